@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brelk {
+
+// The table of found files: five text columns, row 0 the header. Cell texts live independently
+// of rowCount(): lowering it hides rows, raising it shows them again with the texts they kept,
+// and any row can be read or written whether shown or not.
+class ResultsList {
+public:
+    static constexpr int kColumns = 5;
+    enum Column { Number = 0, Path = 1, Created = 2, Modified = 3, Extension = 4 };
+
+    static const std::array<const char*, kColumns> kHeaderTexts;
+    static const std::array<int, kColumns> kColumnWidths; // in pixels, after every reset
+
+    ResultsList();
+
+    // Writes the header texts (the widths are the view's to apply).
+    void reset();
+
+    int rowCount() const { return rowCount_; }
+    void setRowCount(int count);
+
+    const std::string& cell(int column, int row) const;
+    void setCell(int column, int row, std::string text);
+    void emptyRow(int row);
+
+    // Whether any row in [firstRow, lastRow] holds exactly this path: the duplicate test of an
+    // appending search, answered through an index instead of a pass over the rows.
+    bool containsPath(std::string_view path, int firstRow, int lastRow) const;
+
+    // Rows that have storage (written at least once, shown or not).
+    int storedRows() const { return static_cast<int>(rows_.size()); }
+
+private:
+    using Row = std::array<std::string, kColumns>;
+
+    Row& storedRow(int row);
+    void unindexPath(int row);
+    void indexPath(int row);
+
+    std::vector<Row> rows_;
+    int rowCount_ = 2;
+    // Hash of a path cell -> rows holding a path of that hash.
+    std::unordered_multimap<std::uint64_t, std::uint32_t> pathIndex_;
+};
+
+} // namespace brelk

@@ -1,0 +1,336 @@
+#include "forms/main_form.h"
+
+#include "forms/about_box.h"
+#include "forms/app_font.h"
+#include "forms/error_guard.h"
+#include "forms/folder_form.h"
+#include "forms/radio_group.h"
+#include "forms/results_table_model.h"
+#include "forms/stop_flag.h"
+#include "core/elapsed_time.h"
+#include "core/shorten_path.h"
+#include "platform/locale_settings.h"
+#include "platform/transfer_windows.h"
+#include "platform/user_folders.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brelk {
+
+namespace {
+
+constexpr int kControlFont = 11;
+
+template <class Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QGroupBox* boldGroup(const QString& title, QWidget* parent, const char* name) {
+    auto* box = named(new QGroupBox(title, parent), name);
+    box->setFont(tahoma(kControlFont, true));
+    return box;
+}
+
+// The caption of a bold group is bold; the controls inside it are regular.
+void regularChildren(QWidget* box) {
+    for (QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QFont font = child->font();
+        font.setBold(false);
+        child->setFont(font);
+    }
+}
+
+QLabel* label(const QString& text, QWidget* parent, const char* name, int x, int y, int width) {
+    auto* widget = named(new QLabel(text, parent), name);
+    widget->setGeometry(x, y, width, 14);
+    return widget;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), dates_(currentDateSettings()), servicer_([this] {
+          flushCounter();
+          syncView();
+      }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Brelk 1.0"));
+    setWindowIcon(programIcon());
+    setFont(tahoma(kControlFont));
+    buildWindow();
+    transferWindows_ = std::make_unique<TransferWindows>(this);
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildWindow() {
+    // Outer bounds 638 × 478 at (225, 146); the client area holds the menu bar.
+    move(225, 146);
+    resize(630, 448);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PageControl1 = named(new QTabWidget(central), "PageControl1");
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    TabSheet2 = named(new QWidget, "TabSheet2");
+    PageControl1->addTab(TabSheet1, QStringLiteral("Поиск"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Сортировка"));
+    ProgressBar1 = named(new QProgressBar(central), "ProgressBar1");
+    ProgressBar1->setFixedHeight(13);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
+    StaticText1->setFixedHeight(17);
+    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(StaticText1);
+    setCentralWidget(central);
+
+    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = N1->addAction(QStringLiteral("Выход"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3 = menuBar()->addAction(QStringLiteral("О программе"));
+    N3->setObjectName(QStringLiteral("N3"));
+
+    buildSearchTab();
+    buildSortTab();
+}
+
+void TForm1::buildSearchTab() {
+    auto* layout = new QVBoxLayout(TabSheet1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    GroupBox3 = boldGroup(QStringLiteral("Папка:"), TabSheet1, "GroupBox3");
+    GroupBox3->setFixedHeight(49);
+    Select1 = named(new QPushButton(QStringLiteral("Выбрать"), GroupBox3), "Select1");
+    Select1->setGeometry(8, 17, 65, 25);
+    Edit2 = named(new QLineEdit(QStringLiteral("НЕ ВЫБРАНА"), GroupBox3), "Edit2");
+    Edit2->setGeometry(80, 19, 537, 21);
+    regularChildren(GroupBox3);
+
+    auto* middle = new QWidget(TabSheet1);
+    middle->setFixedHeight(72);
+    GroupBox1 = boldGroup(QStringLiteral("Параметры поиска:"), middle, "GroupBox1");
+    GroupBox1->setGeometry(0, 3, 401, 69);
+    Label1 = label(QStringLiteral("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
+    ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
+                         QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
+                         QStringLiteral("readme.txt")});
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setEditText(QStringLiteral("*.*"));
+    ComboBox1->setGeometry(12, 32, 89, 21);
+    FindBut = named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")),
+                                    QStringLiteral("Поиск"), GroupBox1),
+                    "FindBut");
+    FindBut->setIconSize(QSize(16, 16));
+    FindBut->setGeometry(116, 30, 65, 25);
+    cancel1 = named(new QPushButton(QStringLiteral("Отмена"), GroupBox1), "cancel1");
+    cancel1->setGeometry(188, 30, 65, 25);
+    cancel1->setEnabled(false);
+    AddBox1 = named(new QCheckBox(QStringLiteral("Добавлять"), GroupBox1), "AddBox1");
+    AddBox1->setGeometry(288, 34, 81, 17);
+    clear = named(new QToolButton(GroupBox1), "clear");
+    clear->setText(QStringLiteral("clear"));
+    clear->setAutoRaise(true);
+    clear->setGeometry(366, 9, 31, 15);
+    regularChildren(GroupBox1);
+    clear->setFont(tahoma(9));
+
+    GroupBox6 = boldGroup(QStringLiteral("Статус:"), middle, "GroupBox6");
+    GroupBox6->setGeometry(405, 3, 216, 69);
+    StatusText1 = named(new QLabel(QStringLiteral("Статус поиска"), GroupBox6), "StatusText1");
+    StatusText1->setGeometry(8, 17, 193, 17);
+    StatusText1->setFixedSize(193, 17);
+    StatusText1->setAlignment(Qt::AlignCenter);
+    StatusText1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    StatusText1->setAutoFillBackground(true);
+    QPalette statusPalette = StatusText1->palette();
+    statusPalette.setColor(QPalette::Window, Qt::white);
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    StatusText1->setPalette(statusPalette);
+    Label2 = label(QStringLiteral("В списке:"), GroupBox6, "Label2", 8, 33, 200);
+    Label6 = label(QStringLiteral("Затрачено времени:"), GroupBox6, "Label6", 8, 47, 200);
+    regularChildren(GroupBox6);
+
+    GroupBox2 = boldGroup(QStringLiteral("Результаты:"), TabSheet1, "GroupBox2");
+    GroupBox2->setFixedHeight(242);
+    auto* gridLayout = new QVBoxLayout(GroupBox2);
+    gridLayout->setContentsMargins(2, 2, 2, 2);
+    StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
+    model_ = new ResultsTableModel(list_, this);
+    StringGrid1->setModel(model_);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setMinimumSectionSize(16);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(16);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->setFont(tahoma(kControlFont));
+    gridLayout->addWidget(StringGrid1);
+    regularChildren(GroupBox2);
+
+    layout->addWidget(GroupBox3);
+    layout->addWidget(middle);
+    layout->addStretch(1);
+    layout->addWidget(GroupBox2);
+}
+
+void TForm1::buildSortTab() {
+    auto* layout = new QVBoxLayout(TabSheet2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
+    GroupBox4->setFixedHeight(76);
+    Select2 = named(new QPushButton(QStringLiteral("Выбрать"), GroupBox4), "Select2");
+    Select2->setGeometry(8, 17, 65, 25);
+    Edit1 = named(new QLineEdit(QString::fromStdString(defaultSortFolder()), GroupBox4), "Edit1");
+    Edit1->setGeometry(80, 19, 537, 21);
+    MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
+    MonthChk->setGeometry(490, 55, 58, 17);
+    DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
+    DayChk->setGeometry(558, 55, 49, 17);
+    regularChildren(GroupBox4);
+
+    // Below the folder group the controls keep their design positions (tab top + 76).
+    auto* rest = new QWidget(TabSheet2);
+    rest->setMinimumHeight(260);
+    RadioGroup1 = named(new RadioGroup(QStringLiteral("Сортировать по:"),
+                                       {QStringLiteral("Дате изменения"),
+                                        QStringLiteral("Дате создания"),
+                                        QStringLiteral("Расширению")},
+                                       rest),
+                        "RadioGroup1");
+    RadioGroup1->setGeometry(0, 0, 124, 93);
+    RadioGroup2 = named(new RadioGroup(QStringLiteral("Файлы"),
+                                       {QStringLiteral("Копировать"), QStringLiteral("Переместить")},
+                                       rest),
+                        "RadioGroup2");
+    RadioGroup2->setGeometry(129, 0, 124, 93);
+    GroupBox5 = named(new QGroupBox(QStringLiteral("Состояние:"), rest), "GroupBox5");
+    GroupBox5->setGeometry(0, 104, 622, 61);
+    Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
+    SortBut = named(new QToolButton(rest), "SortBut");
+    SortBut->setText(QStringLiteral("Сортировать"));
+    SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
+    SortBut->setIconSize(QSize(16, 16));
+    SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SortBut->setFont(tahoma(kControlFont, true));
+    SortBut->setGeometry(369, 220, 120, 33);
+    SortBut->setEnabled(false);
+    Cancel2 = named(new QPushButton(QStringLiteral("Отмена"), rest), "Cancel2");
+    Cancel2->setGeometry(496, 220, 120, 33);
+    Cancel2->setEnabled(false);
+
+    layout->addWidget(GroupBox4);
+    layout->addWidget(rest, 1);
+}
+
+void TForm1::connectHandlers() {
+    const auto wire = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    wire(FindBut, &QPushButton::clicked, &TForm1::FindButClick);
+    wire(cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
+    wire(clear, &QToolButton::clicked, &TForm1::clearClick);
+    wire(SortBut, &QToolButton::clicked, &TForm1::SortButClick);
+    wire(Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
+    wire(Select1, &QPushButton::clicked, &TForm1::Select1Click);
+    wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
+    wire(N2, &QAction::triggered, &TForm1::N2Click);
+    wire(N3, &QAction::triggered, &TForm1::N3Click);
+}
+
+void TForm1::FormCreate() {
+    StopRequested = false;
+    ResetToIdle();
+}
+
+void TForm1::ResetToIdle() {
+    list_.reset();
+    ProgressBar1->setValue(0);
+    list_.setRowCount(2);
+    list_.emptyRow(1);
+    model_->reload();
+    for (int column = 0; column < ResultsList::kColumns; ++column) {
+        StringGrid1->setColumnWidth(column,
+                                    ResultsList::kColumnWidths[static_cast<std::size_t>(column)]);
+    }
+    StatusText1->setText(QStringLiteral("Статус поиска"));
+    Label4->setText(QStringLiteral(" Статус сортировки"));
+    pendingCounter_ = -1; // a count from before the reset must not come back
+    Label2->setText(QStringLiteral("В списке:"));
+    Label6->setText(QStringLiteral("Затрачено времени:"));
+    FindBut->setEnabled(true);
+    cancel1->setEnabled(false);
+    Cancel2->setEnabled(false);
+    SortBut->setEnabled(false);
+}
+
+void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    Label6->setText(QStringLiteral("Затрачено времени: ") +
+                    QString::fromStdString(formatElapsed(spent.count(), dates_.timeSeparator)));
+}
+
+void TForm1::syncView() { model_->sync(); }
+
+void TForm1::Select1Click() {
+    if (Form2 == nullptr) {
+        return;
+    }
+    Form2->exec();
+    StaticText1->setText(
+        QStringLiteral("  ") +
+        QString::fromStdString(ShortenPath(Form2->selectedPath().toStdString(), 60)));
+}
+
+void TForm1::N2Click() { close(); }
+
+void TForm1::N3Click() {
+    if (AboutBox == nullptr) {
+        return;
+    }
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    emit closing();
+    event->accept();
+}
+
+} // namespace brelk

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/date_text.h"
+#include "core/results_list.h"
+#include "platform/event_servicer.h"
+
+#include <QMainWindow>
+
+#include <chrono>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QAction;
+
+namespace brelk {
+
+class RadioGroup;
+class ResultsTableModel;
+class TForm2;
+class TAboutBox;
+class TransferWindows;
+
+// The main window: the search tab, the sort tab, the results list and the menu. Controls carry
+// their names as members and as object names.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The program's other two windows, made at start-up after this one.
+    void setFolderDialog(TForm2* dialog) { Form2 = dialog; }
+    void setAboutBox(TAboutBox* box) { AboutBox = box; }
+
+    ResultsList& results() { return list_; }
+    const DateSettings& dateSettings() const { return dates_; }
+
+    // Handlers, public so that tests can drive them as a click would.
+    void FormCreate();
+    void ResetToIdle();
+    void ShowElapsedTime(std::chrono::steady_clock::time_point start);
+    void FindButClick();
+    void Cancel1Click();
+    void clearClick();
+    void SortButClick();
+    void Cancel2Click();
+    bool TransferFile(const std::string& source, const std::string& destinationFolder);
+    void Select1Click();
+    void N2Click();
+    void N3Click();
+
+    // Pushes rows written since the last servicing to the grid.
+    void syncView();
+
+    // Search tab.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QPushButton* Select1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* FindBut = nullptr;
+    QPushButton* cancel1 = nullptr;
+    QCheckBox* AddBox1 = nullptr;
+    QToolButton* clear = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QLabel* StatusText1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QTableView* StringGrid1 = nullptr;
+    // Sort tab.
+    QWidget* TabSheet2 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QPushButton* Select2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* MonthChk = nullptr;
+    QCheckBox* DayChk = nullptr;
+    RadioGroup* RadioGroup1 = nullptr;
+    RadioGroup* RadioGroup2 = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QLabel* Label4 = nullptr;
+    QToolButton* SortBut = nullptr;
+    QPushButton* Cancel2 = nullptr;
+    // Window.
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QMenu* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+
+    TForm2* Form2 = nullptr;
+    TAboutBox* AboutBox = nullptr;
+
+signals:
+    // The main window is closing: the program ends, its other windows close with it.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class ScanHostAdapter;
+
+    void buildSearchTab();
+    void buildSortTab();
+    void buildWindow();
+    void connectHandlers();
+    void showCounter(int row);
+    void flushCounter();
+    void setStatusColour(const QColor& colour);
+
+    ResultsList list_;
+    DateSettings dates_;
+    ResultsTableModel* model_ = nullptr;
+    EventServicer servicer_;
+    std::unique_ptr<TransferWindows> transferWindows_;
+    int pendingCounter_ = -1;
+};
+
+} // namespace brelk

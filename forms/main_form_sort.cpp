@@ -1,0 +1,71 @@
+// The sort command: "Сортировать" and "Отмена" of the second tab.
+#include "forms/main_form.h"
+
+#include "core/destination_rules.h"
+#include "core/shorten_path.h"
+#include "forms/error_guard.h"
+#include "forms/radio_group.h"
+#include "forms/stop_flag.h"
+#include "platform/file_transfer.h"
+#include "platform/transfer_windows.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace brelk {
+
+void TForm1::SortButClick() {
+    const auto start = std::chrono::steady_clock::now();
+    SortBut->setEnabled(false);
+    Cancel2->setEnabled(true);
+    const int total = list_.rowCount();
+    ProgressBar1->setMaximum(total);
+    const std::string base = normaliseBase(Edit1->text().toStdString());
+    Edit1->setText(QString::fromStdString(base));
+    transferWindows_->beginSort();
+
+    for (int row = 1; row < total; ++row) {
+        servicer_.service();
+        if (StopRequested) {
+            return; // "Отмена" has already reset the window
+        }
+        ProgressBar1->setValue(row);
+        const Result<std::string> folder = destinationFolder(
+            base, list_, row, static_cast<SortRule>(RadioGroup1->itemIndex()),
+            MonthChk->isChecked(), DayChk->isChecked(), dates_);
+        if (!folder) {
+            throw BrelkError(folder.reason());
+        }
+        // A folder that can't be made shows up as the transfer's own failure just below.
+        (void)ensureFolder(folder.value());
+        // A copy: the transfer's window services events, and "clear" may rewrite the row.
+        const std::string source = list_.cell(ResultsList::Path, row);
+        Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
+        TransferFile(source, folder.value());
+    }
+    ResetToIdle();
+    ShowElapsedTime(start);
+}
+
+void TForm1::Cancel2Click() {
+    StopRequested = true;
+    ResetToIdle();
+    ProgressBar1->setValue(0);
+}
+
+bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder) {
+    const TransferMode mode = RadioGroup2->itemIndex() == 1 ? TransferMode::Move
+                                                            : TransferMode::Copy;
+    const Result<std::string> moved =
+        transferFile(source, destinationFolder, mode, transferWindows_.get());
+    if (!moved) {
+        transferWindows_->reportFailure(source, moved.reason());
+    }
+    return moved.ok();
+}
+
+} // namespace brelk

@@ -1,0 +1,71 @@
+#include "forms/results_table_model.h"
+
+namespace brelk {
+
+namespace {
+
+QString textOf(const std::string& bytes) {
+    // Names that are no UTF-8 show replacement characters; the list keeps their bytes.
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+ResultsTableModel::ResultsTableModel(const ResultsList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), shownRows_(list.rowCount() - 1) {}
+
+int ResultsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int ResultsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ResultsList::kColumns;
+}
+
+QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+        return {};
+    }
+    return textOf(list_.cell(index.column(), index.row() + 1));
+}
+
+QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (orientation == Qt::Horizontal && section >= 0 && section < ResultsList::kColumns) {
+        return textOf(list_.cell(section, 0));
+    }
+    return {};
+}
+
+Qt::ItemFlags ResultsTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ResultsTableModel::sync() {
+    const int wanted = list_.rowCount() - 1;
+    if (wanted < shownRows_) {
+        reload();
+        return;
+    }
+    if (wanted > shownRows_) {
+        beginInsertRows({}, shownRows_, wanted - 1);
+        shownRows_ = wanted;
+        endInsertRows();
+    }
+    if (shownRows_ > 0) {
+        // Rows already shown may have been written again (the row being filled, or rows after
+        // "clear"); the view repaints only what is visible.
+        emit dataChanged(index(0, 0), index(shownRows_ - 1, ResultsList::kColumns - 1));
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, ResultsList::kColumns - 1);
+}
+
+void ResultsTableModel::reload() {
+    beginResetModel();
+    shownRows_ = list_.rowCount() - 1;
+    endResetModel();
+}
+
+} // namespace brelk

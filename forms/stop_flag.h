@@ -1,0 +1,9 @@
+#pragma once
+
+namespace brelk {
+
+// The one program-wide stop flag: set by the two "Отмена" buttons, cleared when a search starts;
+// the running command reads it at its next check and returns.
+inline bool StopRequested = false;
+
+} // namespace brelk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/date_text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace brelk {
+
+// Local calendar date of an instant by the zone's rules at that instant (so a summer file keeps
+// its summer offset when read in winter). Remembers the offset of recent quarter hours, since a
+// scan asks for the same few days again and again.
+class LocalDates {
+public:
+    CivilDate dateOf(std::int64_t secondsSinceEpoch);
+
+    // Call after TZ changed in this process.
+    void forgetZone();
+
+private:
+    struct Slot {
+        std::int64_t bucket = INT64_MIN;
+        std::int64_t offsetSeconds = 0;
+    };
+    std::array<Slot, 64> slots_{};
+};
+
+CivilDate civilFromDays(std::int64_t daysSinceEpoch);
+
+} // namespace brelk

@@ -1,0 +1,45 @@
+#include "platform/locale_settings.h"
+
+#include <QLocale>
+
+namespace brelk {
+
+namespace {
+
+std::string timeSeparatorOf(const QString& timeFormat) {
+    // The text between the hour field and the minute field, as "HH:mm" or "H.mm" have it.
+    const qsizetype hour = timeFormat.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+    const qsizetype minute = timeFormat.indexOf(QLatin1Char('m'));
+    if (hour < 0 || minute <= hour) {
+        return ":";
+    }
+    qsizetype start = hour;
+    while (start < minute && timeFormat[start].toLower() == QLatin1Char('h')) {
+        ++start;
+    }
+    QString separator = timeFormat.mid(start, minute - start);
+    separator.remove(QLatin1Char('\''));
+    return separator.isEmpty() ? std::string(":") : separator.toStdString();
+}
+
+} // namespace
+
+DateSettings dateSettingsOf(const QLocale& locale) {
+    DateSettings settings;
+    settings.shortDatePattern =
+        widenYearToFourDigits(locale.dateFormat(QLocale::ShortFormat).toStdString());
+    for (int month = 1; month <= 12; ++month) {
+        const auto i = static_cast<std::size_t>(month - 1);
+        settings.longMonthNames[i] =
+            locale.standaloneMonthName(month, QLocale::LongFormat).toStdString();
+        settings.shortMonthNames[i] = locale.monthName(month, QLocale::ShortFormat).toStdString();
+        settings.longMonthNamesInDate[i] =
+            locale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    settings.timeSeparator = timeSeparatorOf(locale.timeFormat(QLocale::ShortFormat));
+    return settings;
+}
+
+DateSettings currentDateSettings() { return dateSettingsOf(QLocale()); }
+
+} // namespace brelk

@@ -1,0 +1,205 @@
+// The scan over a real folder tree made in a temporary folder.
+#include "core/folder_scan.h"
+#include "platform/posix_directory_search.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace brelk;
+
+namespace {
+
+class QuietHost : public ScanHost {
+public:
+    void serviceEvents() override {}
+    bool stopRequested() const override { return false; }
+    bool appendMode() const override { return false; }
+    void showCounter(int) override {}
+};
+
+void writeFile(const std::string& path, const std::string& content = "x") {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY2(fd >= 0, path.c_str());
+    QCOMPARE(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+}
+
+void makeFolder(const std::string& path) { QCOMPARE(::mkdir(path.c_str(), 0755), 0); }
+
+void setTimes(const std::string& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> scan(const std::string& root, const std::string& pattern,
+                              ResultsList* out = nullptr) {
+    PosixDirectorySearch search;
+    QuietHost host;
+    ResultsList local;
+    ResultsList& list = out ? *out : local;
+    DateSettings dates;
+    dates.shortDatePattern = "yyyy-MM-dd";
+    FolderScan(search, host, list, dates).SearchFiles(root, pattern);
+    std::vector<std::string> paths;
+    for (int row = 1; row < list.rowCount() - 1; ++row) {
+        paths.push_back(list.cell(ResultsList::Path, row));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+using Paths = std::vector<std::string>;
+
+} // namespace
+
+class TestPosixDirectorySearch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void hiddenFilesListedHiddenFoldersNot();
+    void linksToFoldersNeverEntered();
+    void linkToFileListedWithTargetTimes();
+    void specialFilesNeverListed();
+    void unreadableFolderContributesNothing();
+    void nonUtf8NamesKeepTheirBytes();
+    void cyrillicPatternIgnoresCase();
+    void exactNamePattern();
+    void pathLongerThanTheSystemLimit();
+
+private:
+    QTemporaryDir dir_;
+    std::string root_;
+};
+
+void TestPosixDirectorySearch::initTestCase() {
+    QVERIFY(dir_.isValid());
+    root_ = QFile::encodeName(dir_.path()).toStdString();
+}
+
+void TestPosixDirectorySearch::hiddenFilesListedHiddenFoldersNot() {
+    const std::string top = root_ + "/hidden";
+    makeFolder(top);
+    writeFile(top + "/.profile");
+    makeFolder(top + "/.git");
+    writeFile(top + "/.git/config");
+    makeFolder(top + "/visible");
+    writeFile(top + "/visible/.x");
+    QCOMPARE(scan(top, "*.*"), (Paths{top + "/.profile", top + "/visible/.x"}));
+}
+
+void TestPosixDirectorySearch::linksToFoldersNeverEntered() {
+    const std::string top = root_ + "/loops";
+    makeFolder(top);
+    makeFolder(top + "/a");
+    makeFolder(top + "/b");
+    writeFile(top + "/a/one.txt");
+    writeFile(top + "/b/two.txt");
+    QCOMPARE(::symlink(".", (top + "/loop").c_str()), 0);
+    QCOMPARE(::symlink("../b", (top + "/a/to-b").c_str()), 0);
+    QCOMPARE(::symlink("../a", (top + "/b/to-a").c_str()), 0);
+    QCOMPARE(scan(top, "*"), (Paths{top + "/a/one.txt", top + "/b/two.txt"}));
+}
+
+void TestPosixDirectorySearch::linkToFileListedWithTargetTimes() {
+    const std::string top = root_ + "/filelink";
+    makeFolder(top);
+    writeFile(top + "/target.jpg");
+    setTimes(top + "/target.jpg", 1154385000); // summer 2006
+    QCOMPARE(::symlink("target.jpg", (top + "/alias.jpg").c_str()), 0);
+    QCOMPARE(::symlink("missing.jpg", (top + "/dangling.jpg").c_str()), 0);
+    ResultsList list;
+    QCOMPARE(scan(top, "*.jpg", &list), (Paths{top + "/alias.jpg", top + "/target.jpg"}));
+    for (int row = 1; row <= 2; ++row) {
+        QCOMPARE(list.cell(ResultsList::Modified, row), std::string("2006-08-01"));
+    }
+}
+
+void TestPosixDirectorySearch::specialFilesNeverListed() {
+    const std::string top = root_ + "/special";
+    makeFolder(top);
+    writeFile(top + "/plain");
+    QCOMPARE(::mkfifo((top + "/fifo").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = top + "/sock";
+    if (socketPath.size() < sizeof(address.sun_path)) {
+        std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ::close(sock);
+    QCOMPARE(::symlink("/dev/null", (top + "/device-link").c_str()), 0);
+    QCOMPARE(scan(top, "*"), (Paths{top + "/plain"}));
+}
+
+void TestPosixDirectorySearch::unreadableFolderContributesNothing() {
+    const std::string top = root_ + "/unreadable";
+    makeFolder(top);
+    writeFile(top + "/a.txt");
+    // A folder that vanished between listing and entering, the same as one that can't be read.
+    QCOMPARE(scan(top + "/no-such-folder", "*"), Paths{});
+    QCOMPARE(scan(top, "*"), (Paths{top + "/a.txt"}));
+}
+
+void TestPosixDirectorySearch::nonUtf8NamesKeepTheirBytes() {
+    const std::string top = root_ + "/cp1251";
+    makeFolder(top);
+    const std::string name = "\xf4\xee\xf2\xee.jpg"; // "фото.jpg" in CP1251
+    writeFile(top + "/" + name);
+    ResultsList list;
+    QCOMPARE(scan(top, "*.JPG", &list), (Paths{top + "/" + name}));
+    QCOMPARE(list.cell(ResultsList::Extension, 1), std::string("jpg"));
+}
+
+void TestPosixDirectorySearch::cyrillicPatternIgnoresCase() {
+    const std::string top = root_ + "/cyrillic";
+    makeFolder(top);
+    writeFile(top + "/фото_1.jpg");
+    writeFile(top + "/ФОТО_2.JPG");
+    writeFile(top + "/другое.jpg");
+    QCOMPARE(scan(top, "ФОТО*"), (Paths{top + "/ФОТО_2.JPG", top + "/фото_1.jpg"}));
+}
+
+void TestPosixDirectorySearch::exactNamePattern() {
+    const std::string top = root_ + "/exact";
+    makeFolder(top);
+    makeFolder(top + "/sub");
+    writeFile(top + "/readme.txt");
+    writeFile(top + "/sub/README.TXT");
+    writeFile(top + "/sub/readme.txt.bak");
+    QCOMPARE(scan(top, "readme.txt"), (Paths{top + "/readme.txt", top + "/sub/README.TXT"}));
+}
+
+void TestPosixDirectorySearch::pathLongerThanTheSystemLimit() {
+    std::string deep = root_ + "/deep";
+    makeFolder(deep);
+    const int topFd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(topFd >= 0);
+    // Made relative to the folder above, since the whole path passes PATH_MAX.
+    int fd = topFd;
+    const std::string level(200, 'd');
+    for (int i = 0; i < 25; ++i) {
+        QCOMPARE(::mkdirat(fd, level.c_str(), 0755), 0);
+        const int nextFd = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = nextFd;
+        QVERIFY(fd >= 0);
+        deep += "/" + level;
+    }
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    QVERIFY(file >= 0);
+    ::close(file);
+    ::close(fd);
+    QVERIFY(deep.size() > 4096);
+    QCOMPARE(scan(root_ + "/deep", "bottom.*"), (Paths{deep + "/bottom.txt"}));
+}
+
+QTEST_GUILESS_MAIN(TestPosixDirectorySearch)
+#include "test_posix_directory_search.moc"
