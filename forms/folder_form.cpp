@@ -1,0 +1,110 @@
+#include "forms/folder_form.h"
+
+#include "core/shorten_path.h"
+#include "forms/app_font.h"
+#include "forms/main_form.h"
+
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace brelk {
+
+namespace {
+
+constexpr int kFontPixels = 11;
+constexpr int kTreeBoxHeight = 417;
+constexpr std::size_t kLabelPathLimit = 50;
+
+template <typename Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Выбор папки"));
+    setFont(msSansSerif(kFontPixels));
+    move(253, 118);
+    resize(530, 467);
+
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Папки:"), this), "GroupBox3");
+    GroupBox3->setFont(tahoma(kFontPixels, true));
+    GroupBox3->setGeometry(0, 0, width(), kTreeBoxHeight);
+
+    folders_ = new QFileSystemModel(this);
+    // Hidden folders hold programs' settings, not files to sort; leaving them out keeps the tree
+    // as short as a file manager's.
+    folders_->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
+    // The tree shows the folders as they were when first opened; watching every expanded folder
+    // would cost a watch each and move rows under the user's pointer.
+    folders_->setOption(QFileSystemModel::DontWatchForChanges);
+    const QModelIndex fileSystemRoot = folders_->setRootPath(QStringLiteral("/"));
+
+    FolderView = named(new QTreeView(GroupBox3), "FolderView");
+    FolderView->setFont(tahoma(kFontPixels));
+    FolderView->setModel(folders_);
+    for (int column = 1; column < folders_->columnCount(); ++column) {
+        FolderView->hideColumn(column);
+    }
+    FolderView->setHeaderHidden(true);
+    FolderView->setRootIsDecorated(false);
+    FolderView->setIndentation(19);
+    FolderView->setContextMenuPolicy(Qt::NoContextMenu);
+    FolderView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // "/" is the single top item; opened, so the first level is in sight as a computer's drives
+    // would be.
+    FolderView->expand(fileSystemRoot);
+    auto* treeLayout = new QVBoxLayout(GroupBox3);
+    treeLayout->setContentsMargins(2, 2, 2, 2);
+    treeLayout->addWidget(FolderView);
+
+    Label1 = named(new QLabel(QStringLiteral("Folder"), this), "Label1");
+    Label1->move(8, 437);
+    OKbtn1 = named(new QPushButton(QStringLiteral("OK"), this), "OKbtn1");
+    OKbtn1->setGeometry(392, 433, 60, 25);
+    Cancel3 = named(new QPushButton(QStringLiteral("Отмена"), this), "Cancel3");
+    Cancel3->setGeometry(464, 433, 60, 25);
+
+    connect(FolderView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm2::FolderViewChange);
+    connect(OKbtn1, &QPushButton::clicked, this, &TForm2::OKbtn1Click);
+    connect(Cancel3, &QPushButton::clicked, this, &TForm2::Cancel3Click);
+}
+
+QString TForm2::selectedPath() const {
+    const QModelIndexList rows = FolderView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : folders_->filePath(rows.first());
+}
+
+void TForm2::FolderViewChange() {
+    Label1->setText(
+        QString::fromStdString(ShortenPath(selectedPath().toStdString(), kLabelPathLimit)));
+    Label1->adjustSize();
+}
+
+void TForm2::OKbtn1Click() {
+    QLineEdit* target = main_.PageControl1->currentIndex() == 0 ? main_.Edit2 : main_.Edit1;
+    target->setText(selectedPath());
+    accept();
+}
+
+void TForm2::Cancel3Click() {
+    reject();
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The tree's box is docked to the top and follows the window's width.
+    GroupBox3->resize(width(), kTreeBoxHeight);
+}
+
+} // namespace brelk
