@@ -12,8 +12,10 @@ std::uint32_t foldCase(std::uint32_t cp) {
     }
     const CaseFoldPair* begin = kCaseFoldTable;
     const CaseFoldPair* end = kCaseFoldTable + kCaseFoldTableSize;
-    const CaseFoldPair* found = std::lower_bound(
-        begin, end, cp, [](const CaseFoldPair& pair, std::uint32_t value) { return pair.from < value; });
+    const CaseFoldPair* found =
+        std::lower_bound(begin, end, cp, [](const CaseFoldPair& pair, std::uint32_t value) {
+            return pair.from < value;
+        });
     return (found != end && found->from == cp) ? found->to : cp;
 }
 

@@ -20,8 +20,8 @@ bool isValidDate(const CivilDate& date);
 struct DateSettings {
     // Short date pattern with the tokens d, dd, M, MM, MMM, MMMM, yyyy and quoted literals.
     std::string shortDatePattern = "dd.MM.yyyy";
-    std::array<std::string, 12> longMonthNames{};      // stand-alone, for folder names
-    std::array<std::string, 12> shortMonthNames{};     // for MMM in a date pattern
+    std::array<std::string, 12> longMonthNames{};       // stand-alone, for folder names
+    std::array<std::string, 12> shortMonthNames{};      // for MMM in a date pattern
     std::array<std::string, 12> longMonthNamesInDate{}; // for MMMM in a date pattern
     std::string timeSeparator = ":";
 };

@@ -52,10 +52,9 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
         }
         return Result<std::string>::success(std::move(folder));
     }
-    const int column = rule == SortRule::ModificationDate ? ResultsList::Modified
-                                                          : ResultsList::Created;
-    Result<std::string> datePath =
-        DateFolder(list.cell(column, row), month, day, dates, separator);
+    const int column =
+        rule == SortRule::ModificationDate ? ResultsList::Modified : ResultsList::Created;
+    Result<std::string> datePath = DateFolder(list.cell(column, row), month, day, dates, separator);
     if (!datePath) {
         return datePath;
     }

@@ -29,6 +29,8 @@ private:
 
 // Success without a value, or the reason of a failure.
 using Status = Result<std::monostate>;
-inline Status succeeded() { return Status::success(std::monostate{}); }
+inline Status succeeded() {
+    return Status::success(std::monostate{});
+}
 
 } // namespace brelk

@@ -9,7 +9,9 @@ namespace {
 
 const std::string kEmpty;
 
-std::uint64_t pathHash(std::string_view path) { return std::hash<std::string_view>{}(path); }
+std::uint64_t pathHash(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
+}
 
 } // namespace
 
@@ -17,7 +19,9 @@ const std::array<const char*, ResultsList::kColumns> ResultsList::kHeaderTexts =
     "№", "Файл", "Создан", "Изменен", "Расш."};
 const std::array<int, ResultsList::kColumns> ResultsList::kColumnWidths = {40, 405, 58, 58, 35};
 
-ResultsList::ResultsList() { rows_.resize(2); }
+ResultsList::ResultsList() {
+    rows_.resize(2);
+}
 
 void ResultsList::reset() {
     for (int column = 0; column < kColumns; ++column) {

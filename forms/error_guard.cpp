@@ -22,6 +22,8 @@ void setErrorPresenter(ErrorPresenter presenter) {
     currentPresenter() = presenter ? std::move(presenter) : ErrorPresenter(showMessageBox);
 }
 
-void presentError(const QString& message) { currentPresenter()(message); }
+void presentError(const QString& message) {
+    currentPresenter()(message);
+}
 
 } // namespace brelk

@@ -1,5 +1,7 @@
 #include "forms/main_form.h"
 
+#include "core/elapsed_time.h"
+#include "core/shorten_path.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"
 #include "forms/error_guard.h"
@@ -7,8 +9,6 @@
 #include "forms/radio_group.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
-#include "core/elapsed_time.h"
-#include "core/shorten_path.h"
 #include "platform/locale_settings.h"
 #include "platform/transfer_windows.h"
 #include "platform/user_folders.h"
@@ -77,7 +77,12 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The list dies before the widgets: the grid must not read it while it is torn down, and a
+    // window closed by its destruction is no program ending.
+    blockSignals(true);
+    StringGrid1->setModel(nullptr);
+}
 
 void TForm1::buildWindow() {
     // Outer bounds 638 × 478 at (225, 146); the client area holds the menu bar.
@@ -226,17 +231,17 @@ void TForm1::buildSortTab() {
     // Below the folder group the controls keep their design positions (tab top + 76).
     auto* rest = new QWidget(TabSheet2);
     rest->setMinimumHeight(260);
-    RadioGroup1 = named(new RadioGroup(QStringLiteral("Сортировать по:"),
-                                       {QStringLiteral("Дате изменения"),
-                                        QStringLiteral("Дате создания"),
-                                        QStringLiteral("Расширению")},
-                                       rest),
-                        "RadioGroup1");
+    RadioGroup1 =
+        named(new RadioGroup(QStringLiteral("Сортировать по:"),
+                             {QStringLiteral("Дате изменения"), QStringLiteral("Дате создания"),
+                              QStringLiteral("Расширению")},
+                             rest),
+              "RadioGroup1");
     RadioGroup1->setGeometry(0, 0, 124, 93);
-    RadioGroup2 = named(new RadioGroup(QStringLiteral("Файлы"),
-                                       {QStringLiteral("Копировать"), QStringLiteral("Переместить")},
-                                       rest),
-                        "RadioGroup2");
+    RadioGroup2 =
+        named(new RadioGroup(QStringLiteral("Файлы"),
+                             {QStringLiteral("Копировать"), QStringLiteral("Переместить")}, rest),
+              "RadioGroup2");
     RadioGroup2->setGeometry(129, 0, 124, 93);
     GroupBox5 = named(new QGroupBox(QStringLiteral("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 104, 622, 61);
@@ -259,7 +264,8 @@ void TForm1::buildSortTab() {
 
 void TForm1::connectHandlers() {
     const auto wire = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     wire(FindBut, &QPushButton::clicked, &TForm1::FindButClick);
     wire(cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
@@ -305,19 +311,22 @@ void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {
                     QString::fromStdString(formatElapsed(spent.count(), dates_.timeSeparator)));
 }
 
-void TForm1::syncView() { model_->sync(); }
+void TForm1::syncView() {
+    model_->sync();
+}
 
 void TForm1::Select1Click() {
     if (Form2 == nullptr) {
         return;
     }
     Form2->exec();
-    StaticText1->setText(
-        QStringLiteral("  ") +
-        QString::fromStdString(ShortenPath(Form2->selectedPath().toStdString(), 60)));
+    StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
+                                                    Form2->selectedPath().toStdString(), 60)));
 }
 
-void TForm1::N2Click() { close(); }
+void TForm1::N2Click() {
+    close();
+}
 
 void TForm1::N3Click() {
     if (AboutBox == nullptr) {

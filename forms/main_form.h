@@ -43,6 +43,8 @@ public:
     void setAboutBox(TAboutBox* box) { AboutBox = box; }
 
     ResultsList& results() { return list_; }
+    // Tests put in windows whose failure box never blocks.
+    void setTransferWindows(std::unique_ptr<TransferWindows> windows);
     const DateSettings& dateSettings() const { return dates_; }
 
     // Handlers, public so that tests can drive them as a click would.

@@ -30,7 +30,9 @@ private:
 
 // The counter changes for every file; the label shows it at the next servicing, so that a
 // million-file scan does not lay out a label a million times.
-void TForm1::showCounter(int row) { pendingCounter_ = row; }
+void TForm1::showCounter(int row) {
+    pendingCounter_ = row;
+}
 
 void TForm1::flushCounter() {
     if (pendingCounter_ >= 0) {
@@ -85,6 +87,8 @@ void TForm1::Cancel1Click() {
     ProgressBar1->setValue(0);
 }
 
-void TForm1::clearClick() { ResetToIdle(); }
+void TForm1::clearClick() {
+    ResetToIdle();
+}
 
 } // namespace brelk

@@ -34,9 +34,9 @@ void TForm1::SortButClick() {
             return; // "Отмена" has already reset the window
         }
         ProgressBar1->setValue(row);
-        const Result<std::string> folder = destinationFolder(
-            base, list_, row, static_cast<SortRule>(RadioGroup1->itemIndex()),
-            MonthChk->isChecked(), DayChk->isChecked(), dates_);
+        const Result<std::string> folder =
+            destinationFolder(base, list_, row, static_cast<SortRule>(RadioGroup1->itemIndex()),
+                              MonthChk->isChecked(), DayChk->isChecked(), dates_);
         if (!folder) {
             throw BrelkError(folder.reason());
         }
@@ -51,6 +51,10 @@ void TForm1::SortButClick() {
     ShowElapsedTime(start);
 }
 
+void TForm1::setTransferWindows(std::unique_ptr<TransferWindows> windows) {
+    transferWindows_ = std::move(windows);
+}
+
 void TForm1::Cancel2Click() {
     StopRequested = true;
     ResetToIdle();
@@ -58,8 +62,8 @@ void TForm1::Cancel2Click() {
 }
 
 bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder) {
-    const TransferMode mode = RadioGroup2->itemIndex() == 1 ? TransferMode::Move
-                                                            : TransferMode::Copy;
+    const TransferMode mode =
+        RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     const Result<std::string> moved =
         transferFile(source, destinationFolder, mode, transferWindows_.get());
     if (!moved) {

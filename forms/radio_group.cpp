@@ -20,7 +20,9 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
     setItemIndex(0);
 }
 
-int RadioGroup::itemIndex() const { return buttons_.checkedId(); }
+int RadioGroup::itemIndex() const {
+    return buttons_.checkedId();
+}
 
 void RadioGroup::setItemIndex(int index) {
     if (QAbstractButton* button = buttons_.button(index)) {

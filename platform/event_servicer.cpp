@@ -27,6 +27,8 @@ void EventServicer::setMinimumInterval(std::chrono::milliseconds interval) {
     gMinimumInterval = interval;
 }
 
-std::chrono::milliseconds EventServicer::minimumInterval() { return gMinimumInterval; }
+std::chrono::milliseconds EventServicer::minimumInterval() {
+    return gMinimumInterval;
+}
 
 } // namespace brelk

@@ -40,6 +40,8 @@ DateSettings dateSettingsOf(const QLocale& locale) {
     return settings;
 }
 
-DateSettings currentDateSettings() { return dateSettingsOf(QLocale()); }
+DateSettings currentDateSettings() {
+    return dateSettingsOf(QLocale());
+}
 
 } // namespace brelk

@@ -90,8 +90,7 @@ public:
         facts.kind = InspectedKind::RegularFile;
         facts.modified = dates_.dateOf(info.stx_mtime.tv_sec);
         const std::int64_t created = birthOrWriteTime(info);
-        facts.created =
-            created == info.stx_mtime.tv_sec ? facts.modified : dates_.dateOf(created);
+        facts.created = created == info.stx_mtime.tv_sec ? facts.modified : dates_.dateOf(created);
         return facts;
     }
 

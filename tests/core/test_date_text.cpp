@@ -38,19 +38,24 @@ private slots:
 void TestDateText::widen_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("en_US") << "M/d/yy" << "M/d/yyyy";
-    QTest::newRow("de_DE") << "dd.MM.yy" << "dd.MM.yyyy";
-    QTest::newRow("ru_RU already four") << "dd.MM.yyyy" << "dd.MM.yyyy";
-    QTest::newRow("ISO-like") << "yyyy-MM-dd" << "yyyy-MM-dd";
-    QTest::newRow("one y") << "d/M/y" << "d/M/yyyy";
-    QTest::newRow("quoted literal kept") << "d 'de' MMM yy" << "d 'de' MMM yyyy";
+    QTest::newRow("en_US") << "M/d/yy"
+                           << "M/d/yyyy";
+    QTest::newRow("de_DE") << "dd.MM.yy"
+                           << "dd.MM.yyyy";
+    QTest::newRow("ru_RU already four") << "dd.MM.yyyy"
+                                        << "dd.MM.yyyy";
+    QTest::newRow("ISO-like") << "yyyy-MM-dd"
+                              << "yyyy-MM-dd";
+    QTest::newRow("one y") << "d/M/y"
+                           << "d/M/yyyy";
+    QTest::newRow("quoted literal kept") << "d 'de' MMM yy"
+                                         << "d 'de' MMM yyyy";
 }
 
 void TestDateText::widen() {
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(brelk::widenYearToFourDigits(pattern.toStdString())),
-             expected);
+    QCOMPARE(QString::fromStdString(brelk::widenYearToFourDigits(pattern.toStdString())), expected);
 }
 
 void TestDateText::roundTrip_data() {
@@ -59,13 +64,11 @@ void TestDateText::roundTrip_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("ru") << "dd.MM.yyyy" << CivilDate{2006, 10, 24} << "24.10.2006";
     QTest::newRow("us, short fields") << "M/d/yyyy" << CivilDate{2006, 1, 5} << "1/5/2006";
-    QTest::newRow("us, two-digit fields") << "M/d/yyyy" << CivilDate{2006, 12, 31}
-                                          << "12/31/2006";
+    QTest::newRow("us, two-digit fields") << "M/d/yyyy" << CivilDate{2006, 12, 31} << "12/31/2006";
     QTest::newRow("1906 stays 1906") << "dd.MM.yyyy" << CivilDate{1906, 3, 1} << "01.03.1906";
     QTest::newRow("leap day") << "yyyy-MM-dd" << CivilDate{2024, 2, 29} << "2024-02-29";
     QTest::newRow("month names") << "d MMMM yyyy" << CivilDate{2006, 6, 2} << "2 June 2006";
-    QTest::newRow("short month names") << "dd-MMM-yyyy" << CivilDate{2006, 6, 2}
-                                       << "02-Jun-2006";
+    QTest::newRow("short month names") << "dd-MMM-yyyy" << CivilDate{2006, 6, 2} << "02-Jun-2006";
     QTest::newRow("quoted text") << "d 'of' M yyyy" << CivilDate{2006, 6, 2} << "2 of 6 2006";
     QTest::newRow("year 1") << "dd.MM.yyyy" << CivilDate{1, 1, 1} << "01.01.0001";
 }
@@ -84,16 +87,26 @@ void TestDateText::roundTrip() {
 void TestDateText::rejects_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "dd.MM.yyyy" << "";
-    QTest::newRow("letters") << "dd.MM.yyyy" << "abc";
-    QTest::newRow("31 February") << "dd.MM.yyyy" << "31.02.2006";
-    QTest::newRow("29 February, no leap year") << "dd.MM.yyyy" << "29.02.2006";
-    QTest::newRow("month 13") << "dd.MM.yyyy" << "01.13.2006";
-    QTest::newRow("day 0") << "dd.MM.yyyy" << "00.01.2006";
-    QTest::newRow("trailing text") << "dd.MM.yyyy" << "01.01.2006x";
-    QTest::newRow("wrong separator") << "dd.MM.yyyy" << "01/01/2006";
-    QTest::newRow("missing year") << "dd.MM.yyyy" << "01.01.";
-    QTest::newRow("unknown month name") << "d MMMM yyyy" << "2 Juny 2006";
+    QTest::newRow("empty") << "dd.MM.yyyy"
+                           << "";
+    QTest::newRow("letters") << "dd.MM.yyyy"
+                             << "abc";
+    QTest::newRow("31 February") << "dd.MM.yyyy"
+                                 << "31.02.2006";
+    QTest::newRow("29 February, no leap year") << "dd.MM.yyyy"
+                                               << "29.02.2006";
+    QTest::newRow("month 13") << "dd.MM.yyyy"
+                              << "01.13.2006";
+    QTest::newRow("day 0") << "dd.MM.yyyy"
+                           << "00.01.2006";
+    QTest::newRow("trailing text") << "dd.MM.yyyy"
+                                   << "01.01.2006x";
+    QTest::newRow("wrong separator") << "dd.MM.yyyy"
+                                     << "01/01/2006";
+    QTest::newRow("missing year") << "dd.MM.yyyy"
+                                  << "01.01.";
+    QTest::newRow("unknown month name") << "d MMMM yyyy"
+                                        << "2 Juny 2006";
 }
 
 void TestDateText::rejects() {

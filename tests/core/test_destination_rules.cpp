@@ -35,11 +35,16 @@ private slots:
 void TestDestinationRules::normalise_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no trailing separator") << "/home/u/Sort" << "/home/u/Sort/";
-    QTest::newRow("runs collapsed") << "//home//u///Sort///" << "/home/u/Sort/";
-    QTest::newRow("already normal") << "/Sort/" << "/Sort/";
-    QTest::newRow("empty") << "" << "/";
-    QTest::newRow("relative") << "Sort" << "Sort/";
+    QTest::newRow("no trailing separator") << "/home/u/Sort"
+                                           << "/home/u/Sort/";
+    QTest::newRow("runs collapsed") << "//home//u///Sort///"
+                                    << "/home/u/Sort/";
+    QTest::newRow("already normal") << "/Sort/"
+                                    << "/Sort/";
+    QTest::newRow("empty") << ""
+                           << "/";
+    QTest::newRow("relative") << "Sort"
+                              << "Sort/";
 }
 
 void TestDestinationRules::normalise() {
@@ -102,9 +107,8 @@ void TestDestinationRules::destinationByRule() {
     list.setCell(ResultsList::Modified, 1, "24.10.2006");
     list.setCell(ResultsList::Extension, 1, "JPG");
     list.setCell(ResultsList::Path, 2, "/src/Makefile");
-    const Result<std::string> folder =
-        destinationFolder("/base/", list, row, static_cast<SortRule>(rule), true, false,
-                          russianDates());
+    const Result<std::string> folder = destinationFolder(
+        "/base/", list, row, static_cast<SortRule>(rule), true, false, russianDates());
     QVERIFY(folder.ok());
     QCOMPARE(QString::fromStdString(folder.value()), expected);
 }

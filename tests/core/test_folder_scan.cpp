@@ -97,8 +97,7 @@ FakeSearch sampleTree() {
         {"fifo", EntryKind::Other, InspectedKind::Other},
         {"gone.jpg", EntryKind::RegularFile, InspectedKind::Gone},
     };
-    search.folders["/r/sub/"] = {{"c.jpg", EntryKind::RegularFile},
-                                 {"deeper", EntryKind::Folder}};
+    search.folders["/r/sub/"] = {{"c.jpg", EntryKind::RegularFile}, {"deeper", EntryKind::Folder}};
     search.folders["/r/sub/deeper/"] = {{"d.jpg", EntryKind::RegularFile}};
     search.folders["/r/.hidden/"] = {{"secret.jpg", EntryKind::RegularFile}};
     search.folders["/r/link-to-dir/"] = {{"loop.jpg", EntryKind::RegularFile}};
@@ -164,8 +163,8 @@ void TestFolderScan::patternSelects() {
     ResultsList list;
     const DateSettings settings = dates();
     FolderScan(search, host, list, settings).SearchFiles("/r", "*.jpg");
-    QCOMPARE(paths(list), (Paths{"/r/a.JPG", "/r/link-to-file.jpg", "/r/sub/c.jpg",
-                                 "/r/sub/deeper/d.jpg"}));
+    QCOMPARE(paths(list),
+             (Paths{"/r/a.JPG", "/r/link-to-file.jpg", "/r/sub/c.jpg", "/r/sub/deeper/d.jpg"}));
 }
 
 void TestFolderScan::emptyFolderTextUsesCurrentDirectory() {

@@ -40,12 +40,18 @@ void TestTextHelpers::elapsed_data() {
     QTest::addColumn<qint64>("milliseconds");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("zero") << qint64(0) << ":" << "00:00:00:000";
-    QTest::newRow("one minute 7.25 s") << qint64(67250) << ":" << "00:01:07:250";
-    QTest::newRow("over midnight, 3 h") << qint64(3 * 3600000 + 5) << ":" << "03:00:00:005";
-    QTest::newRow("25 hours wrap") << qint64(25 * 3600000) << ":" << "01:00:00:000";
-    QTest::newRow("dot separator") << qint64(61001) << "." << "00.01.01.001";
-    QTest::newRow("negative is zero") << qint64(-5) << ":" << "00:00:00:000";
+    QTest::newRow("zero") << qint64(0) << ":"
+                          << "00:00:00:000";
+    QTest::newRow("one minute 7.25 s") << qint64(67250) << ":"
+                                       << "00:01:07:250";
+    QTest::newRow("over midnight, 3 h") << qint64(3 * 3600000 + 5) << ":"
+                                        << "03:00:00:005";
+    QTest::newRow("25 hours wrap") << qint64(25 * 3600000) << ":"
+                                   << "01:00:00:000";
+    QTest::newRow("dot separator") << qint64(61001) << "."
+                                   << "00.01.01.001";
+    QTest::newRow("negative is zero") << qint64(-5) << ":"
+                                      << "00:00:00:000";
 }
 
 void TestTextHelpers::elapsed() {

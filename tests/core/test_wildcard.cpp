@@ -33,10 +33,10 @@ void TestWildcard::matches_data() {
     QTest::newRow("extension at the end only")
         << QByteArray("*.jpg") << QByteArray("a.jpg.txt") << false;
     QTest::newRow("exact name") << QByteArray("readme.txt") << QByteArray("README.TXT") << true;
-    QTest::newRow("exact name, other") << QByteArray("readme.txt") << QByteArray("readme.txt1")
-                                       << false;
-    QTest::newRow("exact name, prefix") << QByteArray("readme.txt") << QByteArray("xreadme.txt")
-                                        << false;
+    QTest::newRow("exact name, other")
+        << QByteArray("readme.txt") << QByteArray("readme.txt1") << false;
+    QTest::newRow("exact name, prefix")
+        << QByteArray("readme.txt") << QByteArray("xreadme.txt") << false;
     QTest::newRow("question mark, one character")
         << QByteArray("a?.txt") << QByteArray("ab.txt") << true;
     QTest::newRow("question mark, one Cyrillic character")
@@ -49,8 +49,8 @@ void TestWildcard::matches_data() {
         << QByteArray("*a*b.txt") << QByteArray("xxaxxaxb.txt") << true;
     QTest::newRow("star backtracking fails")
         << QByteArray("*a*b.txt") << QByteArray("xxbxxa.txt") << false;
-    QTest::newRow("not UTF-8 name, star") << QByteArray("*.jpg")
-                                          << QByteArray("\xf4\xee\xf2\xee.jpg") << true;
+    QTest::newRow("not UTF-8 name, star")
+        << QByteArray("*.jpg") << QByteArray("\xf4\xee\xf2\xee.jpg") << true;
     QTest::newRow("not UTF-8 bytes compare as they are")
         << QByteArray("\xf4\xee*") << QByteArray("\xf4\xee\xf2\xee.jpg") << true;
     QTest::newRow("stray byte is not a letter")

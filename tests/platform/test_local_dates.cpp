@@ -27,7 +27,9 @@ void TestLocalDates::init() {
     tzset();
 }
 
-void TestLocalDates::cleanupTestCase() { init(); }
+void TestLocalDates::cleanupTestCase() {
+    init();
+}
 
 void TestLocalDates::dateOf_data() {
     QTest::addColumn<QByteArray>("zone");
@@ -35,20 +37,20 @@ void TestLocalDates::dateOf_data() {
     QTest::addColumn<CivilDate>("expected");
     // 2006-07-31 22:30 UTC is 00:30 on 1 August in Berlin's summer time (UTC+2); the winter
     // offset (UTC+1) would put it on 31 July.
-    QTest::newRow("summer night, next month") << QByteArray("Europe/Berlin") << qint64(1154385000)
-                                              << CivilDate{2006, 8, 1};
+    QTest::newRow("summer night, next month")
+        << QByteArray("Europe/Berlin") << qint64(1154385000) << CivilDate{2006, 8, 1};
     // 2006-12-31 23:30 UTC is 00:30 on 1 January 2007 in Berlin (UTC+1).
-    QTest::newRow("new year in winter") << QByteArray("Europe/Berlin") << qint64(1167607800)
-                                        << CivilDate{2007, 1, 1};
+    QTest::newRow("new year in winter")
+        << QByteArray("Europe/Berlin") << qint64(1167607800) << CivilDate{2007, 1, 1};
     // 2006-06-30 22:10 UTC: 1 July 00:10 in Berlin summer time.
-    QTest::newRow("summer, next day") << QByteArray("Europe/Berlin") << qint64(1151705400)
-                                      << CivilDate{2006, 7, 1};
-    QTest::newRow("New York summer evening") << QByteArray("America/New_York")
-                                             << qint64(1154385000) << CivilDate{2006, 7, 31};
+    QTest::newRow("summer, next day")
+        << QByteArray("Europe/Berlin") << qint64(1151705400) << CivilDate{2006, 7, 1};
+    QTest::newRow("New York summer evening")
+        << QByteArray("America/New_York") << qint64(1154385000) << CivilDate{2006, 7, 31};
     QTest::newRow("UTC") << QByteArray("UTC") << qint64(0) << CivilDate{1970, 1, 1};
     QTest::newRow("before 1970") << QByteArray("UTC") << qint64(-86401) << CivilDate{1969, 12, 30};
-    QTest::newRow("half-hour zone") << QByteArray("Asia/Kolkata") << qint64(1154385000)
-                                    << CivilDate{2006, 8, 1};
+    QTest::newRow("half-hour zone")
+        << QByteArray("Asia/Kolkata") << qint64(1154385000) << CivilDate{2006, 8, 1};
 }
 
 void TestLocalDates::dateOf() {
@@ -59,10 +61,8 @@ void TestLocalDates::dateOf() {
     LocalDates dates;
     dates.forgetZone();
     const CivilDate got = dates.dateOf(seconds);
-    QVERIFY2(got == expected, qPrintable(QStringLiteral("%1-%2-%3")
-                                             .arg(got.year)
-                                             .arg(got.month)
-                                             .arg(got.day)));
+    QVERIFY2(got == expected,
+             qPrintable(QStringLiteral("%1-%2-%3").arg(got.year).arg(got.month).arg(got.day)));
 }
 
 // Every minute over a spring-forward and a fall-back night agrees with localtime_r.

@@ -31,7 +31,9 @@ void writeFile(const std::string& path, const std::string& content = "x") {
     ::close(fd);
 }
 
-void makeFolder(const std::string& path) { QCOMPARE(::mkdir(path.c_str(), 0755), 0); }
+void makeFolder(const std::string& path) {
+    QCOMPARE(::mkdir(path.c_str(), 0755), 0);
+}
 
 void setTimes(const std::string& path, std::time_t seconds) {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};

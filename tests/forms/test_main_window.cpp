@@ -1,0 +1,297 @@
+// The main window as it starts, its idle state, its grid and its menu.
+#include "gui_fixture.h"
+
+#include "forms/radio_group.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startsIdle();
+    void controlTexts_data();
+    void controlTexts();
+    void enabledAtStart_data();
+    void enabledAtStart();
+    void geometry_data();
+    void geometry();
+    void groupCaptionsBoldControlsRegular();
+    void gridPresentation();
+    void resetRestoresColumnWidths();
+    void resetLeavesEditsAlone();
+    void menu();
+    void exitClosesTheWindow();
+    void elapsedTimeText();
+    void errorInHandlerIsShownAndLoopGoesOn();
+
+private:
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestMainWindow::init() {
+    recorded_ = {};
+    form_ = makeMainWindow(recorded_);
+}
+
+void TestMainWindow::cleanup() {
+    form_.reset();
+}
+
+void TestMainWindow::startsIdle() {
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Brelk 1.0"));
+    QCOMPARE(form_->PageControl1->currentIndex(), 0);
+    QCOMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
+    for (int column = 0; column < 5; ++column) {
+        QVERIFY(form_->results().cell(column, 1).empty());
+    }
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(form_->StaticText1->text(), QStringLiteral("Dir"));
+    QCOMPARE(form_->Edit1->text(), QDir::homePath() + QStringLiteral("/Sort/"));
+}
+
+void TestMainWindow::controlTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GroupBox3") << "GroupBox3"
+                               << "Папка:";
+    QTest::newRow("Select1") << "Select1"
+                             << "Выбрать";
+    QTest::newRow("Edit2") << "Edit2"
+                           << "НЕ ВЫБРАНА";
+    QTest::newRow("GroupBox1") << "GroupBox1"
+                               << "Параметры поиска:";
+    QTest::newRow("Label1") << "Label1"
+                            << "Тип файла:";
+    QTest::newRow("ComboBox1") << "ComboBox1"
+                               << "*.*";
+    QTest::newRow("FindBut") << "FindBut"
+                             << "Поиск";
+    QTest::newRow("cancel1") << "cancel1"
+                             << "Отмена";
+    QTest::newRow("AddBox1") << "AddBox1"
+                             << "Добавлять";
+    QTest::newRow("clear") << "clear"
+                           << "clear";
+    QTest::newRow("GroupBox6") << "GroupBox6"
+                               << "Статус:";
+    QTest::newRow("StatusText1") << "StatusText1"
+                                 << "Статус поиска";
+    QTest::newRow("Label2") << "Label2"
+                            << "В списке:";
+    QTest::newRow("Label6") << "Label6"
+                            << "Затрачено времени:";
+    QTest::newRow("GroupBox2") << "GroupBox2"
+                               << "Результаты:";
+    QTest::newRow("GroupBox4") << "GroupBox4"
+                               << "Папка:";
+    QTest::newRow("Select2") << "Select2"
+                             << "Выбрать";
+    QTest::newRow("MonthChk") << "MonthChk"
+                              << "Месяц";
+    QTest::newRow("DayChk") << "DayChk"
+                            << "Число";
+    QTest::newRow("RadioGroup1") << "RadioGroup1"
+                                 << "Сортировать по:";
+    QTest::newRow("RadioGroup2") << "RadioGroup2"
+                                 << "Файлы";
+    QTest::newRow("GroupBox5") << "GroupBox5"
+                               << "Состояние:";
+    QTest::newRow("Label4") << "Label4"
+                            << " Статус сортировки";
+    QTest::newRow("SortBut") << "SortBut"
+                             << "Сортировать";
+    QTest::newRow("Cancel2") << "Cancel2"
+                             << "Отмена";
+}
+
+void TestMainWindow::controlTexts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QWidget* widget = form_->findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        shown = label->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        shown = button->text();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        shown = edit->text();
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        shown = combo->currentText();
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        shown = group->title();
+    }
+    QCOMPARE(shown, text);
+}
+
+void TestMainWindow::enabledAtStart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("FindBut") << "FindBut" << true;
+    QTest::newRow("cancel1") << "cancel1" << false;
+    QTest::newRow("SortBut") << "SortBut" << false;
+    QTest::newRow("Cancel2") << "Cancel2" << false;
+    QTest::newRow("clear") << "clear" << true;
+    QTest::newRow("Select1") << "Select1" << true;
+    QTest::newRow("Select2") << "Select2" << true;
+}
+
+void TestMainWindow::enabledAtStart() {
+    QFETCH(QString, name);
+    QFETCH(bool, enabled);
+    QWidget* widget = form_->findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void TestMainWindow::geometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("Select1") << "Select1" << QRect(8, 17, 65, 25);
+    QTest::newRow("Edit2") << "Edit2" << QRect(80, 19, 537, 21);
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(12, 32, 89, 21);
+    QTest::newRow("FindBut") << "FindBut" << QRect(116, 30, 65, 25);
+    QTest::newRow("cancel1") << "cancel1" << QRect(188, 30, 65, 25);
+    QTest::newRow("AddBox1") << "AddBox1" << QRect(288, 34, 81, 17);
+    QTest::newRow("clear") << "clear" << QRect(366, 9, 31, 15);
+    QTest::newRow("GroupBox1") << "GroupBox1" << QRect(0, 3, 401, 69);
+    QTest::newRow("GroupBox6") << "GroupBox6" << QRect(405, 3, 216, 69);
+    QTest::newRow("StatusText1") << "StatusText1" << QRect(8, 17, 193, 17);
+    QTest::newRow("Edit1") << "Edit1" << QRect(80, 19, 537, 21);
+    QTest::newRow("MonthChk") << "MonthChk" << QRect(490, 55, 58, 17);
+    QTest::newRow("DayChk") << "DayChk" << QRect(558, 55, 49, 17);
+    QTest::newRow("SortBut") << "SortBut" << QRect(369, 220, 120, 33);
+    QTest::newRow("Cancel2") << "Cancel2" << QRect(496, 220, 120, 33);
+}
+
+void TestMainWindow::geometry() {
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QWidget* widget = form_->findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), rect);
+}
+
+void TestMainWindow::groupCaptionsBoldControlsRegular() {
+    QVERIFY(form_->GroupBox1->font().bold());
+    QVERIFY(!form_->FindBut->font().bold());
+    QVERIFY(!form_->Edit2->font().bold());
+    QVERIFY(form_->SortBut->font().bold());
+    QVERIFY(!form_->GroupBox5->font().bold());
+    QCOMPARE(form_->FindBut->font().pixelSize(), 11);
+    QCOMPARE(form_->clear->font().pixelSize(), 9);
+    QCOMPARE(form_->ProgressBar1->height(), 13);
+    QCOMPARE(form_->StaticText1->height(), 17);
+    QCOMPARE(form_->GroupBox3->height(), 49);
+    QCOMPARE(form_->GroupBox2->height(), 242);
+    QCOMPARE(form_->GroupBox4->height(), 76);
+}
+
+void TestMainWindow::gridPresentation() {
+    QTableView* grid = form_->StringGrid1;
+    QAbstractItemModel* model = grid->model();
+    const QStringList header{"№", "Файл", "Создан", "Изменен", "Расш."};
+    for (int column = 0; column < 5; ++column) {
+        QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 header[column]);
+    }
+    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 16);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
+    QVERIFY(grid->showGrid());
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+}
+
+void TestMainWindow::resetRestoresColumnWidths() {
+    form_->StringGrid1->setColumnWidth(1, 120);
+    form_->StringGrid1->setColumnWidth(4, 300);
+    form_->ResetToIdle();
+    const int widths[] = {40, 405, 58, 58, 35};
+    for (int column = 0; column < 5; ++column) {
+        QCOMPARE(form_->StringGrid1->columnWidth(column), widths[column]);
+    }
+}
+
+void TestMainWindow::resetLeavesEditsAlone() {
+    form_->Edit1->setText("/dst");
+    form_->Edit2->setText("/src");
+    form_->ComboBox1->setEditText("*.png");
+    form_->StaticText1->setText("  /src");
+    form_->MonthChk->setChecked(true);
+    form_->RadioGroup2->setItemIndex(1);
+    form_->ProgressBar1->setMaximum(7);
+    form_->ProgressBar1->setValue(5);
+    form_->SortBut->setEnabled(true);
+    form_->ResetToIdle();
+    QCOMPARE(form_->Edit1->text(), "/dst");
+    QCOMPARE(form_->Edit2->text(), "/src");
+    QCOMPARE(form_->ComboBox1->currentText(), "*.png");
+    QCOMPARE(form_->StaticText1->text(), "  /src");
+    QVERIFY(form_->MonthChk->isChecked());
+    QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
+    QCOMPARE(form_->ProgressBar1->maximum(), 7);
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QVERIFY(!form_->SortBut->isEnabled());
+}
+
+void TestMainWindow::menu() {
+    QCOMPARE(form_->N1->title(), "Файл");
+    QCOMPARE(form_->N2->text(), "Выход");
+    QCOMPARE(form_->N3->text(), "О программе");
+    QCOMPARE(form_->menuBar()->actions().size(), 2);
+    const QStringList items{"*.*", "*.jpg", "*.gif", "*.bmp", "*.txt", "*.rar", "readme.txt"};
+    QCOMPARE(form_->ComboBox1->count(), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(form_->ComboBox1->itemText(i), items[i]);
+    }
+    QCOMPARE(form_->RadioGroup1->itemIndex(), 0);
+    QCOMPARE(form_->RadioGroup1->item(2)->text(), "Расширению");
+    QCOMPARE(form_->RadioGroup2->itemIndex(), 0);
+    QCOMPARE(form_->RadioGroup2->item(1)->text(), "Переместить");
+}
+
+void TestMainWindow::exitClosesTheWindow() {
+    bool closing = false;
+    connect(form_.get(), &TForm1::closing, this, [&] { closing = true; });
+    form_->N2->trigger();
+    QVERIFY(closing);
+    QVERIFY(!form_->isVisible());
+}
+
+void TestMainWindow::elapsedTimeText() {
+    form_->ShowElapsedTime(std::chrono::steady_clock::now() - std::chrono::milliseconds(67250));
+    const QString text = form_->Label6->text();
+    QVERIFY2(text.startsWith("Затрачено времени: 00:01:07:"), qPrintable(text));
+    QCOMPARE(text.size(), QString("Затрачено времени: 00:01:07:250").size());
+}
+
+void TestMainWindow::errorInHandlerIsShownAndLoopGoesOn() {
+    guarded([] { throw BrelkError("'' is not a valid date"); });
+    QCOMPARE(recorded_.errors, QStringList{"'' is not a valid date"});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,213 @@
+// "Поиск", "Отмена" and "clear" through the real window, over a tree in a temporary folder.
+#include "gui_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+class TestSearchCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void searchListsTheTree();
+    void searchInDefaultStateFindsNothing();
+    void appendAccumulatesWithoutDuplicates();
+    void appendToEmptyListFillsRowOne();
+    void freshSearchShowsKeptTextsOfOldRowsOnlyUntilWritten();
+    void cancelDuringScan();
+    void clearDuringScan();
+    void statusColourAfterSearch();
+    void datesAreLocalAndFourDigitYears();
+
+private:
+    void search(const QString& folder, const QString& pattern);
+    QStringList listedPaths() const;
+
+    QTemporaryDir dir_;
+    std::string root_;
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestSearchCommand::initTestCase() {
+    QVERIFY(dir_.isValid());
+    root_ = bytes(dir_.path());
+    // tree/: a.jpg, b.txt, sub1/c.jpg, sub2/d.jpg, sub2/e.jpg
+    const std::string tree = root_ + "/tree";
+    QCOMPARE(::mkdir(tree.c_str(), 0755), 0);
+    QCOMPARE(::mkdir((tree + "/sub1").c_str(), 0755), 0);
+    QCOMPARE(::mkdir((tree + "/sub2").c_str(), 0755), 0);
+    for (const char* name : {"/a.jpg", "/b.txt", "/sub1/c.jpg", "/sub2/d.jpg", "/sub2/e.jpg"}) {
+        QVERIFY(writeFile(tree + name, "data", 1154385000)); // 2006-07-31 22:30 UTC
+    }
+}
+
+void TestSearchCommand::init() {
+    recorded_ = {};
+    form_ = makeMainWindow(recorded_);
+}
+
+void TestSearchCommand::cleanup() {
+    form_.reset();
+}
+
+void TestSearchCommand::search(const QString& folder, const QString& pattern) {
+    form_->Edit2->setText(folder);
+    form_->ComboBox1->setEditText(pattern);
+    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+}
+
+QStringList TestSearchCommand::listedPaths() const {
+    QStringList paths;
+    for (int row = 1; row < form_->results().rowCount(); ++row) {
+        paths << QString::fromStdString(form_->results().cell(1, row));
+    }
+    paths.sort();
+    return paths;
+}
+
+void TestSearchCommand::searchListsTheTree() {
+    const QString tree = dir_.path() + "/tree";
+    search(tree, "*.JPG");
+    QCOMPARE(listedPaths(), (QStringList{tree + "/a.jpg", tree + "/sub1/c.jpg",
+                                         tree + "/sub2/d.jpg", tree + "/sub2/e.jpg"}));
+    QCOMPARE(form_->results().rowCount(), 5);
+    QCOMPARE(form_->StringGrid1->model()->rowCount(), 4);
+    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    QCOMPARE(form_->Label2->text(), "В списке: 4");
+    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: 00:00:"));
+    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(!form_->cancel1->isEnabled());
+    QVERIFY(form_->SortBut->isEnabled());
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(form_->results().cell(0, row), std::to_string(row));
+        QCOMPARE(form_->results().cell(4, row), std::string("jpg"));
+    }
+}
+
+void TestSearchCommand::searchInDefaultStateFindsNothing() {
+    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    QCOMPARE(form_->results().rowCount(), 2);
+    QVERIFY(form_->results().cell(1, 1).empty());
+    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    QVERIFY(form_->SortBut->isEnabled());
+}
+
+void TestSearchCommand::appendAccumulatesWithoutDuplicates() {
+    const QString tree = dir_.path() + "/tree";
+    search(tree + "/sub1", "*.*");
+    QCOMPARE(form_->results().rowCount(), 2);
+    form_->AddBox1->setChecked(true);
+    search(tree + "/sub2", "*.*");
+    QCOMPARE(listedPaths(),
+             (QStringList{tree + "/sub1/c.jpg", tree + "/sub2/d.jpg", tree + "/sub2/e.jpg"}));
+    search(tree, "*.jpg"); // adds a.jpg only; the counter still counts the skipped files
+    QCOMPARE(listedPaths().size(), 4);
+    QCOMPARE(form_->results().cell(0, 4), std::string("4"));
+    QCOMPARE(form_->Label2->text(), "В списке: 5");
+    form_->AddBox1->setChecked(false);
+    search(tree + "/sub1", "*.*");
+    QCOMPARE(listedPaths(), QStringList{tree + "/sub1/c.jpg"});
+}
+
+void TestSearchCommand::appendToEmptyListFillsRowOne() {
+    form_->AddBox1->setChecked(true);
+    search(dir_.path() + "/tree/sub1", "*.*");
+    QCOMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->results().cell(0, 1), std::string("1"));
+}
+
+void TestSearchCommand::freshSearchShowsKeptTextsOfOldRowsOnlyUntilWritten() {
+    const QString tree = dir_.path() + "/tree";
+    search(tree, "*.*");
+    QCOMPARE(form_->results().rowCount(), 6);
+    search(tree + "/sub1", "*.*");
+    QCOMPARE(form_->results().rowCount(), 2);
+    // Row 2 keeps its old text, hidden; the list shows row 1 only.
+    QVERIFY(!form_->results().cell(1, 2).empty());
+    QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
+}
+
+void TestSearchCommand::cancelDuringScan() {
+    const QString tree = dir_.path() + "/tree";
+    // Pressed while the scan services the window on entering the root: nested in the scan.
+    QTimer::singleShot(0, form_->cancel1, [this] {
+        QVERIFY(form_->cancel1->isEnabled());
+        QVERIFY(!form_->FindBut->isEnabled());
+        QTest::mouseClick(form_->cancel1, Qt::LeftButton);
+    });
+    search(tree, "*.*");
+    QCOMPARE(form_->results().rowCount(), 2);
+    QVERIFY(form_->results().cell(1, 1).empty());
+    QCOMPARE(form_->StatusText1->text(), "Статус поиска");
+    QCOMPARE(form_->Label2->text(), "В списке:");
+    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(!form_->cancel1->isEnabled());
+    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+             form_->palette().color(QPalette::WindowText));
+}
+
+void TestSearchCommand::clearDuringScan() {
+    const QString tree = dir_.path() + "/tree";
+    bool cleared = false;
+    // "clear" on entering the first subfolder, when the root's two files are listed: the scan
+    // goes on and fills the list again from row 1 with the three files still to come.
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (!cleared && form_->cancel1->isEnabled() && form_->results().rowCount() == 4) {
+            cleared = true;
+            QTest::mouseClick(form_->clear, Qt::LeftButton);
+            QVERIFY(form_->FindBut->isEnabled());
+            QCOMPARE(form_->results().rowCount(), 2);
+        }
+    });
+    timer->start(0);
+    search(tree, "*.*");
+    timer->stop();
+    QVERIFY(cleared);
+    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    QVERIFY(form_->SortBut->isEnabled());
+    QCOMPARE(form_->results().rowCount(), 4);
+    QCOMPARE(form_->results().cell(0, 1), std::string("1"));
+    QVERIFY(!form_->results().cell(1, 1).ends_with("/a.jpg"));
+}
+
+void TestSearchCommand::statusColourAfterSearch() {
+    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QColor during;
+    QTimer::singleShot(0, this,
+                       [&] { during = form_->StatusText1->palette().color(QPalette::WindowText); });
+    search(dir_.path() + "/tree", "*.*");
+    QCOMPARE(during, QColor(0, 124, 249));
+    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+             form_->palette().color(QPalette::WindowText));
+    form_->ResetToIdle(); // does not change the colour back
+    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+             form_->palette().color(QPalette::WindowText));
+}
+
+void TestSearchCommand::datesAreLocalAndFourDigitYears() {
+    search(dir_.path() + "/tree/sub1", "*.*");
+    // 22:30 UTC on 31 July 2006 is 1 August in Berlin's summer time.
+    QCOMPARE(form_->results().cell(3, 1), std::string("01.08.2006"));
+}
+
+QTEST_MAIN(TestSearchCommand)
+#include "test_search_command.moc"

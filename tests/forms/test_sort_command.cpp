@@ -1,0 +1,276 @@
+// "Сортировать" and its "Отмена" through the real window: search, then sort, then look on disk.
+#include "gui_fixture.h"
+
+#include "forms/radio_group.h"
+#include "forms/stop_flag.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+namespace {
+
+// 2006-10-24 12:00 UTC and 2007-03-05 12:00 UTC.
+constexpr std::time_t kOctober2006 = 1161691200;
+constexpr std::time_t kMarch2007 = 1173096000;
+
+} // namespace
+
+class TestSortCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void copyByModificationDateWithMonthAndDay();
+    void moveByExtension();
+    void sameNameFilesBothArrive();
+    void baseIsNormalisedIntoTheEdit();
+    void statusLineAndProgress();
+    void invalidDateStopsAtThatRow();
+    void emptyListInExtensionModeTouchesNothing();
+    void cancelDuringSort();
+    void clearDuringSortGoesOn();
+    void ruleReadForEveryRow();
+
+private:
+    void makeSource(const std::string& relative, const std::string& content, std::time_t mtime);
+    void searchAll();
+    void sortInto(const std::string& base);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string src_;
+    std::string dst_;
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestSortCommand::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    src_ = bytes(dir_->path()) + "/src";
+    dst_ = bytes(dir_->path()) + "/dst";
+    QCOMPARE(::mkdir(src_.c_str(), 0755), 0);
+    recorded_ = {};
+    form_ = makeMainWindow(recorded_);
+}
+
+void TestSortCommand::cleanup() {
+    form_.reset();
+    dir_.reset();
+}
+
+void TestSortCommand::makeSource(const std::string& relative, const std::string& content,
+                                 std::time_t mtime) {
+    const std::string path = src_ + "/" + relative;
+    const std::size_t slash = path.rfind('/');
+    ::mkdir(path.substr(0, slash).c_str(), 0755);
+    QVERIFY(writeFile(path, content, mtime));
+}
+
+void TestSortCommand::searchAll() {
+    form_->Edit2->setText(QString::fromStdString(src_));
+    form_->ComboBox1->setEditText("*.*");
+    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    QVERIFY(form_->SortBut->isEnabled());
+}
+
+void TestSortCommand::sortInto(const std::string& base) {
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(base));
+    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+}
+
+void TestSortCommand::copyByModificationDateWithMonthAndDay() {
+    makeSource("a.jpg", "AAA", kOctober2006);
+    makeSource("deep/b.txt", "BB", kMarch2007);
+    searchAll();
+    form_->MonthChk->setChecked(true);
+    form_->DayChk->setChecked(true);
+    sortInto(dst_);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const std::string october = russian.standaloneMonthName(10).toStdString(); // "октябрь"
+    const std::string march = russian.standaloneMonthName(3).toStdString();
+    QCOMPARE(october, std::string("октябрь"));
+    QCOMPARE(readFile(dst_ + "/2006/" + october + "/24/a.jpg"), std::string("AAA"));
+    QCOMPARE(readFile(dst_ + "/2007/" + march + "/05/b.txt"), std::string("BB"));
+    QCOMPARE(readFile(src_ + "/a.jpg"), std::string("AAA")); // a copy leaves the source
+    QCOMPARE(form_->results().rowCount(), 2);                // the list is emptied at the end
+    QVERIFY(form_->results().cell(1, 1).empty());
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(recorded_.failures.isEmpty());
+}
+
+void TestSortCommand::moveByExtension() {
+    makeSource("photo.JPG", "P", kOctober2006);
+    makeSource("x/Makefile", "M", kOctober2006);
+    searchAll();
+    form_->RadioGroup1->setItemIndex(2);
+    form_->RadioGroup2->setItemIndex(1);
+    sortInto(dst_);
+    QCOMPARE(readFile(dst_ + "/JPG/photo.JPG"), std::string("P"));
+    QCOMPARE(readFile(dst_ + "/Makefile"), std::string("M")); // no extension: the base itself
+    QVERIFY(!exists(src_ + "/photo.JPG"));
+    QVERIFY(!exists(src_ + "/x/Makefile"));
+}
+
+void TestSortCommand::sameNameFilesBothArrive() {
+    makeSource("one/img.jpg", "first", kOctober2006);
+    makeSource("two/img.jpg", "second", kOctober2006);
+    searchAll();
+    sortInto(dst_);
+    const std::string first = readFile(dst_ + "/2006/img.jpg");
+    const std::string second = readFile(dst_ + "/2006/img (2).jpg");
+    QVERIFY((first == "first" && second == "second") || (first == "second" && second == "first"));
+}
+
+void TestSortCommand::baseIsNormalisedIntoTheEdit() {
+    makeSource("a.jpg", "A", kOctober2006);
+    searchAll();
+    sortInto(bytes(dir_->path()) + "//dst///");
+    QCOMPARE(form_->Edit1->text(), dir_->path() + "/dst/");
+    QCOMPARE(readFile(dst_ + "/2006/a.jpg"), std::string("A"));
+}
+
+void TestSortCommand::statusLineAndProgress() {
+    makeSource("a.jpg", "A", kOctober2006);
+    makeSource("b.jpg", "B", kOctober2006);
+    searchAll();
+    QStringList statusLines;
+    QList<int> positions;
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        statusLines << form_->Label4->text();
+        positions << form_->ProgressBar1->value();
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QCOMPARE(form_->ProgressBar1->maximum(), 3);
+    QVERIFY(positions.contains(1));  // row 1 is being done when the window is serviced for row 2
+    QVERIFY(!positions.contains(3)); // never shown full
+    QVERIFY(statusLines.contains(QString::fromStdString(src_ + "/a.jpg")) ||
+            statusLines.contains(QString::fromStdString(src_ + "/b.jpg")));
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(form_->Label4->text(), " Статус сортировки");
+}
+
+void TestSortCommand::invalidDateStopsAtThatRow() {
+    makeSource("a.jpg", "A", kOctober2006);
+    makeSource("b.jpg", "B", kOctober2006);
+    searchAll();
+    const std::string second = form_->results().cell(1, 2);
+    form_->results().setCell(3, 2, "not a date");
+    sortInto(dst_);
+    QCOMPARE(recorded_.errors, QStringList{"'not a date' is not a valid date"});
+    // The row before was transferred, the list is unchanged, the buttons stay as they were.
+    QCOMPARE(readFile(dst_ + "/2006/" + form_->results().cell(1, 1).substr(src_.size() + 1)),
+             readFile(form_->results().cell(1, 1)));
+    QVERIFY(!exists(dst_ + "/2006/" + second.substr(src_.size() + 1)));
+    QCOMPARE(form_->results().rowCount(), 3);
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(form_->Cancel2->isEnabled());
+    QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QCOMPARE(form_->results().rowCount(), 2);
+}
+
+void TestSortCommand::emptyListInExtensionModeTouchesNothing() {
+    searchAll(); // an empty source folder: row 1 stays empty
+    QCOMPARE(form_->results().rowCount(), 2);
+    form_->RadioGroup1->setItemIndex(2);
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures.size(), 1); // the empty name is reported, nothing is touched
+    QVERIFY(recorded_.errors.isEmpty());
+    form_->RadioGroup1->setItemIndex(0);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.errors, QStringList{"'' is not a valid date"});
+}
+
+void TestSortCommand::cancelDuringSort() {
+    for (int i = 0; i < 5; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+    }
+    searchAll();
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        // Serviced before row 3: rows 1 and 2 are done.
+        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 2) {
+            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QVERIFY(StopRequested);
+    QCOMPARE(form_->results().rowCount(), 2);
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
+    int copied = 0;
+    for (int i = 0; i < 5; ++i) {
+        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+    }
+    QCOMPARE(copied, 2);
+}
+
+void TestSortCommand::clearDuringSortGoesOn() {
+    for (int i = 0; i < 4; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+    }
+    searchAll();
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 1) {
+            QTest::mouseClick(form_->clear, Qt::LeftButton);
+            QVERIFY(!form_->Cancel2->isEnabled());
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    // Row 1 was emptied by "clear"; the other rows still kept their texts and were sorted.
+    int copied = 0;
+    for (int i = 0; i < 4; ++i) {
+        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+    }
+    QCOMPARE(copied, 4);
+    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+}
+
+void TestSortCommand::ruleReadForEveryRow() {
+    makeSource("a.jpg", "A", kOctober2006);
+    makeSource("b.png", "B", kOctober2006);
+    searchAll();
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (form_->ProgressBar1->value() == 1) { // serviced before row 2
+            form_->RadioGroup1->setItemIndex(2);
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QCOMPARE(recorded_.failures, QStringList{});
+    // One file went by date, the other by extension.
+    const bool aByDate = exists(dst_ + "/2006/a.jpg") && exists(dst_ + "/png/b.png");
+    const bool bByDate = exists(dst_ + "/2006/b.png") && exists(dst_ + "/jpg/a.jpg");
+    QVERIFY(aByDate || bByDate);
+}
+
+QTEST_MAIN(TestSortCommand)
+#include "test_sort_command.moc"
