@@ -40,11 +40,15 @@ void TForm1::SortButClick() {
         if (!folder) {
             throw BrelkError(folder.reason());
         }
-        // A folder that can't be made shows up as the transfer's own failure just below.
-        (void)ensureFolder(folder.value());
+        const Status made = ensureFolder(folder.value());
         // A copy: the transfer's window services events, and "clear" may rewrite the row.
         const std::string source = list_.cell(ResultsList::Path, row);
         Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
+        if (!made) {
+            // The transfer would only say that the folder is missing; say why it is.
+            transferWindows_->reportFailure(source, made.reason());
+            continue;
+        }
         TransferFile(source, folder.value());
     }
     ResetToIdle();

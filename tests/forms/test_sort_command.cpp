@@ -43,6 +43,7 @@ private slots:
     void cancelDuringSort();
     void clearDuringSortGoesOn();
     void ruleReadForEveryRow();
+    void folderThatCannotBeMadeIsReported();
 
 private:
     void makeSource(const std::string& relative, const std::string& content, std::time_t mtime);
@@ -270,6 +271,20 @@ void TestSortCommand::ruleReadForEveryRow() {
     const bool aByDate = exists(dst_ + "/2006/a.jpg") && exists(dst_ + "/png/b.png");
     const bool bByDate = exists(dst_ + "/2006/b.png") && exists(dst_ + "/jpg/a.jpg");
     QVERIFY(aByDate || bByDate);
+}
+
+void TestSortCommand::folderThatCannotBeMadeIsReported() {
+    makeSource("old.jpg", "OLD", kOctober2006);
+    makeSource("new.jpg", "NEW", kMarch2007);
+    QCOMPARE(::mkdir(dst_.c_str(), 0755), 0);
+    QVERIFY(writeFile(dst_ + "/2006", "a file where a folder should be"));
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures.size(), 1);
+    QVERIFY2(recorded_.failures[0].contains("2006"), qPrintable(recorded_.failures[0]));
+    QCOMPARE(readFile(dst_ + "/2006"), std::string("a file where a folder should be"));
+    QCOMPARE(readFile(src_ + "/old.jpg"), std::string("OLD"));
+    QCOMPARE(readFile(dst_ + "/2007/new.jpg"), std::string("NEW")); // the next row went on
 }
 
 QTEST_MAIN(TestSortCommand)
