@@ -1,0 +1,272 @@
+// The folder dialog driven through the main window, as the user opens it from either tab.
+#include "core/shorten_path.h"
+#include "forms/folder_form.h"
+#include "forms/main_form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+using brelk::TForm1;
+using brelk::TForm2;
+
+namespace {
+
+QFileSystemModel* foldersOf(TForm2& dialog) {
+    return qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
+}
+
+// Selects path in the tree as a click on it would.
+void selectFolder(TForm2& dialog, const QString& path) {
+    dialog.FolderView->setCurrentIndex(foldersOf(dialog)->index(path));
+}
+
+// The names listed under path, loading them when not yet loaded.
+QStringList childNames(TForm2& dialog, const QString& path) {
+    QFileSystemModel* model = foldersOf(dialog);
+    const QModelIndex parent = model->index(path);
+    if (model->canFetchMore(parent)) {
+        model->fetchMore(parent);
+    }
+    QStringList names;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        names << model->index(row, 0, parent).data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+QString statusFor(const QString& path) {
+    return QStringLiteral("  ") +
+           QString::fromStdString(brelk::ShortenPath(path.toStdString(), 60));
+}
+
+} // namespace
+
+class FolderDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void treeHoldsFoldersOnlyUnderSlash();
+    void treeIsAPlainFolderTree();
+    void okFillsTheFieldOfTheCurrentTab_data();
+    void okFillsTheFieldOfTheCurrentTab();
+    void okWithNothingSelectedWritesEmptyText_data();
+    void okWithNothingSelectedWritesEmptyText();
+    void statusLineShowsTheSelectionAfterEitherButton_data();
+    void statusLineShowsTheSelectionAfterEitherButton();
+    void selectionChangeShortensTheLabel_data();
+    void selectionChangeShortensTheLabel();
+    void clickOnAFolderSelectsIt_data();
+    void clickOnAFolderSelectsIt();
+
+private:
+    // Runs opener's click, which shows the dialog modally, and clicks button inside that modal
+    // loop; tells whether the dialog was modal then.
+    bool openAndPress(QPushButton* opener, QPushButton* button);
+
+    QTemporaryDir dir_;
+    QString deep_; // long enough that the label and the status line shorten it
+    std::unique_ptr<TForm1> main_;
+    std::unique_ptr<TForm2> dialog_;
+};
+
+void FolderDialogTest::init() {
+    QVERIFY(dir_.isValid());
+    deep_ = dir_.path() + QStringLiteral("/Фотографии/2006/Отпуск на море/Первая неделя");
+    QVERIFY(QDir().mkpath(deep_));
+    main_ = std::make_unique<TForm1>();
+    dialog_ = std::make_unique<TForm2>(*main_);
+    main_->setFolderDialog(dialog_.get());
+}
+
+void FolderDialogTest::cleanup() {
+    main_->setFolderDialog(nullptr);
+    dialog_.reset();
+    main_.reset();
+}
+
+bool FolderDialogTest::openAndPress(QPushButton* opener, QPushButton* button) {
+    bool modal = false;
+    QTimer::singleShot(0, dialog_.get(), [&] {
+        modal = QApplication::activeModalWidget() == dialog_.get();
+        button->click();
+    });
+    opener->click();
+    return modal;
+}
+
+void FolderDialogTest::treeHoldsFoldersOnlyUnderSlash() {
+    QFileSystemModel* model = foldersOf(*dialog_);
+    const QModelIndex top = dialog_->FolderView->rootIndex();
+    QCOMPARE(model->rowCount(top), 1);
+    QCOMPARE(model->filePath(model->index(0, 0, top)), QStringLiteral("/"));
+
+    QFile file(dir_.path() + QStringLiteral("/notes.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral(".hidden")));
+    QTRY_COMPARE(childNames(*dialog_, dir_.path()), QStringList{QStringLiteral("Фотографии")});
+}
+
+void FolderDialogTest::treeIsAPlainFolderTree() {
+    QTreeView* tree = dialog_->FolderView;
+    QCOMPARE(dialog_->windowTitle(), QStringLiteral("Выбор папки"));
+    QVERIFY(foldersOf(*dialog_)->testOption(QFileSystemModel::DontWatchForChanges));
+    QCOMPARE(tree->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(!tree->rootIsDecorated());
+    QCOMPARE(tree->indentation(), 19);
+    QVERIFY(!tree->isColumnHidden(0));
+    for (int column = 1; column < tree->model()->columnCount(); ++column) {
+        QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
+    }
+}
+
+void FolderDialogTest::okFillsTheFieldOfTheCurrentTab_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("toDestination");
+
+    QTest::newRow("search tab, its button") << 0 << "Select1" << false;
+    QTest::newRow("search tab, sort tab's button") << 0 << "Select2" << false;
+    QTest::newRow("sort tab, its button") << 1 << "Select2" << true;
+    QTest::newRow("sort tab, search tab's button") << 1 << "Select1" << true;
+}
+
+void FolderDialogTest::okFillsTheFieldOfTheCurrentTab() {
+    QFETCH(int, tab);
+    QFETCH(QString, opener);
+    QFETCH(bool, toDestination);
+
+    main_->Edit2->setText(QStringLiteral("search before"));
+    main_->Edit1->setText(QStringLiteral("destination before"));
+    main_->PageControl1->setCurrentIndex(tab);
+    selectFolder(*dialog_, deep_);
+    auto* button = main_->findChild<QPushButton*>(opener);
+    QVERIFY(button);
+
+    QVERIFY(openAndPress(button, dialog_->OKbtn1));
+
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+    QVERIFY(!dialog_->isVisible());
+    // The full path goes into the field, not the shortened one of the label.
+    QCOMPARE(dialog_->selectedPath(), deep_);
+    QCOMPARE(main_->Edit1->text(), toDestination ? deep_ : QStringLiteral("destination before"));
+    QCOMPARE(main_->Edit2->text(), toDestination ? QStringLiteral("search before") : deep_);
+}
+
+void FolderDialogTest::okWithNothingSelectedWritesEmptyText_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("search tab") << 0;
+    QTest::newRow("sort tab") << 1;
+}
+
+void FolderDialogTest::okWithNothingSelectedWritesEmptyText() {
+    QFETCH(int, tab);
+    main_->Edit2->setText(QStringLiteral("/earlier"));
+    main_->Edit1->setText(QStringLiteral("/earlier"));
+    main_->PageControl1->setCurrentIndex(tab);
+    QCOMPARE(dialog_->selectedPath(), QString());
+
+    QVERIFY(openAndPress(main_->Select1, dialog_->OKbtn1));
+
+    QLineEdit* target = tab == 0 ? main_->Edit2 : main_->Edit1;
+    QLineEdit* other = tab == 0 ? main_->Edit1 : main_->Edit2;
+    QCOMPARE(target->text(), QString());
+    QCOMPARE(other->text(), QStringLiteral("/earlier"));
+}
+
+void FolderDialogTest::statusLineShowsTheSelectionAfterEitherButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << "OKbtn1" << int(QDialog::Accepted);
+    QTest::newRow("Отмена") << "Cancel3" << int(QDialog::Rejected);
+}
+
+void FolderDialogTest::statusLineShowsTheSelectionAfterEitherButton() {
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    auto* press = dialog_->findChild<QPushButton*>(button);
+    QVERIFY(press);
+    main_->StaticText1->setText(QStringLiteral("before"));
+    selectFolder(*dialog_, deep_);
+
+    QVERIFY(openAndPress(main_->Select1, press));
+
+    QCOMPARE(dialog_->result(), result);
+    QCOMPARE(main_->StaticText1->text(), statusFor(deep_));
+
+    // The dialog is kept: opened again, it still has the folder selected.
+    main_->StaticText1->setText(QStringLiteral("before"));
+    QVERIFY(openAndPress(main_->Select1, dialog_->Cancel3));
+    QCOMPARE(dialog_->selectedPath(), deep_);
+    QCOMPARE(main_->StaticText1->text(), statusFor(deep_));
+}
+
+void FolderDialogTest::selectionChangeShortensTheLabel_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("shownWhole");
+    QTest::newRow("short") << QString() << true;
+    QTest::newRow("long") << QStringLiteral("/Фотографии/2006/Отпуск на море/Первая неделя")
+                          << false;
+}
+
+void FolderDialogTest::selectionChangeShortensTheLabel() {
+    QFETCH(QString, relative);
+    QFETCH(bool, shownWhole);
+    const QString path = dir_.path() + relative;
+    QCOMPARE(dialog_->Label1->text(), QStringLiteral("Folder"));
+
+    selectFolder(*dialog_, path);
+
+    QCOMPARE(dialog_->selectedPath(), path);
+    QCOMPARE(dialog_->Label1->text(),
+             QString::fromStdString(brelk::ShortenPath(path.toStdString(), 50)));
+    QCOMPARE(dialog_->Label1->text() == path, shownWhole);
+}
+
+void FolderDialogTest::clickOnAFolderSelectsIt_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+}
+
+void FolderDialogTest::clickOnAFolderSelectsIt() {
+    QFETCH(Qt::MouseButton, button);
+    QFileSystemModel* model = foldersOf(*dialog_);
+    QTreeView* tree = dialog_->FolderView;
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    for (QModelIndex folder = model->index(deep_).parent(); folder.isValid();
+         folder = folder.parent()) {
+        tree->expand(folder);
+    }
+    // Rows move while folders load and sort, so the index is looked up afresh each time.
+    QTRY_VERIFY([&] {
+        tree->scrollTo(model->index(deep_));
+        return tree->viewport()->rect().contains(tree->visualRect(model->index(deep_)));
+    }());
+
+    QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(model->index(deep_)).center());
+
+    QCOMPARE(dialog_->selectedPath(), deep_);
+    QCOMPARE(dialog_->Label1->text(),
+             QString::fromStdString(brelk::ShortenPath(deep_.toStdString(), 50)));
+}
+
+QTEST_MAIN(FolderDialogTest)
+#include "test_folder_dialog.moc"
