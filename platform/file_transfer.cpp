@@ -296,6 +296,10 @@ Result<std::string> removeMovedSource(const std::string& source, const struct st
     if (!sameFile(now, moved)) {
         return Result<std::string>::failure(prefix + "на его месте теперь другой файл");
     }
+    // Written to while its copy was being synced: the copy is no longer the whole file.
+    if (S_ISREG(now.st_mode) && changedSince(moved, now)) {
+        return Result<std::string>::failure(prefix + "он изменился после копирования");
+    }
     if (::unlink(source.c_str()) != 0) {
         return Result<std::string>::failure(prefix + reasonForError(errno));
     }
