@@ -1,0 +1,28 @@
+# Installs Brelk the way a desktop program is installed (the program, its menu entry and its icons
+# in the hicolor theme) and describes the Debian package that `cpack` makes of that.
+
+install(TARGETS brelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brelk.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 32 64)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/brelk-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME brelk.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brelk.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brelk)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION "Brelk lists the files of a folder tree, then copies or moves\n"
+    "each of them into a folder named after its date or extension.")
+set(CPACK_PACKAGE_CONTACT "${BRELK_AUTHOR_NAME} <${BRELK_AUTHOR_EMAIL}>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# dpkg-shlibdeps (dpkg-dev) reads the Qt and C++ libraries the program links to.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
