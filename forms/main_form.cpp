@@ -338,6 +338,8 @@ void TForm1::N3Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A search or sort running inside a handler would otherwise go on unseen to its end.
+    StopRequested = true;
     emit closing();
     event->accept();
 }

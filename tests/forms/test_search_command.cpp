@@ -1,6 +1,7 @@
 // "Поиск", "Отмена" and "clear" through the real window, over a tree in a temporary folder.
 #include "gui_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void clearDuringScan();
     void statusColourAfterSearch();
     void datesAreLocalAndFourDigitYears();
+    void closingTheWindowStopsTheScan();
 
 private:
     void search(const QString& folder, const QString& pattern);
@@ -207,6 +209,20 @@ void TestSearchCommand::datesAreLocalAndFourDigitYears() {
     search(dir_.path() + "/tree/sub1", "*.*");
     // 22:30 UTC on 31 July 2006 is 1 August in Berlin's summer time.
     QCOMPARE(form_->results().cell(3, 1), std::string("01.08.2006"));
+}
+
+void TestSearchCommand::closingTheWindowStopsTheScan() {
+    bool closed = false;
+    QTimer::singleShot(0, form_.get(), [&] {
+        closed = form_->cancel1->isEnabled();
+        form_->N2->trigger();
+    });
+    search(dir_.path() + "/tree", "*.*");
+    QVERIFY(closed);
+    QVERIFY(!form_->isVisible());
+    // The walk ended after the root's first file instead of going on to the end unseen.
+    QCOMPARE(form_->results().rowCount(), 2);
+    QVERIFY(form_->results().cell(1, 2).empty());
 }
 
 QTEST_MAIN(TestSearchCommand)
