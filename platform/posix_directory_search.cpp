@@ -1,5 +1,7 @@
 #include "platform/posix_directory_search.h"
 
+#include "platform/file_times.h"
+
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -13,14 +15,6 @@ namespace brelk {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-std::int64_t birthOrWriteTime(const struct statx& info) {
-    // Some file systems give no birth time, others give zero for it; the last write stands in.
-    if ((info.stx_mask & STATX_BTIME) != 0 && info.stx_btime.tv_sec != 0) {
-        return info.stx_btime.tv_sec;
-    }
-    return info.stx_mtime.tv_sec;
-}
 
 EntryKind kindOfMode(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -89,7 +83,7 @@ public:
         }
         facts.kind = InspectedKind::RegularFile;
         facts.modified = dates_.dateOf(info.stx_mtime.tv_sec);
-        const std::int64_t created = birthOrWriteTime(info);
+        const std::int64_t created = creationTime(info);
         facts.created = created == info.stx_mtime.tv_sec ? facts.modified : dates_.dateOf(created);
         return facts;
     }

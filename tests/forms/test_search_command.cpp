@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -23,6 +24,7 @@ class TestSearchCommand : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void searchListsTheTree();
@@ -35,6 +37,7 @@ private slots:
     void statusColourAfterSearch();
     void datesAreLocalAndFourDigitYears();
     void closingTheWindowStopsTheScan();
+    void nonUtf8NameShownWithReplacementKeptAsBytes();
 
 private:
     void search(const QString& folder, const QString& pattern);
@@ -45,6 +48,11 @@ private:
     Recorded recorded_;
     std::unique_ptr<TForm1> form_;
 };
+
+// QDir can't remove names that are no UTF-8, nor paths past PATH_MAX; rm can.
+void TestSearchCommand::cleanupTestCase() {
+    QCOMPARE(QProcess::execute("rm", {"-rf", dir_.path()}), 0);
+}
 
 void TestSearchCommand::initTestCase() {
     QVERIFY(dir_.isValid());
@@ -223,6 +231,18 @@ void TestSearchCommand::closingTheWindowStopsTheScan() {
     // The walk ended after the root's first file instead of going on to the end unseen.
     QCOMPARE(form_->results().rowCount(), 2);
     QVERIFY(form_->results().cell(1, 2).empty());
+}
+
+void TestSearchCommand::nonUtf8NameShownWithReplacementKeptAsBytes() {
+    const std::string folder = root_ + "/cp1251";
+    QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+    const std::string name = "\xf4\xee\xf2\xee.jpg"; // "фото.jpg" in CP1251
+    QVERIFY(writeFile(folder + "/" + name, "x"));
+    search(QString::fromStdString(folder), "*.JPG");
+    QCOMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->results().cell(1, 1), folder + "/" + name);
+    const QString shown = form_->StringGrid1->model()->index(0, 1).data().toString();
+    QVERIFY(shown.endsWith(QString(4, QChar::ReplacementCharacter) + ".jpg"));
 }
 
 QTEST_MAIN(TestSearchCommand)

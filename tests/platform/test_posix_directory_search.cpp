@@ -1,7 +1,9 @@
 // The scan over a real folder tree made in a temporary folder.
 #include "core/folder_scan.h"
+#include "platform/file_times.h"
 #include "platform/posix_directory_search.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,7 @@ class TestPosixDirectorySearch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void hiddenFilesListedHiddenFoldersNot();
     void linksToFoldersNeverEntered();
     void linkToFileListedWithTargetTimes();
@@ -74,11 +77,18 @@ private slots:
     void cyrillicPatternIgnoresCase();
     void exactNamePattern();
     void pathLongerThanTheSystemLimit();
+    void creationTimeFallsBackToLastWrite_data();
+    void creationTimeFallsBackToLastWrite();
 
 private:
     QTemporaryDir dir_;
     std::string root_;
 };
+
+// QDir can't remove names that are no UTF-8, nor paths past PATH_MAX; rm can.
+void TestPosixDirectorySearch::cleanupTestCase() {
+    QCOMPARE(QProcess::execute("rm", {"-rf", dir_.path()}), 0);
+}
 
 void TestPosixDirectorySearch::initTestCase() {
     QVERIFY(dir_.isValid());
@@ -201,6 +211,26 @@ void TestPosixDirectorySearch::pathLongerThanTheSystemLimit() {
     ::close(fd);
     QVERIFY(deep.size() > 4096);
     QCOMPARE(scan(root_ + "/deep", "bottom.*"), (Paths{deep + "/bottom.txt"}));
+}
+
+void TestPosixDirectorySearch::creationTimeFallsBackToLastWrite_data() {
+    QTest::addColumn<bool>("hasBirthTime");
+    QTest::addColumn<qint64>("birth");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("birth time given") << true << qint64(1000) << qint64(1000);
+    QTest::newRow("no birth time") << false << qint64(1000) << qint64(5000);
+    QTest::newRow("birth time zero") << true << qint64(0) << qint64(5000);
+}
+
+void TestPosixDirectorySearch::creationTimeFallsBackToLastWrite() {
+    QFETCH(bool, hasBirthTime);
+    QFETCH(qint64, birth);
+    QFETCH(qint64, expected);
+    struct statx info {};
+    info.stx_mask = STATX_MTIME | (hasBirthTime ? STATX_BTIME : 0u);
+    info.stx_btime.tv_sec = birth;
+    info.stx_mtime.tv_sec = 5000;
+    QCOMPARE(static_cast<qint64>(creationTime(info)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPosixDirectorySearch)
