@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace brelk {
 
 namespace {
@@ -64,6 +66,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     for (QLabel* text : {ProductName, Label1, Label2, Label7, Label3, Label4}) {
         text->adjustSize();
     }
+    // The places suit Tahoma; a wider fallback font would run "E-mail:" into the address.
+    Label7->move(std::max(Label7->x(), Label2->geometry().right() + 4), Label7->y());
 
     OKButton = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
     OKButton->setGeometry(111, 132, 75, 25);

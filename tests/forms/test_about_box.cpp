@@ -95,6 +95,9 @@ void AboutBoxTest::showsTheProgramAndItsAuthor() {
     QCOMPARE(box_->Label4->text(), QStringLiteral("2006"));
     QCOMPARE(linkColour(*box_), QColor(Qt::blue));
     QCOMPARE(box_->Label7->cursor().shape(), Qt::PointingHandCursor);
+    // Whatever the font, the address stands clear of its caption.
+    QVERIFY(!box_->Label7->geometry().intersects(box_->Label2->geometry()));
+    QVERIFY(box_->Label7->x() >= 94);
     // The icon comes from the resources compiled into the forms library.
     QVERIFY(!box_->ProgramIcon->pixmap().isNull());
     QCOMPARE(box_->ProgramIcon->size(), QSize(32, 32));
