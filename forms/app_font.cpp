@@ -13,9 +13,18 @@ namespace brelk {
 
 namespace {
 
+// Liberation Sans (Arial's widths) stands in before the system's sans serif: DejaVu Sans is so
+// much wider than Tahoma that captions laid out for Tahoma get cut.
 QFont installedOrSans(const QString& family, int pixelSize, bool bold) {
-    const bool installed = QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-    QFont font(installed ? family : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const QStringList installed = QFontDatabase::families();
+    QString chosen = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    for (const QString& candidate : {family, QStringLiteral("Liberation Sans")}) {
+        if (installed.contains(candidate, Qt::CaseInsensitive)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    QFont font(chosen);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     // Set even when false, so that a child keeps its weight inside a bold parent.

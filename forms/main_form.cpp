@@ -226,6 +226,11 @@ void TForm1::buildSortTab() {
     MonthChk->setGeometry(490, 55, 58, 17);
     DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
     DayChk->setGeometry(558, 55, 49, 17);
+    // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
+    // "Число" whole in a wider font.
+    for (QCheckBox* box : {MonthChk, DayChk}) {
+        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+    }
     regularChildren(GroupBox4);
 
     // Below the folder group the controls keep their design positions (tab top + 76).

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -72,10 +73,16 @@ void LookTest::fontsFallBackToTheSystemSans() {
     const QFont font = family == QStringLiteral("Tahoma") ? brelk::tahoma(pixels, bold)
                                                           : brelk::msSansSerif(pixels);
 
-    const bool installed = QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-    const QString expected =
-        installed ? family : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QStringList families = QFontDatabase::families();
+    QString expected = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (families.contains(family, Qt::CaseInsensitive)) {
+        expected = family;
+    } else if (families.contains(QStringLiteral("Liberation Sans"))) {
+        expected = QStringLiteral("Liberation Sans");
+    }
     QCOMPARE(font.family(), expected);
+    // The interface is Russian: the font in use must draw Cyrillic.
+    QVERIFY(QFontMetrics(font).inFontUcs4(0x0416)); // Ж
     QCOMPARE(font.pixelSize(), pixels);
     QCOMPARE(font.bold(), bold);
     // The weight is part of the font even when not bold, so a bold parent does not pass it on.
