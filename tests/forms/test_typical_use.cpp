@@ -1,0 +1,165 @@
+// A person's road through the real windows: choose the folder, search, switch tabs, set the
+// rule, sort, and find the files in their folders on disk.
+#include "gui_fixture.h"
+
+#include "core/shorten_path.h"
+#include "forms/about_box.h"
+#include "forms/folder_form.h"
+#include "forms/radio_group.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <sys/stat.h>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+namespace {
+
+constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
+
+// Answers the modal folder dialog as a person would: select the folder, press "OK".
+void chooseInDialogWhenItOpens(TForm2& dialog, const QString& folder) {
+    QTimer::singleShot(0, &dialog, [&dialog, folder] {
+        QVERIFY(dialog.isModal() && dialog.isVisible());
+        auto* model = qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
+        dialog.FolderView->setCurrentIndex(model->index(folder));
+        QTest::mouseClick(dialog.OKbtn1, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestTypicalUse : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void chooseSearchSwitchSortFind();
+    void aboutBoxStaysUsableWhileASearchRuns();
+
+private:
+    QTemporaryDir dir_;
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TForm2> folderDialog_;
+    std::unique_ptr<TAboutBox> aboutBox_;
+};
+
+void TestTypicalUse::init() {
+    recorded_ = {};
+    form_ = makeMainWindow(recorded_);
+    folderDialog_ = std::make_unique<TForm2>(*form_);
+    aboutBox_ = std::make_unique<TAboutBox>();
+    form_->setFolderDialog(folderDialog_.get());
+    form_->setAboutBox(aboutBox_.get());
+}
+
+void TestTypicalUse::cleanup() {
+    aboutBox_.reset();
+    folderDialog_.reset();
+    form_.reset();
+}
+
+void TestTypicalUse::chooseSearchSwitchSortFind() {
+    const QString photos = dir_.path() + "/Фото";
+    const QString sorted = dir_.path() + "/Отсортировано";
+    QVERIFY(QDir().mkpath(photos + "/Лето"));
+    QVERIFY(QDir().mkpath(sorted));
+    QVERIFY(writeFile(bytes(photos + "/море.jpg"), "sea", kOctober2006));
+    QVERIFY(writeFile(bytes(photos + "/Лето/дача.JPG"), "dacha", kOctober2006));
+    QVERIFY(writeFile(bytes(photos + "/список.txt"), "list", kOctober2006));
+
+    // 1. The program starts idle.
+    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(!form_->SortBut->isEnabled());
+
+    // 2. "Выбрать" on the first tab, the folder in the tree, "OK".
+    chooseInDialogWhenItOpens(*folderDialog_, photos);
+    QTest::mouseClick(form_->Select1, Qt::LeftButton);
+    QCOMPARE(form_->Edit2->text(), photos);
+    QCOMPARE(form_->StaticText1->text(),
+             "  " + QString::fromStdString(ShortenPath(photos.toStdString(), 60)));
+
+    // 3. A pattern and "Поиск".
+    form_->ComboBox1->setEditText("*.jpg");
+    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    QCOMPARE(form_->results().rowCount(), 3);
+    QVERIFY(form_->SortBut->isEnabled());
+
+    // 4. The second tab: the destination from the tree, by modification date with months, move.
+    form_->PageControl1->setCurrentIndex(1);
+    chooseInDialogWhenItOpens(*folderDialog_, sorted);
+    QTest::mouseClick(form_->Select2, Qt::LeftButton);
+    QCOMPARE(form_->Edit1->text(), sorted);
+    QCOMPARE(form_->Edit2->text(), photos); // the other tab's folder is left alone
+    form_->MonthChk->setChecked(true);
+    QTest::mouseClick(form_->RadioGroup2->item(1), Qt::LeftButton);
+    QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
+
+    // 5. "Сортировать".
+    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+    QCOMPARE(form_->Edit1->text(), sorted + "/");
+    QVERIFY(recorded_.failures.isEmpty());
+    QVERIFY(recorded_.errors.isEmpty());
+
+    // 6. The files are in their folders; the sources are gone; the window is idle again.
+    const std::string october = sorted.toStdString() + "/2006/октябрь/";
+    QCOMPARE(readFile(october + "море.jpg"), std::string("sea"));
+    QCOMPARE(readFile(october + "дача.JPG"), std::string("dacha"));
+    QVERIFY(!exists(bytes(photos + "/море.jpg")));
+    QVERIFY(!exists(bytes(photos + "/Лето/дача.JPG")));
+    QCOMPARE(readFile(bytes(photos + "/список.txt")), std::string("list")); // not listed
+    QCOMPARE(form_->results().rowCount(), 2);
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+}
+
+void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
+    const std::string tree = bytes(dir_.path()) + "/tree";
+    QCOMPARE(::mkdir(tree.c_str(), 0755), 0);
+    for (const char* folder : {"/a", "/b", "/c"}) {
+        QCOMPARE(::mkdir((tree + folder).c_str(), 0755), 0);
+        QVERIFY(writeFile(tree + folder + "/f.txt", "x"));
+    }
+    bool shownDuringSearch = false;
+    bool closedDuringSearch = false;
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (!form_->cancel1->isEnabled()) {
+            return;
+        }
+        if (!shownDuringSearch) {
+            form_->N3->trigger();
+            shownDuringSearch = aboutBox_->isVisible() && !aboutBox_->isModal();
+        } else if (!closedDuringSearch) {
+            QTest::mouseClick(aboutBox_->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+            closedDuringSearch = !aboutBox_->isVisible();
+        }
+    });
+    timer->start(0);
+    form_->Edit2->setText(QString::fromStdString(tree));
+    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    timer->stop();
+    QVERIFY(shownDuringSearch);
+    QVERIFY(closedDuringSearch);
+    QCOMPARE(form_->results().rowCount(), 4); // the search went on to its end
+    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+}
+
+QTEST_MAIN(TestTypicalUse)
+#include "test_typical_use.moc"
