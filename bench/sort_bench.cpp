@@ -1,0 +1,57 @@
+// The sort command of the real main window, shown on the offscreen platform:
+//   brelk_bench_sort SRC DEST copy|move
+// lists every file below SRC (not timed), then sorts them into DEST by modification date with
+// month and day levels, and prints the sort's wall time. Failure boxes never block: they are
+// counted.
+#include "bench_common.h"
+
+#include "forms/radio_group.h"
+#include "platform/transfer_windows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstring>
+
+using namespace brelk;
+using namespace brelk::bench;
+
+int main(int argc, char** argv) {
+    if (argc < 4 || (std::strcmp(argv[3], "copy") != 0 && std::strcmp(argv[3], "move") != 0)) {
+        std::fprintf(stderr, "usage: %s SRC DEST copy|move\n", argv[0]);
+        return 2;
+    }
+    setUpApplication();
+    QApplication app(argc, argv);
+    TForm1 form;
+    long failures = 0;
+    form.setTransferWindows(std::make_unique<TransferWindows>(&form, [&](const QString& text) {
+        if (failures++ < 5) {
+            std::fprintf(stderr, "failure: %s\n", text.toLocal8Bit().constData());
+        }
+        return FailureAnswer::KeepAsking;
+    }));
+    form.show();
+    QApplication::processEvents();
+
+    form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
+    form.ComboBox1->setEditText(QStringLiteral("*.*"));
+    form.AddBox1->setChecked(false);
+    form.FindButClick();
+    const int rows = form.results().rowCount() - 1;
+
+    form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+    form.RadioGroup1->setItemIndex(0); // modification date
+    form.RadioGroup2->setItemIndex(std::strcmp(argv[3], "move") == 0 ? 1 : 0);
+    form.MonthChk->setChecked(true);
+    form.DayChk->setChecked(true);
+    const auto start = Clock::now();
+    form.SortButClick();
+    const double seconds = secondsSince(start);
+
+    figure("rows", static_cast<long long>(rows));
+    figure("failures", static_cast<long long>(failures));
+    figure("seconds", seconds);
+    return failures == 0 ? 0 : 1;
+}
