@@ -1,6 +1,7 @@
 #include "forms/about_box.h"
 
 #include "forms/app_font.h"
+#include "forms/named_control.h"
 #include "platform/mail_link.h"
 
 #include <QFrame>
@@ -16,11 +17,6 @@ namespace brelk {
 namespace {
 
 constexpr int kFontPixels = 11;
-
-template <typename Widget> Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(const QString& text, const char* name, QWidget* parent, int left, int top) {
     auto* result = named(new QLabel(text, parent), name);

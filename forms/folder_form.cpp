@@ -3,6 +3,7 @@
 #include "core/shorten_path.h"
 #include "forms/app_font.h"
 #include "forms/main_form.h"
+#include "forms/named_control.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -21,11 +22,6 @@ namespace {
 constexpr int kFontPixels = 11;
 constexpr int kTreeBoxHeight = 417;
 constexpr std::size_t kLabelPathLimit = 50;
-
-template <typename Widget> Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 

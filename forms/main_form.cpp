@@ -6,6 +6,7 @@
 #include "forms/app_font.h"
 #include "forms/error_guard.h"
 #include "forms/folder_form.h"
+#include "forms/named_control.h"
 #include "forms/radio_group.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
@@ -33,11 +34,6 @@ namespace brelk {
 namespace {
 
 constexpr int kControlFont = 11;
-
-template <class Widget> Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QGroupBox* boldGroup(const QString& title, QWidget* parent, const char* name) {
     auto* box = named(new QGroupBox(title, parent), name);
