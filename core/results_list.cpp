@@ -1,5 +1,6 @@
 #include "core/results_list.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -9,8 +10,9 @@ namespace {
 
 const std::string kEmpty;
 
-std::uint64_t pathHash(std::string_view path) {
-    return std::hash<std::string_view>{}(path);
+// The low 32 bits of the library's string hash: the index compares paths on a match anyway.
+std::uint32_t pathHash(std::string_view path) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(path));
 }
 
 } // namespace
@@ -24,6 +26,9 @@ ResultsList::ResultsList() {
 }
 
 void ResultsList::reset() {
+    pathIndex_ = {};
+    indexedPaths_ = 0;
+    indexedRows_ = 1;
     for (int column = 0; column < kColumns; ++column) {
         setCell(column, 0, kHeaderTexts[static_cast<std::size_t>(column)]);
     }
@@ -62,7 +67,7 @@ void ResultsList::setCell(int column, int row, std::string text) {
         throw std::out_of_range("column outside the list");
     }
     Row& stored = storedRow(row);
-    if (column == Path && row > 0) {
+    if (column == Path && row > 0 && static_cast<std::size_t>(row) < indexedRows_) {
         unindexPath(row);
         stored[Path] = std::move(text);
         indexPath(row);
@@ -81,10 +86,17 @@ void ResultsList::emptyRow(int row) {
 }
 
 bool ResultsList::containsPath(std::string_view path, int firstRow, int lastRow) const {
-    const auto [begin, end] = pathIndex_.equal_range(pathHash(path));
-    for (auto it = begin; it != end; ++it) {
-        const auto row = static_cast<int>(it->second);
-        if (row >= firstRow && row <= lastRow && rows_[it->second][Path] == path) {
+    catchUpIndex();
+    if (pathIndex_.empty()) {
+        return false;
+    }
+    const std::uint32_t hash = pathHash(path);
+    const std::size_t mask = pathIndex_.size() - 1;
+    for (std::size_t i = hash & mask; pathIndex_[i].row != 0; i = (i + 1) & mask) {
+        const IndexSlot slot = pathIndex_[i];
+        const auto row = static_cast<int>(slot.row);
+        if (slot.hash == hash && row >= firstRow && row <= lastRow &&
+            rows_[slot.row][Path] == path) {
             return true;
         }
     }
@@ -93,22 +105,78 @@ bool ResultsList::containsPath(std::string_view path, int firstRow, int lastRow)
 
 void ResultsList::unindexPath(int row) {
     const std::string& old = rows_[static_cast<std::size_t>(row)][Path];
-    if (old.empty()) {
+    if (old.empty() || pathIndex_.empty()) {
         return;
     }
-    auto [begin, end] = pathIndex_.equal_range(pathHash(old));
-    for (auto it = begin; it != end; ++it) {
-        if (it->second == static_cast<std::uint32_t>(row)) {
-            pathIndex_.erase(it);
-            return;
+    const std::size_t mask = pathIndex_.size() - 1;
+    std::size_t hole = pathHash(old) & mask;
+    while (pathIndex_[hole].row != static_cast<std::uint32_t>(row)) {
+        if (pathIndex_[hole].row == 0) {
+            return; // not indexed
         }
+        hole = (hole + 1) & mask;
+    }
+    // Backward-shift deletion: later entries of the same probe run move into the hole, so
+    // that no search stops early at it.
+    for (std::size_t next = (hole + 1) & mask; pathIndex_[next].row != 0;
+         next = (next + 1) & mask) {
+        const std::size_t home = pathIndex_[next].hash & mask;
+        // The entry may move unless its home lies cyclically in (hole, next].
+        const bool staysPut =
+            hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (!staysPut) {
+            pathIndex_[hole] = pathIndex_[next];
+            hole = next;
+        }
+    }
+    pathIndex_[hole] = IndexSlot{};
+    --indexedPaths_;
+}
+
+void ResultsList::catchUpIndex() const {
+    for (; indexedRows_ < rows_.size(); ++indexedRows_) {
+        indexPath(static_cast<int>(indexedRows_));
     }
 }
 
-void ResultsList::indexPath(int row) {
+void ResultsList::indexPath(int row) const {
     const std::string& path = rows_[static_cast<std::size_t>(row)][Path];
-    if (!path.empty()) {
-        pathIndex_.emplace(pathHash(path), static_cast<std::uint32_t>(row));
+    if (path.empty()) {
+        return;
+    }
+    if ((indexedPaths_ + 1) * 4 > pathIndex_.size() * 3) {
+        growIndex();
+    }
+    const std::uint32_t hash = pathHash(path);
+    const std::size_t mask = pathIndex_.size() - 1;
+    std::size_t i = hash & mask;
+    while (pathIndex_[i].row != 0) {
+        i = (i + 1) & mask;
+    }
+    pathIndex_[i] = IndexSlot{hash, static_cast<std::uint32_t>(row)};
+    ++indexedPaths_;
+}
+
+void ResultsList::growIndex() const {
+    // Sized for every stored row at once when the index is first built.
+    std::size_t size = 16;
+    while (size * 3 < std::max(indexedPaths_ + 1, rows_.size()) * 4) {
+        size *= 2;
+    }
+    if (size <= pathIndex_.size()) {
+        size = pathIndex_.size() * 2;
+    }
+    std::vector<IndexSlot> old(size);
+    old.swap(pathIndex_);
+    const std::size_t mask = size - 1;
+    for (const IndexSlot slot : old) {
+        if (slot.row != 0) {
+            std::size_t i = slot.hash & mask;
+            while (pathIndex_[i].row != 0) {
+                i = (i + 1) & mask;
+            }
+            pathIndex_[i] = slot;
+        }
     }
 }
 

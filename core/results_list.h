@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace brelk {
@@ -22,7 +21,8 @@ public:
 
     ResultsList();
 
-    // Writes the header texts (the widths are the view's to apply).
+    // Writes the header texts (the widths are the view's to apply). The path index is dropped
+    // too: a fresh search then writes its rows without maintaining it.
     void reset();
 
     int rowCount() const { return rowCount_; }
@@ -33,7 +33,8 @@ public:
     void emptyRow(int row);
 
     // Whether any row in [firstRow, lastRow] holds exactly this path: the duplicate test of an
-    // appending search, answered through an index instead of a pass over the rows.
+    // appending search, answered through an index instead of a pass over the rows. The index is
+    // built on the first question, not while rows are written.
     bool containsPath(std::string_view path, int firstRow, int lastRow) const;
 
     // Rows that have storage (written at least once, shown or not).
@@ -42,14 +43,27 @@ public:
 private:
     using Row = std::array<std::string, kColumns>;
 
+    // One entry of the path index: a row holding a non-empty path, and that path's hash.
+    // Row 0 (the header) is never indexed, so row 0 marks a free slot.
+    struct IndexSlot {
+        std::uint32_t hash = 0;
+        std::uint32_t row = 0;
+    };
+
     Row& storedRow(int row);
     void unindexPath(int row);
-    void indexPath(int row);
+    void indexPath(int row) const;
+    void catchUpIndex() const;
+    void growIndex() const;
 
     std::vector<Row> rows_;
     int rowCount_ = 2;
-    // Hash of a path cell -> rows holding a path of that hash.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> pathIndex_;
+    // The rows below indexedRows_ with a path, in an open-addressing table (linear probing,
+    // a power-of-two size, at most three quarters full); rows from indexedRows_ on join at the
+    // next question.
+    mutable std::vector<IndexSlot> pathIndex_;
+    mutable std::size_t indexedPaths_ = 0;
+    mutable std::size_t indexedRows_ = 1;
 };
 
 } // namespace brelk
