@@ -1,5 +1,7 @@
 #include "forms/results_table_model.h"
 
+#include <algorithm>
+
 namespace brelk {
 
 namespace {
@@ -49,15 +51,18 @@ void ResultsTableModel::sync() {
         reload();
         return;
     }
+    const int firstShown = shownRows_;
     if (wanted > shownRows_) {
         beginInsertRows({}, shownRows_, wanted - 1);
         shownRows_ = wanted;
         endInsertRows();
     }
     if (shownRows_ > 0) {
-        // Rows already shown may have been written again (the row being filled, or rows after
-        // "clear"); the view repaints only what is visible.
-        emit dataChanged(index(0, 0), index(shownRows_ - 1, ResultsList::kColumns - 1));
+        // Of the rows already shown only the last may have been written since (the row being
+        // filled); every other write to the list comes with a reload. Telling the view about
+        // that row alone spares it a repaint of rows that did not change.
+        emit dataChanged(index(std::max(firstShown - 1, 0), 0),
+                         index(shownRows_ - 1, ResultsList::kColumns - 1));
     }
     emit headerDataChanged(Qt::Horizontal, 0, ResultsList::kColumns - 1);
 }
