@@ -200,11 +200,13 @@ int main(int argc, char** argv) {
     }
     if (mode == "only") {
         prepare(form, tree, false);
+        double maxGapMs = 0;
         for (int round = 0; round < rounds; ++round) {
             double seconds = 0;
-            searchTimed(form, seconds);
+            maxGapMs = std::max(maxGapMs, searchTimed(form, seconds).maxGapMs);
             std::fprintf(stderr, "  round %d: scan %.3f s\n", round + 1, seconds);
         }
+        figure("max gap between servicings ms", maxGapMs);
         return 0;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
