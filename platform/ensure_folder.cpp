@@ -3,7 +3,9 @@
 #include "platform/transfer_reason.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brelk {
 
@@ -13,17 +15,22 @@ Status notAFolder(const std::string& path) {
     return Status::failure("«" + path + "» существует, но это не папка");
 }
 
-// Makes one level; one that exists already is fine if it is a folder (or a link to one).
-Status makeLevel(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) {
+Status cannotMake(const std::string& level, int error) {
+    return Status::failure("Не удалось создать папку «" + level + "»: " + reasonForError(error));
+}
+
+// Makes one level inside the folder above it; one that exists already is fine if it is a
+// folder (or a link to one). `level` is the path up to it, for messages.
+Status makeLevel(int above, const std::string& name, const std::string& level) {
+    if (::mkdirat(above, name.c_str(), 0777) == 0) {
         return succeeded();
     }
     if (errno != EEXIST) {
-        return Status::failure("Не удалось создать папку «" + path + "»: " + reasonForError(errno));
+        return cannotMake(level, errno);
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return notAFolder(path);
+    if (::fstatat(above, name.c_str(), &info, 0) != 0 || !S_ISDIR(info.st_mode)) {
+        return notAFolder(level);
     }
     return succeeded();
 }
@@ -39,22 +46,43 @@ Status ensureFolder(const std::string& path) {
     if (::stat(path.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) ? succeeded() : notAFolder(path);
     }
-    // ENOTDIR: some level is a file; the walk below names it.
-    if (errno != ENOENT && errno != ENOTDIR) {
-        return Status::failure("Не удалось создать папку «" + path + "»: " + reasonForError(errno));
+    // ENOTDIR: some level is a file; the walk below names it. ENAMETOOLONG: the walk below
+    // never passes more than one name.
+    if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) {
+        return cannotMake(path, errno);
     }
-    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string level = path.substr(0, end);
+    // Level by level, each made and opened inside the one above, so that no call sees more
+    // than one name and a path longer than one system call takes still works.
+    constexpr int kLevelFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    int above = ::open(path.front() == '/' ? "/" : ".", kLevelFlags);
+    if (above < 0) {
+        return cannotMake(path, errno);
+    }
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
         // Repeated and trailing slashes add no level.
-        if (level.back() != '/') {
-            if (Status made = makeLevel(level); !made) {
+        if (end > start) {
+            const std::string level = path.substr(0, end);
+            const std::string name = path.substr(start, end - start);
+            Status made = makeLevel(above, name, level);
+            const int next = made ? ::openat(above, name.c_str(), kLevelFlags) : -1;
+            const int error = errno;
+            ::close(above);
+            if (!made) {
                 return made;
             }
+            if (next < 0) {
+                return error == ENOTDIR ? notAFolder(level) : cannotMake(level, error);
+            }
+            above = next;
         }
-        if (end == std::string::npos) {
-            return succeeded();
-        }
+        start = end + 1;
     }
+    ::close(above);
+    return succeeded();
 }
 
 } // namespace brelk
