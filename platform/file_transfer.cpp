@@ -37,6 +37,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     void reset(int fd) { FileDescriptor old(std::exchange(fd_, fd)); }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now, so that a write error reported only at close (NFS, quotas) is seen.
     // Returns 0 or the errno.
     int closeChecked() {
@@ -126,6 +127,14 @@ struct PathParts {
     std::string name;
 };
 
+// The source as its opened folder and its name there. Every step names the file relative to
+// the folder, so that a path longer than one system call takes (the search lists such paths)
+// works like any other.
+struct SourceRef {
+    int folder;
+    const std::string& name;
+};
+
 PathParts splitPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -142,10 +151,32 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool sameFolder(const std::string& folder, int folderFd) {
+bool sameFolder(int folderFd, int otherFd) {
     struct stat a {};
     struct stat b {};
-    return ::stat(folder.c_str(), &a) == 0 && ::fstat(folderFd, &b) == 0 && sameFile(a, b);
+    return ::fstat(folderFd, &a) == 0 && ::fstat(otherFd, &b) == 0 && sameFile(a, b);
+}
+
+// A handle on a folder for the *at calls, which needs no read permission on it; one level at
+// a time when the path is too long for a single call. Returns -1 with errno on failure.
+int openFolderHandle(const std::string& path) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), kFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) {
+        return fd;
+    }
+    FileDescriptor current(::open(path.front() == '/' ? "/" : ".", kFlags));
+    for (std::size_t start = 0; current.valid() && start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            current.reset(::openat(current.get(), path.substr(start, end - start).c_str(), kFlags));
+        }
+        start = end + 1;
+    }
+    return current.release();
 }
 
 // Renames without ever replacing a name that exists (a dangling link included).
@@ -209,11 +240,10 @@ struct OpenedSource {
     struct stat info;
 };
 
-Result<OpenedSource> openSource(const std::string& source, bool followLink) {
+Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     struct stat before {};
-    const int found =
-        followLink ? ::stat(source.c_str(), &before) : ::lstat(source.c_str(), &before);
-    if (found != 0) {
+    if (::fstatat(source.folder, source.name.c_str(), &before,
+                  followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         return Result<OpenedSource>::failure(reasonForError(errno));
     }
     if (!S_ISREG(before.st_mode)) {
@@ -221,7 +251,7 @@ Result<OpenedSource> openSource(const std::string& source, bool followLink) {
     }
     // O_NONBLOCK: should a FIFO take the file's place after the check, opening it won't hang.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    OpenedSource opened{FileDescriptor(::open(source.c_str(), flags)), {}};
+    OpenedSource opened{FileDescriptor(::openat(source.folder, source.name.c_str(), flags)), {}};
     if (!opened.fd.valid()) {
         return Result<OpenedSource>::failure(reasonForError(errno));
     }
@@ -286,11 +316,11 @@ Result<std::string> copyIntoFolder(const OpenedSource& source, int folderFd,
     return R::success(path);
 }
 
-Result<std::string> removeMovedSource(const std::string& source, const struct stat& moved,
+Result<std::string> removeMovedSource(const SourceRef& source, const struct stat& moved,
                                       const std::string& copyPath) {
     const std::string prefix = "Файл скопирован в «" + copyPath + "», но исходный файл не удалён: ";
     struct stat now {};
-    if (::lstat(source.c_str(), &now) != 0) {
+    if (::fstatat(source.folder, source.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         return Result<std::string>::failure(prefix + reasonForError(errno));
     }
     if (!sameFile(now, moved)) {
@@ -300,7 +330,7 @@ Result<std::string> removeMovedSource(const std::string& source, const struct st
     if (S_ISREG(now.st_mode) && changedSince(moved, now)) {
         return Result<std::string>::failure(prefix + "он изменился после копирования");
     }
-    if (::unlink(source.c_str()) != 0) {
+    if (::unlinkat(source.folder, source.name.c_str(), 0) != 0) {
         return Result<std::string>::failure(prefix + reasonForError(errno));
     }
     return Result<std::string>::success(copyPath);
@@ -308,11 +338,12 @@ Result<std::string> removeMovedSource(const std::string& source, const struct st
 
 // A move between file systems of a link: a new link with the same target, then the old
 // one goes (as mv does).
-Result<std::string> moveLinkAcross(const std::string& source, const struct stat& linkInfo,
+Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& linkInfo,
                                    int folderFd, const std::string& folderPath,
                                    const std::string& name) {
     std::string target(static_cast<std::size_t>(linkInfo.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
+    const ssize_t length =
+        ::readlinkat(source.folder, source.name.c_str(), target.data(), target.size());
     if (length < 0) {
         return Result<std::string>::failure(reasonForError(errno));
     }
@@ -339,8 +370,8 @@ Result<std::string> moveLinkAcross(const std::string& source, const struct stat&
 // Across file systems the source may only go once its copy is safely on disk: fsync of the
 // file and of its folder, which costs a disk flush per file but is what keeps a power cut
 // from losing the only copy.
-Result<std::string> moveAcross(const std::string& source, const struct stat& sourceInfo,
-                               int folderFd, const std::string& folderPath, const std::string& name,
+Result<std::string> moveAcross(const SourceRef& source, const struct stat& sourceInfo, int folderFd,
+                               const std::string& folderPath, const std::string& name,
                                TransferObserver* observer) {
     if (S_ISLNK(sourceInfo.st_mode)) {
         return moveLinkAcross(source, sourceInfo, folderFd, folderPath, name);
@@ -356,28 +387,30 @@ Result<std::string> moveAcross(const std::string& source, const struct stat& sou
     return removeMovedSource(source, opened.value().info, copied.value());
 }
 
-Result<std::string> moveFile(const std::string& source, const PathParts& parts,
+Result<std::string> moveFile(const std::string& sourcePath, const SourceRef& source,
                              const struct stat& sourceInfo, int folderFd,
                              const std::string& folderPath, TransferObserver* observer) {
     bool acrossFileSystems = false;
     bool alreadyThere = false;
     bool folderCompared = false;
-    const auto placed = placeUnderFreeName(folderFd, parts.name, [&](const std::string& candidate) {
-        const int error = renameNoReplace(AT_FDCWD, source.c_str(), folderFd, candidate.c_str());
-        // The first taken name may be the file itself, when it already is in that folder.
-        if (error == EEXIST && !folderCompared) {
-            folderCompared = true;
-            alreadyThere = sameFolder(parts.folder, folderFd);
-            return alreadyThere ? 0 : EEXIST;
-        }
-        acrossFileSystems = error == EXDEV;
-        return error;
-    });
+    const auto placed =
+        placeUnderFreeName(folderFd, source.name, [&](const std::string& candidate) {
+            const int error =
+                renameNoReplace(source.folder, source.name.c_str(), folderFd, candidate.c_str());
+            // The first taken name may be the file itself, when it already is in that folder.
+            if (error == EEXIST && !folderCompared) {
+                folderCompared = true;
+                alreadyThere = sameFolder(source.folder, folderFd);
+                return alreadyThere ? 0 : EEXIST;
+            }
+            acrossFileSystems = error == EXDEV;
+            return error;
+        });
     if (alreadyThere) {
-        return Result<std::string>::success(source);
+        return Result<std::string>::success(sourcePath);
     }
     if (acrossFileSystems) {
-        return moveAcross(source, sourceInfo, folderFd, folderPath, parts.name, observer);
+        return moveAcross(source, sourceInfo, folderFd, folderPath, source.name, observer);
     }
     if (!placed) {
         return placed;
@@ -408,10 +441,15 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         return R::failure("Не указан файл");
     }
     const PathParts parts = splitPath(source);
+    const FileDescriptor sourceFolder(openFolderHandle(parts.folder));
+    if (!sourceFolder.valid()) {
+        return R::failure(reasonForError(errno));
+    }
+    const SourceRef sourceRef{sourceFolder.get(), parts.name};
 
     if (mode == TransferMode::Copy) {
         // A link is followed: its file's content is copied.
-        const auto opened = openSource(source, true);
+        const auto opened = openSource(sourceRef, true);
         if (!opened) {
             return R::failure(opened.reason());
         }
@@ -428,11 +466,11 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
-    if (::lstat(source.c_str(), &linkInfo) != 0) {
+    if (::fstatat(sourceRef.folder, parts.name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
         return R::failure(reasonForError(errno));
     }
     if (S_ISLNK(linkInfo.st_mode)) {
-        if (::stat(source.c_str(), &fileInfo) != 0) {
+        if (::fstatat(sourceRef.folder, parts.name.c_str(), &fileInfo, 0) != 0) {
             return R::failure(reasonForError(errno));
         }
     } else {
@@ -446,7 +484,7 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         return R::failure(folder.reason());
     }
     const ObserverScope scope(observer, source, static_cast<std::uint64_t>(fileInfo.st_size));
-    return moveFile(source, parts, linkInfo, folder.value().get(), destinationFolder, observer);
+    return moveFile(source, sourceRef, linkInfo, folder.value().get(), destinationFolder, observer);
 }
 
 } // namespace brelk
