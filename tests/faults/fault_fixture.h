@@ -252,12 +252,16 @@ inline Snapshot takeSnapshot(const std::string& root) {
 // Removes a tree whatever its depth, its locks and its mounts (root lifts the locks; the
 // mounts are detached first by the fixture).
 inline void removeTree(int parent, const std::string& name) {
+    // A folder a case locked is opened up first (its owner may, root or not).
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+        ::fchmodat(parent, name.c_str(), 0700, 0);
+    }
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         ::unlinkat(parent, name.c_str(), 0);
         return;
     }
-    ::fchmod(fd, 0700);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
