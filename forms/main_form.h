@@ -29,6 +29,7 @@ class ResultsTableModel;
 class TForm2;
 class TAboutBox;
 class TransferWindows;
+class DestinationFolders;
 
 // The main window: the search tab, the sort tab, the results list and the menu. Controls carry
 // their names as members and as object names.
@@ -56,7 +57,8 @@ public:
     void clearClick();
     void SortButClick();
     void Cancel2Click();
-    bool TransferFile(const std::string& source, const std::string& destinationFolder);
+    bool TransferFile(const std::string& source, const std::string& destinationFolder,
+                      DestinationFolders* folders = nullptr);
     void Select1Click();
     void N2Click();
     void N3Click();

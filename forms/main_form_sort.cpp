@@ -27,6 +27,9 @@ void TForm1::SortButClick() {
     const std::string base = normaliseBase(Edit1->text().toStdString());
     Edit1->setText(QString::fromStdString(base));
     transferWindows_->beginSort();
+    // Rows in a row often share a folder: it is made and opened once for them.
+    DestinationFolders folders;
+    std::string lastMadeFolder;
 
     for (int row = 1; row < total; ++row) {
         servicer_.service();
@@ -40,7 +43,8 @@ void TForm1::SortButClick() {
         if (!folder) {
             throw BrelkError(folder.reason());
         }
-        const Status made = ensureFolder(folder.value());
+        const Status made =
+            folder.value() == lastMadeFolder ? succeeded() : ensureFolder(folder.value());
         // A copy: the transfer's window services events, and "clear" may rewrite the row.
         const std::string source = list_.cell(ResultsList::Path, row);
         Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
@@ -49,7 +53,12 @@ void TForm1::SortButClick() {
             transferWindows_->reportFailure(source, made.reason());
             continue;
         }
-        TransferFile(source, folder.value());
+        lastMadeFolder = folder.value();
+        if (!TransferFile(source, folder.value(), &folders)) {
+            // The folder may have gone meanwhile: the next row makes and opens it afresh.
+            lastMadeFolder.clear();
+            folders.forget();
+        }
     }
     ResetToIdle();
     ShowElapsedTime(start);
@@ -65,11 +74,12 @@ void TForm1::Cancel2Click() {
     ProgressBar1->setValue(0);
 }
 
-bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder) {
+bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder,
+                          DestinationFolders* folders) {
     const TransferMode mode =
         RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     const Result<std::string> moved =
-        transferFile(source, destinationFolder, mode, transferWindows_.get());
+        transferFile(source, destinationFolder, mode, transferWindows_.get(), folders);
     if (!moved) {
         transferWindows_->reportFailure(source, moved.reason());
     }

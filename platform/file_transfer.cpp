@@ -6,6 +6,7 @@
 #include "platform/transfer_reason.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -434,35 +435,73 @@ Result<FileDescriptor> openDestination(const std::string& folder) {
 
 } // namespace
 
+DestinationFolders::~DestinationFolders() {
+    forget();
+}
+
+void DestinationFolders::forget() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    path_.clear();
+}
+
+Result<int> DestinationFolders::open(const std::string& path) {
+    if (fd_ >= 0 && path == path_) {
+        return Result<int>::success(fd_);
+    }
+    Result<FileDescriptor> opened = openDestination(path);
+    if (!opened) {
+        return Result<int>::failure(opened.reason());
+    }
+    forget();
+    fd_ = opened.value().release();
+    path_ = path;
+    return Result<int>::success(fd_);
+}
+
 Result<std::string> transferFile(const std::string& source, const std::string& destinationFolder,
-                                 TransferMode mode, TransferObserver* observer) {
+                                 TransferMode mode, TransferObserver* observer,
+                                 DestinationFolders* folders) {
     using R = Result<std::string>;
     if (source.empty()) {
         return R::failure("Не указан файл");
     }
+    DestinationFolders ownFolders;
+    DestinationFolders& destinations = folders != nullptr ? *folders : ownFolders;
     const PathParts parts = splitPath(source);
-    const FileDescriptor sourceFolder(openFolderHandle(parts.folder));
-    if (!sourceFolder.valid()) {
-        return R::failure(reasonForError(errno));
-    }
-    const SourceRef sourceRef{sourceFolder.get(), parts.name};
 
     if (mode == TransferMode::Copy) {
+        // A path short enough for one call needs no handle on its folder: a copy of many small
+        // files spares an open and a close each.
+        const bool shortPath = source.size() < PATH_MAX;
+        const FileDescriptor sourceFolder(shortPath ? -1 : openFolderHandle(parts.folder));
+        if (!shortPath && !sourceFolder.valid()) {
+            return R::failure(reasonForError(errno));
+        }
+        const SourceRef sourceRef =
+            shortPath ? SourceRef{AT_FDCWD, source} : SourceRef{sourceFolder.get(), parts.name};
         // A link is followed: its file's content is copied.
         const auto opened = openSource(sourceRef, true);
         if (!opened) {
             return R::failure(opened.reason());
         }
-        const auto folder = openDestination(destinationFolder);
+        const Result<int> folder = destinations.open(destinationFolder);
         if (!folder) {
             return R::failure(folder.reason());
         }
         const ObserverScope scope(observer, source,
                                   static_cast<std::uint64_t>(opened.value().info.st_size));
-        return copyIntoFolder(opened.value(), folder.value().get(), destinationFolder, parts.name,
-                              false, observer);
+        return copyIntoFolder(opened.value(), folder.value(), destinationFolder, parts.name, false,
+                              observer);
     }
 
+    const FileDescriptor sourceFolder(openFolderHandle(parts.folder));
+    if (!sourceFolder.valid()) {
+        return R::failure(reasonForError(errno));
+    }
+    const SourceRef sourceRef{sourceFolder.get(), parts.name};
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
@@ -479,12 +518,12 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
     if (!S_ISREG(fileInfo.st_mode)) {
         return R::failure(kReasonNotRegularFile);
     }
-    const auto folder = openDestination(destinationFolder);
+    const Result<int> folder = destinations.open(destinationFolder);
     if (!folder) {
         return R::failure(folder.reason());
     }
     const ObserverScope scope(observer, source, static_cast<std::uint64_t>(fileInfo.st_size));
-    return moveFile(source, sourceRef, linkInfo, folder.value().get(), destinationFolder, observer);
+    return moveFile(source, sourceRef, linkInfo, folder.value(), destinationFolder, observer);
 }
 
 } // namespace brelk

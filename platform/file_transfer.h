@@ -20,11 +20,32 @@ public:
     virtual void end() = 0;
 };
 
+// Keeps the destination folder of the last transfer open, so that the files of a sort that go
+// to one folder open it once. A new path is opened afresh.
+class DestinationFolders {
+public:
+    DestinationFolders() = default;
+    ~DestinationFolders();
+    DestinationFolders(const DestinationFolders&) = delete;
+    DestinationFolders& operator=(const DestinationFolders&) = delete;
+
+    // The open folder at path, or the reason it can't be opened.
+    Result<int> open(const std::string& path);
+    // Closes the folder kept open, so that the next call looks its path up again.
+    void forget();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Copies or moves one file into one folder, never replacing anything: a taken name becomes
 // "name (2).ext", "name (3).ext", ... On success returns the path the file now has; on failure
-// the reason, with the source untouched and no partial file left behind.
+// the reason, with the source untouched and no partial file left behind. `folders`, when
+// given, keeps destination folders open from one call to the next.
 Result<std::string> transferFile(const std::string& source, const std::string& destinationFolder,
-                                 TransferMode mode, TransferObserver* observer = nullptr);
+                                 TransferMode mode, TransferObserver* observer = nullptr,
+                                 DestinationFolders* folders = nullptr);
 
 // Creates a folder with every missing level.
 Status ensureFolder(const std::string& path);

@@ -44,6 +44,7 @@ private slots:
     void clearDuringSortGoesOn();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
+    void folderDeletedDuringTheSortIsMadeAgain();
 
 private:
     void makeSource(const std::string& relative, const std::string& content, std::time_t mtime);
@@ -285,6 +286,31 @@ void TestSortCommand::folderThatCannotBeMadeIsReported() {
     QCOMPARE(readFile(dst_ + "/2006"), std::string("a file where a folder should be"));
     QCOMPARE(readFile(src_ + "/old.jpg"), std::string("OLD"));
     QCOMPARE(readFile(dst_ + "/2007/new.jpg"), std::string("NEW")); // the next row went on
+}
+
+void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
+    for (int i = 0; i < 3; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+    }
+    searchAll();
+    const std::string second = form_->results().cell(1, 2);
+    const std::string third = form_->results().cell(1, 3);
+    QTimer* timer = new QTimer(form_.get());
+    bool removed = false;
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (!removed && form_->ProgressBar1->value() == 1) { // before row 2
+            removed = QDir(QString::fromStdString(dst_ + "/2006")).removeRecursively();
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QVERIFY(removed);
+    // Row 2 met the vanished folder and was reported, its source kept; row 3 made it again.
+    QCOMPARE(recorded_.failures.size(), 1);
+    QVERIFY(exists(second));
+    const std::string thirdName = third.substr(third.rfind('/') + 1);
+    QCOMPARE(readFile(dst_ + "/2006/" + thirdName), readFile(third));
 }
 
 QTEST_MAIN(TestSortCommand)
