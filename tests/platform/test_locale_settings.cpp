@@ -28,8 +28,9 @@ void TestLocaleSettings::everyLocaleReadsItsDatesBack() {
             const std::string text = formatDate(date, settings);
             const auto back = parseDate(text, settings);
             if (!back || !(*back == date)) {
-                failures << locale.name() + " " + QString::fromStdString(settings.shortDatePattern) +
-                                " '" + QString::fromStdString(text) + "'";
+                failures << locale.name() + " " +
+                                QString::fromStdString(settings.shortDatePattern) + " '" +
+                                QString::fromStdString(text) + "'";
                 break;
             }
         }
@@ -40,9 +41,12 @@ void TestLocaleSettings::everyLocaleReadsItsDatesBack() {
 void TestLocaleSettings::twoDigitYearFormatsAreWidened_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("en_US") << "en_US" << "10/24/2006";
-    QTest::newRow("de_DE") << "de_DE" << "24.10.2006";
-    QTest::newRow("ru_RU") << "ru_RU" << "24.10.2006";
+    QTest::newRow("en_US") << "en_US"
+                           << "10/24/2006";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "24.10.2006";
+    QTest::newRow("ru_RU") << "ru_RU"
+                           << "24.10.2006";
 }
 
 void TestLocaleSettings::twoDigitYearFormatsAreWidened() {
