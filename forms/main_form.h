@@ -30,6 +30,7 @@ class TForm2;
 class TAboutBox;
 class TransferWindows;
 class DestinationFolders;
+class PendingRemovals;
 
 // The main window: the search tab, the sort tab, the results list and the menu. Controls carry
 // their names as members and as object names.
@@ -58,7 +59,7 @@ public:
     void SortButClick();
     void Cancel2Click();
     bool TransferFile(const std::string& source, const std::string& destinationFolder,
-                      DestinationFolders* folders = nullptr);
+                      DestinationFolders* folders = nullptr, PendingRemovals* pending = nullptr);
     void Select1Click();
     void N2Click();
     void N3Click();
@@ -125,6 +126,7 @@ private:
     void showCounter(int row);
     void flushCounter();
     void setStatusColour(const QColor& colour);
+    void removeMovedSources(PendingRemovals& pending);
 
     ResultsList list_;
     DateSettings dates_;

@@ -30,6 +30,14 @@ void TForm1::SortButClick() {
     // Rows in a row often share a folder: it is made and opened once for them.
     DestinationFolders folders;
     std::string lastMadeFolder;
+    // Moves onto another disk remove their sources in groups, after one sync; on every way out
+    // of the sort (its end, "Отмена", an error) the group so far is finished.
+    PendingRemovals pending;
+    struct FinishMoves {
+        TForm1& form;
+        PendingRemovals& pending;
+        ~FinishMoves() { form.removeMovedSources(pending); }
+    } finishMoves{*this, pending};
 
     for (int row = 1; row < total; ++row) {
         servicer_.service();
@@ -54,12 +62,16 @@ void TForm1::SortButClick() {
             continue;
         }
         lastMadeFolder = folder.value();
-        if (!TransferFile(source, folder.value(), &folders)) {
+        if (!TransferFile(source, folder.value(), &folders, &pending)) {
             // The folder may have gone meanwhile: the next row makes and opens it afresh.
             lastMadeFolder.clear();
             folders.forget();
         }
+        if (pending.due()) {
+            removeMovedSources(pending);
+        }
     }
+    removeMovedSources(pending);
     ResetToIdle();
     ShowElapsedTime(start);
 }
@@ -74,12 +86,21 @@ void TForm1::Cancel2Click() {
     ProgressBar1->setValue(0);
 }
 
+void TForm1::removeMovedSources(PendingRemovals& pending) {
+    if (pending.empty()) {
+        return;
+    }
+    for (const PendingRemovals::Failure& failure : pending.flush()) {
+        transferWindows_->reportFailure(failure.source, failure.reason);
+    }
+}
+
 bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder,
-                          DestinationFolders* folders) {
+                          DestinationFolders* folders, PendingRemovals* pending) {
     const TransferMode mode =
         RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     const Result<std::string> moved =
-        transferFile(source, destinationFolder, mode, transferWindows_.get(), folders);
+        transferFile(source, destinationFolder, mode, transferWindows_.get(), folders, pending);
     if (!moved) {
         transferWindows_->reportFailure(source, moved.reason());
     }

@@ -5,6 +5,7 @@
 #include "platform/posix_directory_search.h"
 #include "platform/transfer_reason.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -371,9 +372,10 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
 // Across file systems the source may only go once its copy is safely on disk: fsync of the
 // file and of its folder, which costs a disk flush per file but is what keeps a power cut
 // from losing the only copy.
-Result<std::string> moveAcross(const SourceRef& source, const struct stat& sourceInfo, int folderFd,
+Result<std::string> moveAcross(const std::string& sourcePath, const SourceRef& source,
+                               const struct stat& sourceInfo, int folderFd,
                                const std::string& folderPath, const std::string& name,
-                               TransferObserver* observer) {
+                               TransferObserver* observer, PendingRemovals* pending) {
     if (S_ISLNK(sourceInfo.st_mode)) {
         return moveLinkAcross(source, sourceInfo, folderFd, folderPath, name);
     }
@@ -381,8 +383,15 @@ Result<std::string> moveAcross(const SourceRef& source, const struct stat& sourc
     if (!opened) {
         return Result<std::string>::failure(opened.reason());
     }
-    const auto copied = copyIntoFolder(opened.value(), folderFd, folderPath, name, true, observer);
+    // With a group to join, the sync waits for the group's flush; the source waits with it.
+    const bool later = pending != nullptr && sourcePath.size() < PATH_MAX;
+    const auto copied =
+        copyIntoFolder(opened.value(), folderFd, folderPath, name, !later, observer);
     if (!copied) {
+        return copied;
+    }
+    if (later) {
+        pending->add(sourcePath, opened.value().info, copied.value(), folderFd);
         return copied;
     }
     return removeMovedSource(source, opened.value().info, copied.value());
@@ -390,7 +399,8 @@ Result<std::string> moveAcross(const SourceRef& source, const struct stat& sourc
 
 Result<std::string> moveFile(const std::string& sourcePath, const SourceRef& source,
                              const struct stat& sourceInfo, int folderFd,
-                             const std::string& folderPath, TransferObserver* observer) {
+                             const std::string& folderPath, TransferObserver* observer,
+                             PendingRemovals* pending) {
     bool acrossFileSystems = false;
     bool alreadyThere = false;
     bool folderCompared = false;
@@ -411,7 +421,8 @@ Result<std::string> moveFile(const std::string& sourcePath, const SourceRef& sou
         return Result<std::string>::success(sourcePath);
     }
     if (acrossFileSystems) {
-        return moveAcross(source, sourceInfo, folderFd, folderPath, source.name, observer);
+        return moveAcross(sourcePath, source, sourceInfo, folderFd, folderPath, source.name,
+                          observer, pending);
     }
     if (!placed) {
         return placed;
@@ -463,7 +474,7 @@ Result<int> DestinationFolders::open(const std::string& path) {
 
 Result<std::string> transferFile(const std::string& source, const std::string& destinationFolder,
                                  TransferMode mode, TransferObserver* observer,
-                                 DestinationFolders* folders) {
+                                 DestinationFolders* folders, PendingRemovals* pending) {
     using R = Result<std::string>;
     if (source.empty()) {
         return R::failure("Не указан файл");
@@ -523,7 +534,75 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         return R::failure(folder.reason());
     }
     const ObserverScope scope(observer, source, static_cast<std::uint64_t>(fileInfo.st_size));
-    return moveFile(source, sourceRef, linkInfo, folder.value(), destinationFolder, observer);
+    return moveFile(source, sourceRef, linkInfo, folder.value(), destinationFolder, observer,
+                    pending);
+}
+
+PendingRemovals::~PendingRemovals() {
+    for (const auto& [device, fd] : fileSystems_) {
+        ::close(fd);
+    }
+}
+
+bool PendingRemovals::due() const {
+    // A thousand small files or half a gigabyte: a sync per group costs little next to its
+    // files, and few sources wait at any time.
+    return waiting_.size() >= 1000 || bytes_ >= (512u << 20);
+}
+
+void PendingRemovals::add(const std::string& source, const struct stat& info, std::string copyPath,
+                          int folderFd) {
+    struct stat folder {};
+    // Should the folder not answer, its device stays 0: no sync is made for it, and the source
+    // is kept at the flush.
+    if (::fstat(folderFd, &folder) == 0) {
+        bool known = false;
+        for (const auto& [device, fd] : fileSystems_) {
+            known = known || device == folder.st_dev;
+        }
+        const int kept = known ? -1 : ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0) {
+            fileSystems_.emplace_back(folder.st_dev, kept);
+        }
+    }
+    waiting_.push_back(Waiting{source, info, std::move(copyPath), folder.st_dev});
+    bytes_ += static_cast<std::uint64_t>(info.st_size);
+}
+
+std::vector<PendingRemovals::Failure> PendingRemovals::flush() {
+    // syncfs writes out every file and folder of a file system: all copies of the group that
+    // went there, their data and their names, in one call.
+    std::vector<dev_t> synced;
+    int syncError = EIO;
+    for (const auto& [device, fd] : fileSystems_) {
+        if (::syncfs(fd) == 0) {
+            synced.push_back(device);
+        } else {
+            syncError = errno;
+        }
+        ::close(fd);
+    }
+    fileSystems_.clear();
+    std::vector<Failure> failures;
+    for (const Waiting& waiting : waiting_) {
+        const bool safe =
+            std::find(synced.begin(), synced.end(), waiting.destination) != synced.end();
+        if (!safe) {
+            failures.push_back({waiting.source, "Файл скопирован в «" + waiting.copyPath +
+                                                    "», но исходный файл не удалён: копия не "
+                                                    "сохранена на диске надёжно: " +
+                                                    reasonForError(syncError)});
+            continue;
+        }
+        const Result<std::string> removed =
+            removeMovedSource(SourceRef{AT_FDCWD, waiting.source}, waiting.info, waiting.copyPath);
+        if (!removed) {
+            failures.push_back({waiting.source, removed.reason()});
+        }
+    }
+    waiting_.clear();
+    bytes_ = 0;
+    return failures;
 }
 
 } // namespace brelk

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace brelk {
 
@@ -39,13 +42,56 @@ private:
     int fd_ = -1;
 };
 
+// Sources of moves between file systems whose copies are not yet surely on disk. They are
+// removed in groups, after one sync of each destination file system, instead of after a sync
+// of every file and its folder: a source still goes only once its copy is safe.
+class PendingRemovals {
+public:
+    struct Failure {
+        std::string source;
+        std::string reason;
+    };
+
+    PendingRemovals() = default;
+    // Closes its folders; a source still waiting stays where it is (a copy too many, never one
+    // too few).
+    ~PendingRemovals();
+    PendingRemovals(const PendingRemovals&) = delete;
+    PendingRemovals& operator=(const PendingRemovals&) = delete;
+
+    bool empty() const { return waiting_.empty(); }
+    // Enough is waiting that the group should be synced and removed now.
+    bool due() const;
+    // Syncs each destination file system once, then removes every source that is still the file
+    // that was copied. Returns the sources that could not be removed, and why.
+    std::vector<Failure> flush();
+
+    // For transferFile: the copy of `source` (as `info` described it) now stands at `copyPath`
+    // in the folder `folderFd`.
+    void add(const std::string& source, const struct stat& info, std::string copyPath,
+             int folderFd);
+
+private:
+    struct Waiting {
+        std::string source;
+        struct stat info;
+        std::string copyPath;
+        dev_t destination; // the copy's file system
+    };
+    std::vector<Waiting> waiting_;
+    std::vector<std::pair<dev_t, int>> fileSystems_; // an open folder on each, for syncfs
+    std::uint64_t bytes_ = 0;
+};
+
 // Copies or moves one file into one folder, never replacing anything: a taken name becomes
 // "name (2).ext", "name (3).ext", ... On success returns the path the file now has; on failure
 // the reason, with the source untouched and no partial file left behind. `folders`, when
-// given, keeps destination folders open from one call to the next.
+// given, keeps destination folders open from one call to the next. `pending`, when given,
+// takes the sources of moves between file systems, to be removed at its next flush().
 Result<std::string> transferFile(const std::string& source, const std::string& destinationFolder,
                                  TransferMode mode, TransferObserver* observer = nullptr,
-                                 DestinationFolders* folders = nullptr);
+                                 DestinationFolders* folders = nullptr,
+                                 PendingRemovals* pending = nullptr);
 
 // Creates a folder with every missing level.
 Status ensureFolder(const std::string& path);

@@ -45,6 +45,8 @@ private slots:
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
+    void moveToAnotherDiskFinishesItsRowsOnEveryWayOut_data();
+    void moveToAnotherDiskFinishesItsRowsOnEveryWayOut();
 
 private:
     void makeSource(const std::string& relative, const std::string& content, std::time_t mtime);
@@ -311,6 +313,63 @@ void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     QVERIFY(exists(second));
     const std::string thirdName = third.substr(third.rfind('/') + 1);
     QCOMPARE(readFile(dst_ + "/2006/" + thirdName), readFile(third));
+}
+
+void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut_data() {
+    QTest::addColumn<QString>("wayOut");
+    QTest::newRow("to the end") << "end";
+    QTest::newRow("Отмена before row 3") << "cancel";
+    QTest::newRow("a row that is no date") << "error";
+}
+
+// The sources of a move onto another disk are removed in groups after one sync; whichever way
+// the sort ends, the rows it did are finished: copy there, source gone.
+void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
+    QFETCH(QString, wayOut);
+    struct stat shm {};
+    struct stat tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(dst_.substr(0, dst_.rfind('/')).c_str(), &tmp) ||
+        shm.st_dev == tmp.st_dev) {
+        QSKIP("/dev/shm is on the same file system as the temporary folder");
+    }
+    QTemporaryDir other(QStringLiteral("/dev/shm/brelk-sort-XXXXXX"));
+    QVERIFY(other.isValid());
+    src_ = bytes(other.path());
+    for (int i = 0; i < 4; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+    }
+    searchAll();
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 4; ++row) {
+        rows.push_back(form_->results().cell(1, row));
+    }
+    if (wayOut == "error") {
+        form_->results().setCell(3, 3, "no date");
+    }
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (wayOut == "cancel" && form_->Cancel2->isEnabled() &&
+            form_->ProgressBar1->value() == 2) {
+            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        }
+    });
+    timer->start(0);
+    form_->RadioGroup2->setItemIndex(1);
+    sortInto(dst_);
+    timer->stop();
+    const std::size_t done = wayOut == "end" ? 4 : 2;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string name = rows[i].substr(rows[i].rfind('/') + 1);
+        if (i < done) {
+            QVERIFY2(!exists(rows[i]), rows[i].c_str());
+            QCOMPARE(readFile(dst_ + "/2006/" + name), "x" + name.substr(1, 1));
+        } else {
+            QVERIFY2(exists(rows[i]), rows[i].c_str());
+            QVERIFY(!exists(dst_ + "/2006/" + name));
+        }
+    }
+    QVERIFY(recorded_.failures.isEmpty());
+    QCOMPARE(recorded_.errors.size(), wayOut == "error" ? 1 : 0);
 }
 
 QTEST_MAIN(TestSortCommand)
