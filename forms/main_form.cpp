@@ -56,6 +56,23 @@ QLabel* label(const QString& text, QWidget* parent, const char* name, int x, int
     return widget;
 }
 
+// Controls stacked top to bottom, edge to edge.
+QVBoxLayout* stackedLayout(QWidget* parent) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// The "Выбрать" button and the folder edit beside it, as both tabs have them.
+void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
+                   const char* editName, const QString& text) {
+    select = named(new QPushButton(QStringLiteral("Выбрать"), box), selectName);
+    select->setGeometry(8, 17, 65, 25);
+    edit = named(new QLineEdit(text, box), editName);
+    edit->setGeometry(80, 19, 537, 21);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -86,9 +103,7 @@ void TForm1::buildWindow() {
     resize(630, 448);
 
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stackedLayout(central);
     PageControl1 = named(new QTabWidget(central), "PageControl1");
     TabSheet1 = named(new QWidget, "TabSheet1");
     TabSheet2 = named(new QWidget, "TabSheet2");
@@ -119,16 +134,11 @@ void TForm1::buildWindow() {
 }
 
 void TForm1::buildSearchTab() {
-    auto* layout = new QVBoxLayout(TabSheet1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stackedLayout(TabSheet1);
 
     GroupBox3 = boldGroup(QStringLiteral("Папка:"), TabSheet1, "GroupBox3");
     GroupBox3->setFixedHeight(49);
-    Select1 = named(new QPushButton(QStringLiteral("Выбрать"), GroupBox3), "Select1");
-    Select1->setGeometry(8, 17, 65, 25);
-    Edit2 = named(new QLineEdit(QStringLiteral("НЕ ВЫБРАНА"), GroupBox3), "Edit2");
-    Edit2->setGeometry(80, 19, 537, 21);
+    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"));
     regularChildren(GroupBox3);
 
     auto* middle = new QWidget(TabSheet1);
@@ -208,16 +218,12 @@ void TForm1::buildSearchTab() {
 }
 
 void TForm1::buildSortTab() {
-    auto* layout = new QVBoxLayout(TabSheet2);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stackedLayout(TabSheet2);
 
     GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
     GroupBox4->setFixedHeight(76);
-    Select2 = named(new QPushButton(QStringLiteral("Выбрать"), GroupBox4), "Select2");
-    Select2->setGeometry(8, 17, 65, 25);
-    Edit1 = named(new QLineEdit(QString::fromStdString(defaultSortFolder()), GroupBox4), "Edit1");
-    Edit1->setGeometry(80, 19, 537, 21);
+    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1",
+                  QString::fromStdString(defaultSortFolder()));
     MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
     DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
