@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <random>
+
 using brelk::ResultsList;
 
 class TestResultsList : public QObject {
@@ -14,6 +17,7 @@ private slots:
     void containsPathLooksOnlyInRange();
     void containsPathFollowsRewrites();
     void rejectsBadAddresses();
+    void containsPathAgreesWithAPassOverTheRows();
 };
 
 void TestResultsList::resetWritesHeaderOnly() {
@@ -88,6 +92,41 @@ void TestResultsList::rejectsBadAddresses() {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.cell(5, 1));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setCell(-1, 1, "x"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setRowCount(0));
+}
+
+// The index against the plain answer, over a long run of mixed writes, rewrites, emptied rows,
+// resets and questions (a fixed seed, so a failure repeats).
+void TestResultsList::containsPathAgreesWithAPassOverTheRows() {
+    ResultsList list;
+    std::mt19937 random(20061024);
+    const auto pick = [&](int bound) { return static_cast<int>(random() % bound); };
+    const auto somePath = [&] { return "/p" + std::to_string(pick(40)); };
+    for (int step = 0; step < 20000; ++step) {
+        switch (pick(10)) {
+        case 0:
+            list.emptyRow(1 + pick(60));
+            break;
+        case 1:
+            if (pick(20) == 0) {
+                list.reset();
+            }
+            break;
+        case 2:
+        case 3: {
+            const std::string path = somePath();
+            const int first = pick(70);
+            const int last = first + pick(30) - 5;
+            bool expected = false;
+            for (int row = std::max(first, 1); row <= last; ++row) {
+                expected = expected || list.cell(ResultsList::Path, row) == path;
+            }
+            QCOMPARE(list.containsPath(path, first, last), expected);
+            break;
+        }
+        default:
+            list.setCell(ResultsList::Path, 1 + pick(60), pick(8) == 0 ? "" : somePath());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResultsList)
