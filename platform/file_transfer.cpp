@@ -379,6 +379,9 @@ Result<std::string> moveAcross(const std::string& sourcePath, const SourceRef& s
     if (S_ISLNK(sourceInfo.st_mode)) {
         return moveLinkAcross(source, sourceInfo, folderFd, folderPath, name);
     }
+    if (const std::string* copy = pending != nullptr ? pending->copyOf(sourceInfo) : nullptr) {
+        return Result<std::string>::failure("Этот файл уже перемещён в «" + *copy + "»");
+    }
     const auto opened = openSource(source, false);
     if (!opened) {
         return Result<std::string>::failure(opened.reason());
@@ -542,6 +545,15 @@ PendingRemovals::~PendingRemovals() {
     for (const auto& [device, fd] : fileSystems_) {
         ::close(fd);
     }
+}
+
+const std::string* PendingRemovals::copyOf(const struct stat& info) const {
+    for (const Waiting& waiting : waiting_) {
+        if (sameFile(waiting.info, info)) {
+            return &waiting.copyPath;
+        }
+    }
+    return nullptr;
 }
 
 bool PendingRemovals::due() const {

@@ -60,6 +60,9 @@ public:
     PendingRemovals& operator=(const PendingRemovals&) = delete;
 
     bool empty() const { return waiting_.empty(); }
+    // The path of the copy when this very file (same device and inode) is already waiting:
+    // listed twice, it is moved once.
+    const std::string* copyOf(const struct stat& info) const;
     // Enough is waiting that the group should be synced and removed now.
     bool due() const;
     // Syncs each destination file system once, then removes every source that is still the file

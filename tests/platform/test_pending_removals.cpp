@@ -65,6 +65,7 @@ private slots:
     void changedOrReplacedSourcesStay();
     void sameFileSystemMovesAtOnce();
     void destructionWithoutFlushKeepsSources();
+    void oneFileListedTwiceIsMovedOnce();
 
 private:
     std::string source_;
@@ -158,6 +159,23 @@ void TestPendingRemovals::destructionWithoutFlushKeepsSources() {
     }
     QCOMPARE(readFile(source_ + "/kept"), std::string("k"));
     QCOMPARE(readFile(destination_ + "/kept"), std::string("k"));
+}
+
+void TestPendingRemovals::oneFileListedTwiceIsMovedOnce() {
+    QVERIFY(writeFile(source_ + "/twice", "t"));
+    PendingRemovals pending;
+    QVERIFY(transferFile(source_ + "/twice", destination_, TransferMode::Move, nullptr, nullptr,
+                         &pending)
+                .ok());
+    // The same file under another spelling of its folder, while its source still waits.
+    const Result<std::string> again = transferFile(source_ + "//twice", destination_,
+                                                   TransferMode::Move, nullptr, nullptr, &pending);
+    QVERIFY(!again.ok());
+    QVERIFY2(again.reason().find("уже перемещён") != std::string::npos, again.reason().c_str());
+    QVERIFY(pending.flush().empty());
+    QVERIFY(!exists(source_ + "/twice"));
+    QCOMPARE(readFile(destination_ + "/twice"), std::string("t"));
+    QVERIFY(!exists(destination_ + "/twice (2)"));
 }
 
 QTEST_GUILESS_MAIN(TestPendingRemovals)
