@@ -2,7 +2,7 @@
 
 #include "core/collision_name.h"
 #include "platform/copy_file_data.h"
-#include "platform/posix_directory_search.h"
+#include "platform/open_folder.h"
 #include "platform/transfer_reason.h"
 
 #include <algorithm>
@@ -157,28 +157,6 @@ bool sameFolder(int folderFd, int otherFd) {
     struct stat a {};
     struct stat b {};
     return ::fstat(folderFd, &a) == 0 && ::fstat(otherFd, &b) == 0 && sameFile(a, b);
-}
-
-// A handle on a folder for the *at calls, which needs no read permission on it; one level at
-// a time when the path is too long for a single call. Returns -1 with errno on failure.
-int openFolderHandle(const std::string& path) {
-    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), kFlags);
-    if (fd >= 0 || errno != ENAMETOOLONG) {
-        return fd;
-    }
-    FileDescriptor current(::open(path.front() == '/' ? "/" : ".", kFlags));
-    for (std::size_t start = 0; current.valid() && start < path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            current.reset(::openat(current.get(), path.substr(start, end - start).c_str(), kFlags));
-        }
-        start = end + 1;
-    }
-    return current.release();
 }
 
 // Renames without ever replacing a name that exists (a dangling link included).
@@ -490,7 +468,7 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         // A path short enough for one call needs no handle on its folder: a copy of many small
         // files spares an open and a close each.
         const bool shortPath = source.size() < PATH_MAX;
-        const FileDescriptor sourceFolder(shortPath ? -1 : openFolderHandle(parts.folder));
+        const FileDescriptor sourceFolder(shortPath ? -1 : openFolder(parts.folder, O_PATH));
         if (!shortPath && !sourceFolder.valid()) {
             return R::failure(reasonForError(errno));
         }
@@ -511,7 +489,7 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
                               observer);
     }
 
-    const FileDescriptor sourceFolder(openFolderHandle(parts.folder));
+    const FileDescriptor sourceFolder(openFolder(parts.folder, O_PATH));
     if (!sourceFolder.valid()) {
         return R::failure(reasonForError(errno));
     }

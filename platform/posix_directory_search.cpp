@@ -1,6 +1,7 @@
 #include "platform/posix_directory_search.h"
 
 #include "platform/file_times.h"
+#include "platform/open_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,8 +14,6 @@
 namespace brelk {
 
 namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 EntryKind kindOfMode(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -94,32 +93,6 @@ private:
 };
 
 } // namespace
-
-int openFolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), kFolderFlags);
-    if (fd >= 0 || errno != ENAMETOOLONG) {
-        return fd;
-    }
-    // Too long for one call: descend a component at a time.
-    int current = ::open(path.front() == '/' ? "/" : ".", kFolderFlags);
-    std::size_t start = 0;
-    while (current >= 0 && start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            const std::string component = path.substr(start, end - start);
-            const int nextFd = ::openat(current, component.c_str(), kFolderFlags);
-            const int saved = errno;
-            ::close(current);
-            errno = saved;
-            current = nextFd;
-        }
-        start = end + 1;
-    }
-    return current;
-}
 
 std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& folderPath) {
     const int fd = openFolder(folderPath);

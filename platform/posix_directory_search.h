@@ -18,8 +18,4 @@ private:
     LocalDates dates_;
 };
 
-// Opens a folder for reading, also one whose path is longer than the system's limit
-// (walking it a component at a time). Returns a descriptor, or -1 with errno set.
-int openFolder(const std::string& path);
-
 } // namespace brelk
