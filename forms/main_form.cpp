@@ -305,7 +305,7 @@ void TForm1::ResetToIdle() {
     pendingCounter_ = -1; // a count from before the reset must not come back
     Label2->setText(QStringLiteral("В списке:"));
     Label6->setText(QStringLiteral("Затрачено времени:"));
-    FindBut->setEnabled(true);
+    setListEditable(true);
     cancel1->setEnabled(false);
     Cancel2->setEnabled(false);
     SortBut->setEnabled(false);

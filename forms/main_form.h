@@ -29,8 +29,6 @@ class ResultsTableModel;
 class TForm2;
 class TAboutBox;
 class TransferWindows;
-class DestinationFolders;
-class PendingRemovals;
 
 // The main window: the search tab, the sort tab, the results list and the menu. Controls carry
 // their names as members and as object names.
@@ -58,8 +56,6 @@ public:
     void clearClick();
     void SortButClick();
     void Cancel2Click();
-    bool TransferFile(const std::string& source, const std::string& destinationFolder,
-                      DestinationFolders* folders = nullptr, PendingRemovals* pending = nullptr);
     void Select1Click();
     void N2Click();
     void N3Click();
@@ -118,6 +114,7 @@ protected:
 
 private:
     class ScanHostAdapter;
+    class SortHostAdapter;
 
     void buildSearchTab();
     void buildSortTab();
@@ -126,7 +123,8 @@ private:
     void showCounter(int row);
     void flushCounter();
     void setStatusColour(const QColor& colour);
-    void removeMovedSources(PendingRemovals& pending);
+    // The controls that could rewrite the list: off while a sort reads it.
+    void setListEditable(bool editable);
 
     ResultsList list_;
     DateSettings dates_;

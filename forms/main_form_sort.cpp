@@ -1,12 +1,12 @@
 // The sort command: "Сортировать" and "Отмена" of the second tab.
 #include "forms/main_form.h"
 
+#include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/shorten_path.h"
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
-#include "platform/file_transfer.h"
 #include "platform/transfer_windows.h"
 
 #include <QCheckBox>
@@ -18,62 +18,59 @@
 
 namespace brelk {
 
+class TForm1::SortHostAdapter : public SortHost {
+public:
+    explicit SortHostAdapter(TForm1& form) : form_(form) {}
+    void serviceEvents() override { form_.servicer_.service(); }
+    bool stopRequested() const override { return StopRequested; }
+    void showProgress(int row) override { form_.ProgressBar1->setValue(row); }
+    void showSource(const std::string& source) override {
+        form_.Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
+    }
+    SortRule rule() const override { return static_cast<SortRule>(form_.RadioGroup1->itemIndex()); }
+    bool monthLevel() const override { return form_.MonthChk->isChecked(); }
+    bool dayLevel() const override { return form_.DayChk->isChecked(); }
+    TransferMode mode() const override {
+        return form_.RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
+    }
+    TransferObserver* observer() override { return form_.transferWindows_.get(); }
+    void reportFailure(const std::string& source, const std::string& reason) override {
+        form_.transferWindows_->reportFailure(source, reason);
+    }
+
+private:
+    TForm1& form_;
+};
+
 void TForm1::SortButClick() {
     const auto start = std::chrono::steady_clock::now();
     SortBut->setEnabled(false);
     Cancel2->setEnabled(true);
+    // The sort reads the list row by row: nothing may rewrite it meanwhile.
+    setListEditable(false);
     const int total = list_.rowCount();
     ProgressBar1->setMaximum(total);
     const std::string base = normaliseBase(Edit1->text().toStdString());
     Edit1->setText(QString::fromStdString(base));
     transferWindows_->beginSort();
-    // Rows in a row often share a folder: it is made and opened once for them.
-    DestinationFolders folders;
-    std::string lastMadeFolder;
-    // Moves onto another disk remove their sources in groups, after one sync; on every way out
-    // of the sort (its end, "Отмена", an error) the group so far is finished.
-    PendingRemovals pending;
-    struct FinishMoves {
-        TForm1& form;
-        PendingRemovals& pending;
-        ~FinishMoves() { form.removeMovedSources(pending); }
-    } finishMoves{*this, pending};
-
-    for (int row = 1; row < total; ++row) {
-        servicer_.service();
-        if (StopRequested) {
-            return; // "Отмена" has already reset the window
-        }
-        ProgressBar1->setValue(row);
-        const Result<std::string> folder =
-            destinationFolder(base, list_, row, static_cast<SortRule>(RadioGroup1->itemIndex()),
-                              MonthChk->isChecked(), DayChk->isChecked(), dates_);
-        if (!folder) {
-            throw BrelkError(folder.reason());
-        }
-        const Status made =
-            folder.value() == lastMadeFolder ? succeeded() : ensureFolder(folder.value());
-        // A copy: the transfer's window services events, and "clear" may rewrite the row.
-        const std::string source = list_.cell(ResultsList::Path, row);
-        Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
-        if (!made) {
-            // The transfer would only say that the folder is missing; say why it is.
-            transferWindows_->reportFailure(source, made.reason());
-            continue;
-        }
-        lastMadeFolder = folder.value();
-        if (!TransferFile(source, folder.value(), &folders, &pending)) {
-            // The folder may have gone meanwhile: the next row makes and opens it afresh.
-            lastMadeFolder.clear();
-            folders.forget();
-        }
-        if (pending.due()) {
-            removeMovedSources(pending);
-        }
+    SortHostAdapter host(*this);
+    const Result<bool> sorted = runSortRows(list_, total, base, dates_, host);
+    if (!sorted) {
+        // The sort is over: the list is no longer read, and may be searched or cleared again.
+        setListEditable(true);
+        throw BrelkError(sorted.reason());
     }
-    removeMovedSources(pending);
+    if (!sorted.value()) {
+        return; // "Отмена" has already reset the window
+    }
     ResetToIdle();
     ShowElapsedTime(start);
+}
+
+void TForm1::setListEditable(bool editable) {
+    FindBut->setEnabled(editable);
+    clear->setEnabled(editable);
+    AddBox1->setEnabled(editable);
 }
 
 void TForm1::setTransferWindows(std::unique_ptr<TransferWindows> windows) {
@@ -84,27 +81,6 @@ void TForm1::Cancel2Click() {
     StopRequested = true;
     ResetToIdle();
     ProgressBar1->setValue(0);
-}
-
-void TForm1::removeMovedSources(PendingRemovals& pending) {
-    if (pending.empty()) {
-        return;
-    }
-    for (const PendingRemovals::Failure& failure : pending.flush()) {
-        transferWindows_->reportFailure(failure.source, failure.reason);
-    }
-}
-
-bool TForm1::TransferFile(const std::string& source, const std::string& destinationFolder,
-                          DestinationFolders* folders, PendingRemovals* pending) {
-    const TransferMode mode =
-        RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
-    const Result<std::string> moved =
-        transferFile(source, destinationFolder, mode, transferWindows_.get(), folders, pending);
-    if (!moved) {
-        transferWindows_->reportFailure(source, moved.reason());
-    }
-    return moved.ok();
 }
 
 } // namespace brelk

@@ -1,10 +1,11 @@
 #include "platform/copy_file_data.h"
 
-#include "platform/file_transfer.h"
+#include "platform/transfer_observer.h"
 #include "platform/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,52 +22,96 @@ bool copyRangeUnsupported(int error) {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
 }
 
-// Moves up to `want` bytes through the buffer; returns bytes done, 0 at end of file, -1 on error.
-ssize_t copyThroughBuffer(int from, int to, std::uint64_t want, std::vector<char>& buffer) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(want, buffer.size()));
-    ssize_t got = 0;
-    do {
-        got = ::read(from, buffer.data(), wanted);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
+// Copies bytes at the same offsets of both files, through the kernel where it can.
+class RangeCopier {
+public:
+    RangeCopier(int from, int to) : from_(from), to_(to) {}
+
+    // Copies up to `want` bytes at `offset`; returns the bytes done, 0 at the source's end,
+    // -1 with errno on an error.
+    ssize_t copy(std::uint64_t offset, std::uint64_t want) {
+        if (useCopyRange_) {
+            auto in = static_cast<off_t>(offset);
+            auto out = static_cast<off_t>(offset);
+            const ssize_t n =
+                ::copy_file_range(from_, &in, to_, &out, static_cast<std::size_t>(want), 0);
+            if (n >= 0 || !copyRangeUnsupported(errno)) {
+                return n;
+            }
+            useCopyRange_ = false;
+        }
+        return copyThroughBuffer(offset, want);
+    }
+
+private:
+    ssize_t copyThroughBuffer(std::uint64_t offset, std::uint64_t want) {
+        if (buffer_.empty()) {
+            buffer_.resize(static_cast<std::size_t>(kBufferBytes));
+        }
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(want, buffer_.size()));
+        const ssize_t got = ::pread(from_, buffer_.data(), wanted, static_cast<off_t>(offset));
+        if (got <= 0) {
+            return got;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t n =
+                ::pwrite(to_, buffer_.data() + written, static_cast<std::size_t>(got - written),
+                         static_cast<off_t>(offset) + written);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return -1;
+            }
+            written += n;
+        }
         return got;
     }
-    for (ssize_t written = 0; written < got;) {
-        const ssize_t n =
-            ::write(to, buffer.data() + written, static_cast<std::size_t>(got - written));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        written += n;
+
+    int from_;
+    int to_;
+    bool useCopyRange_ = true;
+    std::vector<char> buffer_;
+};
+
+struct Extent {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+// The data of the source from `offset` on: the next extent, or none past the last one. Where
+// the file system can't tell holes, everything is data.
+Extent nextData(int from, std::uint64_t offset, std::uint64_t size) {
+    const off_t data = ::lseek(from, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        return errno == ENXIO ? Extent{size, size} : Extent{offset, size};
     }
-    return got;
+    const off_t hole = ::lseek(from, data, SEEK_HOLE);
+    const auto end =
+        hole < 0 ? size : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), size);
+    return {std::min<std::uint64_t>(static_cast<std::uint64_t>(data), size), end};
 }
 
 } // namespace
 
 Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer) {
-    // copy_file_range lets the file system clone or copy in the kernel (reflinks on btrfs/XFS);
-    // the plain loop serves the pairs it refuses.
-    bool useCopyRange = true;
-    std::vector<char> buffer;
+    // A file with holes gets its full length first, so that only its data need be written; one
+    // without (the usual case) is written straight through, which a disk without holes (FAT)
+    // would otherwise have to fill twice.
+    const Extent first = nextData(from, 0, size);
+    const bool sparse = first.begin > 0 || first.end < size;
+    const bool skipHoles = sparse && ::ftruncate(to, static_cast<off_t>(size)) == 0;
+    RangeCopier copier(from, to);
     std::uint64_t done = 0;
     while (done < size) {
-        const std::uint64_t want = std::min(size - done, kChunkBytes);
-        ssize_t n = 0;
-        if (useCopyRange) {
-            n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(want), 0);
-            if (n < 0 && copyRangeUnsupported(errno)) {
-                useCopyRange = false;
-                buffer.resize(static_cast<std::size_t>(std::min(size - done, kBufferBytes)));
-                continue;
-            }
-        } else {
-            n = copyThroughBuffer(from, to, want, buffer);
+        Extent extent = skipHoles ? nextData(from, done, size) : Extent{done, size};
+        if (extent.begin >= size) {
+            break;
         }
+        done = extent.begin;
+        const std::uint64_t want = std::min(extent.end - done, kChunkBytes);
+        const ssize_t n = copier.copy(done, want);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

@@ -8,8 +8,9 @@ namespace brelk {
 
 class TransferObserver;
 
-// Copies `size` bytes from the current offset of `from` to `to`, telling the observer after
-// every chunk. Fails when the source ends early, on an I/O error, or when the observer cancels.
+// Copies `size` bytes of `from` into the empty file `to`, telling the observer after every
+// chunk. The holes of a sparse source stay holes where the destination can keep them. Fails
+// when the source ends early, on an I/O error, or when the observer cancels.
 Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer);
 
 } // namespace brelk

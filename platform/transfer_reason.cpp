@@ -1,13 +1,12 @@
 #include "platform/transfer_reason.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace brelk {
 
 namespace {
 
-const char* shortReason(int error) {
+const char* wording(int error) {
     switch (error) {
     case ENOENT:
         return "Файл не найден";
@@ -29,27 +28,52 @@ const char* shortReason(int error) {
     case ELOOP:
         return "Слишком много символических ссылок";
     case EIO:
-        return "Ошибка чтения или записи на диске";
+        return "Ошибка чтения или записи на диске (диск мог быть извлечён)";
     case EBUSY:
     case ETXTBSY:
         return "Файл занят";
     case EMFILE:
     case ENFILE:
         return "Открыто слишком много файлов";
+    case EFBIG:
+        return "Файл слишком велик для этого диска";
+    case EEXIST:
+        return "Файл с таким именем уже существует";
+    case EINVAL:
+        return "Диск не принимает такое имя или такое действие";
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return "Диск не поддерживает это действие";
+    case EXDEV:
+        return "Файл на другом диске";
+    case ENODEV:
+    case ENXIO:
+    case ENOTCONN:
+    case ESTALE:
+        return "Диск недоступен (мог быть извлечён)";
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ECONNRESET:
+        return "Сетевой диск не отвечает";
+    case ENOMEM:
+        return "Недостаточно памяти";
+    case EILSEQ:
+        return "Имя содержит знаки, недопустимые на этом диске";
     case ECANCELED:
-        return kReasonCancelled;
+        return "Отменено пользователем";
     default:
-        return "Системная ошибка";
+        return nullptr;
     }
 }
 
 } // namespace
 
 std::string reasonForError(int error) {
-    char buffer[256];
-    // GNU strerror_r: thread-safe, returns the text (maybe not in buffer).
-    const char* detail = strerror_r(error, buffer, sizeof buffer);
-    return std::string(shortReason(error)) + " (" + detail + ")";
+    if (const char* text = wording(error)) {
+        return text;
+    }
+    return "Системная ошибка № " + std::to_string(error);
 }
 
 } // namespace brelk

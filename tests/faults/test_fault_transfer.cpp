@@ -61,6 +61,33 @@ long long temporarySize(const std::string& folder) {
     return size;
 }
 
+// How much a transfer in process `pid` has written into `folder`: a named temporary there, or an
+// unnamed one (O_TMPFILE) that only the process's open descriptors show.
+long long writtenSize(pid_t pid, const std::string& folder) {
+    long long size = temporarySize(folder);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    while (dir != nullptr) {
+        const dirent* found = ::readdir(dir);
+        if (found == nullptr) {
+            break;
+        }
+        char target[PATH_MAX];
+        const std::string link = fds + "/" + found->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        struct stat info {};
+        if (length > 0 &&
+            std::string(target, static_cast<std::size_t>(length)).rfind(folder + "/#", 0) == 0 &&
+            ::stat(link.c_str(), &info) == 0) {
+            size = std::max(size, static_cast<long long>(info.st_size));
+        }
+    }
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    return size;
+}
+
 long long fileSize(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
@@ -168,7 +195,7 @@ void TestFaultTransfer::killedInTheMiddle() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool killed = false;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (temporarySize(destination) >= threshold) {
+        if (writtenSize(child.pid, destination) >= threshold) {
             killed = ::kill(child.pid, SIGKILL) == 0;
             break;
         }

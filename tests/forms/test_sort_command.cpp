@@ -41,7 +41,7 @@ private slots:
     void invalidDateStopsAtThatRow();
     void emptyListInExtensionModeTouchesNothing();
     void cancelDuringSort();
-    void clearDuringSortGoesOn();
+    void listCannotBeRewrittenDuringASort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
@@ -232,28 +232,39 @@ void TestSortCommand::cancelDuringSort() {
     QCOMPARE(copied, 2);
 }
 
-void TestSortCommand::clearDuringSortGoesOn() {
+// "Поиск", "clear" and the append box would rewrite the list the sort is reading: they are off
+// from the sort's start until the window is idle again.
+void TestSortCommand::listCannotBeRewrittenDuringASort() {
     for (int i = 0; i < 4; ++i) {
         makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
+    bool tried = false;
     connect(timer, &QTimer::timeout, this, [&] {
-        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 1) {
+        if (!tried && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 1) {
+            tried = true;
+            QVERIFY(!form_->FindBut->isEnabled());
+            QVERIFY(!form_->clear->isEnabled());
+            QVERIFY(!form_->AddBox1->isEnabled());
             QTest::mouseClick(form_->clear, Qt::LeftButton);
-            QVERIFY(!form_->Cancel2->isEnabled());
+            QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+            QVERIFY(form_->Cancel2->isEnabled());
         }
     });
     timer->start(0);
     sortInto(dst_);
     timer->stop();
-    // Row 1 was emptied by "clear"; the other rows still kept their texts and were sorted.
+    QVERIFY(tried);
     int copied = 0;
     for (int i = 0; i < 4; ++i) {
         copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
     }
     QCOMPARE(copied, 4);
     QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(form_->clear->isEnabled());
+    QVERIFY(form_->AddBox1->isEnabled());
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
@@ -308,8 +319,9 @@ void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     sortInto(dst_);
     timer->stop();
     QVERIFY(removed);
-    // Row 2 met the vanished folder and was reported, its source kept; row 3 made it again.
-    QCOMPARE(recorded_.failures.size(), 1);
+    // Row 1 waited in its group for a folder that vanished, and row 2 met the vanished folder:
+    // both were reported, their sources kept; row 3 made the folder again.
+    QCOMPARE(recorded_.failures.size(), 2);
     QVERIFY(exists(second));
     const std::string thirdName = third.substr(third.rfind('/') + 1);
     QCOMPARE(readFile(dst_ + "/2006/" + thirdName), readFile(third));

@@ -1,3 +1,4 @@
+#include "platform/file_transfer.h"
 #include "platform/transfer_windows.h"
 
 #include <QApplication>

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/destination_rules.h"
+#include "platform/transfer_observer.h"
+
+#include <string>
+
+namespace brelk {
+
+// What a sort asks of the window that runs it. The choices are read for every row, so that a
+// rule changed during a sort applies to the rows still to come.
+class SortHost {
+public:
+    virtual ~SortHost() = default;
+    // Services the window's pending events; a nested handler may set the stop flag.
+    virtual void serviceEvents() = 0;
+    virtual bool stopRequested() const = 0;
+    virtual void showProgress(int row) = 0;
+    virtual void showSource(const std::string& source) = 0;
+    virtual SortRule rule() const = 0;
+    virtual bool monthLevel() const = 0;
+    virtual bool dayLevel() const = 0;
+    virtual TransferMode mode() const = 0;
+    // Shows the progress of a long file; may be null.
+    virtual TransferObserver* observer() = 0;
+    virtual void reportFailure(const std::string& source, const std::string& reason) = 0;
+};
+
+} // namespace brelk

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "commands/sort_host.h"
+#include "core/date_text.h"
+#include "core/result.h"
+#include "core/results_list.h"
+
+#include <string>
+
+namespace brelk {
+
+// The rows of a sort: for each row from 1 to total - 1, in order: service the window, return
+// if a stop was asked, show the row, work out its destination folder below `base`, make it,
+// show the source and transfer the file there. Files go in durable groups (TransferGroup); the
+// group so far is finished on every way out, and every failure is reported to the host once.
+// A cancel in the progress window skips that file without a report. Returns whether the rows
+// ran to their end (false: a stop was asked), or the conversion error of a row whose date
+// text is no date, which ends the sort at that row.
+Result<bool> runSortRows(const ResultsList& list, int total, const std::string& base,
+                         const DateSettings& dates, SortHost& host);
+
+} // namespace brelk

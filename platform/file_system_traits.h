@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace brelk {
+
+// What a file system can hold, as far as a transfer must know it.
+struct FileSystemTraits {
+    // Names must be valid on Windows (FAT, exFAT): see windowsSafeName.
+    bool windowsNames = false;
+    // Keeps Unix permission bits; on FAT, exFAT and NTFS the modes shown are made up by the
+    // driver (often 0777) and say nothing of the owner's intent.
+    bool keepsModes = true;
+    std::uint64_t maxFileSize = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The traits of the file system that holds the open folder `folderFd`. It costs a few calls
+// (FUSE: a read of the mount table and maybe a probe file), so callers keep the answer per
+// device for as long as the disks can't change under them. A folder that can't be examined
+// gets the defaults.
+FileSystemTraits fileSystemTraits(int folderFd);
+
+} // namespace brelk

@@ -1,0 +1,600 @@
+#include "platform/transfer_group.h"
+
+#include "platform/copy_file_data.h"
+#include "platform/file_metadata.h"
+#include "platform/open_folder.h"
+#include "platform/transfer_reason.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace brelk {
+
+namespace {
+
+// A thousand small files or half a gigabyte: a sync per group costs little next to its files,
+// and a crash loses no more than one group's work (never a file).
+constexpr std::size_t kGroupFiles = 1000;
+constexpr std::uint64_t kGroupBytes = 512u << 20;
+
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file changed since `before`: its data (size, mtime) or anything about it (ctime:
+// an edit whose tool puts the mtime back still moves the ctime).
+bool changedSince(const struct stat& before, const struct stat& after) {
+    return !sameFile(before, after) || before.st_size != after.st_size ||
+           before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
+           before.st_mtim.tv_nsec != after.st_mtim.tv_nsec ||
+           before.st_ctim.tv_sec != after.st_ctim.tv_sec ||
+           before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
+}
+
+// How many files a group may hold open: unnamed temporaries live as open descriptors until
+// their commit. The soft limit is raised to the hard one first, as a program handling many
+// files may.
+std::size_t descriptorBudget() {
+    static const std::size_t budget = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return std::size_t{256};
+        }
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        // Room for the program's own descriptors, the folders and the source being read.
+        return limit.rlim_cur > 512 ? static_cast<std::size_t>(limit.rlim_cur - 256)
+                                    : std::size_t{64};
+    }();
+    return budget;
+}
+
+struct OpenedSource {
+    FileDescriptor fd;
+    struct stat info;
+};
+
+// The source as its opened folder and its name there. Every step names the file relative to
+// the folder, so that a path longer than one system call takes (the search lists such paths)
+// works like any other.
+struct SourceRef {
+    FileDescriptor folder;
+    std::string name;
+
+    int at() const { return folder.valid() ? folder.get() : AT_FDCWD; }
+};
+
+Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder) {
+    if (!alwaysOpenFolder && path.size() < PATH_MAX) {
+        return Result<SourceRef>::success(SourceRef{FileDescriptor(), path});
+    }
+    PathParts parts = splitPath(path);
+    FileDescriptor folder(openFolder(parts.folder, O_PATH));
+    if (!folder.valid()) {
+        return Result<SourceRef>::failure(reasonForError(errno));
+    }
+    return Result<SourceRef>::success(SourceRef{std::move(folder), std::move(parts.name)});
+}
+
+Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
+    using R = Result<OpenedSource>;
+    struct stat before {};
+    if (::fstatat(source.at(), source.name.c_str(), &before,
+                  followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        return R::failure(reasonForError(errno));
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return R::failure(kReasonNotRegularFile);
+    }
+    // O_NONBLOCK: should a FIFO take the file's place after the check, opening it won't hang.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    OpenedSource opened{FileDescriptor(::openat(source.at(), source.name.c_str(), flags)), {}};
+    if (!opened.fd.valid()) {
+        return R::failure(reasonForError(errno));
+    }
+    if (::fstat(opened.fd.get(), &opened.info) != 0) {
+        return R::failure(reasonForError(errno));
+    }
+    if (!S_ISREG(opened.info.st_mode) || !sameFile(before, opened.info)) {
+        return R::failure(kReasonSourceChanged);
+    }
+    return R::success(std::move(opened));
+}
+
+std::string randomTemporaryName() {
+    thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = ".brelk-";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[pick(random)];
+    }
+    return name + ".part";
+}
+
+std::string notRemovedPrefix(const std::string& copyPath) {
+    return "Файл скопирован в «" + copyPath + "», но исходный файл не удалён: ";
+}
+
+} // namespace
+
+// What the group knows of one destination file system.
+struct TransferGroup::Disk {
+    FileSystemTraits traits;
+    NamePlacer placer;
+    bool unnamedTemporaries = true; // O_TMPFILE works until the file system says otherwise
+};
+
+// One file between stage() and the end of its commit.
+struct TransferGroup::Staged {
+    std::string source;
+    std::size_t folder = 0; // index into folders_
+    std::string folderPath;
+    std::string name;          // the name it should get
+    bool move = false;         // a move between file systems: the source goes after the commit
+    FileDescriptor data;       // an unnamed temporary; closed once a named one is written
+    std::string temporary;     // the named temporary, empty for an unnamed one
+    struct stat written {};    // the temporary's identity
+    struct stat sourceInfo {}; // the source as copied
+    std::string finalName;
+};
+
+TransferGroup::TransferGroup() = default;
+
+TransferGroup::~TransferGroup() {
+    discard();
+}
+
+void TransferGroup::discard() {
+    for (Staged& staged : staged_) {
+        if (!staged.temporary.empty()) {
+            struct stat now {};
+            const int folder = folders_[staged.folder].second.get();
+            // Only our own temporary is removed, never a file put in its place.
+            if (::fstatat(folder, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(now, staged.written)) {
+                ::unlinkat(folder, staged.temporary.c_str(), 0);
+            }
+        }
+    }
+    staged_.clear();
+    stagedBytes_ = 0;
+}
+
+TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
+    const auto& [info, fd] = folders_[folder];
+    const auto [it, added] = disks_.try_emplace(info.st_dev);
+    if (added) {
+        it->second.traits = fileSystemTraits(fd.get());
+    }
+    return it->second;
+}
+
+std::size_t TransferGroup::folderIndex(int folderFd) {
+    struct stat info {};
+    ::fstat(folderFd, &info);
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+        if (sameFile(folders_[i].first, info)) {
+            return i;
+        }
+    }
+    folders_.emplace_back(info, FileDescriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
+    return folders_.size() - 1;
+}
+
+bool TransferGroup::due() const {
+    return staged_.size() >= std::min(kGroupFiles, descriptorBudget()) ||
+           stagedBytes_ >= kGroupBytes;
+}
+
+Status TransferGroup::stage(const std::string& source, int folderFd, const std::string& folderPath,
+                            TransferMode mode, TransferObserver* observer) {
+    if (source.empty()) {
+        return Status::failure("Не указан файл");
+    }
+    if (staged_.empty()) {
+        folders_.clear(); // no staged file refers to them any more
+    }
+    const std::size_t folder = folderIndex(folderFd);
+    if (!folders_[folder].second.valid()) {
+        return Status::failure(reasonForError(errno));
+    }
+    return mode == TransferMode::Copy ? stageCopy(source, folder, folderPath, mode, observer)
+                                      : stageMove(source, folder, folderPath, observer);
+}
+
+Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
+                                const std::string& folderPath, TransferMode mode,
+                                TransferObserver* observer) {
+    // A copy follows a link to its file's content; a move takes the file it moves.
+    const bool move = mode == TransferMode::Move;
+    const Result<SourceRef> ref = referTo(source, false);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    const Result<OpenedSource> opened = openSource(ref.value(), !move);
+    if (!opened) {
+        return Status::failure(opened.reason());
+    }
+    const struct stat& info = opened.value().info;
+    const int folderFd = folders_[folder].second.get();
+    Disk& disk = diskOf(folder);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > disk.traits.maxFileSize) {
+        return Status::failure(kReasonTooBigForFat);
+    }
+
+    Staged staged;
+    staged.source = source;
+    staged.folder = folder;
+    staged.folderPath = folderPath;
+    staged.name = splitPath(source).name;
+    staged.move = move;
+    staged.sourceInfo = info;
+    // Until it is staged, a named temporary is removed on every way out.
+    struct TemporaryGuard {
+        int folder;
+        std::string name;
+        ~TemporaryGuard() {
+            if (!name.empty()) {
+                ::unlinkat(folder, name.c_str(), 0);
+            }
+        }
+    } guard{folderFd, {}};
+
+    if (disk.unnamedTemporaries) {
+        staged.data.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!staged.data.valid()) {
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+                return Status::failure(reasonForError(errno));
+            }
+            disk.unnamedTemporaries = false;
+        }
+    }
+    for (int attempt = 0; !staged.data.valid() && attempt < 100; ++attempt) {
+        std::string name = randomTemporaryName();
+        staged.data.reset(::openat(folderFd, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (staged.data.valid()) {
+            guard.name = name;
+            staged.temporary = std::move(name);
+        } else if (errno != EEXIST) {
+            return Status::failure(reasonForError(errno));
+        }
+    }
+    if (!staged.data.valid() || ::fstat(staged.data.get(), &staged.written) != 0) {
+        return Status::failure(reasonForError(staged.data.valid() ? errno : EEXIST));
+    }
+
+    const int from = opened.value().fd.get();
+    const int to = staged.data.get();
+    if (observer != nullptr) {
+        observer->begin(source, size);
+    }
+    const Status copied = copyFileData(from, to, size, observer);
+    if (observer != nullptr) {
+        observer->end();
+    }
+    if (!copied) {
+        return copied;
+    }
+    struct stat after {};
+    if (::fstat(from, &after) != 0) {
+        return Status::failure(reasonForError(errno));
+    }
+    if (changedSince(info, after)) {
+        return Status::failure(kReasonSourceChanged);
+    }
+    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
+    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
+    if (added) {
+        known->second = fileSystemTraits(from).keepsModes;
+    }
+    FileSystemTraits sourceTraits;
+    sourceTraits.keepsModes = known->second;
+    if (move) {
+        keepMoveMetadata(from, info, sourceTraits, to);
+    } else {
+        keepCopyMetadata(from, info, sourceTraits, to);
+    }
+    if (!staged.temporary.empty()) {
+        if (const int error = staged.data.closeChecked()) {
+            return Status::failure(reasonForError(error));
+        }
+    }
+    hook(TransferStep::DataWritten, staged.temporary);
+    stagedBytes_ += size;
+    guard.name.clear();
+    staged_.push_back(std::move(staged));
+    return succeeded();
+}
+
+namespace {
+
+// A move between file systems of a link: a new link with the same target, made durable, then
+// the old one goes (as mv does). Links are small and rare: no group is needed.
+Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& linkInfo,
+                                   int folderFd, const std::string& folderPath,
+                                   const std::string& name, const FileSystemTraits& traits) {
+    using R = Result<std::string>;
+    std::string target(static_cast<std::size_t>(linkInfo.st_size) + 1, '\0');
+    const ssize_t length =
+        ::readlinkat(source.at(), source.name.c_str(), target.data(), target.size());
+    if (length < 0) {
+        return R::failure(reasonForError(errno));
+    }
+    if (static_cast<std::size_t>(length) >= target.size()) {
+        return R::failure(kReasonSourceChanged);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    const R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
+        return ::symlinkat(target.c_str(), folderFd, candidate.c_str()) == 0 ? 0 : errno;
+    });
+    if (!placed) {
+        return placed;
+    }
+    const struct timespec times[2] = {linkInfo.st_atim, linkInfo.st_mtim};
+    ::utimensat(folderFd, placed.value().c_str(), times, AT_SYMLINK_NOFOLLOW);
+    const std::string path = joinPath(folderPath, placed.value());
+    if (::fsync(folderFd) != 0) {
+        return R::failure("Ссылка «" + path +
+                          "» не сохранена на диске надёжно: " + reasonForError(errno));
+    }
+    struct stat now {};
+    if (::fstatat(source.at(), source.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return R::failure(notRemovedPrefix(path) + reasonForError(errno));
+    }
+    if (changedSince(linkInfo, now)) {
+        return R::failure(notRemovedPrefix(path) + "на его месте теперь другой файл");
+    }
+    if (::unlinkat(source.at(), source.name.c_str(), 0) != 0) {
+        return R::failure(notRemovedPrefix(path) + reasonForError(errno));
+    }
+    return R::success(path);
+}
+
+} // namespace
+
+Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
+                                const std::string& folderPath, TransferObserver* observer) {
+    const Result<SourceRef> ref = referTo(source, true);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    const SourceRef& from = ref.value();
+    // A move takes a link itself along, as mv does, but only a link to a file.
+    struct stat linkInfo {};
+    struct stat fileInfo {};
+    if (::fstatat(from.at(), from.name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Status::failure(reasonForError(errno));
+    }
+    if (S_ISLNK(linkInfo.st_mode)) {
+        if (::fstatat(from.at(), from.name.c_str(), &fileInfo, 0) != 0) {
+            return Status::failure(reasonForError(errno));
+        }
+    } else {
+        fileInfo = linkInfo;
+    }
+    if (!S_ISREG(fileInfo.st_mode)) {
+        return Status::failure(kReasonNotRegularFile);
+    }
+    // Into the folder that holds it already, also reached through another path (a bind mount,
+    // a link): it stays.
+    struct stat sourceFolder {};
+    if (::fstat(from.at(), &sourceFolder) == 0 && sameFile(sourceFolder, folders_[folder].first)) {
+        finished_.push_back({source, Result<std::string>::success(source)});
+        return succeeded();
+    }
+    // Listed twice, it is moved once: the group so far is committed, and the second row says
+    // where the file went.
+    const auto twin = std::find_if(staged_.begin(), staged_.end(), [&](const Staged& staged) {
+        return staged.move && sameFile(staged.sourceInfo, linkInfo);
+    });
+    if (twin != staged_.end()) {
+        const std::string twinSource = twin->source;
+        commit();
+        const auto done = std::find_if(finished_.rbegin(), finished_.rend(),
+                                       [&](const Outcome& o) { return o.source == twinSource; });
+        if (done != finished_.rend() && done->result) {
+            return Status::failure("Этот файл уже перемещён в «" + done->result.value() + "»");
+        }
+    }
+    const int folderFd = folders_[folder].second.get();
+    Disk& disk = diskOf(folder);
+    bool crossed = linkInfo.st_dev != folders_[folder].first.st_dev;
+    if (!crossed) {
+        // Names are given in list order: files still waiting for this folder get theirs first.
+        if (std::any_of(staged_.begin(), staged_.end(),
+                        [&](const Staged& staged) { return staged.folder == folder; })) {
+            commit();
+        }
+        if (observer != nullptr) {
+            observer->begin(source, static_cast<std::uint64_t>(fileInfo.st_size));
+        }
+        const Result<std::string> placed =
+            placeUnderFreeName(folderFd, from.name, disk.traits, [&](const std::string& name) {
+                const int error =
+                    disk.placer.rename(from.at(), from.name.c_str(), folderFd, name.c_str());
+                crossed = error == EXDEV;
+                return error;
+            });
+        if (observer != nullptr) {
+            observer->end();
+        }
+        if (!crossed) {
+            if (!placed) {
+                return Status::failure(placed.reason());
+            }
+            finished_.push_back(
+                {source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
+            return succeeded();
+        }
+    }
+    if (S_ISLNK(linkInfo.st_mode)) {
+        const Result<std::string> moved =
+            moveLinkAcross(from, linkInfo, folderFd, folderPath, from.name, disk.traits);
+        if (!moved) {
+            return Status::failure(moved.reason());
+        }
+        finished_.push_back({source, moved});
+        return succeeded();
+    }
+    return stageCopy(source, folder, folderPath, TransferMode::Move, observer);
+}
+
+Result<std::string> TransferGroup::place(Staged& staged) {
+    const int folderFd = folders_[staged.folder].second.get();
+    Disk& disk = diskOf(staged.folder);
+    hook(TransferStep::BeforePlacing, joinPath(staged.folderPath, staged.temporary));
+    if (!staged.temporary.empty()) {
+        // The name of a temporary can be taken over by anyone who may write to the folder: only
+        // the file written gets the final name.
+        struct stat now {};
+        if (::fstatat(folderFd, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(now.st_mode) || !sameFile(now, staged.written)) {
+            return Result<std::string>::failure(
+                "Временный файл «" + joinPath(staged.folderPath, staged.temporary) +
+                "» был подменён или удалён другой программой; файл не помещён в папку");
+        }
+    }
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
+    Result<std::string> placed =
+        placeUnderFreeName(folderFd, staged.name, disk.traits, [&](const std::string& candidate) {
+            if (staged.temporary.empty()) {
+                return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0
+                           ? 0
+                           : errno;
+            }
+            return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd,
+                                      candidate.c_str());
+        });
+    if (placed) {
+        staged.temporary.clear();
+        staged.finalName = placed.value();
+        placed.value() = joinPath(staged.folderPath, placed.value());
+    }
+    return placed;
+}
+
+void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
+    const std::string& copyPath = outcome.result.value();
+    auto fail = [&](const std::string& why) {
+        outcome.result = Result<std::string>::failure(notRemovedPrefix(copyPath) + why);
+    };
+    hook(TransferStep::BeforeRemovingSource, staged.source);
+    // The copy's name must still hold the file written: a source goes only for its own copy.
+    struct stat copy {};
+    if (::fstatat(folders_[staged.folder].second.get(), staged.finalName.c_str(), &copy,
+                  AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(copy, staged.written)) {
+        fail("копию подменили или удалили");
+        return;
+    }
+    const Result<SourceRef> ref = referTo(staged.source, true);
+    if (!ref) {
+        fail(ref.reason());
+        return;
+    }
+    struct stat now {};
+    if (::fstatat(ref.value().at(), ref.value().name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(reasonForError(errno));
+        return;
+    }
+    if (!sameFile(now, staged.sourceInfo)) {
+        fail("на его месте теперь другой файл");
+        return;
+    }
+    // Written to while its copy was on its way: the copy is no longer the whole file.
+    if (changedSince(staged.sourceInfo, now)) {
+        fail("он изменился после копирования");
+        return;
+    }
+    if (::unlinkat(ref.value().at(), ref.value().name.c_str(), 0) != 0) {
+        fail(reasonForError(errno));
+    }
+}
+
+void TransferGroup::commit() {
+    // 1. The data of every temporary on disk: one sync per file system.
+    std::map<dev_t, int> dataSynced;
+    for (const Staged& staged : staged_) {
+        const auto& [info, fd] = folders_[staged.folder];
+        if (dataSynced.find(info.st_dev) == dataSynced.end()) {
+            dataSynced[info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        }
+    }
+    // 2. Names, in the order staged.
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(staged_.size());
+    std::map<dev_t, int> namesSynced;
+    for (Staged& staged : staged_) {
+        const auto& [info, fd] = folders_[staged.folder];
+        if (const int error = dataSynced[info.st_dev]) {
+            outcomes.push_back({staged.source, Result<std::string>::failure(
+                                                   "Копия не сохранена на диске надёжно: " +
+                                                   reasonForError(error))});
+            continue;
+        }
+        outcomes.push_back({staged.source, place(staged)});
+        if (staged.move && outcomes.back().result &&
+            namesSynced.find(info.st_dev) == namesSynced.end()) {
+            namesSynced[info.st_dev] = -1;
+        }
+    }
+    // 3. Moved sources, once their copies' names are on disk too.
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        Staged& staged = staged_[i];
+        Outcome& outcome = outcomes[i];
+        if (!staged.move || !outcome.result) {
+            continue;
+        }
+        const auto& [info, fd] = folders_[staged.folder];
+        int& synced = namesSynced[info.st_dev];
+        if (synced < 0) {
+            synced = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        }
+        if (synced != 0) {
+            outcome.result = Result<std::string>::failure(
+                notRemovedPrefix(outcome.result.value()) +
+                "копия не сохранена на диске надёжно: " + reasonForError(synced));
+            continue;
+        }
+        removeSource(staged, outcome);
+    }
+    finished_.insert(finished_.end(), std::make_move_iterator(outcomes.begin()),
+                     std::make_move_iterator(outcomes.end()));
+    discard();
+}
+
+std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
+    return std::exchange(finished_, {});
+}
+
+} // namespace brelk
