@@ -250,6 +250,10 @@ void TForm1::buildSortTab() {
                              {QStringLiteral("Копировать"), QStringLiteral("Переместить")}, rest),
               "RadioGroup2");
     RadioGroup2->setGeometry(129, 0, 124, 93);
+    // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
+    SkipIdenticalChk =
+        named(new QCheckBox(QStringLiteral("Пропускать одинаковые"), rest), "SkipIdenticalChk");
+    SkipIdenticalChk->setGeometry(262, 8, 200, 17);
     GroupBox5 = named(new QGroupBox(QStringLiteral("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 104, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);

@@ -42,6 +42,7 @@ private slots:
     void emptyListInExtensionModeTouchesNothing();
     void cancelDuringSort();
     void listCannotBeRewrittenDuringASort();
+    void sortAgainAfterACancelSkipsIdenticalFiles();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
@@ -265,6 +266,35 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
     QVERIFY(form_->FindBut->isEnabled());
     QVERIFY(form_->clear->isEnabled());
     QVERIFY(form_->AddBox1->isEnabled());
+}
+
+// The routine of a card sorted again: a sort cancelled half-way, then the same folder sorted
+// again with "Пропускать одинаковые": every file once, no "(2)".
+void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
+    for (int i = 0; i < 6; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "content " + std::to_string(i), kOctober2006);
+    }
+    searchAll();
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files).size(), 3);
+
+    QVERIFY(!form_->SkipIdenticalChk->isChecked()); // off unless asked for
+    form_->SkipIdenticalChk->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QStringList names = QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
+    QCOMPARE(form_->Label4->text(), "Пропущено одинаковых: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
