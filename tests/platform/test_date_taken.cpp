@@ -240,6 +240,10 @@ void TestDateTaken::readsTheFile_data() {
     QTest::newRow("MOV, winter, local midnight")
         << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2021, 12, 31, 23, 0, 0)))
         << QDate(2022, 1, 1);
+    // Older QuickTime files start straight with their movie box.
+    QTest::newRow("MOV without a file type box")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2004, 3, 1, 22, 59, 59))).mid(20)
+        << QDate(2004, 3, 1);
     QTest::newRow("M4V") << "v.m4v" << movie("M4V ", quickTimeSeconds(utc(2020, 5, 1, 12, 0, 0)))
                          << QDate(2020, 5, 1);
     QTest::newRow("3GP") << "v.3gp" << movie("3gp5", quickTimeSeconds(utc(2010, 5, 1, 12, 0, 0)))
