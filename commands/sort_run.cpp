@@ -40,9 +40,11 @@ private:
 } // namespace
 
 Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
-                                const DateSettings& dates, SortHost& host) {
+                                const DateSettings& dates, SortHost& host,
+                                DateTakenReader* reader) {
     using R = Result<SortSummary>;
     SortSummary summary;
+    std::unique_ptr<DateTakenReader> ownReader;
     DestinationFolders folders;
     TransferGroup group;
     GroupCommitter committer(group, host, summary);
@@ -58,8 +60,18 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return finish(false);
         }
         host.showProgress(row);
+        const SortRule rule = host.rule();
+        std::optional<CivilDate> taken;
+        if (rule == SortRule::DateTaken) {
+            if (reader == nullptr) {
+                ownReader = makeExivDateTakenReader();
+                reader = ownReader.get();
+            }
+            taken = reader->dateTaken(list.cell(ResultsList::Path, row));
+            summary.undated += taken ? 0 : 1;
+        }
         const Result<std::string> folder = destinationFolder(
-            base, list, row, host.rule(), host.monthLevel(), host.dayLevel(), dates);
+            base, list, row, rule, host.monthLevel(), host.dayLevel(), dates, taken);
         if (!folder) {
             return R::failure(folder.reason());
         }
@@ -89,6 +101,20 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
     }
     return finish(true);
+}
+
+std::string sortSummaryText(const SortSummary& summary) {
+    std::string text;
+    if (summary.identical > 0) {
+        text = "Пропущено одинаковых: " + std::to_string(summary.identical);
+    }
+    if (summary.undated > 0) {
+        const int n = summary.undated;
+        const bool one = n % 10 == 1 && n % 100 != 11;
+        text += std::string(text.empty() ? "" : "; ") + "Дата съёмки не найдена у " +
+                std::to_string(n) + (one ? " файла" : " файлов") + ": взята дата изменения";
+    }
+    return text;
 }
 
 } // namespace brelk

@@ -66,9 +66,8 @@ void TForm1::SortButClick() {
     }
     ResetToIdle();
     ShowElapsedTime(start);
-    if (sorted.value().identical > 0) {
-        Label4->setText(QStringLiteral("Пропущено одинаковых: ") +
-                        QString::number(sorted.value().identical));
+    if (const std::string summary = sortSummaryText(sorted.value()); !summary.empty()) {
+        Label4->setText(QString::fromStdString(summary));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,8 @@ private slots:
     void cancelDuringSort();
     void listCannotBeRewrittenDuringASort();
     void sortAgainAfterACancelSkipsIdenticalFiles();
+    void ruleGroupShowsItsFourItemsWhole();
+    void byDateTakenFallsBackToTheModificationDate();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
@@ -295,6 +298,37 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     names.sort();
     QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
     QCOMPARE(form_->Label4->text(), "Пропущено одинаковых: 3");
+}
+
+void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->PageControl1->setCurrentIndex(1);
+    QCOMPARE(form_->RadioGroup1->item(3)->text(), "Дате съёмки");
+    for (int i = 0; i < 4; ++i) {
+        const QRadioButton* item = form_->RadioGroup1->item(i);
+        QVERIFY(item->isVisible());
+        QVERIFY2(item->geometry().bottom() < form_->RadioGroup1->height(),
+                 qPrintable(item->text()));
+        QVERIFY(item->width() >= item->sizeHint().width());
+    }
+    const QRect group(form_->RadioGroup1->mapTo(form_.get(), QPoint()), form_->RadioGroup1->size());
+    const QRect status(form_->GroupBox5->mapTo(form_.get(), QPoint()), form_->GroupBox5->size());
+    QVERIFY(!group.intersects(status));
+}
+
+// Files without a date of their own (no photos here) go by their modification date, and the
+// sort says how many did.
+void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
+    makeSource("a.jpg", "not a photo", kOctober2006);
+    makeSource("b.jpg", "nor this", kMarch2007);
+    searchAll();
+    form_->RadioGroup1->setItemIndex(3);
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QVERIFY(exists(dst_ + "/2007/b.jpg"));
+    QCOMPARE(form_->Label4->text(), "Дата съёмки не найдена у 2 файлов: взята дата изменения");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
