@@ -25,12 +25,17 @@ constexpr std::size_t kKiB = 1024;
 // kernel writes dirty data out on its own.
 constexpr auto kPause = std::chrono::milliseconds(1500);
 
+// The names in the date folder the sort fills (asked before every row: no file is read).
 std::size_t filesIn(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
     std::size_t count = 0;
-    for (const auto& [path, entry] : takeSnapshot(folder)) {
-        count += entry.type == 'f' ? 1 : 0;
+    while (dir != nullptr && ::readdir(dir) != nullptr) {
+        ++count;
     }
-    return count;
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    return count > 2 ? count - 2 : 0; // "." and ".."
 }
 
 // The bytes of both disks at one moment, the source's first: what it lost by then the
@@ -180,7 +185,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
     RunSpec spec({src}, base, mode);
     std::vector<Cut> taken;
     spec.whileSorting = [&](TForm1&) {
-        if (!taken.empty() || filesIn(base) < kFiles / 2) {
+        if (!taken.empty() || filesIn(base + "/2006") < kFiles / 2) {
             return;
         }
         std::this_thread::sleep_for(kPause);
@@ -194,7 +199,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
     QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
              qPrintable((run.failures + run.errors).join('\n')));
     QVERIFY2(taken.size() == 2, "the sort never had half of its files in place");
-    QCOMPARE(filesIn(base), std::size_t{kFiles});
+    QCOMPARE(filesIn(base + "/2006"), std::size_t{kFiles});
     std::vector<std::string> problems;
     for (const Cut& cut : taken) {
         QVERIFY2(cut.problem.empty(), cut.problem.c_str());
