@@ -192,6 +192,8 @@ private slots:
     void tooBigForFat32();
     void movedOffACard_data();
     void movedOffACard();
+    void aclThatCannotCome_data();
+    void aclThatCannotCome();
 
 private:
     std::unique_ptr<FaultTree> tree_;
@@ -436,6 +438,45 @@ void TestDisks::movedOffACard() {
         QCOMPARE(static_cast<long long>(info.st_mtim.tv_sec),
                  static_cast<long long>(times[lastComponent(path)]));
     }
+}
+
+// A disk that keeps modes but no ACL: the group's bits of the source's mode are its ACL's mask
+// (rw-), while the owning group itself may only read. Kept as they are, the bits would let the
+// group write. The attribute that can't come is left behind without a word.
+void TestDisks::aclThatCannotCome_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("copy") << TransferMode::Copy;
+    QTest::newRow("move from another disk") << TransferMode::Move;
+}
+
+void TestDisks::aclThatCannotCome() {
+    QFETCH(TransferMode, mode);
+    const Watchdog watchdog(120);
+    BRELK_MAKE_DISK(from, DiskKind::Tmpfs, tree_->path("disks/other"));
+    BRELK_MAKE_DISK(into, DiskKind::Ramfs, tree_->path("disks/destination"));
+    const std::string source = from->path() + "/shared.jpg";
+    QVERIFY(makeFile(source, content(5000, 5), 0644, from->traits()));
+    const auto set =
+        testing::runTool({"setfacl", "--set", "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--", source});
+    if (!set.started) {
+        QSKIP("setfacl (package acl) is missing");
+    }
+    QVERIFY2(set.ok(), set.output.c_str());
+    QVERIFY(::setxattr(source.c_str(), kAttribute, "kept", 4, 0) == 0);
+    const Access sourceAccess = accessOf(source);
+    QCOMPARE(sourceAccess.group, 4u);
+
+    const Snapshot before = snapshotOf({from.get(), into.get()});
+    const Result<std::string> result = transferFile(source, into->path(), mode);
+    const Snapshot after = snapshotOf({from.get(), into.get()});
+    if (!result) {
+        QFAIL(("failed: " + result.reason() + "\n   " + russianProblem(result.reason())).c_str());
+    }
+    Expectation expect;
+    expect.mode = mode;
+    CHECK_RUN(before, after, oneRow(source, result), expect);
+    const std::string opened = moreOpenThan(accessOf(result.value()), sourceAccess);
+    QVERIFY2(opened.empty(), opened.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestDisks)

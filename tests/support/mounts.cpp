@@ -29,6 +29,7 @@ std::vector<Tool> toolsFor(DiskKind kind) {
     case DiskKind::Ext4:
         return {{"losetup", "util-linux"}, {"mkfs.ext4", "e2fsprogs"}};
     case DiskKind::Tmpfs:
+    case DiskKind::Ramfs:
         return {};
     case DiskKind::Fat32:
         return {{"mkfs.vfat", "dosfstools"}, {"fusefat", "fusefat"}};
@@ -76,9 +77,12 @@ const DiskTraits& traitsOf(DiskKind kind) {
                                   1024 * kGiB};
     static const DiskTraits ntfs{"NTFS (ntfs-3g)", false, false, false, false, true, false,
                                  1024 * kGiB};
+    static const DiskTraits ramfs{"ramfs", false, false, true, false, false, false, 1024 * kGiB};
     switch (kind) {
     case DiskKind::Ext4:
         return ext4;
+    case DiskKind::Ramfs:
+        return ramfs;
     case DiskKind::Tmpfs:
         return tmpfs;
     case DiskKind::Fat32:
@@ -277,6 +281,9 @@ std::unique_ptr<TestDisk> TestDisk::make(DiskKind kind, const std::string& mount
     switch (kind) {
     case DiskKind::Tmpfs:
         mounted = disk->mountKernel("tmpfs", "tmpfs", 0, "size=" + size + "m,mode=0755" + extra);
+        break;
+    case DiskKind::Ramfs: // no size limit: the cases keep their files small
+        mounted = disk->mountKernel("ramfs", "ramfs", 0, "mode=0755" + extra);
         break;
     case DiskKind::Ext4:
         mounted = disk->makeImage(megabytes) &&

@@ -13,7 +13,9 @@
 
 namespace brelk::testing {
 
-enum class DiskKind { Ext4, Tmpfs, Fat32, ExFat, Ntfs };
+// Ramfs keeps modes but no ACL and no attribute (as some network disks): where a kept file
+// must not become more open than its source though its ACL can't come along.
+enum class DiskKind { Ext4, Tmpfs, Fat32, ExFat, Ntfs, Ramfs };
 
 // What a kind of disk can hold, as the drivers used here behave (measured, not documented).
 struct DiskTraits {
