@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <fstream>
 #include <memory>
 #include <sys/xattr.h>
 
@@ -186,6 +187,9 @@ private slots:
     void init();
     void cleanup();
 
+    void disksComeDown_data();
+    void disksComeDown();
+
     void onEachDisk_data();
     void onEachDisk();
     void tooBigForFat32_data();
@@ -211,6 +215,43 @@ void TestDisks::init() {
 
 void TestDisks::cleanup() {
     tree_.reset();
+}
+
+// The fixture itself: a disk with a file written on it is, at the end of its case, unmounted, its
+// loop device freed, its image and folder gone, so that no case leaves a mount behind for the next
+// one (or for the machine).
+void TestDisks::disksComeDown_data() {
+    QTest::addColumn<DiskKind>("disk");
+    for (const DiskKind disk : {DiskKind::Ext4, DiskKind::Tmpfs, DiskKind::Fat32, DiskKind::ExFat,
+                                DiskKind::Ntfs, DiskKind::Ramfs}) {
+        QTest::newRow(testing::traitsOf(disk).name) << disk;
+    }
+}
+
+void TestDisks::disksComeDown() {
+    QFETCH(DiskKind, disk);
+    const Watchdog watchdog(60);
+    const std::string mountPoint = tree_->path("disks/destination");
+    std::string device;
+    std::string image;
+    {
+        BRELK_MAKE_DISK(made, disk, mountPoint);
+        device = made->device();
+        image = made->image();
+        QVERIFY(makeFile(made->path() + "/a.jpg", content(100000, 1), 0644, made->traits()));
+    }
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        QVERIFY2(line.find(" " + mountPoint + " ") == std::string::npos, line.c_str());
+    }
+    if (!device.empty()) {
+        // A freed loop device has no backing file (FUSE daemons may take a moment to let go).
+        const std::string backing = "/sys/block/" + lastComponent(device) + "/loop/backing_file";
+        QTRY_VERIFY_WITH_TIMEOUT(::access(backing.c_str(), F_OK) != 0, 5000);
+    }
+    struct stat info {};
+    QVERIFY(image.empty() || ::stat(image.c_str(), &info) != 0);
+    QVERIFY(::stat(mountPoint.c_str(), &info) != 0);
 }
 
 void TestDisks::onEachDisk_data() {
