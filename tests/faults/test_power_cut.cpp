@@ -2,13 +2,12 @@
 // on loop devices; at the cut, each device's bytes are copied past every cache (O_DIRECT), as a
 // cut at that moment would leave them. Each copy is then repaired with fsck and mounted
 // read-only, and must show: every file under a final name whole, and every source gone from
-// its disk with a whole copy under a final name. The disks commit their journal every second,
-// and the cut waits a little longer, so that the names the sort gave are surely on the disk.
+// its disk with a whole copy under a final name. Just before the cut the journals are committed
+// (as ext4 does on its own every few seconds): the names the sort gave are then on the disks,
+// while file data not yet synced is not.
 #include "disk_checks.h"
 #include "run_harness.h"
 #include "tests/support/mounts.h"
-
-#include <thread>
 
 using namespace brelk;
 using namespace brelk::faults;
@@ -21,9 +20,6 @@ namespace {
 
 constexpr int kFiles = 30;
 constexpr std::size_t kKiB = 1024;
-// Longer than the journal's commit interval (commit=1), shorter than the 30 s after which the
-// kernel writes dirty data out on its own.
-constexpr auto kPause = std::chrono::milliseconds(1500);
 
 // The names in the date folder the sort fills (asked before every row: no file is read).
 std::size_t filesIn(const std::string& folder) {
@@ -47,10 +43,28 @@ struct Cut {
     std::string problem;
 };
 
+// Commits the journal of the folder's disk with what was done to the folder. On ext4 (ordered
+// data) that writes the folder's names and the data of blocks already allocated, but not the
+// data still waiting for its blocks (delayed allocation): what the kernel's own commit every
+// few seconds does, at a moment the test chooses.
+bool commitJournal(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
 Cut cutPower(const std::string& label, const TestDisk& source, const TestDisk& destination,
-             const std::string& folder) {
+             const std::string& folder, const std::vector<std::string>& touched) {
     Cut cut{
         label, folder + "/" + label + "-source.img", folder + "/" + label + "-destination.img", {}};
+    for (const std::string& path : touched) {
+        if (!commitJournal(path)) {
+            cut.problem += "fsync of the folder " + path + " failed; ";
+        }
+    }
     for (const auto& [disk, image] :
          {std::pair{&source, cut.sourceImage}, std::pair{&destination, cut.destinationImage}}) {
         const auto copied = testing::copyDeviceBytes(disk->device(), image);
@@ -183,17 +197,16 @@ void TestPowerCut::cutDuringAndAfterASort() {
 
     const std::string base = destination->path() + "/sorted";
     RunSpec spec({src}, base, mode);
+    const std::vector<std::string> touched = {src, base + "/2006"};
     std::vector<Cut> taken;
     spec.whileSorting = [&](TForm1&) {
         if (!taken.empty() || filesIn(base + "/2006") < kFiles / 2) {
             return;
         }
-        std::this_thread::sleep_for(kPause);
-        taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts));
+        taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
     };
     const RunRecord run = searchThenSort(spec);
-    std::this_thread::sleep_for(kPause);
-    taken.push_back(cutPower("after", *sourceDisk, *destination, cuts));
+    taken.push_back(cutPower("after", *sourceDisk, *destination, cuts, touched));
 
     QCOMPARE(run.listed.size(), std::size_t{kFiles});
     QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
