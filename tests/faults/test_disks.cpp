@@ -409,8 +409,6 @@ void TestDisks::tooBigForFat32() {
     if (result) {
         QFAIL(("a 4 GiB file arrived on FAT32 at " + result.value()).c_str());
     }
-    const std::string problem = russianProblem(result.reason());
-    QVERIFY2(problem.empty(), problem.c_str());
     Expectation expect;
     expect.mode = mode;
     expect.failing = {{source, ""}};
@@ -419,6 +417,8 @@ void TestDisks::tooBigForFat32() {
     QVERIFY2(::stat(source.c_str(), &now) == 0, "the source is gone");
     QVERIFY(now.st_ino == sourceInfo.st_ino && now.st_size == sourceInfo.st_size &&
             now.st_mtim.tv_sec == sourceInfo.st_mtim.tv_sec);
+    const std::string problem = russianProblem(result.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
 }
 
 // Files moved off a memory card: the card gives every file a made-up mode (fusefat 0700,
