@@ -172,6 +172,16 @@ std::optional<Twin> findIdenticalTwin(int folderFd, const std::string& name, int
     }
 }
 
+// FAT through FUSE stamps a file with the current time when it is renamed: there the times are
+// given again under the final name.
+void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
+                          const struct stat& info) {
+    if (traits.windowsNames) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
 std::string notRemovedPrefix(const std::string& copyPath) {
     return "Файл скопирован в «" + copyPath + "», но исходный файл не удалён: ";
 }
@@ -555,6 +565,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
             if (!placed) {
                 return Status::failure(placed.reason());
             }
+            keepTimesAfterRename(disk.traits, folderFd, placed.value(), fileInfo);
             finished_.push_back(
                 {source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
             return succeeded();
@@ -602,6 +613,7 @@ Result<std::string> TransferGroup::place(Staged& staged) {
     if (placed) {
         staged.temporary.clear();
         staged.finalName = placed.value();
+        keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
         placed.value() = joinPath(staged.folderPath, placed.value());
     }
     return placed;
