@@ -3,6 +3,7 @@
 #include "platform/file_times.h"
 #include "platform/open_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -94,17 +95,125 @@ private:
 
 } // namespace
 
+PosixDirectorySearch::~PosixDirectorySearch() {
+    endWalk();
+}
+
 std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& folderPath) {
+    endWalk();
     const int fd = openFolder(folderPath);
     if (fd < 0) {
         return nullptr;
     }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
+    return listingOf(fd, folderPath.size());
+}
+
+std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std::string& folderPath,
+                                                                      std::size_t parentLength) {
+    // The parent is the level opened under that path; the ones below it are done with.
+    std::size_t parent = levels_.size();
+    while (parent > 0 && levels_[parent - 1].pathLength > parentLength) {
+        --parent;
+    }
+    const std::size_t nameEnd = folderPath.find_last_not_of('/') + 1;
+    if (parent == 0 || levels_[parent - 1].pathLength != parentLength || nameEnd <= parentLength) {
+        return open(folderPath);
+    }
+    --parent;
+    const bool parentOpen = levels_[parent].fd >= 0 || reopenParent(parent, folderPath);
+    closeLevelsBelow(parent);
+    if (!parentOpen) {
         return nullptr;
     }
+    const std::string name = folderPath.substr(parentLength, nameEnd - parentLength);
+    // The listing said this is a folder: a link put in its place is not followed.
+    const int fd =
+        ::openat(levels_[parent].fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return listingOf(fd, folderPath.size());
+}
+
+void PosixDirectorySearch::endWalk() {
+    for (const Level& level : levels_) {
+        if (level.fd >= 0) {
+            ::close(level.fd);
+        }
+    }
+    levels_.clear();
+    firstOpen_ = 0;
+}
+
+// Takes `fd`, a folder opened for reading, as the walk's new deepest level.
+std::unique_ptr<DirectoryListing> PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
+    // The listing owns one descriptor, the walk keeps the other for the subfolders.
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = kept < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        if (kept >= 0) {
+            ::close(kept);
+        }
+        return nullptr;
+    }
+    if (levels_.size() - firstOpen_ == kMaxOpenLevels) {
+        // Closed until the walk comes back up to it; what it is is remembered to check the
+        // folder then found.
+        Level& oldest = levels_[firstOpen_];
+        struct stat info {};
+        const bool known = ::fstat(oldest.fd, &info) == 0;
+        oldest.device = known ? info.st_dev : 0;
+        oldest.inode = known ? info.st_ino : 0;
+        ::close(oldest.fd);
+        oldest.fd = -1;
+        ++firstOpen_;
+    }
+    levels_.push_back(Level{kept, pathLength, 0, 0});
     return std::make_unique<PosixListing>(dir, dates_);
+}
+
+// Opens the closed level `parent` again: up from its nearest open descendant one ".." at a time
+// (each step one name, so the time stays linear over the walk), or, where that is no longer the
+// same folder (it was moved meanwhile), by its path.
+bool PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& folderPath) {
+    int fd = -1;
+    if (firstOpen_ < levels_.size()) {
+        fd = levels_[firstOpen_].fd;
+        for (std::size_t level = firstOpen_; level > parent && fd >= 0; --level) {
+            const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (level != firstOpen_) {
+                ::close(fd);
+            }
+            fd = up;
+        }
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_dev != levels_[parent].device ||
+                        info.st_ino != levels_[parent].inode)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        fd = openFolder(folderPath.substr(0, levels_[parent].pathLength), O_PATH);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    levels_[parent].fd = fd;
+    firstOpen_ = parent;
+    return true;
+}
+
+// Forgets the levels deeper than `level`.
+void PosixDirectorySearch::closeLevelsBelow(std::size_t level) {
+    for (std::size_t deeper = level + 1; deeper < levels_.size(); ++deeper) {
+        if (levels_[deeper].fd >= 0) {
+            ::close(levels_[deeper].fd);
+        }
+    }
+    levels_.resize(level + 1);
+    firstOpen_ = std::min(firstOpen_, levels_.size());
 }
 
 std::string PosixDirectorySearch::currentDirectory() {
