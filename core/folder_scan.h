@@ -82,7 +82,7 @@ public:
     void SearchFiles(std::string_view folder, std::string_view pattern);
 
     // Entries read between two servicings within one folder.
-    static constexpr int kEntriesPerServicing = 256;
+    static constexpr int kEntriesPerServicing = 64;
 
 private:
     // A folder whose subfolders are being walked; its names wait in pendingNames_ from

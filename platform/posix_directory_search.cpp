@@ -29,18 +29,46 @@ EntryKind kindOfMode(mode_t mode) {
     return EntryKind::Other;
 }
 
+} // namespace
+
+// Reads the folder through the walk's own descriptor of it, with getdents64: no second
+// descriptor and none of the checks fdopendir makes. Should the walk go on while the listing is
+// still read, the listing takes a descriptor of its own first.
 class PosixListing : public DirectoryListing {
 public:
-    PosixListing(DIR* dir, LocalDates& dates) : dir_(dir), dates_(dates) {}
-    ~PosixListing() override { closedir(dir_); }
+    PosixListing(int fd, LocalDates& dates, PosixListing*& live)
+        : fd_(fd), dates_(dates), live_(&live) {
+        live = this;
+    }
+    ~PosixListing() override {
+        if (ownsFd_) {
+            ::close(fd_);
+        }
+        if (live_ != nullptr && *live_ == this) {
+            *live_ = nullptr;
+        }
+    }
     PosixListing(const PosixListing&) = delete;
     PosixListing& operator=(const PosixListing&) = delete;
 
+    void takeOwnDescriptor() {
+        fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        ownsFd_ = fd_ >= 0;
+        live_ = nullptr;
+    }
+
     bool next(DirEntry& entry) override {
-        const dirent* found = readdir(dir_);
-        if (found == nullptr) {
-            return false;
+        while (at_ == end_) {
+            const ssize_t read = done_ || fd_ < 0 ? 0 : ::getdents64(fd_, buffer_, sizeof buffer_);
+            if (read <= 0) {
+                done_ = true;
+                return false;
+            }
+            at_ = 0;
+            end_ = static_cast<std::size_t>(read);
         }
+        const auto* found = reinterpret_cast<const dirent64*>(buffer_ + at_);
+        at_ += found->d_reclen;
         entry.name.assign(found->d_name);
         switch (found->d_type) {
         case DT_DIR:
@@ -54,7 +82,7 @@ public:
             break;
         case DT_UNKNOWN: {
             struct stat info {};
-            entry.kind = fstatat(dirfd(dir_), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            entry.kind = fstatat(fd_, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
                              ? kindOfMode(info.st_mode)
                              : EntryKind::Other;
             break;
@@ -69,7 +97,7 @@ public:
         struct statx info {};
         FileFacts facts;
         // Follows links: a link to a file is listed with the times of the file it names.
-        if (statx(dirfd(dir_), entry.name.c_str(), AT_STATX_SYNC_AS_STAT,
+        if (statx(fd_, entry.name.c_str(), AT_STATX_SYNC_AS_STAT,
                   STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) != 0) {
             return facts;
         }
@@ -89,14 +117,25 @@ public:
     }
 
 private:
-    DIR* dir_;
+    int fd_;
+    bool ownsFd_ = false;
+    bool done_ = false;
     LocalDates& dates_;
+    PosixListing** live_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    alignas(dirent64) char buffer_[32768];
 };
-
-} // namespace
 
 PosixDirectorySearch::~PosixDirectorySearch() {
     endWalk();
+}
+
+void PosixDirectorySearch::releaseListing() {
+    if (liveListing_ != nullptr) {
+        liveListing_->takeOwnDescriptor();
+        liveListing_ = nullptr;
+    }
 }
 
 std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& folderPath) {
@@ -110,6 +149,7 @@ std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& 
 
 std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std::string& folderPath,
                                                                       std::size_t parentLength) {
+    releaseListing();
     // The parent is the level opened under that path; the ones below it are done with.
     std::size_t parent = levels_.size();
     while (parent > 0 && levels_[parent - 1].pathLength > parentLength) {
@@ -136,6 +176,7 @@ std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std:
 }
 
 void PosixDirectorySearch::endWalk() {
+    releaseListing();
     for (const Level& level : levels_) {
         if (level.fd >= 0) {
             ::close(level.fd);
@@ -147,16 +188,6 @@ void PosixDirectorySearch::endWalk() {
 
 // Takes `fd`, a folder opened for reading, as the walk's new deepest level.
 std::unique_ptr<DirectoryListing> PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
-    // The listing owns one descriptor, the walk keeps the other for the subfolders.
-    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = kept < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        if (kept >= 0) {
-            ::close(kept);
-        }
-        return nullptr;
-    }
     if (levels_.size() - firstOpen_ == kMaxOpenLevels) {
         // Closed until the walk comes back up to it; what it is is remembered to check the
         // folder then found.
@@ -169,8 +200,8 @@ std::unique_ptr<DirectoryListing> PosixDirectorySearch::listingOf(int fd, std::s
         oldest.fd = -1;
         ++firstOpen_;
     }
-    levels_.push_back(Level{kept, pathLength, 0, 0});
-    return std::make_unique<PosixListing>(dir, dates_);
+    levels_.push_back(Level{fd, pathLength, 0, 0});
+    return std::make_unique<PosixListing>(fd, dates_, liveListing_);
 }
 
 // Opens the closed level `parent` again: up from its nearest open descendant one ".." at a time

@@ -8,7 +8,9 @@
 
 namespace brelk {
 
-// The folder scan's directory search on POSIX: one readdir pass per folder, one statx per
+class PosixListing;
+
+// The folder scan's directory search on POSIX: one getdents64 pass per folder, one statx per
 // listed file, names kept as the exact bytes the file system gave.
 //
 // A walk opens each subfolder by its one name relative to its parent's descriptor, so the cost
@@ -46,10 +48,12 @@ private:
     std::unique_ptr<DirectoryListing> listingOf(int fd, std::size_t pathLength);
     bool reopenParent(std::size_t parent, const std::string& folderPath);
     void closeLevelsBelow(std::size_t level);
+    void releaseListing();
 
     LocalDates dates_;
     std::vector<Level> levels_;
     std::size_t firstOpen_ = 0; // levels_[firstOpen_..] are open, the ones above are closed
+    PosixListing* liveListing_ = nullptr; // reads the deepest level's descriptor
 };
 
 } // namespace brelk

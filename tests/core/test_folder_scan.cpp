@@ -282,7 +282,8 @@ void TestFolderScan::counterShowsRowBeingFilled() {
     QCOMPARE(host.counters, (std::vector<int>{1, 2}));
 }
 
-// One folder of 1,000 files: serviced on entering, then after every 256 entries read.
+// One folder of 1,000 files: serviced on entering, then after every kEntriesPerServicing
+// entries read.
 void TestFolderScan::servicesWithinALargeFolder() {
     FakeSearch search;
     for (int i = 0; i < 1000; ++i) {

@@ -161,6 +161,7 @@ private slots:
     void creationTimeFallsBackToLastWrite();
     void chainOfTenThousandFolders();
     void comeBackUpPastTheOpenLevels();
+    void listingReadOnAfterTheWalkMoves();
     void timesBeyondTheYearsOfADateText_data();
     void timesBeyondTheYearsOfADateText();
 
@@ -388,6 +389,46 @@ void TestPosixDirectorySearch::comeBackUpPastTheOpenLevels() {
     });
     std::sort(expected.begin(), expected.end());
     QCOMPARE(scan(top, "*.txt"), expected);
+}
+
+// A listing reads through the walk's descriptor of its folder; should the walk move on to the
+// folder's sibling (which lets go of the folder) or end before the listing is read to its end,
+// the listing still gives every entry.
+void TestPosixDirectorySearch::listingReadOnAfterTheWalkMoves() {
+    const std::string top = root_ + "/moves";
+    makeFolder(top);
+    makeFolder(top + "/full");
+    makeFolder(top + "/sibling");
+    Paths expected{".", ".."};
+    for (int i = 0; i < 2000; ++i) { // more than one getdents64 buffer
+        expected.push_back("file" + std::to_string(i) + ".txt");
+        writeFile(top + "/full/" + expected.back());
+    }
+    std::sort(expected.begin(), expected.end());
+    for (const bool endTheWalk : {false, true}) {
+        PosixDirectorySearch search;
+        QVERIFY(search.open(top + "/"));
+        std::unique_ptr<DirectoryListing> listing =
+            search.openSubfolder(top + "/full/", top.size() + 1);
+        QVERIFY(listing);
+        Paths names;
+        DirEntry entry;
+        QVERIFY(listing->next(entry));
+        names.push_back(entry.name);
+        if (endTheWalk) {
+            search.endWalk();
+        } else {
+            QVERIFY(search.openSubfolder(top + "/sibling/", top.size() + 1));
+        }
+        while (listing->next(entry)) {
+            names.push_back(entry.name);
+            if (entry.name == "file7.txt") {
+                QCOMPARE(listing->inspect(entry).kind, InspectedKind::RegularFile);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, expected);
+    }
 }
 
 void TestPosixDirectorySearch::timesBeyondTheYearsOfADateText_data() {
