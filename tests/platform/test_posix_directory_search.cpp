@@ -141,6 +141,34 @@ bool touchAt(int folderFd, const char* name) {
     return fd >= 0;
 }
 
+// A chain of `depth` folders "c" below `top`; every level above the bottom has a side folder
+// "before" made before its "c" and one "after" made after it, each holding x.txt (added to
+// `sides`).
+void makeComb(const std::string& top, int depth, Paths& sides) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto sideFolder = [&](const std::string& path, const char* name) {
+        QCOMPARE(::mkdirat(fd, name, 0755), 0);
+        const int side = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(side >= 0);
+        QVERIFY(touchAt(side, "x.txt"));
+        ::close(side);
+        sides.push_back(path + "/" + name + "/x.txt");
+    };
+    std::string path = top;
+    for (int level = 0; level < depth; ++level) {
+        sideFolder(path, "before");
+        QCOMPARE(::mkdirat(fd, "c", 0755), 0);
+        sideFolder(path, "after");
+        const int next = ::openat(fd, "c", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+        path += "/c";
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 class TestPosixDirectorySearch : public QObject {
@@ -161,6 +189,7 @@ private slots:
     void creationTimeFallsBackToLastWrite();
     void chainOfTenThousandFolders();
     void comeBackUpPastTheOpenLevels();
+    void aFolderAboveMovedDuringTheWalk();
     void listingReadOnAfterTheWalkMoves();
     void timesBeyondTheYearsOfADateText_data();
     void timesBeyondTheYearsOfADateText();
@@ -358,37 +387,75 @@ void TestPosixDirectorySearch::chainOfTenThousandFolders() {
 }
 
 // Below every level of a chain deeper than the levels kept open, side folders made before and
-// after the chain's next folder (so that one of them is read after it, in either order of the
-// listing): coming back up to them reopens the closed levels.
+// after the chain's next folder (so that one of them is read after it, whichever order the
+// listing gives: on a tmpfs that is the order they were made in, or its reverse): coming back
+// up to them reopens the closed levels.
 void TestPosixDirectorySearch::comeBackUpPastTheOpenLevels() {
     const std::string top = root_ + "/comb";
-    makeFolder(top);
-    const int depth = 3 * static_cast<int>(PosixDirectorySearch::kMaxOpenLevels);
-    std::string path = top;
+    const Tmpfs tmpfs(top);
+    if (!tmpfs.mounted()) {
+        qWarning("no tmpfs (needs root): the comb is made in the temporary folder, whose listing "
+                 "order may read both side folders first");
+    }
     Paths expected;
-    const auto sideFolder = [&](int fd, const char* name) {
-        QCOMPARE(::mkdirat(fd, name, 0755), 0);
-        const int side = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(side >= 0);
-        QVERIFY(touchAt(side, "x.txt"));
-        ::close(side);
-        expected.push_back(path + "/" + name + "/x.txt");
-    };
-    makeChain(top, depth, "c", [&](int level, int fd) {
-        if (level < depth) {
-            sideFolder(fd, "before");
-        }
-        path += "/c";
-    });
-    path = top;
-    makeChain(top, depth, "c", [&](int level, int fd) {
-        if (level < depth) {
-            sideFolder(fd, "after");
-        }
-        path += "/c";
-    });
+    makeComb(top, 3 * static_cast<int>(PosixDirectorySearch::kMaxOpenLevels), expected);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(scan(top, "*.txt"), expected);
+}
+
+// A folder of the chain moved elsewhere while the walk is below it: coming back up by ".." from
+// the moved part no longer reaches the folders above it, so those are reopened by their paths,
+// and every side folder is listed once, under the path it was found at.
+void TestPosixDirectorySearch::aFolderAboveMovedDuringTheWalk() {
+    const std::string top = root_ + "/moved";
+    const Tmpfs tmpfs(top);
+    if (!tmpfs.mounted()) {
+        QSKIP("mounting a tmpfs needs root (or CAP_SYS_ADMIN); run the suite as root");
+    }
+    const int depth = 150;
+    Paths expected;
+    makeComb(top, depth, expected);
+    std::sort(expected.begin(), expected.end());
+    std::string movedFolder = top;
+    for (int level = 0; level < 20; ++level) {
+        movedFolder += "/c";
+    }
+    const std::size_t deepestLength = top.size() + 1 + 2 * static_cast<std::size_t>(depth);
+
+    // Moves the folder of level 20 to the top when the walk opens the chain's bottom.
+    class MovingSearch : public DirectorySearch {
+    public:
+        PosixDirectorySearch inner;
+        std::function<void(const std::string&)> beforeOpening;
+        std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+            return inner.open(path);
+        }
+        std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
+                                                        std::size_t parentLength) override {
+            beforeOpening(path);
+            return inner.openSubfolder(path, parentLength);
+        }
+        void endWalk() override { inner.endWalk(); }
+        std::string currentDirectory() override { return inner.currentDirectory(); }
+    } search;
+    bool moved = false;
+    search.beforeOpening = [&](const std::string& path) {
+        if (!moved && path.size() == deepestLength) {
+            QCOMPARE(::rename(movedFolder.c_str(), (top + "/elsewhere").c_str()), 0);
+            moved = true;
+        }
+    };
+    QuietHost host;
+    ResultsList list;
+    DateSettings dates;
+    FolderScan(search, host, list, dates).SearchFiles(top, "*.txt");
+    QVERIFY(moved);
+    Paths listed;
+    for (int row = 1; row < list.rowCount() - 1; ++row) {
+        listed.push_back(list.cell(ResultsList::Path, row));
+    }
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, expected);
 }
 
 // A listing reads through the walk's descriptor of its folder; should the walk move on to the
