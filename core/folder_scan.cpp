@@ -97,7 +97,7 @@ bool FolderScan::ScanDir(std::string& path, std::size_t parentLength,
             return false;
         }
     }
-    listing.reset();
+    listing.reset(); // done before any subfolder is opened: the search may reuse its descriptor
 
     // The folder pass checks the flag before each of its entries; the first is the folder's own
     // "." entry, so a stop made on entering an empty folder ends the walk here.
