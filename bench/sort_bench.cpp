@@ -1,8 +1,9 @@
 // The sort command of the real main window, shown on the offscreen platform:
-//   brelk_bench_sort SRC DEST copy|move
+//   brelk_bench_sort SRC DEST copy|move|resort
 // lists every file below SRC (not timed), then sorts them into DEST by modification date with
-// month and day levels, and prints the sort's wall time. Failure boxes never block: they are
-// counted.
+// month and day levels, and prints the sort's wall time. "resort" copies them, then lists and
+// sorts them again with "Пропускать одинаковые" checked, and prints both times. Failure boxes
+// never block: they are counted.
 #include "bench_common.h"
 
 #include "forms/radio_group.h"
@@ -18,8 +19,10 @@ using namespace brelk;
 using namespace brelk::bench;
 
 int main(int argc, char** argv) {
-    if (argc < 4 || (std::strcmp(argv[3], "copy") != 0 && std::strcmp(argv[3], "move") != 0)) {
-        std::fprintf(stderr, "usage: %s SRC DEST copy|move\n", argv[0]);
+    const bool resort = argc >= 4 && std::strcmp(argv[3], "resort") == 0;
+    if (argc < 4 ||
+        (std::strcmp(argv[3], "copy") != 0 && std::strcmp(argv[3], "move") != 0 && !resort)) {
+        std::fprintf(stderr, "usage: %s SRC DEST copy|move|resort\n", argv[0]);
         return 2;
     }
     setUpApplication();
@@ -35,20 +38,31 @@ int main(int argc, char** argv) {
     form.show();
     QApplication::processEvents();
 
-    form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
-    form.ComboBox1->setEditText(QStringLiteral("*.*"));
-    form.AddBox1->setChecked(false);
-    form.FindButClick();
-    const int rows = form.results().rowCount() - 1;
-
-    form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
-    form.RadioGroup1->setItemIndex(0); // modification date
-    form.RadioGroup2->setItemIndex(std::strcmp(argv[3], "move") == 0 ? 1 : 0);
-    form.MonthChk->setChecked(true);
-    form.DayChk->setChecked(true);
-    const auto start = Clock::now();
-    form.SortButClick();
-    const double seconds = secondsSince(start);
+    const auto search = [&] {
+        form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
+        form.ComboBox1->setEditText(QStringLiteral("*.*"));
+        form.AddBox1->setChecked(false);
+        form.FindButClick();
+        return form.results().rowCount() - 1;
+    };
+    const auto sort = [&] {
+        form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+        form.RadioGroup1->setItemIndex(0); // modification date
+        form.RadioGroup2->setItemIndex(std::strcmp(argv[3], "move") == 0 ? 1 : 0);
+        form.MonthChk->setChecked(true);
+        form.DayChk->setChecked(true);
+        const auto start = Clock::now();
+        form.SortButClick();
+        return secondsSince(start);
+    };
+    const int rows = search();
+    const double seconds = sort();
+    if (resort) {
+        search();
+        form.SkipIdenticalChk->setChecked(true);
+        figure("first seconds", seconds);
+        figure("again seconds", sort());
+    }
 
     figure("rows", static_cast<long long>(rows));
     figure("failures", static_cast<long long>(failures));

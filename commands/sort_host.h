@@ -21,6 +21,8 @@ public:
     virtual bool monthLevel() const = 0;
     virtual bool dayLevel() const = 0;
     virtual TransferMode mode() const = 0;
+    // Skip a file whose identical twin already stands in its destination folder.
+    virtual bool skipIdentical() const = 0;
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const std::string& reason) = 0;

@@ -11,7 +11,8 @@ namespace {
 // Commits the group and reports what failed in it, also on the way out of the sort.
 class GroupCommitter {
 public:
-    GroupCommitter(TransferGroup& group, SortHost& host) : group_(group), host_(host) {}
+    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary)
+        : group_(group), host_(host), summary_(summary) {}
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
     ~GroupCommitter() { commit(); }
@@ -24,6 +25,8 @@ public:
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
             if (!outcome.result) {
                 host_.reportFailure(outcome.source, outcome.result.reason());
+            } else if (outcome.identical) {
+                ++summary_.identical;
             }
         }
     }
@@ -31,25 +34,46 @@ public:
 private:
     TransferGroup& group_;
     SortHost& host_;
+    SortSummary& summary_;
 };
 
 } // namespace
 
-Result<bool> runSortRows(const ResultsList& list, int total, const std::string& base,
-                         const DateSettings& dates, SortHost& host) {
+Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
+                                const DateSettings& dates, SortHost& host,
+                                DateTakenReader* reader) {
+    using R = Result<SortSummary>;
+    SortSummary summary;
+    std::unique_ptr<DateTakenReader> ownReader;
     DestinationFolders folders;
     TransferGroup group;
-    GroupCommitter committer(group, host);
+    GroupCommitter committer(group, host, summary);
+    // Every way out finishes the group so far; an error finishes it as the committer goes.
+    const auto finish = [&](bool completed) {
+        committer.commit();
+        summary.completed = completed;
+        return R::success(summary);
+    };
     for (int row = 1; row < total; ++row) {
         host.serviceEvents();
         if (host.stopRequested()) {
-            return Result<bool>::success(false);
+            return finish(false);
         }
         host.showProgress(row);
+        const SortRule rule = host.rule();
+        std::optional<CivilDate> taken;
+        if (rule == SortRule::DateTaken) {
+            if (reader == nullptr) {
+                ownReader = makeExivDateTakenReader();
+                reader = ownReader.get();
+            }
+            taken = reader->dateTaken(list.cell(ResultsList::Path, row));
+            summary.undated += taken ? 0 : 1;
+        }
         const Result<std::string> folder = destinationFolder(
-            base, list, row, host.rule(), host.monthLevel(), host.dayLevel(), dates);
+            base, list, row, rule, host.monthLevel(), host.dayLevel(), dates, taken);
         if (!folder) {
-            return Result<bool>::failure(folder.reason());
+            return R::failure(folder.reason());
         }
         // Read now: the progress window services events, and "clear" may rewrite the row.
         const std::string source = list.cell(ResultsList::Path, row);
@@ -62,8 +86,8 @@ Result<bool> runSortRows(const ResultsList& list, int total, const std::string& 
             host.reportFailure(source, opened.reason());
             continue;
         }
-        const Status staged =
-            group.stage(source, opened.value(), path, host.mode(), host.observer());
+        const Status staged = group.stage(source, opened.value(), path, host.mode(),
+                                          host.observer(), host.skipIdentical());
         if (!staged) {
             // The folder may have gone meanwhile: the next row opens it afresh.
             folders.forget();
@@ -76,7 +100,21 @@ Result<bool> runSortRows(const ResultsList& list, int total, const std::string& 
             committer.commit();
         }
     }
-    return Result<bool>::success(true);
+    return finish(true);
+}
+
+std::string sortSummaryText(const SortSummary& summary) {
+    std::string text;
+    if (summary.identical > 0) {
+        text = "Пропущено одинаковых: " + std::to_string(summary.identical);
+    }
+    if (summary.undated > 0) {
+        const int n = summary.undated;
+        const bool one = n % 10 == 1 && n % 100 != 11;
+        text += std::string(text.empty() ? "" : "; ") + "Дата съёмки не найдена у " +
+                std::to_string(n) + (one ? " файла" : " файлов") + ": взята дата изменения";
+    }
+    return text;
 }
 
 } // namespace brelk

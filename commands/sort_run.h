@@ -4,6 +4,7 @@
 #include "core/date_text.h"
 #include "core/result.h"
 #include "core/results_list.h"
+#include "platform/date_taken.h"
 
 #include <string>
 
@@ -13,10 +14,21 @@ namespace brelk {
 // if a stop was asked, show the row, work out its destination folder below `base`, make it,
 // show the source and transfer the file there. Files go in durable groups (TransferGroup); the
 // group so far is finished on every way out, and every failure is reported to the host once.
-// A cancel in the progress window skips that file without a report. Returns whether the rows
-// ran to their end (false: a stop was asked), or the conversion error of a row whose date
-// text is no date, which ends the sort at that row.
-Result<bool> runSortRows(const ResultsList& list, int total, const std::string& base,
-                         const DateSettings& dates, SortHost& host);
+// A cancel in the progress window skips that file without a report. Returns what the sort did,
+// or the conversion error of a row whose date text is no date, which ends the sort at that row.
+struct SortSummary {
+    bool completed = false; // false: a stop was asked
+    int identical = 0;      // files skipped because their identical twin was there already
+    int undated = 0;        // files sorted by date taken that had none: their mtime was used
+};
+// The date taken is read with `reader` for the rows sorted by it; without one, an Exiv2 reader
+// is made when the first such row comes.
+Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
+                                const DateSettings& dates, SortHost& host,
+                                DateTakenReader* reader = nullptr);
+
+// The status a finished sort shows, empty when there is nothing to say: how many files were
+// skipped as identical, how many had no date taken.
+std::string sortSummaryText(const SortSummary& summary);
 
 } // namespace brelk

@@ -25,25 +25,31 @@ Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
     if (!date) {
         return Result<std::string>::failure(invalidDateMessage(dateText));
     }
+    return Result<std::string>::success(DateFolder(*date, month, day, dates, separator));
+}
+
+std::string DateFolder(const CivilDate& date, bool month, bool day, const DateSettings& dates,
+                       char separator) {
     char number[16];
-    std::snprintf(number, sizeof number, "%04d", date->year);
+    std::snprintf(number, sizeof number, "%04d", date.year);
     std::string path = number;
     path += separator;
     if (month) {
-        path += dates.longMonthNames[static_cast<std::size_t>(date->month - 1)];
+        path += dates.longMonthNames[static_cast<std::size_t>(date.month - 1)];
         path += separator;
     }
     if (day) {
-        std::snprintf(number, sizeof number, "%02d", date->day);
+        std::snprintf(number, sizeof number, "%02d", date.day);
         path += number;
         path += separator;
     }
-    return Result<std::string>::success(std::move(path));
+    return path;
 }
 
 Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
                                       SortRule rule, bool month, bool day,
-                                      const DateSettings& dates, char separator) {
+                                      const DateSettings& dates,
+                                      const std::optional<CivilDate>& taken, char separator) {
     if (rule == SortRule::Extension) {
         std::string folder = base;
         folder += list.cell(ResultsList::Extension, row);
@@ -52,8 +58,12 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
         }
         return Result<std::string>::success(std::move(folder));
     }
+    if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
+        return Result<std::string>::success(base +
+                                            DateFolder(*taken, month, day, dates, separator));
+    }
     const int column =
-        rule == SortRule::ModificationDate ? ResultsList::Modified : ResultsList::Created;
+        rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified;
     Result<std::string> datePath = DateFolder(list.cell(column, row), month, day, dates, separator);
     if (!datePath) {
         return datePath;

@@ -4,12 +4,14 @@
 #include "core/result.h"
 #include "core/results_list.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace brelk {
 
-enum class SortRule { ModificationDate = 0, CreationDate = 1, Extension = 2 };
+// The items of "Сортировать по", in their order.
+enum class SortRule { ModificationDate = 0, CreationDate = 1, Extension = 2, DateTaken = 3 };
 
 // Appends one separator and collapses every run of separators into one.
 std::string normaliseBase(std::string_view text, char separator = '/');
@@ -18,10 +20,17 @@ std::string normaliseBase(std::string_view text, char separator = '/');
 // separator. Fails with the conversion error's message for a text that is no date.
 Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
                                const DateSettings& dates, char separator = '/');
+// The same levels for a date already known to be valid.
+std::string DateFolder(const CivilDate& date, bool month, bool day, const DateSettings& dates,
+                       char separator = '/');
 
-// The folder row `row` of the list goes to.
+// The folder row `row` of the list goes to. Under SortRule::DateTaken, `taken` is the date read
+// from the file itself; a file without one (std::nullopt, or no valid date) goes by its
+// modification date, as under SortRule::ModificationDate. The other rules ignore `taken`.
 Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
                                       SortRule rule, bool month, bool day,
-                                      const DateSettings& dates, char separator = '/');
+                                      const DateSettings& dates,
+                                      const std::optional<CivilDate>& taken = std::nullopt,
+                                      char separator = '/');
 
 } // namespace brelk

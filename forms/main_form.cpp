@@ -241,17 +241,22 @@ void TForm1::buildSortTab() {
     RadioGroup1 =
         named(new RadioGroup(QStringLiteral("Сортировать по:"),
                              {QStringLiteral("Дате изменения"), QStringLiteral("Дате создания"),
-                              QStringLiteral("Расширению")},
+                              QStringLiteral("Расширению"), QStringLiteral("Дате съёмки")},
                              rest),
               "RadioGroup1");
-    RadioGroup1->setGeometry(0, 0, 124, 93);
+    // Four rules: taller than the three of the original design, the status group moved down.
+    RadioGroup1->setGeometry(0, 0, 124, 112);
     RadioGroup2 =
         named(new RadioGroup(QStringLiteral("Файлы"),
                              {QStringLiteral("Копировать"), QStringLiteral("Переместить")}, rest),
               "RadioGroup2");
-    RadioGroup2->setGeometry(129, 0, 124, 93);
+    RadioGroup2->setGeometry(129, 0, 124, 112);
+    // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
+    SkipIdenticalChk =
+        named(new QCheckBox(QStringLiteral("Пропускать одинаковые"), rest), "SkipIdenticalChk");
+    SkipIdenticalChk->setGeometry(262, 8, 200, 17);
     GroupBox5 = named(new QGroupBox(QStringLiteral("Состояние:"), rest), "GroupBox5");
-    GroupBox5->setGeometry(0, 104, 622, 61);
+    GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
     SortBut = named(new QToolButton(rest), "SortBut");
     SortBut->setText(QStringLiteral("Сортировать"));

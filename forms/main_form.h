@@ -97,6 +97,7 @@ public:
     QCheckBox* DayChk = nullptr;
     RadioGroup* RadioGroup1 = nullptr;
     RadioGroup* RadioGroup2 = nullptr;
+    QCheckBox* SkipIdenticalChk = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;

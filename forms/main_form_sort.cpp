@@ -33,6 +33,7 @@ public:
     TransferMode mode() const override {
         return form_.RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     }
+    bool skipIdentical() const override { return form_.SkipIdenticalChk->isChecked(); }
     TransferObserver* observer() override { return form_.transferWindows_.get(); }
     void reportFailure(const std::string& source, const std::string& reason) override {
         form_.transferWindows_->reportFailure(source, reason);
@@ -54,17 +55,20 @@ void TForm1::SortButClick() {
     Edit1->setText(QString::fromStdString(base));
     transferWindows_->beginSort();
     SortHostAdapter host(*this);
-    const Result<bool> sorted = runSortRows(list_, total, base, dates_, host);
+    const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);
     if (!sorted) {
         // The sort is over: the list is no longer read, and may be searched or cleared again.
         setListEditable(true);
         throw BrelkError(sorted.reason());
     }
-    if (!sorted.value()) {
+    if (!sorted.value().completed) {
         return; // "Отмена" has already reset the window
     }
     ResetToIdle();
     ShowElapsedTime(start);
+    if (const std::string summary = sortSummaryText(sorted.value()); !summary.empty()) {
+        Label4->setText(QString::fromStdString(summary));
+    }
 }
 
 void TForm1::setListEditable(bool editable) {

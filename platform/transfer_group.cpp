@@ -1,5 +1,7 @@
 #include "platform/transfer_group.h"
 
+#include "core/collision_name.h"
+#include "core/windows_names.h"
 #include "platform/copy_file_data.h"
 #include "platform/file_metadata.h"
 #include "platform/open_folder.h"
@@ -8,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -138,6 +143,58 @@ std::string randomTemporaryName() {
     return name + ".part";
 }
 
+// Whether two open files of `size` bytes hold the same bytes: read in large blocks, stopping at
+// the first difference.
+bool sameContent(int one, int other, off_t size) {
+    constexpr std::size_t kBlock = 1u << 20;
+    std::vector<char> a(kBlock);
+    std::vector<char> b(kBlock);
+    for (off_t offset = 0; offset < size;) {
+        const auto want = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
+        const ssize_t gotA = ::pread(one, a.data(), want, offset);
+        const ssize_t gotB = ::pread(other, b.data(), want, offset);
+        if (gotA <= 0 || gotA != gotB ||
+            std::memcmp(a.data(), b.data(), static_cast<std::size_t>(gotA)) != 0) {
+            return false;
+        }
+        offset += gotA;
+    }
+    return true;
+}
+
+struct Twin {
+    std::string name;
+    struct stat info;
+};
+
+// The file under `name` or under a name of its "(n)" series in the folder whose content equals
+// the open source's `size` bytes. The series is followed as collision names make it, up to its
+// first free number.
+std::optional<Twin> findIdenticalTwin(int folderFd, const std::string& name, int source,
+                                      off_t size) {
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+    const std::size_t maxBytes =
+        limit > 0 ? static_cast<std::size_t>(limit) : std::numeric_limits<std::size_t>::max();
+    for (unsigned number = 1;; ++number) {
+        const std::optional<std::string> candidate = collisionName(name, number, maxBytes);
+        struct stat info {};
+        if (!candidate ||
+            ::fstatat(folderFd, candidate->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        if (!S_ISREG(info.st_mode) || info.st_size != size) {
+            continue;
+        }
+        const FileDescriptor twin(
+            ::openat(folderFd, candidate->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (twin.valid() && ::fstat(twin.get(), &opened) == 0 && sameFile(opened, info) &&
+            sameContent(source, twin.get(), size)) {
+            return Twin{*candidate, opened};
+        }
+    }
+}
+
 std::string notRemovedPrefix(const std::string& copyPath) {
     return "Файл скопирован в «" + copyPath + "», но исходный файл не удалён: ";
 }
@@ -163,6 +220,7 @@ struct TransferGroup::Staged {
     struct stat written {};    // the temporary's identity
     struct stat sourceInfo {}; // the source as copied
     std::string finalName;
+    bool twin = false; // an identical twin stands at finalName: only the source is to go
 };
 
 TransferGroup::TransferGroup() = default;
@@ -185,6 +243,28 @@ void TransferGroup::discard() {
     }
     staged_.clear();
     stagedBytes_ = 0;
+}
+
+bool TransferGroup::stageIfTwin(Staged& staged, int source) {
+    const int folderFd = folders_[staged.folder].second.get();
+    const std::string name =
+        diskOf(staged.folder).traits.windowsNames ? windowsSafeName(staged.name) : staged.name;
+    std::optional<Twin> twin = findIdenticalTwin(folderFd, name, source, staged.sourceInfo.st_size);
+    if (!twin) {
+        return false;
+    }
+    if (!staged.move) {
+        finished_.push_back({staged.source,
+                             Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
+                             true});
+        return true;
+    }
+    // The source goes at the commit, once the twin is surely on disk.
+    staged.twin = true;
+    staged.finalName = std::move(twin->name);
+    staged.written = twin->info;
+    staged_.push_back(std::move(staged));
+    return true;
 }
 
 TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
@@ -214,7 +294,7 @@ bool TransferGroup::due() const {
 }
 
 Status TransferGroup::stage(const std::string& source, int folderFd, const std::string& folderPath,
-                            TransferMode mode, TransferObserver* observer) {
+                            TransferMode mode, TransferObserver* observer, bool skipIdentical) {
     if (source.empty()) {
         return Status::failure("Не указан файл");
     }
@@ -225,13 +305,14 @@ Status TransferGroup::stage(const std::string& source, int folderFd, const std::
     if (!folders_[folder].second.valid()) {
         return Status::failure(reasonForError(errno));
     }
-    return mode == TransferMode::Copy ? stageCopy(source, folder, folderPath, mode, observer)
-                                      : stageMove(source, folder, folderPath, observer);
+    return mode == TransferMode::Copy
+               ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
+               : stageMove(source, folder, folderPath, observer, skipIdentical);
 }
 
 Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
                                 const std::string& folderPath, TransferMode mode,
-                                TransferObserver* observer) {
+                                TransferObserver* observer, bool skipIdentical) {
     // A copy follows a link to its file's content; a move takes the file it moves.
     const bool move = mode == TransferMode::Move;
     const Result<SourceRef> ref = referTo(source, false);
@@ -257,6 +338,9 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     staged.name = splitPath(source).name;
     staged.move = move;
     staged.sourceInfo = info;
+    if (skipIdentical && stageIfTwin(staged, opened.value().fd.get())) {
+        return succeeded();
+    }
     // Until it is staged, a named temporary is removed on every way out.
     struct TemporaryGuard {
         int folder;
@@ -382,7 +466,8 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
 } // namespace
 
 Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
-                                const std::string& folderPath, TransferObserver* observer) {
+                                const std::string& folderPath, TransferObserver* observer,
+                                bool skipIdentical) {
     const Result<SourceRef> ref = referTo(source, true);
     if (!ref) {
         return Status::failure(ref.reason());
@@ -428,6 +513,22 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     const int folderFd = folders_[folder].second.get();
     Disk& disk = diskOf(folder);
     bool crossed = linkInfo.st_dev != folders_[folder].first.st_dev;
+    if (!crossed && skipIdentical && S_ISREG(linkInfo.st_mode)) {
+        const Result<OpenedSource> opened = openSource(from, false);
+        if (!opened) {
+            return Status::failure(opened.reason());
+        }
+        Staged staged;
+        staged.source = source;
+        staged.folder = folder;
+        staged.folderPath = folderPath;
+        staged.name = from.name;
+        staged.move = true;
+        staged.sourceInfo = opened.value().info;
+        if (stageIfTwin(staged, opened.value().fd.get())) {
+            return succeeded();
+        }
+    }
     if (!crossed) {
         // Names are given in list order: files still waiting for this folder get theirs first.
         if (std::any_of(staged_.begin(), staged_.end(),
@@ -465,7 +566,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         finished_.push_back({source, moved});
         return succeeded();
     }
-    return stageCopy(source, folder, folderPath, TransferMode::Move, observer);
+    return stageCopy(source, folder, folderPath, TransferMode::Move, observer, skipIdentical);
 }
 
 Result<std::string> TransferGroup::place(Staged& staged) {
@@ -513,7 +614,7 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
     struct stat copy {};
     if (::fstatat(folders_[staged.folder].second.get(), staged.finalName.c_str(), &copy,
                   AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(copy, staged.written)) {
+        !sameFile(copy, staged.written) || (staged.twin && changedSince(staged.written, copy))) {
         fail("копию подменили или удалили");
         return;
     }
@@ -562,7 +663,14 @@ void TransferGroup::commit() {
                                                    reasonForError(error))});
             continue;
         }
-        outcomes.push_back({staged.source, place(staged)});
+        if (staged.twin) {
+            outcomes.push_back(
+                {staged.source,
+                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName)),
+                 true});
+        } else {
+            outcomes.push_back({staged.source, place(staged)});
+        }
         if (staged.move && outcomes.back().result &&
             namesSynced.find(info.st_dev) == namesSynced.end()) {
             namesSynced[info.st_dev] = -1;

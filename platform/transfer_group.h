@@ -39,10 +39,12 @@ enum class TransferStep {
 // leaves every source where it was.
 class TransferGroup {
 public:
-    // What became of one file: its final path, or why it failed.
+    // What became of one file: its final path, or why it failed. `identical`: the file was
+    // not written because its identical twin stands at that path already.
     struct Outcome {
         std::string source;
         Result<std::string> result;
+        bool identical = false;
     };
 
     TransferGroup();
@@ -53,8 +55,12 @@ public:
     // Stages `source` for the open folder `folderFd`, whose path is `folderPath`. A failure
     // found now (no such file, no room, cancelled in the progress window) comes back at once,
     // with nothing left behind; otherwise the outcome comes from takeFinished() after a commit.
+    // With `skipIdentical`, a file whose twin (same size, same bytes) stands under its name or
+    // that name's "(n)" series is not written again; a moved source then goes at the commit,
+    // once the twin is on disk.
     Status stage(const std::string& source, int folderFd, const std::string& folderPath,
-                 TransferMode mode, TransferObserver* observer = nullptr);
+                 TransferMode mode, TransferObserver* observer = nullptr,
+                 bool skipIdentical = false);
     // Enough is staged that the group should be committed now.
     bool due() const;
     bool empty() const { return staged_.empty(); }
@@ -74,9 +80,12 @@ private:
     Disk& diskOf(std::size_t folder);
     std::size_t folderIndex(int folderFd);
     Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
-                     TransferMode mode, TransferObserver* observer);
+                     TransferMode mode, TransferObserver* observer, bool skipIdentical);
     Status stageMove(const std::string& source, std::size_t folder, const std::string& folderPath,
-                     TransferObserver* observer);
+                     TransferObserver* observer, bool skipIdentical);
+    // With an identical twin of the open `source` in its folder, `staged` is finished (a copy)
+    // or staged for the removal of its source (a move) and true is returned.
+    bool stageIfTwin(Staged& staged, int source);
     Result<std::string> place(Staged& staged);
     void removeSource(Staged& staged, Outcome& outcome);
     void discard();

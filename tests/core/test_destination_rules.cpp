@@ -1,5 +1,6 @@
 #include "core/destination_rules.h"
 
+#include <QDate>
 #include <QTest>
 
 using namespace brelk;
@@ -70,6 +71,10 @@ void TestDestinationRules::dateFolder() {
     const Result<std::string> folder = DateFolder("24.10.2006", month, day, russianDates());
     QVERIFY(folder.ok());
     QCOMPARE(QString::fromStdString(folder.value()), expected);
+    // A date read from the file itself gets the very same levels.
+    QCOMPARE(
+        QString::fromStdString(DateFolder(CivilDate{2006, 10, 24}, month, day, russianDates())),
+        expected);
 }
 
 void TestDestinationRules::dateFolderRejects_data() {
@@ -89,16 +94,37 @@ void TestDestinationRules::dateFolderRejects() {
 void TestDestinationRules::destinationByRule_data() {
     QTest::addColumn<int>("rule");
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("modification date") << 0 << 1 << "/base/2006/Октябрь/";
-    QTest::newRow("creation date") << 1 << 1 << "/base/2001/Январь/";
-    QTest::newRow("extension keeps its case") << 2 << 1 << "/base/JPG/";
-    QTest::newRow("no extension: the base itself") << 2 << 2 << "/base/";
+    QTest::addColumn<bool>("day");
+    QTest::addColumn<QDate>("taken"); // invalid: the file gave no date
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expected"); // the folder, or the reason of the failure
+    const QDate none;
+    const QDate taken(2019, 3, 7);
+    QTest::newRow("modification date") << 0 << 1 << false << none << true << "/base/2006/Октябрь/";
+    QTest::newRow("creation date") << 1 << 1 << false << none << true << "/base/2001/Январь/";
+    QTest::newRow("extension keeps its case") << 2 << 1 << false << none << true << "/base/JPG/";
+    QTest::newRow("no extension: the base itself") << 2 << 2 << false << none << true << "/base/";
+    QTest::newRow("date taken") << 3 << 1 << false << taken << true << "/base/2019/Март/";
+    QTest::newRow("date taken, with the day")
+        << 3 << 1 << true << taken << true << "/base/2019/Март/07/";
+    QTest::newRow("date taken: none, so the modification date")
+        << 3 << 1 << true << none << true << "/base/2006/Октябрь/24/";
+    QTest::newRow("date taken: none, and no modification date either")
+        << 3 << 2 << false << none << false << "'' is not a valid date";
+    QTest::newRow("date taken: a row without dates still has its own")
+        << 3 << 2 << false << taken << true << "/base/2019/Март/";
+    QTest::newRow("other rules ignore a date taken")
+        << 0 << 1 << false << taken << true << "/base/2006/Октябрь/";
+    QTest::newRow("extension ignores a date taken")
+        << 2 << 1 << false << taken << true << "/base/JPG/";
 }
 
 void TestDestinationRules::destinationByRule() {
     QFETCH(int, rule);
     QFETCH(int, row);
+    QFETCH(bool, day);
+    QFETCH(QDate, taken);
+    QFETCH(bool, ok);
     QFETCH(QString, expected);
     ResultsList list;
     list.setRowCount(3);
@@ -107,10 +133,14 @@ void TestDestinationRules::destinationByRule() {
     list.setCell(ResultsList::Modified, 1, "24.10.2006");
     list.setCell(ResultsList::Extension, 1, "JPG");
     list.setCell(ResultsList::Path, 2, "/src/Makefile");
+    std::optional<CivilDate> date;
+    if (taken.isValid()) {
+        date = CivilDate{taken.year(), taken.month(), taken.day()};
+    }
     const Result<std::string> folder = destinationFolder(
-        "/base/", list, row, static_cast<SortRule>(rule), true, false, russianDates());
-    QVERIFY(folder.ok());
-    QCOMPARE(QString::fromStdString(folder.value()), expected);
+        "/base/", list, row, static_cast<SortRule>(rule), true, day, russianDates(), date);
+    QCOMPARE(folder.ok(), ok);
+    QCOMPARE(QString::fromStdString(ok ? folder.value() : folder.reason()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDestinationRules)

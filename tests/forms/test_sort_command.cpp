@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,9 @@ private slots:
     void emptyListInExtensionModeTouchesNothing();
     void cancelDuringSort();
     void listCannotBeRewrittenDuringASort();
+    void sortAgainAfterACancelSkipsIdenticalFiles();
+    void ruleGroupShowsItsFourItemsWhole();
+    void byDateTakenFallsBackToTheModificationDate();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
@@ -265,6 +269,66 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
     QVERIFY(form_->FindBut->isEnabled());
     QVERIFY(form_->clear->isEnabled());
     QVERIFY(form_->AddBox1->isEnabled());
+}
+
+// The routine of a card sorted again: a sort cancelled half-way, then the same folder sorted
+// again with "Пропускать одинаковые": every file once, no "(2)".
+void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
+    for (int i = 0; i < 6; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "content " + std::to_string(i), kOctober2006);
+    }
+    searchAll();
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        }
+    });
+    timer->start(0);
+    sortInto(dst_);
+    timer->stop();
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files).size(), 3);
+
+    QVERIFY(!form_->SkipIdenticalChk->isChecked()); // off unless asked for
+    form_->SkipIdenticalChk->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QStringList names = QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
+    QCOMPARE(form_->Label4->text(), "Пропущено одинаковых: 3");
+}
+
+void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->PageControl1->setCurrentIndex(1);
+    QCOMPARE(form_->RadioGroup1->item(3)->text(), "Дате съёмки");
+    for (int i = 0; i < 4; ++i) {
+        const QRadioButton* item = form_->RadioGroup1->item(i);
+        QVERIFY(item->isVisible());
+        QVERIFY2(item->geometry().bottom() < form_->RadioGroup1->height(),
+                 qPrintable(item->text()));
+        QVERIFY(item->width() >= item->sizeHint().width());
+    }
+    const QRect group(form_->RadioGroup1->mapTo(form_.get(), QPoint()), form_->RadioGroup1->size());
+    const QRect status(form_->GroupBox5->mapTo(form_.get(), QPoint()), form_->GroupBox5->size());
+    QVERIFY(!group.intersects(status));
+}
+
+// Files without a date of their own (no photos here) go by their modification date, and the
+// sort says how many did.
+void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
+    makeSource("a.jpg", "not a photo", kOctober2006);
+    makeSource("b.jpg", "nor this", kMarch2007);
+    searchAll();
+    form_->RadioGroup1->setItemIndex(3);
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QVERIFY(exists(dst_ + "/2007/b.jpg"));
+    QCOMPARE(form_->Label4->text(), "Дата съёмки не найдена у 2 файлов: взята дата изменения");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
