@@ -47,6 +47,12 @@ public:
     void setTransferWindows(std::unique_ptr<TransferWindows> windows);
     const DateSettings& dateSettings() const { return dates_; }
 
+    // The search tab's folder (Edit2) given as bytes: the edit shows it, and the bytes are kept
+    // for as long as the edit's text is unchanged.
+    void setSearchFolder(const std::string& bytes);
+    // The folder the search tab's edit names, as bytes.
+    std::string searchFolderBytes() const;
+
     // Handlers, public so that tests can drive them as a click would.
     void FormCreate();
     void ResetToIdle();
