@@ -371,8 +371,13 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
             return Status::failure(reasonForError(errno));
         }
     }
-    if (!staged.data.valid() || ::fstat(staged.data.get(), &staged.written) != 0) {
-        return Status::failure(reasonForError(staged.data.valid() ? errno : EEXIST));
+    if (!staged.data.valid()) {
+        return Status::failure(reasonForError(EEXIST));
+    }
+    // The temporary's identity guards a name others can reach, and a move's removed source; an
+    // unnamed copy needs neither.
+    if ((move || !staged.temporary.empty()) && ::fstat(staged.data.get(), &staged.written) != 0) {
+        return Status::failure(reasonForError(errno));
     }
 
     const int from = opened.value().fd.get();
