@@ -118,7 +118,7 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     QVERIFY(recorded_.errors.isEmpty());
 
     // 6. The files are in their folders; the sources are gone; the window is idle again.
-    const std::string october = sorted.toStdString() + "/2006/октябрь/";
+    const std::string october = sorted.toStdString() + "/2006/Октябрь/";
     QCOMPARE(readFile(october + "море.jpg"), std::string("sea"));
     QCOMPARE(readFile(october + "дача.JPG"), std::string("dacha"));
     QVERIFY(!exists(bytes(photos + "/море.jpg")));
