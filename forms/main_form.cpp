@@ -8,6 +8,7 @@
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
 #include "forms/radio_group.h"
+#include "forms/results_grid.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
 #include "platform/locale_settings.h"
@@ -28,6 +29,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brelk {
 
@@ -148,6 +151,8 @@ void TForm1::buildSearchTab() {
     Label1 = label(QStringLiteral("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
+    // A typed pattern is searched for, not kept: the list stays the program's own seven.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
                          QStringLiteral("readme.txt")});
@@ -208,6 +213,10 @@ void TForm1::buildSearchTab() {
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->setFont(tahoma(kControlFont));
+    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
+    dateColumnWidth_ =
+        dateColumnWidth(QFontMetrics(StringGrid1->font()), dates_,
+                        ResultsList::kColumnWidths[static_cast<std::size_t>(ResultsList::Created)]);
     gridLayout->addWidget(StringGrid1);
     regularChildren(GroupBox2);
 
@@ -297,8 +306,7 @@ void TForm1::ResetToIdle() {
     list_.emptyRow(1);
     model_->reload();
     for (int column = 0; column < ResultsList::kColumns; ++column) {
-        StringGrid1->setColumnWidth(column,
-                                    ResultsList::kColumnWidths[static_cast<std::size_t>(column)]);
+        StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
     StatusText1->setText(QStringLiteral("Статус поиска"));
     Label4->setText(QStringLiteral(" Статус сортировки"));
@@ -309,6 +317,22 @@ void TForm1::ResetToIdle() {
     cancel1->setEnabled(false);
     Cancel2->setEnabled(false);
     SortBut->setEnabled(false);
+}
+
+int TForm1::gridColumnWidth(int column) const {
+    const int design = ResultsList::kColumnWidths[static_cast<std::size_t>(column)];
+    const int dates = ResultsList::kColumnWidths[ResultsList::Created];
+    // Date columns as wide as the locale's dates need; what they gain, the path column gives,
+    // so that the extension column stays in sight.
+    switch (column) {
+    case ResultsList::Created:
+    case ResultsList::Modified:
+        return dateColumnWidth_;
+    case ResultsList::Path:
+        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates));
+    default:
+        return design;
+    }
 }
 
 void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {

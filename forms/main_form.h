@@ -64,6 +64,10 @@ public:
     void N2Click();
     void N3Click();
 
+    // The width a reset gives a grid column: the design's, with the date columns widened where
+    // the locale's dates need it.
+    int gridColumnWidth(int column) const;
+
     // Pushes rows written since the last servicing to the grid.
     void syncView();
 
@@ -134,6 +138,7 @@ private:
     EventServicer servicer_;
     std::unique_ptr<TransferWindows> transferWindows_;
     int pendingCounter_ = -1;
+    int dateColumnWidth_ = 0;
 };
 
 } // namespace brelk
