@@ -69,11 +69,13 @@ QVBoxLayout* stackedLayout(QWidget* parent) {
 
 // The "Выбрать" button and the folder edit beside it, as both tabs have them.
 void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
-                   const char* editName, const QString& text) {
+                   const char* editName, const QString& text, const QString& spokenName) {
     select = named(new QPushButton(QStringLiteral("Выбрать"), box), selectName);
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
+    // Both group boxes are titled "Папка:", which a screen reader would say for either edit.
+    edit->setAccessibleName(spokenName);
 }
 
 } // namespace
@@ -117,6 +119,7 @@ void TForm1::buildWindow() {
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    ProgressBar1->setAccessibleName(QStringLiteral("Ход сортировки"));
     StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
     StaticText1->setFixedHeight(17);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -141,7 +144,8 @@ void TForm1::buildSearchTab() {
 
     GroupBox3 = boldGroup(QStringLiteral("Папка:"), TabSheet1, "GroupBox3");
     GroupBox3->setFixedHeight(49);
-    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"));
+    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"),
+                  QStringLiteral("Папка поиска"));
     regularChildren(GroupBox3);
 
     auto* middle = new QWidget(TabSheet1);
@@ -159,6 +163,8 @@ void TForm1::buildSearchTab() {
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEditText(QStringLiteral("*.*"));
     ComboBox1->setGeometry(12, 32, 89, 21);
+    // A screen reader names the box by its label.
+    Label1->setBuddy(ComboBox1);
     FindBut = named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")),
                                     QStringLiteral("Поиск"), GroupBox1),
                     "FindBut");
@@ -173,6 +179,7 @@ void TForm1::buildSearchTab() {
     clear->setText(QStringLiteral("clear"));
     clear->setAutoRaise(true);
     clear->setGeometry(366, 9, 31, 15);
+    clear->setAccessibleName(QStringLiteral("Очистить список"));
     regularChildren(GroupBox1);
     clear->setFont(tahoma(9));
 
@@ -197,6 +204,7 @@ void TForm1::buildSearchTab() {
     auto* gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
+    StringGrid1->setAccessibleName(QStringLiteral("Найденные файлы"));
     model_ = new ResultsTableModel(list_, this);
     StringGrid1->setModel(model_);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -232,7 +240,7 @@ void TForm1::buildSortTab() {
     GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
     GroupBox4->setFixedHeight(76);
     folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1",
-                  QString::fromStdString(defaultSortFolder()));
+                  QString::fromStdString(defaultSortFolder()), QStringLiteral("Папка назначения"));
     MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
     DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,19 +24,21 @@ using brelk::TForm2;
 
 namespace {
 
+// The file system model behind the tree's column of names.
 QFileSystemModel* foldersOf(TForm2& dialog) {
-    return qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
+    auto* names = qobject_cast<QSortFilterProxyModel*>(dialog.FolderView->model());
+    return names != nullptr ? qobject_cast<QFileSystemModel*>(names->sourceModel()) : nullptr;
 }
 
 // Selects path in the tree as a click on it would.
 void selectFolder(TForm2& dialog, const QString& path) {
-    dialog.FolderView->setCurrentIndex(foldersOf(dialog)->index(path));
+    dialog.FolderView->setCurrentIndex(dialog.folderIndex(path));
 }
 
 // The names listed under path, loading them when not yet loaded.
 QStringList childNames(TForm2& dialog, const QString& path) {
-    QFileSystemModel* model = foldersOf(dialog);
-    const QModelIndex parent = model->index(path);
+    QAbstractItemModel* model = dialog.FolderView->model();
+    const QModelIndex parent = dialog.folderIndex(path);
     if (model->canFetchMore(parent)) {
         model->fetchMore(parent);
     }
@@ -111,10 +114,10 @@ bool FolderDialogTest::openAndPress(QPushButton* opener, QPushButton* button) {
 }
 
 void FolderDialogTest::treeHoldsFoldersOnlyUnderSlash() {
-    QFileSystemModel* model = foldersOf(*dialog_);
+    QAbstractItemModel* model = dialog_->FolderView->model();
     const QModelIndex top = dialog_->FolderView->rootIndex();
     QCOMPARE(model->rowCount(top), 1);
-    QCOMPARE(model->filePath(model->index(0, 0, top)), QStringLiteral("/"));
+    QCOMPARE(dialog_->folderPath(model->index(0, 0, top)), QStringLiteral("/"));
 
     QFile file(dir_.path() + QStringLiteral("/notes.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -130,10 +133,9 @@ void FolderDialogTest::treeIsAPlainFolderTree() {
     QCOMPARE(tree->contextMenuPolicy(), Qt::NoContextMenu);
     QVERIFY(!tree->rootIsDecorated());
     QCOMPARE(tree->indentation(), 19);
+    // One column of names: no hidden columns for a screen reader to find.
+    QCOMPARE(tree->model()->columnCount(), 1);
     QVERIFY(!tree->isColumnHidden(0));
-    for (int column = 1; column < tree->model()->columnCount(); ++column) {
-        QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
-    }
 }
 
 void FolderDialogTest::okFillsTheFieldOfTheCurrentTab_data() {
@@ -247,21 +249,21 @@ void FolderDialogTest::clickOnAFolderSelectsIt_data() {
 
 void FolderDialogTest::clickOnAFolderSelectsIt() {
     QFETCH(Qt::MouseButton, button);
-    QFileSystemModel* model = foldersOf(*dialog_);
     QTreeView* tree = dialog_->FolderView;
     dialog_->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
-    for (QModelIndex folder = model->index(deep_).parent(); folder.isValid();
+    for (QModelIndex folder = dialog_->folderIndex(deep_).parent(); folder.isValid();
          folder = folder.parent()) {
         tree->expand(folder);
     }
     // Rows move while folders load and sort, so the index is looked up afresh each time.
     QTRY_VERIFY([&] {
-        tree->scrollTo(model->index(deep_));
-        return tree->viewport()->rect().contains(tree->visualRect(model->index(deep_)));
+        tree->scrollTo(dialog_->folderIndex(deep_));
+        return tree->viewport()->rect().contains(tree->visualRect(dialog_->folderIndex(deep_)));
     }());
 
-    QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(model->index(deep_)).center());
+    QTest::mouseClick(tree->viewport(), button, {},
+                      tree->visualRect(dialog_->folderIndex(deep_)).center());
 
     QCOMPARE(dialog_->selectedPath(), deep_);
     QCOMPARE(dialog_->Label1->text(),

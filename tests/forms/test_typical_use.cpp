@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,8 +34,7 @@ constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
 void chooseInDialogWhenItOpens(TForm2& dialog, const QString& folder) {
     QTimer::singleShot(0, &dialog, [&dialog, folder] {
         QVERIFY(dialog.isModal() && dialog.isVisible());
-        auto* model = qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
-        dialog.FolderView->setCurrentIndex(model->index(folder));
+        dialog.FolderView->setCurrentIndex(dialog.folderIndex(folder));
         QTest::mouseClick(dialog.OKbtn1, Qt::LeftButton);
     });
 }
