@@ -291,10 +291,31 @@ void TForm1::connectHandlers() {
         connect(sender, signal, this,
                 [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
-    wire(FindBut, &QPushButton::clicked, &TForm1::FindButClick);
+    // A command starts after the click that asked for it has been handled, so that a press by
+    // any means (mouse, key, a screen reader's action) returns at once; a second press before
+    // the command has started asks for nothing more.
+    const auto queued = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            if (queuedCommands_.contains(button)) {
+                return;
+            }
+            queuedCommands_.insert(button);
+            QMetaObject::invokeMethod(
+                this,
+                [this, button, handler] {
+                    queuedCommands_.remove(button);
+                    // A reset in between (Отмена, clear) disables the button: the press is void.
+                    if (button->isEnabled()) {
+                        guarded([this, handler] { (this->*handler)(); });
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    queued(FindBut, &TForm1::FindButClick);
     wire(cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
     wire(clear, &QToolButton::clicked, &TForm1::clearClick);
-    wire(SortBut, &QToolButton::clicked, &TForm1::SortButClick);
+    queued(SortBut, &TForm1::SortButClick);
     wire(Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
     wire(Select1, &QPushButton::clicked, &TForm1::Select1Click);
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);

@@ -5,6 +5,7 @@
 #include "platform/event_servicer.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QAction;
+class QAbstractButton;
 
 namespace brelk {
 
@@ -139,6 +141,8 @@ private:
     std::unique_ptr<TransferWindows> transferWindows_;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
+    // Buttons whose command has been asked for and has not started yet.
+    QSet<const QAbstractButton*> queuedCommands_;
 };
 
 } // namespace brelk

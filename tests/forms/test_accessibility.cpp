@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     void everyReachableControlHasItsOwnRussianName();
     void folderTreeIsOneColumnOfNames();
     void actionOnAFolderRowSelectsThatRow();
+    void pressReturnsAtOnceAndASecondPressBeforeTheStartIsVoid();
     void everyWindowShowsTheProgramIcon();
 
 private:
@@ -282,6 +284,32 @@ void TestAccessibility::actionOnAFolderRowSelectsThatRow() {
     // The label and the edit follow a selection made this way, as after a click.
     table->selectRow(table->rowCount() - 1);
     QCOMPARE(dialog_->Label1->text().isEmpty(), false);
+}
+
+void TestAccessibility::pressReturnsAtOnceAndASecondPressBeforeTheStartIsVoid() {
+    QVERIFY(QDir(dir_->path()).mkdir("tree"));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(writeFile(bytes(dir_->path()) + "/tree/f" + std::to_string(i) + ".txt", "x"));
+    }
+    form_->Edit2->setText(dir_->path() + "/tree");
+
+    // One press: count what one search does to the grid.
+    QSignalSpy resets(form_->StringGrid1->model(), &QAbstractItemModel::modelReset);
+    form_->FindBut->click();
+    QCOMPARE(form_->Label2->text(), QStringLiteral("В списке:")); // not started yet
+    QVERIFY(form_->FindBut->isEnabled());
+    QTRY_COMPARE(form_->Label2->text(), QStringLiteral("В списке: 3"));
+    const qsizetype oneSearch = resets.size();
+    QVERIFY(oneSearch > 0);
+
+    // Two presses before the search starts: one search.
+    resets.clear();
+    form_->FindBut->click();
+    form_->FindBut->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCOMPARE(resets.size(), oneSearch);
+    QCOMPARE(form_->results().rowCount(), 4);
 }
 
 void TestAccessibility::everyWindowShowsTheProgramIcon() {

@@ -4,6 +4,7 @@
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -41,6 +42,7 @@ private slots:
     void invalidDateStopsAtThatRow();
     void emptyListInExtensionModeTouchesNothing();
     void cancelDuringSort();
+    void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void clearDuringSortGoesOn();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -86,14 +88,14 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
 void TestSortCommand::searchAll() {
     form_->Edit2->setText(QString::fromStdString(src_));
     form_->ComboBox1->setEditText("*.*");
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QVERIFY(form_->SortBut->isEnabled());
 }
 
 void TestSortCommand::sortInto(const std::string& base) {
     form_->PageControl1->setCurrentIndex(1);
     form_->Edit1->setText(QString::fromStdString(base));
-    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+    clickAndRun(form_->SortBut);
 }
 
 void TestSortCommand::copyByModificationDateWithMonthAndDay() {
@@ -229,6 +231,57 @@ void TestSortCommand::cancelDuringSort() {
         copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
     }
     QCOMPARE(copied, 2);
+}
+
+void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+    }
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dst_));
+    const auto press = [](QWidget* button) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    const auto copied = [this] {
+        int count = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            count += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+        }
+        return count;
+    };
+
+    // The click the press makes has been handled before the sort begins.
+    int copiedWhenClickHandled = -1;
+    connect(form_->SortBut, &QAbstractButton::clicked, this,
+            [&] { copiedWhenClickHandled = exists(dst_) ? copied() : 0; });
+    press(form_->SortBut);
+    // The press has returned and the sort has not begun.
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(!exists(dst_));
+
+    // "Отмена", pressed the same way once three rows are done, stops the sort there. The press
+    // arrives a moment later, so the sort is held at that servicing until it has.
+    bool cancelled = false;
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (!cancelled && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+            cancelled = true;
+            press(form_->Cancel2);
+            QVERIFY(QTest::qWaitFor([] { return bool(StopRequested); }));
+        }
+    });
+    timer->start(0);
+    QTRY_VERIFY(cancelled && !form_->Cancel2->isEnabled());
+    timer->stop();
+    QCOMPARE(copiedWhenClickHandled, 0);
+    QCOMPARE(copied(), 3);
+    QCOMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QVERIFY(recorded_.failures.isEmpty());
 }
 
 void TestSortCommand::clearDuringSortGoesOn() {

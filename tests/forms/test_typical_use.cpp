@@ -94,7 +94,7 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
 
     // 3. A pattern and "Поиск".
     form_->ComboBox1->setEditText("*.jpg");
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
     QCOMPARE(form_->results().rowCount(), 3);
     QVERIFY(form_->SortBut->isEnabled());
@@ -110,7 +110,7 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
 
     // 5. "Сортировать".
-    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+    clickAndRun(form_->SortBut);
     QCOMPARE(form_->Edit1->text(), sorted + "/");
     QVERIFY(recorded_.failures.isEmpty());
     QVERIFY(recorded_.errors.isEmpty());
@@ -151,7 +151,7 @@ void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
     });
     timer->start(0);
     form_->Edit2->setText(QString::fromStdString(tree));
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     timer->stop();
     QVERIFY(shownDuringSearch);
     QVERIFY(closedDuringSearch);
