@@ -4,12 +4,12 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
+#include "platform/folder_bytes.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -121,8 +121,16 @@ void TForm2::FolderViewChange() {
 }
 
 void TForm2::OKbtn1Click() {
-    QLineEdit* target = main_.PageControl1->currentIndex() == 0 ? main_.Edit2 : main_.Edit1;
-    target->setText(selectedPath());
+    const QString path = selectedPath();
+    // The folder's own bytes: its shown text may have lost some. Should it have gone meanwhile,
+    // the text stands for it, and the search or sort says what is missing.
+    const Result<std::string> bytes = folderBytesOf(path);
+    const std::string folder = bytes ? bytes.value() : path.toStdString();
+    if (main_.PageControl1->currentIndex() == 0) {
+        main_.setSearchFolder(folder);
+    } else {
+        main_.setSortFolder(folder);
+    }
     accept();
 }
 

@@ -239,8 +239,9 @@ void TForm1::buildSortTab() {
 
     GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
     GroupBox4->setFixedHeight(76);
-    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1",
-                  QString::fromStdString(defaultSortFolder()), QStringLiteral("Папка назначения"));
+    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(),
+                  QStringLiteral("Папка назначения"));
+    setSortFolder(defaultSortFolder());
     MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
     DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
@@ -382,6 +383,24 @@ void TForm1::Select1Click() {
     Form2->exec();
     StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
                                                     Form2->selectedPath().toStdString(), 60)));
+}
+
+void TForm1::setSearchFolder(const std::string& bytes) {
+    searchFolder_.choose(bytes);
+    Edit2->setText(ChosenFolder::textOf(bytes));
+}
+
+void TForm1::setSortFolder(const std::string& bytes) {
+    sortFolder_.choose(bytes);
+    Edit1->setText(ChosenFolder::textOf(bytes));
+}
+
+std::string TForm1::searchFolderBytes() const {
+    return searchFolder_.bytesFor(Edit2->text());
+}
+
+std::string TForm1::sortFolderBytes() const {
+    return sortFolder_.bytesFor(Edit1->text());
 }
 
 void TForm1::N2Click() {

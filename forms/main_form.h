@@ -2,6 +2,7 @@
 
 #include "core/date_text.h"
 #include "core/results_list.h"
+#include "forms/chosen_folder.h"
 #include "platform/event_servicer.h"
 
 #include <QMainWindow>
@@ -50,6 +51,14 @@ public:
     // Tests put in windows whose failure box never blocks.
     void setTransferWindows(std::unique_ptr<TransferWindows> windows);
     const DateSettings& dateSettings() const { return dates_; }
+
+    // Folders chosen in the folder dialog: the edit shows the folder, and its bytes are kept
+    // for as long as the edit's text is unchanged.
+    void setSearchFolder(const std::string& bytes);
+    void setSortFolder(const std::string& bytes);
+    // The folder the search tab's (Edit2) and the sort tab's (Edit1) edit name, as bytes.
+    std::string searchFolderBytes() const;
+    std::string sortFolderBytes() const;
 
     // Handlers, public so that tests can drive them as a click would.
     void FormCreate();
@@ -141,6 +150,8 @@ private:
     std::unique_ptr<TransferWindows> transferWindows_;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
+    ChosenFolder searchFolder_;
+    ChosenFolder sortFolder_;
     // Buttons whose command has been asked for and has not started yet.
     QSet<const QAbstractButton*> queuedCommands_;
 };
