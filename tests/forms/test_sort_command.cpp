@@ -27,6 +27,15 @@ namespace {
 constexpr std::time_t kOctober2006 = 1161691200;
 constexpr std::time_t kMarch2007 = 1173096000;
 
+// "f3.jpg". Built by appending: GCC 12 at -O3 warns of an overlapping copy inside
+// "f" + std::string (-Wrestrict), wrongly.
+std::string numbered(const char* prefix, int number, const char* suffix = "") {
+    std::string text(prefix);
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 } // namespace
 
 class TestSortCommand : public QObject {
@@ -208,7 +217,7 @@ void TestSortCommand::emptyListInExtensionModeTouchesNothing() {
 
 void TestSortCommand::cancelDuringSort() {
     for (int i = 0; i < 5; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
@@ -228,7 +237,7 @@ void TestSortCommand::cancelDuringSort() {
     QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
-        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+        copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 2);
 }
@@ -236,7 +245,7 @@ void TestSortCommand::cancelDuringSort() {
 void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
     constexpr int kFiles = 40;
     for (int i = 0; i < kFiles; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
     form_->PageControl1->setCurrentIndex(1);
@@ -249,7 +258,7 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
     const auto copied = [this] {
         int count = 0;
         for (int i = 0; i < kFiles; ++i) {
-            count += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+            count += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
         }
         return count;
     };
@@ -286,7 +295,7 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
 
 void TestSortCommand::clearDuringSortGoesOn() {
     for (int i = 0; i < 4; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
@@ -302,7 +311,7 @@ void TestSortCommand::clearDuringSortGoesOn() {
     // Row 1 was emptied by "clear"; the other rows still kept their texts and were sorted.
     int copied = 0;
     for (int i = 0; i < 4; ++i) {
-        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+        copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 4);
     QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
@@ -344,7 +353,7 @@ void TestSortCommand::folderThatCannotBeMadeIsReported() {
 
 void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     for (int i = 0; i < 3; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), numbered("x", i), kOctober2006);
     }
     searchAll();
     const std::string second = form_->results().cell(1, 2);
@@ -388,7 +397,7 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
     QVERIFY(other.isValid());
     src_ = bytes(other.path());
     for (int i = 0; i < 4; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), numbered("x", i), kOctober2006);
     }
     searchAll();
     std::vector<std::string> rows;
@@ -414,7 +423,7 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
         const std::string name = rows[i].substr(rows[i].rfind('/') + 1);
         if (i < done) {
             QVERIFY2(!exists(rows[i]), rows[i].c_str());
-            QCOMPARE(readFile(dst_ + "/2006/" + name), "x" + name.substr(1, 1));
+            QCOMPARE(readFile(dst_ + "/2006/" + name), numbered("x", name[1] - '0'));
         } else {
             QVERIFY2(exists(rows[i]), rows[i].c_str());
             QVERIFY(!exists(dst_ + "/2006/" + name));
