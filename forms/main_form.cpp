@@ -301,8 +301,9 @@ void TForm1::connectHandlers() {
                 return;
             }
             queuedCommands_.insert(button);
+            // Posted to the button, so that the command is an event of its own.
             QMetaObject::invokeMethod(
-                this,
+                button,
                 [this, button, handler] {
                     queuedCommands_.remove(button);
                     // A reset in between (Отмена, clear) disables the button: the press is void.

@@ -42,10 +42,11 @@ inline std::unique_ptr<TForm1> makeMainWindow(Recorded& recorded) {
 }
 
 // Clicks a command's button ("Поиск", "Сортировать") and runs the command, which starts only
-// after the click has been handled.
+// after the click has been handled, as a call posted to the button. Nothing else is delivered
+// first: a zero-time single shot a test posts beforehand runs inside the command's servicing.
 inline void clickAndRun(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(button, QEvent::MetaCall);
 }
 
 inline std::string bytes(const QString& path) {
