@@ -1,4 +1,5 @@
 #include "forms/about_box.h"
+#include "forms/app_font.h"
 #include "forms/command_line.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Brelk"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brelk.Brelk"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window, the dialogs too, shows the program's icon.
+    QApplication::setWindowIcon(brelk::programIcon());
 
     // The three windows, in this order; all live until the program ends.
     brelk::TForm1 form1;

@@ -83,7 +83,7 @@ void TestSearchCommand::cleanup() {
 void TestSearchCommand::search(const QString& folder, const QString& pattern) {
     form_->Edit2->setText(folder);
     form_->ComboBox1->setEditText(pattern);
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
 }
 
 QStringList TestSearchCommand::listedPaths() const {
@@ -115,7 +115,7 @@ void TestSearchCommand::searchListsTheTree() {
 }
 
 void TestSearchCommand::searchInDefaultStateFindsNothing() {
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QCOMPARE(form_->results().rowCount(), 2);
     QVERIFY(form_->results().cell(1, 1).empty());
     QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
