@@ -275,16 +275,22 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     return it->second;
 }
 
-std::size_t TransferGroup::folderIndex(int folderFd) {
+Result<std::size_t> TransferGroup::folderIndex(int folderFd) {
     struct stat info {};
-    ::fstat(folderFd, &info);
+    if (::fstat(folderFd, &info) != 0) {
+        return Result<std::size_t>::failure(reasonForError(errno));
+    }
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         if (sameFile(folders_[i].first, info)) {
-            return i;
+            return Result<std::size_t>::success(i);
         }
     }
-    folders_.emplace_back(info, FileDescriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
-    return folders_.size() - 1;
+    FileDescriptor kept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!kept.valid()) {
+        return Result<std::size_t>::failure(reasonForError(errno));
+    }
+    folders_.emplace_back(info, std::move(kept));
+    return Result<std::size_t>::success(folders_.size() - 1);
 }
 
 bool TransferGroup::due() const {
@@ -300,10 +306,11 @@ Status TransferGroup::stage(const std::string& source, int folderFd, const std::
     if (staged_.empty()) {
         folders_.clear(); // no staged file refers to them any more
     }
-    const std::size_t folder = folderIndex(folderFd);
-    if (!folders_[folder].second.valid()) {
-        return Status::failure(reasonForError(errno));
+    const Result<std::size_t> index = folderIndex(folderFd);
+    if (!index) {
+        return Status::failure(index.reason());
     }
+    const std::size_t folder = index.value();
     return mode == TransferMode::Copy
                ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
                : stageMove(source, folder, folderPath, observer, skipIdentical);
