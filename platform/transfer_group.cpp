@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sys/resource.h>
@@ -124,14 +125,15 @@ std::string randomTemporaryName() {
 // the first difference.
 bool sameContent(int one, int other, off_t size) {
     constexpr std::size_t kBlock = 1u << 20;
-    std::vector<char> a(kBlock);
-    std::vector<char> b(kBlock);
+    // Kept from call to call: a fresh pair of blocks per file cost more than reading them.
+    thread_local const std::unique_ptr<char[]> a(new char[kBlock]);
+    thread_local const std::unique_ptr<char[]> b(new char[kBlock]);
     for (off_t offset = 0; offset < size;) {
         const auto want = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
-        const ssize_t gotA = ::pread(one, a.data(), want, offset);
-        const ssize_t gotB = ::pread(other, b.data(), want, offset);
+        const ssize_t gotA = ::pread(one, a.get(), want, offset);
+        const ssize_t gotB = ::pread(other, b.get(), want, offset);
         if (gotA <= 0 || gotA != gotB ||
-            std::memcmp(a.data(), b.data(), static_cast<std::size_t>(gotA)) != 0) {
+            std::memcmp(a.get(), b.get(), static_cast<std::size_t>(gotA)) != 0) {
             return false;
         }
         offset += gotA;
