@@ -10,6 +10,15 @@ using namespace brelk;
 
 namespace {
 
+// "f" + std::to_string(i) + ".jpg" built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// about the operator+ that puts a short literal in front.
+std::string numbered(const char* prefix, long long number, const char* suffix) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 struct FakeEntry {
     std::string name;
     EntryKind kind;
@@ -287,8 +296,7 @@ void TestFolderScan::counterShowsRowBeingFilled() {
 void TestFolderScan::servicesWithinALargeFolder() {
     FakeSearch search;
     for (int i = 0; i < 1000; ++i) {
-        search.folders["/big/"].push_back(
-            {"f" + std::to_string(i) + ".jpg", EntryKind::RegularFile});
+        search.folders["/big/"].push_back({numbered("f", i, ".jpg"), EntryKind::RegularFile});
     }
     FakeHost host;
     ResultsList list;
@@ -303,8 +311,7 @@ void TestFolderScan::servicesWithinALargeFolder() {
 void TestFolderScan::stopMadeWithinAFolderActsAtItsNextFile() {
     FakeSearch search;
     for (int i = 0; i < 1000; ++i) {
-        search.folders["/big/"].push_back(
-            {"f" + std::to_string(i) + ".jpg", EntryKind::RegularFile});
+        search.folders["/big/"].push_back({numbered("f", i, ".jpg"), EntryKind::RegularFile});
     }
     search.folders["/big/"].push_back({"sub", EntryKind::Folder});
     search.folders["/big/sub/"] = {{"g.jpg", EntryKind::RegularFile}};
@@ -315,8 +322,7 @@ void TestFolderScan::stopMadeWithinAFolderActsAtItsNextFile() {
     FolderScan(search, host, list, settings).SearchFiles("/big", "*.*");
     const Paths listed = paths(list);
     QCOMPARE(listed.size(), std::size_t(FolderScan::kEntriesPerServicing));
-    QCOMPARE(listed.back(),
-             "/big/f" + std::to_string(FolderScan::kEntriesPerServicing - 1) + ".jpg");
+    QCOMPARE(listed.back(), numbered("/big/f", FolderScan::kEntriesPerServicing - 1, ".jpg"));
     QCOMPARE(search.opened, (Paths{"/big/"}));
 }
 

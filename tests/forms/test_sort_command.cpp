@@ -336,7 +336,7 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
 // again with "Пропускать одинаковые": every file once, no "(2)".
 void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     for (int i = 0; i < 6; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "content " + std::to_string(i), kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), numbered("content ", i, ""), kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
