@@ -95,11 +95,12 @@ Extent nextData(int from, std::uint64_t offset, std::uint64_t size) {
 
 } // namespace
 
-Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer) {
+Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer,
+                    bool mayHaveHoles) {
     // A file with holes gets its full length first, so that only its data need be written; one
     // without (the usual case) is written straight through, which a disk without holes (FAT)
     // would otherwise have to fill twice.
-    const Extent first = nextData(from, 0, size);
+    const Extent first = mayHaveHoles ? nextData(from, 0, size) : Extent{0, size};
     const bool sparse = first.begin > 0 || first.end < size;
     const bool skipHoles = sparse && ::ftruncate(to, static_cast<off_t>(size)) == 0;
     RangeCopier copier(from, to);

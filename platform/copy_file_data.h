@@ -9,8 +9,10 @@ namespace brelk {
 class TransferObserver;
 
 // Copies `size` bytes of `from` into the empty file `to`, telling the observer after every
-// chunk. The holes of a sparse source stay holes where the destination can keep them. Fails
-// when the source ends early, on an I/O error, or when the observer cancels.
-Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer);
+// chunk. The holes of a sparse source stay holes where the destination can keep them; a source
+// whose blocks cover its size has none (`mayHaveHoles` false), which spares looking for them.
+// Fails when the source ends early, on an I/O error, or when the observer cancels.
+Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* observer,
+                    bool mayHaveHoles = true);
 
 } // namespace brelk

@@ -394,7 +394,8 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (observer != nullptr) {
         observer->begin(source, size);
     }
-    const Status copied = copyFileData(from, to, size, observer);
+    const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
+    const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
     if (observer != nullptr) {
         observer->end();
     }
