@@ -4,7 +4,6 @@
 #include "core/windows_names.h"
 #include "platform/copy_file_data.h"
 #include "platform/file_metadata.h"
-#include "platform/open_folder.h"
 #include "platform/transfer_reason.h"
 
 #include <algorithm>
@@ -83,28 +82,6 @@ struct OpenedSource {
     FileDescriptor fd;
     struct stat info;
 };
-
-// The source as its opened folder and its name there. Every step names the file relative to
-// the folder, so that a path longer than one system call takes (the search lists such paths)
-// works like any other.
-struct SourceRef {
-    FileDescriptor folder;
-    std::string name;
-
-    int at() const { return folder.valid() ? folder.get() : AT_FDCWD; }
-};
-
-Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder) {
-    if (!alwaysOpenFolder && path.size() < PATH_MAX) {
-        return Result<SourceRef>::success(SourceRef{FileDescriptor(), path});
-    }
-    PathParts parts = splitPath(path);
-    FileDescriptor folder(openFolder(parts.folder, O_PATH));
-    if (!folder.valid()) {
-        return Result<SourceRef>::failure(reasonForError(errno));
-    }
-    return Result<SourceRef>::success(SourceRef{std::move(folder), std::move(parts.name)});
-}
 
 Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     using R = Result<OpenedSource>;
@@ -243,6 +220,18 @@ void TransferGroup::discard() {
     }
     staged_.clear();
     stagedBytes_ = 0;
+}
+
+Result<SourceRef> TransferGroup::referTo(const std::string& path, bool alwaysOpenFolder) {
+    if (!alwaysOpenFolder && path.size() < PATH_MAX) {
+        return Result<SourceRef>::success(SourceRef{AT_FDCWD, path});
+    }
+    const PathParts parts = splitPath(path);
+    const Result<int> folder = sourceFolders_.open(parts.folder);
+    if (!folder) {
+        return Result<SourceRef>::failure(folder.reason());
+    }
+    return Result<SourceRef>::success(SourceRef{folder.value(), parts.name});
 }
 
 bool TransferGroup::stageIfTwin(Staged& staged, int source) {
@@ -468,11 +457,21 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
 Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                                 const std::string& folderPath, TransferObserver* observer,
                                 bool skipIdentical) {
-    const Result<SourceRef> ref = referTo(source, true);
+    Result<SourceRef> ref = referTo(source, true);
     if (!ref) {
         return Status::failure(ref.reason());
     }
-    const SourceRef& from = ref.value();
+    SourceRef from = ref.value();
+    // A commit may open other sources' folders: this one is then opened again.
+    const auto commitAndReopen = [&]() -> Status {
+        commit();
+        ref = referTo(source, true);
+        if (!ref) {
+            return Status::failure(ref.reason());
+        }
+        from = ref.value();
+        return succeeded();
+    };
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
@@ -503,7 +502,9 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     });
     if (twin != staged_.end()) {
         const std::string twinSource = twin->source;
-        commit();
+        if (const Status reopened = commitAndReopen(); !reopened) {
+            return reopened;
+        }
         const auto done = std::find_if(finished_.rbegin(), finished_.rend(),
                                        [&](const Outcome& o) { return o.source == twinSource; });
         if (done != finished_.rend() && done->result) {
@@ -533,7 +534,9 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         // Names are given in list order: files still waiting for this folder get theirs first.
         if (std::any_of(staged_.begin(), staged_.end(),
                         [&](const Staged& staged) { return staged.folder == folder; })) {
-            commit();
+            if (const Status reopened = commitAndReopen(); !reopened) {
+                return reopened;
+            }
         }
         if (observer != nullptr) {
             observer->begin(source, static_cast<std::uint64_t>(fileInfo.st_size));

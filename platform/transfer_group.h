@@ -4,6 +4,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system_traits.h"
 #include "platform/name_placement.h"
+#include "platform/source_folders.h"
 #include "platform/transfer_observer.h"
 
 #include <functional>
@@ -77,6 +78,9 @@ private:
     struct Staged;
     struct Disk;
 
+    // The source's folder (opened, kept from file to file) and its name there; a short path
+    // needs no folder unless `alwaysOpenFolder`.
+    Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder);
     Disk& diskOf(std::size_t folder);
     std::size_t folderIndex(int folderFd);
     Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
@@ -103,6 +107,7 @@ private:
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
+    SourceFolders sourceFolders_;
 };
 
 } // namespace brelk

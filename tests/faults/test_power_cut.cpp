@@ -1,0 +1,226 @@
+// A power cut in the middle of a sort and just after it. Sources and destination are ext4 disks
+// on loop devices; at the cut, each device's bytes are copied past every cache (O_DIRECT), as a
+// cut at that moment would leave them. Each copy is then repaired with fsck and mounted
+// read-only, and must show: every file under a final name whole, and every source gone from
+// its disk with a whole copy under a final name. Just before the cut the journals are committed
+// (as ext4 does on its own every few seconds): the names the sort gave are then on the disks,
+// while file data not yet synced is not.
+#include "disk_checks.h"
+#include "run_harness.h"
+#include "tests/support/mounts.h"
+
+using namespace brelk;
+using namespace brelk::faults;
+using brelk::testing::DiskKind;
+using brelk::testing::TestDisk;
+
+Q_DECLARE_METATYPE(brelk::TransferMode)
+
+namespace {
+
+constexpr int kFiles = 30;
+constexpr std::size_t kKiB = 1024;
+
+// The names in the date folder the sort fills (asked before every row: no file is read).
+std::size_t filesIn(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    std::size_t count = 0;
+    while (dir != nullptr && ::readdir(dir) != nullptr) {
+        ++count;
+    }
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    return count > 2 ? count - 2 : 0; // "." and ".."
+}
+
+// The bytes of both disks at one moment, the source's first: what it lost by then the
+// destination can only have had longer to receive.
+struct Cut {
+    std::string label;
+    std::string sourceImage;
+    std::string destinationImage;
+    std::string problem;
+};
+
+// Commits the journal of the folder's disk with what was done to the folder. On ext4 (ordered
+// data) that writes the folder's names and the data of blocks already allocated, but not the
+// data still waiting for its blocks (delayed allocation): what the kernel's own commit every
+// few seconds does, at a moment the test chooses.
+bool commitJournal(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+Cut cutPower(const std::string& label, const TestDisk& source, const TestDisk& destination,
+             const std::string& folder, const std::vector<std::string>& touched) {
+    Cut cut{
+        label, folder + "/" + label + "-source.img", folder + "/" + label + "-destination.img", {}};
+    for (const std::string& path : touched) {
+        if (!commitJournal(path)) {
+            cut.problem += "fsync of the folder " + path + " failed; ";
+        }
+    }
+    for (const auto& [disk, image] :
+         {std::pair{&source, cut.sourceImage}, std::pair{&destination, cut.destinationImage}}) {
+        const auto copied = testing::copyDeviceBytes(disk->device(), image);
+        if (!copied.ok()) {
+            cut.problem += "dd of " + disk->device() + " failed: " + copied.output;
+        }
+    }
+    return cut;
+}
+
+// What the disks show after the cut, once repaired; every problem found.
+std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
+                                 const std::map<std::string, QByteArray>& sources) {
+    std::vector<std::string> problems;
+    const auto problem = [&](const std::string& text) {
+        problems.push_back(cut.label + ": " + text);
+    };
+    std::map<std::string, std::unique_ptr<TestDisk>> mounted;
+    for (const auto& [role, image] :
+         {std::pair{"source", cut.sourceImage}, std::pair{"destination", cut.destinationImage}}) {
+        const auto checked = testing::checkExt4Image(image);
+        if (!checked.ok()) {
+            problem(std::string("fsck of the ") + role + " disk failed (" +
+                    std::to_string(checked.exitCode) + "): " + checked.output);
+            continue;
+        }
+        auto disk = TestDisk::mountExt4Image(image, folder + "/" + cut.label + "-" + role, true);
+        if (!disk->ready()) {
+            problem(disk->problem());
+            continue;
+        }
+        mounted[role] = std::move(disk);
+    }
+    if (mounted.size() != 2) {
+        return problems;
+    }
+    // Every file under a final name is whole; fsck's finds in lost+found are not named.
+    std::map<std::string, QByteArray> whole; // name -> digest, of the destination's files
+    std::vector<std::string> broken;
+    std::size_t named = 0;
+    const std::string destination = mounted["destination"]->path();
+    for (const auto& [path, entry] : takeSnapshot(destination)) {
+        const std::string name = lastComponent(path);
+        if (entry.type != 'f' || name.rfind('.', 0) == 0 ||
+            path.rfind(destination + "/lost+found/", 0) == 0) {
+            continue;
+        }
+        ++named;
+        const auto source = sources.find(name);
+        if (source == sources.end() || source->second != entry.digest) {
+            broken.push_back(path.substr(destination.size()) + " (" + std::to_string(entry.size) +
+                             " bytes)");
+            continue;
+        }
+        whole[name] = entry.digest;
+    }
+    if (!broken.empty()) {
+        std::string some;
+        for (std::size_t i = 0; i < broken.size() && i < 3; ++i) {
+            some += (i > 0 ? ", " : "") + broken[i];
+        }
+        problem(std::to_string(broken.size()) + " of " + std::to_string(named) +
+                " files under a final name are not whole, e.g. " + some);
+    }
+    // A source that is gone has its whole copy; one that is there is itself whole.
+    const Snapshot left = takeSnapshot(mounted["source"]->path() + "/src");
+    for (const auto& [name, digest] : sources) {
+        const auto there = left.find(mounted["source"]->path() + "/src/" + name);
+        if (there == left.end()) {
+            if (whole.count(name) == 0) {
+                problem("lost: the source " + name + " is gone and has no whole copy");
+            }
+        } else if (there->second.digest != digest) {
+            problem("the source " + name + " is damaged");
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+class TestPowerCut : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cutDuringAndAfterASort_data();
+    void cutDuringAndAfterASort();
+
+private:
+    std::unique_ptr<FaultTree> tree_;
+};
+
+void TestPowerCut::init() {
+    tree_ = std::make_unique<FaultTree>();
+    QVERIFY(tree_->valid());
+}
+
+void TestPowerCut::cleanup() {
+    tree_.reset();
+}
+
+void TestPowerCut::cutDuringAndAfterASort_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("copy") << TransferMode::Copy;
+    QTest::newRow("move from another disk") << TransferMode::Move;
+}
+
+void TestPowerCut::cutDuringAndAfterASort() {
+    QFETCH(TransferMode, mode);
+    const Watchdog watchdog(300);
+    BRELK_MAKE_DISK(sourceDisk, DiskKind::Ext4, tree_->path("disks/source"), 64, "commit=1");
+    BRELK_MAKE_DISK(destination, DiskKind::Ext4, tree_->path("disks/destination"), 128, "commit=1");
+    const std::string cuts = tree_->folder("cuts");
+    const std::string src = sourceDisk->path() + "/src";
+    QVERIFY(makeFolders(src));
+    std::map<std::string, QByteArray> sources;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
+        const std::string data =
+            content((200 + 10 * static_cast<std::size_t>(i)) * kKiB, static_cast<unsigned>(i + 1));
+        QVERIFY(writeFile(src + "/" + name, data, kOctober2006));
+        sources[name] = digestOf(data);
+    }
+    // The sources are on the disk before the sort: a cut may only lose what the sort did.
+    ::sync();
+
+    const std::string base = destination->path() + "/sorted";
+    RunSpec spec({src}, base, mode);
+    const std::vector<std::string> touched = {src, base + "/2006"};
+    std::vector<Cut> taken;
+    spec.whileSorting = [&](TForm1&) {
+        if (!taken.empty() || filesIn(base + "/2006") < kFiles / 2) {
+            return;
+        }
+        taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
+    };
+    const RunRecord run = searchThenSort(spec);
+    taken.push_back(cutPower("after", *sourceDisk, *destination, cuts, touched));
+
+    QCOMPARE(run.listed.size(), std::size_t{kFiles});
+    QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
+             qPrintable((run.failures + run.errors).join('\n')));
+    QVERIFY2(taken.size() == 2, "the sort never had half of its files in place");
+    QCOMPARE(filesIn(base + "/2006"), std::size_t{kFiles});
+    std::vector<std::string> problems;
+    for (const Cut& cut : taken) {
+        QVERIFY2(cut.problem.empty(), cut.problem.c_str());
+        const auto found = inspect(cut, cuts, sources);
+        problems.insert(problems.end(), found.begin(), found.end());
+    }
+    QVERIFY2(problems.empty(), joined(problems).constData());
+}
+
+QTEST_MAIN(TestPowerCut)
+#include "test_power_cut.moc"
