@@ -31,6 +31,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -76,11 +77,13 @@ enum Kind : std::size_t {
 };
 
 constexpr std::array<const char*, KindCount> kKindNames = {
-    "getattr",    "readlink", "mknod",   "mkdir",   "unlink",   "rmdir",     "symlink",
-    "rename",     "link",     "chmod",   "chown",   "truncate", "open",      "statfs",
-    "xattr",      "opendir",  "readdir", "access",  "create",   "utimens",   "read",
-    "write",      "flush",    "release", "releasedir", "fsync", "copy_file_range",
-    "fallocate", "lseek"};
+    "getattr", "readlink",        "mknod",     "mkdir",   "unlink",
+    "rmdir",   "symlink",         "rename",    "link",    "chmod",
+    "chown",   "truncate",        "open",      "statfs",  "xattr",
+    "opendir", "readdir",         "access",    "create",  "utimens",
+    "read",    "write",           "flush",     "release", "releasedir",
+    "fsync",   "copy_file_range", "fallocate", "lseek"};
+static_assert(kKindNames[KindCount - 1] != nullptr, "a name for every kind of call");
 
 constexpr const char* kStatsName = "/.latency-stats";
 
@@ -100,10 +103,21 @@ bool isStats(const char* path) {
     return path != nullptr && std::strcmp(path, kStatsName) == 0;
 }
 
+// After a create, mkdir, mknod, symlink, link or setattr, the library asks getattr on the same
+// thread for the attributes its reply carries: part of the call just served (a NAS sends them
+// back with the reply), not a round trip of its own.
+thread_local bool replyAttributesDue = false;
+
+int replying(int result) {
+    replyAttributesDue = result == 0;
+    return result;
+}
+
 // Counts one call for as long as it runs, and makes a metadata call wait first.
 class Call {
 public:
     Call(Kind kind, const char* path) : counted_(!isStats(path)) {
+        replyAttributesDue = false;
         if (!counted_) {
             return;
         }
@@ -178,7 +192,12 @@ int fsGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
         st->st_size = static_cast<off_t>(statsText().size());
         return 0;
     }
-    Call call(Getattr, path);
+    std::optional<Call> call;
+    if (replyAttributesDue) {
+        replyAttributesDue = false;
+    } else {
+        call.emplace(Getattr, path);
+    }
     if (fi != nullptr) {
         return checked(::fstat(static_cast<int>(fi->fh), st));
     }
@@ -197,12 +216,12 @@ int fsReadlink(const char* path, char* buffer, std::size_t size) {
 
 int fsMknod(const char* path, mode_t mode, dev_t rdev) {
     Call call(Mknod, path);
-    return checked(::mknodat(backingFd, relative(path), mode, rdev));
+    return replying(checked(::mknodat(backingFd, relative(path), mode, rdev)));
 }
 
 int fsMkdir(const char* path, mode_t mode) {
     Call call(Mkdir, path);
-    return checked(::mkdirat(backingFd, relative(path), mode));
+    return replying(checked(::mkdirat(backingFd, relative(path), mode)));
 }
 
 int fsUnlink(const char* path) {
@@ -217,7 +236,7 @@ int fsRmdir(const char* path) {
 
 int fsSymlink(const char* target, const char* path) {
     Call call(Symlink, path);
-    return checked(::symlinkat(target, backingFd, relative(path)));
+    return replying(checked(::symlinkat(target, backingFd, relative(path))));
 }
 
 int fsRename(const char* from, const char* to, unsigned int flags) {
@@ -227,23 +246,23 @@ int fsRename(const char* from, const char* to, unsigned int flags) {
 
 int fsLink(const char* from, const char* to) {
     Call call(Link, from);
-    return checked(::linkat(backingFd, relative(from), backingFd, relative(to), 0));
+    return replying(checked(::linkat(backingFd, relative(from), backingFd, relative(to), 0)));
 }
 
 int fsChmod(const char* path, mode_t mode, fuse_file_info* fi) {
     Call call(Chmod, path);
     if (fi != nullptr) {
-        return checked(::fchmod(static_cast<int>(fi->fh), mode));
+        return replying(checked(::fchmod(static_cast<int>(fi->fh), mode)));
     }
-    return checked(::fchmodat(backingFd, relative(path), mode, 0));
+    return replying(checked(::fchmodat(backingFd, relative(path), mode, 0)));
 }
 
 int fsChown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
     Call call(Chown, path);
     if (fi != nullptr) {
-        return checked(::fchown(static_cast<int>(fi->fh), uid, gid));
+        return replying(checked(::fchown(static_cast<int>(fi->fh), uid, gid)));
     }
-    return checked(::fchownat(backingFd, relative(path), uid, gid, AT_SYMLINK_NOFOLLOW));
+    return replying(checked(::fchownat(backingFd, relative(path), uid, gid, AT_SYMLINK_NOFOLLOW)));
 }
 
 int fsTruncate(const char* path, off_t size, fuse_file_info* fi) {
@@ -253,9 +272,9 @@ int fsTruncate(const char* path, off_t size, fuse_file_info* fi) {
     }
     Call call(Truncate, path);
     if (fi != nullptr) {
-        return checked(::ftruncate(static_cast<int>(fi->fh), size));
+        return replying(checked(::ftruncate(static_cast<int>(fi->fh), size)));
     }
-    return checked(::truncate(full(path).c_str(), size));
+    return replying(checked(::truncate(full(path).c_str(), size)));
 }
 
 int fsOpen(const char* path, fuse_file_info* fi) {
@@ -294,7 +313,7 @@ int fsCreate(const char* path, mode_t mode, fuse_file_info* fi) {
         return fail();
     }
     fi->fh = static_cast<std::uint64_t>(fd);
-    return 0;
+    return replying(0);
 }
 
 int fsRead(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
@@ -337,8 +356,7 @@ int fsFsync(const char* path, int dataOnly, fuse_file_info* fi) {
     return checked(dataOnly != 0 ? ::fdatasync(fd) : ::fsync(fd));
 }
 
-int fsSetxattr(const char* path, const char* name, const char* value, std::size_t size,
-               int flags) {
+int fsSetxattr(const char* path, const char* name, const char* value, std::size_t size, int flags) {
     Call call(Xattr, path);
     return checked(::lsetxattr(full(path).c_str(), name, value, size, flags));
 }
@@ -385,7 +403,7 @@ int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_
     ::rewinddir(dir);
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        struct stat st{};
+        struct stat st {};
         st.st_ino = entry->d_ino;
         st.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
         if (path != nullptr && path[1] == '\0' && std::strcmp(entry->d_name, kStatsName + 1) == 0) {
@@ -415,9 +433,9 @@ int fsAccess(const char* path, int mask) {
 int fsUtimens(const char* path, const struct timespec times[2], fuse_file_info* fi) {
     Call call(Utimens, path);
     if (fi != nullptr) {
-        return checked(::futimens(static_cast<int>(fi->fh), times));
+        return replying(checked(::futimens(static_cast<int>(fi->fh), times)));
     }
-    return checked(::utimensat(backingFd, relative(path), times, AT_SYMLINK_NOFOLLOW));
+    return replying(checked(::utimensat(backingFd, relative(path), times, AT_SYMLINK_NOFOLLOW)));
 }
 
 int fsFallocate(const char* path, int mode, off_t offset, off_t length, fuse_file_info* fi) {
