@@ -1,9 +1,11 @@
 // Makes a synthetic tree for the benchmarks:
 //   brelk_bench_tree ROOT FOLDERS FILES BYTES [DAYS]
+//   brelk_bench_tree chain ROOT LEVELS
 // ROOT gets about sqrt(FOLDERS) top folders, each with subfolders, FOLDERS in all; FILES files
 // of BYTES bytes each are dealt round-robin over the folders, with a handful of extensions and
 // modification dates spread over DAYS days (default 40), so that a sort by date makes several
-// year/month/day folders.
+// year/month/day folders. A chain is LEVELS folders "d" each inside the one before, with an
+// empty file f.txt at every thousandth level and at the bottom.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,11 +25,43 @@ int fail(const char* what, const std::string& path) {
     return 1;
 }
 
+// Each level is made relative to the one above: the whole path soon passes PATH_MAX.
+int makeChain(const std::string& root, long levels) {
+    if (::mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
+        return fail("mkdir", root);
+    }
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (long level = 0; fd >= 0; ++level) {
+        if (level % 1000 == 0 || level == levels) {
+            const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0) {
+                return fail("create", "f.txt");
+            }
+            ::close(file);
+        }
+        if (level == levels) {
+            ::close(fd);
+            return 0;
+        }
+        if (::mkdirat(fd, "d", 0755) != 0 && errno != EEXIST) {
+            return fail("mkdir", "d");
+        }
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fail("open", "d");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "chain") == 0) {
+        return makeChain(argv[2], std::atol(argv[3]));
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s ROOT FOLDERS FILES BYTES [DAYS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT FOLDERS FILES BYTES [DAYS] | chain ROOT LEVELS\n",
+                     argv[0]);
         return 2;
     }
     const std::string root = argv[1];

@@ -211,12 +211,16 @@ int main(int argc, char** argv) {
     if (mode == "only") {
         prepare(form, tree, false);
         double maxGapMs = 0;
+        std::vector<double> scans;
         for (int round = 0; round < rounds; ++round) {
             double seconds = 0;
             maxGapMs = std::max(maxGapMs, searchTimed(form, seconds).maxGapMs);
+            scans.push_back(seconds);
             std::fprintf(stderr, "  round %d: scan %.3f s\n", round + 1, seconds);
         }
+        figure("scan rows", static_cast<long long>(rowsListed(form)));
         figure("max gap between servicings ms", maxGapMs);
+        figure("scan seconds", median(scans));
         return 0;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

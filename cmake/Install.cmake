@@ -1,9 +1,23 @@
-# Installs Brelk the way a desktop program is installed (the program, its menu entry and its icons
-# in the hicolor theme) and describes the Debian package that `cpack` makes of that.
+# Installs Brelk the way a desktop program is installed (the program, its menu entry, its
+# software-centre entry, its manual page and its icons in the hicolor theme) and describes the
+# Debian package that `cpack` makes of that.
+
+set(BRELK_APP_ID io.github.brelk.Brelk)
 
 install(TARGETS brelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/resources/brelk.desktop
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Debian keeps manual pages compressed; -n leaves the name and time out, so the bytes repeat.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/brelk.1.gz
+                   COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/resources/brelk.1
+                           > ${PROJECT_BINARY_DIR}/brelk.1.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/resources/brelk.1
+                   COMMENT "Compressing the manual page")
+add_custom_target(brelk_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/brelk.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/brelk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(size 16 32 64)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/brelk-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

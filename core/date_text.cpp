@@ -1,6 +1,7 @@
 #include "core/date_text.h"
 
 #include <cstdio>
+#include <tuple>
 
 namespace brelk {
 
@@ -97,6 +98,19 @@ bool isValidDate(const CivilDate& date) {
            date.day >= 1 && date.day <= daysInMonth(date.year, date.month);
 }
 
+CivilDate nearestRepresentableDate(const CivilDate& date) {
+    static constexpr CivilDate kFirst{1, 1, 1};
+    static constexpr CivilDate kLast{9999, 12, 31};
+    const auto key = [](const CivilDate& d) { return std::tuple(d.year, d.month, d.day); };
+    if (key(date) < key(kFirst)) {
+        return kFirst;
+    }
+    if (key(date) > key(kLast)) {
+        return kLast;
+    }
+    return date;
+}
+
 std::string widenYearToFourDigits(std::string_view pattern) {
     std::string out;
     walkPattern(
@@ -120,7 +134,8 @@ std::string widenYearToFourDigits(std::string_view pattern) {
     return out;
 }
 
-std::string formatDate(const CivilDate& date, const DateSettings& settings) {
+std::string formatDate(const CivilDate& given, const DateSettings& settings) {
+    const CivilDate date = nearestRepresentableDate(given);
     std::string out;
     const auto monthIndex = static_cast<std::size_t>(date.month - 1);
     walkPattern(

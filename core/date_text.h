@@ -16,6 +16,10 @@ struct CivilDate {
 
 bool isValidDate(const CivilDate& date);
 
+// The nearest date a date text holds (years 1 to 9999): a file time before or after them is
+// shown, and reads back, as the first or the last of those days.
+CivilDate nearestRepresentableDate(const CivilDate& date);
+
 // The user's date settings as plain data, read once from the desktop's locale.
 struct DateSettings {
     // Short date pattern with the tokens d, dd, M, MM, MMM, MMMM, yyyy and quoted literals.
@@ -29,7 +33,8 @@ struct DateSettings {
 // A two-digit (or one-digit) year would read back as 19xx, so every year field becomes "yyyy".
 std::string widenYearToFourDigits(std::string_view pattern);
 
-// The date text written into the results list, and its inverse.
+// The date text written into the results list (of the nearest representable date), and its
+// inverse.
 std::string formatDate(const CivilDate& date, const DateSettings& settings);
 std::optional<CivilDate> parseDate(std::string_view text, const DateSettings& settings);
 

@@ -2,7 +2,7 @@
 
 #include "core/file_extension.h"
 
-#include <vector>
+#include <string>
 
 namespace brelk {
 
@@ -16,28 +16,77 @@ void FolderScan::SearchFiles(std::string_view folder, std::string_view pattern) 
         root += separator_;
     }
     const WildcardPattern compiled(pattern.empty() ? std::string_view("*.*") : pattern);
-    ScanDir(root, compiled);
+    walk(root, compiled);
+    levels_.clear();
+    pendingNames_.clear();
+    search_.endWalk();
 }
 
-bool FolderScan::ScanDir(std::string& path, const WildcardPattern& pattern) {
+// Depth-first over the stack of levels: the same order, servicing points and stop checks as a
+// recursion of ScanDir over each folder's subfolders.
+void FolderScan::walk(std::string& path, const WildcardPattern& pattern) {
+    if (!ScanDir(path, std::string::npos, pattern)) {
+        return;
+    }
+    while (!levels_.empty()) {
+        Level& level = levels_.back();
+        if (level.nextName == level.namesEnd) {
+            levels_.pop_back();
+            // This level's names came right after its parent's.
+            pendingNames_.resize(levels_.empty() ? 0 : levels_.back().namesEnd);
+            if (!levels_.empty()) {
+                path.resize(levels_.back().pathLength);
+            }
+            continue;
+        }
+        if (host_.stopRequested()) {
+            return;
+        }
+        const std::size_t parentLength = level.pathLength;
+        const char* name = pendingNames_.data() + level.nextName;
+        const std::size_t nameLength = std::char_traits<char>::length(name);
+        path.append(name, nameLength);
+        path += separator_;
+        level.nextName += nameLength + 1;
+        // `level` may move when ScanDir pushes the subfolder's level.
+        const std::size_t depth = levels_.size();
+        if (!ScanDir(path, parentLength, pattern)) {
+            return;
+        }
+        if (levels_.size() == depth) {
+            path.resize(parentLength); // the subfolder could not be read
+        }
+    }
+}
+
+bool FolderScan::ScanDir(std::string& path, std::size_t parentLength,
+                         const WildcardPattern& pattern) {
     host_.serviceEvents();
-    const std::size_t length = path.size();
 
     // One read of the folder serves both passes: its files are listed as they come and its
     // subfolders are remembered, in the same order, for the folder pass.
-    std::vector<std::string> subfolders;
-    std::unique_ptr<DirectoryListing> listing = search_.open(path);
+    std::unique_ptr<DirectoryListing> listing = parentLength == std::string::npos
+                                                    ? search_.open(path)
+                                                    : search_.openSubfolder(path, parentLength);
     if (!listing) {
         return true;
     }
+    const std::size_t namesStart = pendingNames_.size();
     DirEntry entry;
+    int unserviced = 0;
     while (listing->next(entry)) {
+        // A folder of many thousand files must not keep the window waiting; the servicer lets
+        // most of these calls return at once.
+        if (++unserviced == kEntriesPerServicing) {
+            unserviced = 0;
+            host_.serviceEvents();
+        }
         if (entry.name == "." || entry.name == "..") {
             continue;
         }
         if (entry.kind == EntryKind::Folder) {
             if (entry.name.front() != '.') {
-                subfolders.push_back(std::move(entry.name));
+                pendingNames_.append(entry.name).push_back('\0');
             }
             continue;
         }
@@ -48,25 +97,14 @@ bool FolderScan::ScanDir(std::string& path, const WildcardPattern& pattern) {
             return false;
         }
     }
-    listing.reset(); // no folder stays open while its subfolders are walked
+    listing.reset(); // done before any subfolder is opened: the search may reuse its descriptor
 
     // The folder pass checks the flag before each of its entries; the first is the folder's own
     // "." entry, so a stop made on entering an empty folder ends the walk here.
     if (host_.stopRequested()) {
         return false;
     }
-    for (const std::string& name : subfolders) {
-        if (host_.stopRequested()) {
-            return false;
-        }
-        path.append(name);
-        path += separator_;
-        const bool goOn = ScanDir(path, pattern);
-        path.resize(length);
-        if (!goOn) {
-            return false;
-        }
-    }
+    levels_.push_back(Level{path.size(), namesStart, pendingNames_.size()});
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "core/results_list.h"
 #include "core/wildcard.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brelk {
 
@@ -39,11 +41,22 @@ public:
     virtual FileFacts inspect(const DirEntry& entry) = 0;
 };
 
+// Opens the folders of one walk. A walk starts with open() and may then go on with
+// openSubfolder() for folders found below; endWalk() lets go of whatever the walk kept.
 class DirectorySearch {
 public:
     virtual ~DirectorySearch() = default;
     // Null when the folder can't be read; such a folder contributes nothing.
     virtual std::unique_ptr<DirectoryListing> open(const std::string& folderPath) = 0;
+    // A folder one name below a folder of this walk: the first `parentLength` characters of
+    // `folderPath` are the path that folder was opened under, and the folders opened since below
+    // it are done with. Lets the search open it relative to its parent.
+    virtual std::unique_ptr<DirectoryListing> openSubfolder(const std::string& folderPath,
+                                                            std::size_t parentLength) {
+        static_cast<void>(parentLength);
+        return open(folderPath);
+    }
+    virtual void endWalk() {}
     virtual std::string currentDirectory() = 0;
 };
 
@@ -59,7 +72,8 @@ public:
 
 // Walks a folder tree and lists every matching file: each folder's own files first, then its
 // subfolders depth-first, both in the file system's order. Hidden folders and links to folders
-// are never entered.
+// are never entered. The walk keeps its own stack, a few words per level, so the depth of a
+// tree costs no call stack.
 class FolderScan {
 public:
     FolderScan(DirectorySearch& search, ScanHost& host, ResultsList& list,
@@ -67,9 +81,22 @@ public:
 
     void SearchFiles(std::string_view folder, std::string_view pattern);
 
+    // Entries read between two servicings within one folder.
+    static constexpr int kEntriesPerServicing = 64;
+
 private:
-    // False when a stop was requested: the whole walk ends.
-    bool ScanDir(std::string& path, const WildcardPattern& pattern);
+    // A folder whose subfolders are being walked; its names wait in pendingNames_ from
+    // `nextName` to `namesEnd`, each ended by a zero byte.
+    struct Level {
+        std::size_t pathLength;
+        std::size_t nextName;
+        std::size_t namesEnd;
+    };
+
+    void walk(std::string& path, const WildcardPattern& pattern);
+    // Lists one folder and, when it can be read, pushes it as a level. False when a stop was
+    // requested: the whole walk ends.
+    bool ScanDir(std::string& path, std::size_t parentLength, const WildcardPattern& pattern);
     bool listFile(std::string& path, DirectoryListing& listing, const DirEntry& entry);
 
     struct DateTextCache {
@@ -85,6 +112,8 @@ private:
     char separator_;
     DateTextCache createdCache_;
     DateTextCache modifiedCache_;
+    std::vector<Level> levels_;
+    std::string pendingNames_;
 };
 
 } // namespace brelk

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,9 @@ private:
     void catchUpIndex() const;
     void growIndex() const;
 
-    std::vector<Row> rows_;
+    // A deque, not a vector: a search that has listed 2^16 rows must not stop to move them all
+    // into a buffer twice the size (tens of milliseconds with the window unserviced).
+    std::deque<Row> rows_;
     int rowCount_ = 2;
     // The rows below indexedRows_ with a path, in an open-addressing table (linear probing,
     // a power-of-two size, at most three quarters full); rows from indexedRows_ on join at the

@@ -46,6 +46,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setGeometry(8, 8, 32, 32);
     ProgramIcon->setPixmap(programIcon().pixmap(32, 32));
     ProgramIcon->setScaledContents(true);
+    ProgramIcon->setAccessibleName(QStringLiteral("Значок программы"));
 
     ProductName = label(QStringLiteral("Brelk"), "ProductName", Panel1, 125, 10);
     ProductName->setFont(tahoma(kFontPixels, true));

@@ -4,13 +4,14 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
+#include "platform/folder_bytes.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -22,6 +23,24 @@ namespace {
 constexpr int kFontPixels = 11;
 constexpr int kTreeBoxHeight = 417;
 constexpr std::size_t kLabelPathLimit = 50;
+
+// The folder model's first column, its names, as the only one, headed in Russian.
+class FolderNames : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) {
+            return QStringLiteral("Папка");
+        }
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+
+protected:
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex&) const override {
+        return sourceColumn == 0;
+    }
+};
 
 } // namespace
 
@@ -45,20 +64,26 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     folders_->setOption(QFileSystemModel::DontWatchForChanges);
     const QModelIndex fileSystemRoot = folders_->setRootPath(QStringLiteral("/"));
 
+    names_ = new FolderNames(this);
+    // The file system model keeps its own order; the names keep it too.
+    names_->setDynamicSortFilter(false);
+    names_->setSourceModel(folders_);
+
     FolderView = named(new QTreeView(GroupBox3), "FolderView");
     FolderView->setFont(tahoma(kFontPixels));
-    FolderView->setModel(folders_);
-    for (int column = 1; column < folders_->columnCount(); ++column) {
-        FolderView->hideColumn(column);
-    }
+    FolderView->setAccessibleName(QStringLiteral("Папки"));
+    FolderView->setModel(names_);
     FolderView->setHeaderHidden(true);
     FolderView->setRootIsDecorated(false);
     FolderView->setIndentation(19);
     FolderView->setContextMenuPolicy(Qt::NoContextMenu);
     FolderView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Selecting rows, an accessible cell's action selects the row of the cell's number among
+    // its siblings, counted from the tree's top: another folder. One column, one item a row.
+    FolderView->setSelectionBehavior(QAbstractItemView::SelectItems);
     // "/" is the single top item; opened, so the first level is in sight as a computer's drives
     // would be.
-    FolderView->expand(fileSystemRoot);
+    FolderView->expand(names_->mapFromSource(fileSystemRoot));
     auto* treeLayout = new QVBoxLayout(GroupBox3);
     treeLayout->setContentsMargins(2, 2, 2, 2);
     treeLayout->addWidget(FolderView);
@@ -78,7 +103,15 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
 
 QString TForm2::selectedPath() const {
     const QModelIndexList rows = FolderView->selectionModel()->selectedRows();
-    return rows.isEmpty() ? QString() : folders_->filePath(rows.first());
+    return rows.isEmpty() ? QString() : folderPath(rows.first());
+}
+
+QModelIndex TForm2::folderIndex(const QString& path) const {
+    return names_->mapFromSource(folders_->index(path));
+}
+
+QString TForm2::folderPath(const QModelIndex& index) const {
+    return folders_->filePath(names_->mapToSource(index));
 }
 
 void TForm2::FolderViewChange() {
@@ -88,8 +121,16 @@ void TForm2::FolderViewChange() {
 }
 
 void TForm2::OKbtn1Click() {
-    QLineEdit* target = main_.PageControl1->currentIndex() == 0 ? main_.Edit2 : main_.Edit1;
-    target->setText(selectedPath());
+    const QString path = selectedPath();
+    // The folder's own bytes: its shown text may have lost some. Should it have gone meanwhile,
+    // the text stands for it, and the search or sort says what is missing.
+    const Result<std::string> bytes = folderBytesOf(path);
+    const std::string folder = bytes ? bytes.value() : path.toStdString();
+    if (main_.PageControl1->currentIndex() == 0) {
+        main_.setSearchFolder(folder);
+    } else {
+        main_.setSortFolder(folder);
+    }
     accept();
 }
 

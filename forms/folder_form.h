@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QFileSystemModel;
+class QSortFilterProxyModel;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -21,6 +22,9 @@ public:
 
     // The absolute path of the selected folder; empty while none is selected.
     QString selectedPath() const;
+    // The tree's row of a folder (invalid for a path the tree has not loaded) and back.
+    QModelIndex folderIndex(const QString& path) const;
+    QString folderPath(const QModelIndex& index) const;
 
     // Handlers, public so that tests can drive them as a click would.
     void FolderViewChange();
@@ -39,6 +43,9 @@ protected:
 private:
     TForm1& main_;
     QFileSystemModel* folders_ = nullptr;
+    // The tree sees the names alone: the model's size, type and date columns would be hidden
+    // columns still announced, in English, by a screen reader.
+    QSortFilterProxyModel* names_ = nullptr;
 };
 
 } // namespace brelk

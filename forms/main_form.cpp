@@ -8,6 +8,7 @@
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
 #include "forms/radio_group.h"
+#include "forms/results_grid.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
 #include "platform/locale_settings.h"
@@ -28,6 +29,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brelk {
 
@@ -66,11 +69,13 @@ QVBoxLayout* stackedLayout(QWidget* parent) {
 
 // The "Выбрать" button and the folder edit beside it, as both tabs have them.
 void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
-                   const char* editName, const QString& text) {
+                   const char* editName, const QString& text, const QString& spokenName) {
     select = named(new QPushButton(QStringLiteral("Выбрать"), box), selectName);
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
+    // Both group boxes are titled "Папка:", which a screen reader would say for either edit.
+    edit->setAccessibleName(spokenName);
 }
 
 } // namespace
@@ -114,6 +119,7 @@ void TForm1::buildWindow() {
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    ProgressBar1->setAccessibleName(QStringLiteral("Ход сортировки"));
     StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
     StaticText1->setFixedHeight(17);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -138,7 +144,8 @@ void TForm1::buildSearchTab() {
 
     GroupBox3 = boldGroup(QStringLiteral("Папка:"), TabSheet1, "GroupBox3");
     GroupBox3->setFixedHeight(49);
-    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"));
+    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"),
+                  QStringLiteral("Папка поиска"));
     regularChildren(GroupBox3);
 
     auto* middle = new QWidget(TabSheet1);
@@ -148,12 +155,16 @@ void TForm1::buildSearchTab() {
     Label1 = label(QStringLiteral("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
+    // A typed pattern is searched for, not kept: the list stays the program's own seven.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
                          QStringLiteral("readme.txt")});
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEditText(QStringLiteral("*.*"));
     ComboBox1->setGeometry(12, 32, 89, 21);
+    // A screen reader names the box by its label.
+    Label1->setBuddy(ComboBox1);
     FindBut = named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")),
                                     QStringLiteral("Поиск"), GroupBox1),
                     "FindBut");
@@ -168,6 +179,7 @@ void TForm1::buildSearchTab() {
     clear->setText(QStringLiteral("clear"));
     clear->setAutoRaise(true);
     clear->setGeometry(366, 9, 31, 15);
+    clear->setAccessibleName(QStringLiteral("Очистить список"));
     regularChildren(GroupBox1);
     clear->setFont(tahoma(9));
 
@@ -192,6 +204,7 @@ void TForm1::buildSearchTab() {
     auto* gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
+    StringGrid1->setAccessibleName(QStringLiteral("Найденные файлы"));
     model_ = new ResultsTableModel(list_, this);
     StringGrid1->setModel(model_);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -208,6 +221,10 @@ void TForm1::buildSearchTab() {
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->setFont(tahoma(kControlFont));
+    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
+    dateColumnWidth_ =
+        dateColumnWidth(QFontMetrics(StringGrid1->font()), dates_,
+                        ResultsList::kColumnWidths[static_cast<std::size_t>(ResultsList::Created)]);
     gridLayout->addWidget(StringGrid1);
     regularChildren(GroupBox2);
 
@@ -222,8 +239,9 @@ void TForm1::buildSortTab() {
 
     GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
     GroupBox4->setFixedHeight(76);
-    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1",
-                  QString::fromStdString(defaultSortFolder()));
+    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(),
+                  QStringLiteral("Папка назначения"));
+    setSortFolder(defaultSortFolder());
     MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
     DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
@@ -279,10 +297,32 @@ void TForm1::connectHandlers() {
         connect(sender, signal, this,
                 [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
-    wire(FindBut, &QPushButton::clicked, &TForm1::FindButClick);
+    // A command starts after the click that asked for it has been handled, so that a press by
+    // any means (mouse, key, a screen reader's action) returns at once; a second press before
+    // the command has started asks for nothing more.
+    const auto queued = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            if (queuedCommands_.contains(button)) {
+                return;
+            }
+            queuedCommands_.insert(button);
+            // Posted to the button, so that the command is an event of its own.
+            QMetaObject::invokeMethod(
+                button,
+                [this, button, handler] {
+                    queuedCommands_.remove(button);
+                    // A reset in between (Отмена, clear) disables the button: the press is void.
+                    if (button->isEnabled()) {
+                        guarded([this, handler] { (this->*handler)(); });
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    queued(FindBut, &TForm1::FindButClick);
     wire(cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
     wire(clear, &QToolButton::clicked, &TForm1::clearClick);
-    wire(SortBut, &QToolButton::clicked, &TForm1::SortButClick);
+    queued(SortBut, &TForm1::SortButClick);
     wire(Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
     wire(Select1, &QPushButton::clicked, &TForm1::Select1Click);
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
@@ -302,8 +342,7 @@ void TForm1::ResetToIdle() {
     list_.emptyRow(1);
     model_->reload();
     for (int column = 0; column < ResultsList::kColumns; ++column) {
-        StringGrid1->setColumnWidth(column,
-                                    ResultsList::kColumnWidths[static_cast<std::size_t>(column)]);
+        StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
     StatusText1->setText(QStringLiteral("Статус поиска"));
     Label4->setText(QStringLiteral(" Статус сортировки"));
@@ -314,6 +353,22 @@ void TForm1::ResetToIdle() {
     cancel1->setEnabled(false);
     Cancel2->setEnabled(false);
     SortBut->setEnabled(false);
+}
+
+int TForm1::gridColumnWidth(int column) const {
+    const int design = ResultsList::kColumnWidths[static_cast<std::size_t>(column)];
+    const int dates = ResultsList::kColumnWidths[ResultsList::Created];
+    // Date columns as wide as the locale's dates need; what they gain, the path column gives,
+    // so that the extension column stays in sight.
+    switch (column) {
+    case ResultsList::Created:
+    case ResultsList::Modified:
+        return dateColumnWidth_;
+    case ResultsList::Path:
+        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates));
+    default:
+        return design;
+    }
 }
 
 void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {
@@ -334,6 +389,24 @@ void TForm1::Select1Click() {
     Form2->exec();
     StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
                                                     Form2->selectedPath().toStdString(), 60)));
+}
+
+void TForm1::setSearchFolder(const std::string& bytes) {
+    searchFolder_.choose(bytes);
+    Edit2->setText(ChosenFolder::textOf(bytes));
+}
+
+void TForm1::setSortFolder(const std::string& bytes) {
+    sortFolder_.choose(bytes);
+    Edit1->setText(ChosenFolder::textOf(bytes));
+}
+
+std::string TForm1::searchFolderBytes() const {
+    return searchFolder_.bytesFor(Edit2->text());
+}
+
+std::string TForm1::sortFolderBytes() const {
+    return sortFolder_.bytesFor(Edit1->text());
 }
 
 void TForm1::N2Click() {

@@ -2,9 +2,11 @@
 
 #include "core/date_text.h"
 #include "core/results_list.h"
+#include "forms/chosen_folder.h"
 #include "platform/event_servicer.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +23,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QAction;
+class QAbstractButton;
 
 namespace brelk {
 
@@ -47,6 +50,14 @@ public:
     void setTransferWindows(std::unique_ptr<TransferWindows> windows);
     const DateSettings& dateSettings() const { return dates_; }
 
+    // Folders chosen in the folder dialog: the edit shows the folder, and its bytes are kept
+    // for as long as the edit's text is unchanged.
+    void setSearchFolder(const std::string& bytes);
+    void setSortFolder(const std::string& bytes);
+    // The folder the search tab's (Edit2) and the sort tab's (Edit1) edit name, as bytes.
+    std::string searchFolderBytes() const;
+    std::string sortFolderBytes() const;
+
     // Handlers, public so that tests can drive them as a click would.
     void FormCreate();
     void ResetToIdle();
@@ -59,6 +70,10 @@ public:
     void Select1Click();
     void N2Click();
     void N3Click();
+
+    // The width a reset gives a grid column: the design's, with the date columns widened where
+    // the locale's dates need it.
+    int gridColumnWidth(int column) const;
 
     // Pushes rows written since the last servicing to the grid.
     void syncView();
@@ -133,6 +148,11 @@ private:
     EventServicer servicer_;
     std::unique_ptr<TransferWindows> transferWindows_;
     int pendingCounter_ = -1;
+    int dateColumnWidth_ = 0;
+    ChosenFolder searchFolder_;
+    ChosenFolder sortFolder_;
+    // Buttons whose command has been asked for and has not started yet.
+    QSet<const QAbstractButton*> queuedCommands_;
 };
 
 } // namespace brelk

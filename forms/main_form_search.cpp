@@ -63,7 +63,7 @@ void TForm1::FindButClick() {
     PosixDirectorySearch search;
     ScanHostAdapter host(*this);
     FolderScan scan(search, host, list_, dates_);
-    scan.SearchFiles(Edit2->text().toStdString(), ComboBox1->currentText().toStdString());
+    scan.SearchFiles(searchFolderBytes(), ComboBox1->currentText().toStdString());
     flushCounter();
 
     setStatusColour(palette().color(QPalette::WindowText));

@@ -51,8 +51,9 @@ void TForm1::SortButClick() {
     setListEditable(false);
     const int total = list_.rowCount();
     ProgressBar1->setMaximum(total);
-    const std::string base = normaliseBase(Edit1->text().toStdString());
-    Edit1->setText(QString::fromStdString(base));
+    // The folder's own bytes, as chosen in the dialog, while its edit shows it unchanged.
+    const std::string base = normaliseBase(sortFolderBytes());
+    setSortFolder(base);
     transferWindows_->beginSort();
     SortHostAdapter host(*this);
     const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);

@@ -1,5 +1,6 @@
 #include "platform/local_dates.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 
@@ -8,6 +9,10 @@ namespace brelk {
 namespace {
 
 constexpr std::int64_t kBucketSeconds = 900;
+// 0001-01-01 00:00 and 9999-12-31 23:59:59 UTC, the ends of what a date text holds, widened by
+// two days for any zone's offset; a time beyond them has the date at that end.
+constexpr std::int64_t kEarliestSeconds = -62135596800 - 2 * 86400;
+constexpr std::int64_t kLatestSeconds = 253402300799 + 2 * 86400;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
@@ -41,7 +46,8 @@ CivilDate civilFromDays(std::int64_t z) {
                      static_cast<int>(d)};
 }
 
-CivilDate LocalDates::dateOf(std::int64_t seconds) {
+CivilDate LocalDates::dateOf(std::int64_t givenSeconds) {
+    const std::int64_t seconds = std::clamp(givenSeconds, kEarliestSeconds, kLatestSeconds);
     const std::int64_t bucket = floorDiv(seconds, kBucketSeconds);
     Slot& slot = slots_[static_cast<std::size_t>(bucket) % slots_.size()];
     std::int64_t offset = 0;
@@ -60,7 +66,7 @@ CivilDate LocalDates::dateOf(std::int64_t seconds) {
             slot.offsetSeconds = offset;
         }
     }
-    return civilFromDays(floorDiv(seconds + offset, 86400));
+    return nearestRepresentableDate(civilFromDays(floorDiv(seconds + offset, 86400)));
 }
 
 void LocalDates::forgetZone() {

@@ -8,7 +8,8 @@
 namespace brelk {
 
 // Local calendar date of an instant by the zone's rules at that instant (so a summer file keeps
-// its summer offset when read in winter). Remembers the offset of recent quarter hours, since a
+// its summer offset when read in winter), within the years a date text holds (1 to 9999: an
+// instant beyond has the date at that end). Remembers the offset of recent quarter hours, since a
 // scan asks for the same few days again and again.
 class LocalDates {
 public:

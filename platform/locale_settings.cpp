@@ -22,6 +22,17 @@ std::string timeSeparatorOf(const QString& timeFormat) {
     return separator.isEmpty() ? std::string(":") : separator.toStdString();
 }
 
+// A month folder's name starts with a capital, as in "Октябрь": CLDR writes stand-alone names
+// in lower case for many languages, while glibc and Windows capitalise them.
+std::string capitalised(const QLocale& locale, const QString& name) {
+    if (name.isEmpty()) {
+        return {};
+    }
+    // The first character whole, also where it takes two UTF-16 units.
+    const qsizetype first = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return (locale.toUpper(name.left(first)) + name.mid(first)).toStdString();
+}
+
 } // namespace
 
 DateSettings dateSettingsOf(const QLocale& locale) {
@@ -31,7 +42,7 @@ DateSettings dateSettingsOf(const QLocale& locale) {
     for (int month = 1; month <= 12; ++month) {
         const auto i = static_cast<std::size_t>(month - 1);
         settings.longMonthNames[i] =
-            locale.standaloneMonthName(month, QLocale::LongFormat).toStdString();
+            capitalised(locale, locale.standaloneMonthName(month, QLocale::LongFormat));
         settings.shortMonthNames[i] = locale.monthName(month, QLocale::ShortFormat).toStdString();
         settings.longMonthNamesInDate[i] =
             locale.monthName(month, QLocale::LongFormat).toStdString();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sys/resource.h>
@@ -124,14 +125,15 @@ std::string randomTemporaryName() {
 // the first difference.
 bool sameContent(int one, int other, off_t size) {
     constexpr std::size_t kBlock = 1u << 20;
-    std::vector<char> a(kBlock);
-    std::vector<char> b(kBlock);
+    // Kept from call to call: a fresh pair of blocks per file cost more than reading them.
+    thread_local const std::unique_ptr<char[]> a(new char[kBlock]);
+    thread_local const std::unique_ptr<char[]> b(new char[kBlock]);
     for (off_t offset = 0; offset < size;) {
         const auto want = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
-        const ssize_t gotA = ::pread(one, a.data(), want, offset);
-        const ssize_t gotB = ::pread(other, b.data(), want, offset);
+        const ssize_t gotA = ::pread(one, a.get(), want, offset);
+        const ssize_t gotB = ::pread(other, b.get(), want, offset);
         if (gotA <= 0 || gotA != gotB ||
-            std::memcmp(a.data(), b.data(), static_cast<std::size_t>(gotA)) != 0) {
+            std::memcmp(a.get(), b.get(), static_cast<std::size_t>(gotA)) != 0) {
             return false;
         }
         offset += gotA;
@@ -169,6 +171,16 @@ std::optional<Twin> findIdenticalTwin(int folderFd, const std::string& name, int
             sameContent(source, twin.get(), size)) {
             return Twin{*candidate, opened};
         }
+    }
+}
+
+// FAT through FUSE stamps a file with the current time when it is renamed: there the times are
+// given again under the final name.
+void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
+                          const struct stat& info) {
+    if (traits.windowsNames) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
 }
 
@@ -265,16 +277,22 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     return it->second;
 }
 
-std::size_t TransferGroup::folderIndex(int folderFd) {
+Result<std::size_t> TransferGroup::folderIndex(int folderFd) {
     struct stat info {};
-    ::fstat(folderFd, &info);
+    if (::fstat(folderFd, &info) != 0) {
+        return Result<std::size_t>::failure(reasonForError(errno));
+    }
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         if (sameFile(folders_[i].first, info)) {
-            return i;
+            return Result<std::size_t>::success(i);
         }
     }
-    folders_.emplace_back(info, FileDescriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
-    return folders_.size() - 1;
+    FileDescriptor kept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!kept.valid()) {
+        return Result<std::size_t>::failure(reasonForError(errno));
+    }
+    folders_.emplace_back(info, std::move(kept));
+    return Result<std::size_t>::success(folders_.size() - 1);
 }
 
 bool TransferGroup::due() const {
@@ -290,10 +308,11 @@ Status TransferGroup::stage(const std::string& source, int folderFd, const std::
     if (staged_.empty()) {
         folders_.clear(); // no staged file refers to them any more
     }
-    const std::size_t folder = folderIndex(folderFd);
-    if (!folders_[folder].second.valid()) {
-        return Status::failure(reasonForError(errno));
+    const Result<std::size_t> index = folderIndex(folderFd);
+    if (!index) {
+        return Status::failure(index.reason());
     }
+    const std::size_t folder = index.value();
     return mode == TransferMode::Copy
                ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
                : stageMove(source, folder, folderPath, observer, skipIdentical);
@@ -361,8 +380,13 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
             return Status::failure(reasonForError(errno));
         }
     }
-    if (!staged.data.valid() || ::fstat(staged.data.get(), &staged.written) != 0) {
-        return Status::failure(reasonForError(staged.data.valid() ? errno : EEXIST));
+    if (!staged.data.valid()) {
+        return Status::failure(reasonForError(EEXIST));
+    }
+    // The temporary's identity guards a name others can reach, and a move's removed source; an
+    // unnamed copy needs neither.
+    if ((move || !staged.temporary.empty()) && ::fstat(staged.data.get(), &staged.written) != 0) {
+        return Status::failure(reasonForError(errno));
     }
 
     const int from = opened.value().fd.get();
@@ -555,6 +579,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
             if (!placed) {
                 return Status::failure(placed.reason());
             }
+            keepTimesAfterRename(disk.traits, folderFd, placed.value(), fileInfo);
             finished_.push_back(
                 {source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
             return succeeded();
@@ -602,6 +627,7 @@ Result<std::string> TransferGroup::place(Staged& staged) {
     if (placed) {
         staged.temporary.clear();
         staged.finalName = placed.value();
+        keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
         placed.value() = joinPath(staged.folderPath, placed.value());
     }
     return placed;

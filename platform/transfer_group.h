@@ -82,7 +82,8 @@ private:
     // needs no folder unless `alwaysOpenFolder`.
     Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder);
     Disk& diskOf(std::size_t folder);
-    std::size_t folderIndex(int folderFd);
+    // The folder's place in folders_, kept open for the commit.
+    Result<std::size_t> folderIndex(int folderFd);
     Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
                      TransferMode mode, TransferObserver* observer, bool skipIdentical);
     Status stageMove(const std::string& source, std::size_t folder, const std::string& folderPath,

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings as errors) and runs them.
+# UndefinedBehaviorSanitizer (warnings as errors) and runs them; then builds everything again in
+# Release, warnings as errors and no sanitizers, and runs the tests there too: some warnings and
+# some faults show only in optimised code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -9,5 +11,10 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRELK_SANITIZE=ON \
       -DBRELK_WERROR=ON -DBRELK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build"
-cd "$build"
-ctest --output-on-failure -j2 "$@"
+(cd "$build" && ctest --output-on-failure -j2 "$@")
+
+release="$root/build/test-release"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELK_WERROR=ON \
+      -DBRELK_BUILD_BENCH=ON -DBRELK_BUILD_TOOLS=ON >/dev/null
+cmake --build "$release"
+(cd "$release" && ctest --output-on-failure -j2 "$@")

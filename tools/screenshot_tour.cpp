@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
@@ -83,19 +82,18 @@ bool save(QWidget& window, const QString& folder, const char* name) {
 
 // Opens the dialog's tree down to path and selects it, as the user would.
 void selectInTree(brelk::TForm2& dialog, const QString& path) {
-    auto* model = qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
-    for (QModelIndex folder = model->index(path).parent(); folder.isValid();
+    for (QModelIndex folder = dialog.folderIndex(path).parent(); folder.isValid();
          folder = folder.parent()) {
         dialog.FolderView->expand(folder);
     }
     // Rows move while their folders load and sort, so the index is looked up afresh.
     settle(3000, [&] {
-        dialog.FolderView->scrollTo(model->index(path));
-        return !dialog.FolderView->visualRect(model->index(path)).isEmpty();
+        dialog.FolderView->scrollTo(dialog.folderIndex(path));
+        return !dialog.FolderView->visualRect(dialog.folderIndex(path)).isEmpty();
     });
-    dialog.FolderView->setCurrentIndex(model->index(path));
+    dialog.FolderView->setCurrentIndex(dialog.folderIndex(path));
     settle(500);
-    dialog.FolderView->scrollTo(model->index(path), QAbstractItemView::PositionAtCenter);
+    dialog.FolderView->scrollTo(dialog.folderIndex(path), QAbstractItemView::PositionAtCenter);
 }
 
 } // namespace

@@ -32,6 +32,8 @@ private slots:
     void roundTrip();
     void rejects_data();
     void rejects();
+    void beyondTheYearsOfAText_data();
+    void beyondTheYearsOfAText();
     void message();
 };
 
@@ -113,6 +115,38 @@ void TestDateText::rejects() {
     QFETCH(QString, pattern);
     QFETCH(QString, text);
     QVERIFY(!brelk::parseDate(text.toStdString(), withPattern(pattern.toUtf8().constData())));
+}
+
+void TestDateText::beyondTheYearsOfAText_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<CivilDate>("date");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CivilDate>("readBack");
+    QTest::newRow("year 0") << "dd.MM.yyyy" << CivilDate{0, 6, 15} << "01.01.0001"
+                            << CivilDate{1, 1, 1};
+    QTest::newRow("before year 0")
+        << "yyyy-MM-dd" << CivilDate{-44, 3, 15} << "0001-01-01" << CivilDate{1, 1, 1};
+    QTest::newRow("year 10000") << "dd.MM.yyyy" << CivilDate{10000, 1, 1} << "31.12.9999"
+                                << CivilDate{9999, 12, 31};
+    QTest::newRow("year 10000, us")
+        << "M/d/yyyy" << CivilDate{10000, 6, 15} << "12/31/9999" << CivilDate{9999, 12, 31};
+    QTest::newRow("year 10000, month names") << "d MMMM yyyy" << CivilDate{10000, 6, 15}
+                                             << "31 December 9999" << CivilDate{9999, 12, 31};
+    QTest::newRow("last day stays")
+        << "dd.MM.yyyy" << CivilDate{9999, 12, 31} << "31.12.9999" << CivilDate{9999, 12, 31};
+}
+
+// A date outside years 1 to 9999 is written as the nearest one a text holds, and reads back.
+void TestDateText::beyondTheYearsOfAText() {
+    QFETCH(QString, pattern);
+    QFETCH(CivilDate, date);
+    QFETCH(QString, text);
+    QFETCH(CivilDate, readBack);
+    const DateSettings settings = withPattern(pattern.toUtf8().constData());
+    QCOMPARE(QString::fromStdString(brelk::formatDate(date, settings)), text);
+    const auto parsed = brelk::parseDate(text.toStdString(), settings);
+    QVERIFY(parsed.has_value());
+    QVERIFY(*parsed == readBack);
 }
 
 void TestDateText::message() {

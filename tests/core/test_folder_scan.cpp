@@ -114,6 +114,35 @@ std::vector<std::string> paths(const ResultsList& list) {
 
 using Paths = std::vector<std::string>;
 
+// /r/ with a chain of `depth` folders "d" below it and one file at the bottom; made up from the
+// path alone, so that a chain far deeper than any call stack costs no memory here.
+class ChainSearch : public DirectorySearch {
+public:
+    explicit ChainSearch(std::size_t depth) : depth_(depth) {}
+    std::size_t subfolderOpens = 0;
+    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+        const std::size_t level = (path.size() - 3) / 2; // "/r/" then "d/" per level
+        if (level < depth_) {
+            return std::make_unique<FakeListing>(std::vector<FakeEntry>{
+                {"f.txt", EntryKind::RegularFile}, {"d", EntryKind::Folder}});
+        }
+        return std::make_unique<FakeListing>(
+            std::vector<FakeEntry>{{"bottom.jpg", EntryKind::RegularFile}});
+    }
+    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
+                                                    std::size_t parentLength) override {
+        if (parentLength + 2 != path.size()) {
+            return nullptr; // not one name below its parent
+        }
+        ++subfolderOpens;
+        return open(path);
+    }
+    std::string currentDirectory() override { return "/r"; }
+
+private:
+    std::size_t depth_;
+};
+
 } // namespace
 
 class TestFolderScan : public QObject {
@@ -129,6 +158,9 @@ private slots:
     void stopInUnreadableFolder();
     void appendSkipsDuplicatesButCounts();
     void counterShowsRowBeingFilled();
+    void servicesWithinALargeFolder();
+    void stopMadeWithinAFolderActsAtItsNextFile();
+    void walksAChainDeeperThanTheCallStack();
 };
 
 void TestFolderScan::listsFilesThenFoldersInOrder() {
@@ -248,6 +280,62 @@ void TestFolderScan::counterShowsRowBeingFilled() {
     const DateSettings settings = dates();
     FolderScan(search, host, list, settings).SearchFiles("/r/sub", "*.*");
     QCOMPARE(host.counters, (std::vector<int>{1, 2}));
+}
+
+// One folder of 1,000 files: serviced on entering, then after every kEntriesPerServicing
+// entries read.
+void TestFolderScan::servicesWithinALargeFolder() {
+    FakeSearch search;
+    for (int i = 0; i < 1000; ++i) {
+        search.folders["/big/"].push_back(
+            {"f" + std::to_string(i) + ".jpg", EntryKind::RegularFile});
+    }
+    FakeHost host;
+    ResultsList list;
+    const DateSettings settings = dates();
+    FolderScan(search, host, list, settings).SearchFiles("/big", "*.*");
+    QCOMPARE(paths(list).size(), std::size_t(1000));
+    QCOMPARE(host.servicings, 1 + 1000 / FolderScan::kEntriesPerServicing);
+}
+
+// The flag is still read only after a listed file: a stop made at a servicing within a folder
+// lets the entry read just before it be listed, and nothing after.
+void TestFolderScan::stopMadeWithinAFolderActsAtItsNextFile() {
+    FakeSearch search;
+    for (int i = 0; i < 1000; ++i) {
+        search.folders["/big/"].push_back(
+            {"f" + std::to_string(i) + ".jpg", EntryKind::RegularFile});
+    }
+    search.folders["/big/"].push_back({"sub", EntryKind::Folder});
+    search.folders["/big/sub/"] = {{"g.jpg", EntryKind::RegularFile}};
+    FakeHost host;
+    host.onService = [&](int servicing) { host.stop = servicing == 2; };
+    ResultsList list;
+    const DateSettings settings = dates();
+    FolderScan(search, host, list, settings).SearchFiles("/big", "*.*");
+    const Paths listed = paths(list);
+    QCOMPARE(listed.size(), std::size_t(FolderScan::kEntriesPerServicing));
+    QCOMPARE(listed.back(),
+             "/big/f" + std::to_string(FolderScan::kEntriesPerServicing - 1) + ".jpg");
+    QCOMPARE(search.opened, (Paths{"/big/"}));
+}
+
+// Each folder is opened one name below its parent, and the depth costs no call stack (a
+// recursion of this depth would overflow it).
+void TestFolderScan::walksAChainDeeperThanTheCallStack() {
+    constexpr std::size_t kDepth = 200000;
+    ChainSearch search(kDepth);
+    FakeHost host;
+    ResultsList list;
+    const DateSettings settings = dates();
+    FolderScan(search, host, list, settings).SearchFiles("/r", "*.jpg");
+    std::string bottom = "/r/";
+    for (std::size_t level = 0; level < kDepth; ++level) {
+        bottom += "d/";
+    }
+    QCOMPARE(paths(list), (Paths{bottom + "bottom.jpg"}));
+    QCOMPARE(search.subfolderOpens, kDepth);
+    QCOMPARE(host.servicings, static_cast<int>(kDepth + 1));
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

@@ -75,7 +75,7 @@ inline RunRecord searchThenSort(const RunSpec& spec) {
         control<QCheckBox>(*form, "AddBox1")->setChecked(i > 0);
         control<QLineEdit>(*form, "Edit2")->setText(QString::fromUtf8(spec.folders[i]));
         control<QComboBox>(*form, "ComboBox1")->setEditText(QStringLiteral("*.*"));
-        QTest::mouseClick(control<QAbstractButton>(*form, "FindBut"), Qt::LeftButton);
+        testing::clickAndRun(control<QAbstractButton>(*form, "FindBut"));
     }
     RunRecord record;
     record.listed = listedPaths(*form);
@@ -93,7 +93,7 @@ inline RunRecord searchThenSort(const RunSpec& spec) {
                          [&spec, &form] { spec.whileSorting(*form); });
         timer.start(0);
     }
-    QTest::mouseClick(control<QAbstractButton>(*form, "SortBut"), Qt::LeftButton);
+    testing::clickAndRun(control<QAbstractButton>(*form, "SortBut"));
     timer.stop();
     record.failures = recorded.failures;
     record.errors = recorded.errors;

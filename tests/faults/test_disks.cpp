@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <memory>
 #include <sys/xattr.h>
@@ -344,7 +346,13 @@ void TestDisks::onEachDisk() {
     struct stat info {};
     QVERIFY(::stat(arrived.c_str(), &info) == 0);
     const std::time_t diskTime = timeAsKeptBy(folder);
-    if (info.st_mtim.tv_sec != diskTime) {
+    // A driver that gives back another time than it was given (fusefat, an hour off in summer)
+    // can't keep a time through a move on its own disk: the time it showed for the source is
+    // set again after the rename, which it stamps with the current time, and comes back off by
+    // that same hour once more. Within that hour the move kept it.
+    const bool drifts = placement == Placement::MoveWithin && diskTime != kOctober2006;
+    if (drifts ? std::abs(info.st_mtim.tv_sec - sourceInfo.st_mtim.tv_sec) > 3600
+               : info.st_mtim.tv_sec != diskTime) {
         problems.push_back("modification time " + std::to_string(info.st_mtim.tv_sec) + ", not " +
                            std::to_string(diskTime));
     }

@@ -9,6 +9,8 @@
 #include "run_harness.h"
 #include "tests/support/mounts.h"
 
+#include <QProgressBar>
+
 using namespace brelk;
 using namespace brelk::faults;
 using brelk::testing::DiskKind;
@@ -199,8 +201,10 @@ void TestPowerCut::cutDuringAndAfterASort() {
     RunSpec spec({src}, base, mode);
     const std::vector<std::string> touched = {src, base + "/2006"};
     std::vector<Cut> taken;
-    spec.whileSorting = [&](TForm1&) {
-        if (!taken.empty() || filesIn(base + "/2006") < kFiles / 2) {
+    // Half-way through the rows: with files given their names in groups, that may be before
+    // any has one, or after some have.
+    spec.whileSorting = [&](TForm1& form) {
+        if (!taken.empty() || form.ProgressBar1->value() < kFiles / 2) {
             return;
         }
         taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
@@ -211,7 +215,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
     QCOMPARE(run.listed.size(), std::size_t{kFiles});
     QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
              qPrintable((run.failures + run.errors).join('\n')));
-    QVERIFY2(taken.size() == 2, "the sort never had half of its files in place");
+    QVERIFY2(taken.size() == 2, "the sort never reached half of its rows");
     QCOMPARE(filesIn(base + "/2006"), std::size_t{kFiles});
     std::vector<std::string> problems;
     for (const Cut& cut : taken) {

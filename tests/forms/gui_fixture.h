@@ -7,9 +7,12 @@
 #include "platform/event_servicer.h"
 #include "platform/transfer_windows.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
+#include <QTest>
 
 #include <fcntl.h>
 #include <memory>
@@ -36,6 +39,14 @@ inline std::unique_ptr<TForm1> makeMainWindow(Recorded& recorded) {
         }));
     form->show();
     return form;
+}
+
+// Clicks a command's button ("Поиск", "Сортировать") and runs the command, which starts only
+// after the click has been handled, as a call posted to the button. Nothing else is delivered
+// first: a zero-time single shot a test posts beforehand runs inside the command's servicing.
+inline void clickAndRun(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(button, QEvent::MetaCall);
 }
 
 inline std::string bytes(const QString& path) {

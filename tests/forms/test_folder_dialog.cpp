@@ -2,6 +2,7 @@
 #include "core/shorten_path.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
+#include "platform/folder_bytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,32 +11,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <ftw.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using brelk::TForm1;
 using brelk::TForm2;
 
 namespace {
 
+// The file system model behind the tree's column of names.
 QFileSystemModel* foldersOf(TForm2& dialog) {
-    return qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
+    auto* names = qobject_cast<QSortFilterProxyModel*>(dialog.FolderView->model());
+    return names != nullptr ? qobject_cast<QFileSystemModel*>(names->sourceModel()) : nullptr;
 }
 
 // Selects path in the tree as a click on it would.
 void selectFolder(TForm2& dialog, const QString& path) {
-    dialog.FolderView->setCurrentIndex(foldersOf(dialog)->index(path));
+    dialog.FolderView->setCurrentIndex(dialog.folderIndex(path));
 }
 
 // The names listed under path, loading them when not yet loaded.
 QStringList childNames(TForm2& dialog, const QString& path) {
-    QFileSystemModel* model = foldersOf(dialog);
-    const QModelIndex parent = model->index(path);
+    QAbstractItemModel* model = dialog.FolderView->model();
+    const QModelIndex parent = dialog.folderIndex(path);
     if (model->canFetchMore(parent)) {
         model->fetchMore(parent);
     }
@@ -46,6 +55,27 @@ QStringList childNames(TForm2& dialog, const QString& path) {
     names.sort();
     return names;
 }
+
+// Removes a tree by its bytes: QTemporaryDir, going by text, cannot remove names that are no
+// UTF-8.
+void removeTree(const QByteArray& path) {
+    ::nftw(
+        path.constData(),
+        [](const char* entry, const struct stat*, int, FTW*) { return ::remove(entry); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// A folder of its own below the temporary one for each case, removed by its bytes at the end.
+struct BytesFolder {
+    explicit BytesFolder(const QString& parent)
+        : text(parent + QStringLiteral("/bytes-") + QString::fromUtf8(QTest::currentDataTag())),
+          bytes(QFile::encodeName(text)) {
+        ::mkdir(bytes.constData(), 0755);
+    }
+    ~BytesFolder() { removeTree(bytes); }
+    QString text;
+    QByteArray bytes;
+};
 
 QString statusFor(const QString& path) {
     return QStringLiteral("  ") +
@@ -73,6 +103,10 @@ private slots:
     void selectionChangeShortensTheLabel();
     void clickOnAFolderSelectsIt_data();
     void clickOnAFolderSelectsIt();
+    void folderNamedInNoUtf8IsUsedByItsBytes_data();
+    void folderNamedInNoUtf8IsUsedByItsBytes();
+    void bytesOfShownPaths_data();
+    void bytesOfShownPaths();
 
 private:
     // Runs opener's click, which shows the dialog modally, and clicks button inside that modal
@@ -111,10 +145,10 @@ bool FolderDialogTest::openAndPress(QPushButton* opener, QPushButton* button) {
 }
 
 void FolderDialogTest::treeHoldsFoldersOnlyUnderSlash() {
-    QFileSystemModel* model = foldersOf(*dialog_);
+    QAbstractItemModel* model = dialog_->FolderView->model();
     const QModelIndex top = dialog_->FolderView->rootIndex();
     QCOMPARE(model->rowCount(top), 1);
-    QCOMPARE(model->filePath(model->index(0, 0, top)), QStringLiteral("/"));
+    QCOMPARE(dialog_->folderPath(model->index(0, 0, top)), QStringLiteral("/"));
 
     QFile file(dir_.path() + QStringLiteral("/notes.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -130,10 +164,9 @@ void FolderDialogTest::treeIsAPlainFolderTree() {
     QCOMPARE(tree->contextMenuPolicy(), Qt::NoContextMenu);
     QVERIFY(!tree->rootIsDecorated());
     QCOMPARE(tree->indentation(), 19);
+    // One column of names: no hidden columns for a screen reader to find.
+    QCOMPARE(tree->model()->columnCount(), 1);
     QVERIFY(!tree->isColumnHidden(0));
-    for (int column = 1; column < tree->model()->columnCount(); ++column) {
-        QVERIFY2(tree->isColumnHidden(column), qPrintable(QString::number(column)));
-    }
 }
 
 void FolderDialogTest::okFillsTheFieldOfTheCurrentTab_data() {
@@ -247,25 +280,119 @@ void FolderDialogTest::clickOnAFolderSelectsIt_data() {
 
 void FolderDialogTest::clickOnAFolderSelectsIt() {
     QFETCH(Qt::MouseButton, button);
-    QFileSystemModel* model = foldersOf(*dialog_);
     QTreeView* tree = dialog_->FolderView;
     dialog_->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
-    for (QModelIndex folder = model->index(deep_).parent(); folder.isValid();
+    for (QModelIndex folder = dialog_->folderIndex(deep_).parent(); folder.isValid();
          folder = folder.parent()) {
         tree->expand(folder);
     }
     // Rows move while folders load and sort, so the index is looked up afresh each time.
     QTRY_VERIFY([&] {
-        tree->scrollTo(model->index(deep_));
-        return tree->viewport()->rect().contains(tree->visualRect(model->index(deep_)));
+        tree->scrollTo(dialog_->folderIndex(deep_));
+        return tree->viewport()->rect().contains(tree->visualRect(dialog_->folderIndex(deep_)));
     }());
 
-    QTest::mouseClick(tree->viewport(), button, {}, tree->visualRect(model->index(deep_)).center());
+    QTest::mouseClick(tree->viewport(), button, {},
+                      tree->visualRect(dialog_->folderIndex(deep_)).center());
 
     QCOMPARE(dialog_->selectedPath(), deep_);
     QCOMPARE(dialog_->Label1->text(),
              QString::fromStdString(brelk::ShortenPath(deep_.toStdString(), 50)));
+}
+
+void FolderDialogTest::folderNamedInNoUtf8IsUsedByItsBytes_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("search tab") << 0;
+    QTest::newRow("sort tab") << 1;
+}
+
+void FolderDialogTest::folderNamedInNoUtf8IsUsedByItsBytes() {
+    QFETCH(int, tab);
+    // "café" in Latin-1: byte 0xE9 alone is no UTF-8.
+    const BytesFolder base(dir_.path());
+    const std::string cafe = base.bytes.toStdString() + "/caf\xE9";
+    QCOMPARE(::mkdir(cafe.c_str(), 0755), 0);
+    QVERIFY(::close(::open((cafe + "/menu.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0);
+    const QString shown = base.text + QStringLiteral("/caf\uFFFD");
+    // The shown text's UTF-8 is another name, which does not exist.
+    QVERIFY(::access(shown.toStdString().c_str(), F_OK) != 0);
+    const brelk::Result<std::string> looked = brelk::folderBytesOf(shown);
+    QVERIFY(looked.ok());
+    QCOMPARE(looked.value(), cafe);
+
+    // As "OK" hands the folder over. (Qt 6 lists no name that is no UTF-8 in the tree, so the
+    // dialog itself cannot be shown one here.)
+    main_->PageControl1->setCurrentIndex(tab);
+    if (tab == 0) {
+        main_->setSearchFolder(looked.value());
+    } else {
+        main_->setSortFolder(looked.value());
+    }
+
+    QLineEdit* edit = tab == 0 ? main_->Edit2 : main_->Edit1;
+    const auto folderBytes = [&] {
+        return tab == 0 ? main_->searchFolderBytes() : main_->sortFolderBytes();
+    };
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(folderBytes(), cafe);
+    if (tab == 0) {
+        main_->FindButClick();
+        QCOMPARE(main_->results().rowCount(), 2);
+        QCOMPARE(main_->results().cell(brelk::ResultsList::Path, 1), cafe + "/menu.txt");
+    }
+    // Once the user edits the text, the text is the folder.
+    edit->setText(base.text);
+    QCOMPARE(folderBytes(), base.bytes.toStdString());
+    edit->setText(shown);
+    QCOMPARE(folderBytes(), cafe);
+}
+
+void FolderDialogTest::bytesOfShownPaths_data() {
+    QTest::addColumn<QByteArrayList>("folders"); // made below the temporary folder
+    QTest::addColumn<QString>("shown");          // below the temporary folder
+    QTest::addColumn<QByteArray>("expected");    // empty: a reason instead
+    QTest::newRow("UTF-8 as it is")
+        << QByteArrayList{"Фото/2006"} << QStringLiteral("/Фото/2006") << QByteArray("/Фото/2006");
+    QTest::newRow("bad byte") << QByteArrayList{"caf\xE9/x"} << QStringLiteral("/caf\uFFFD/x")
+                              << QByteArray("/caf\xE9/x");
+    QTest::newRow("bad bytes in two levels")
+        << QByteArrayList{"\xC0\xC1/\xFF"} << QStringLiteral("/\uFFFD\uFFFD/\uFFFD")
+        << QByteArray("/\xC0\xC1/\xFF");
+    QTest::newRow("beside a file shown alike")
+        << QByteArrayList{"caf\xE9", "caf\xE8.file"} << QStringLiteral("/caf\uFFFD")
+        << QByteArray("/caf\xE9");
+    QTest::newRow("two folders shown alike")
+        << QByteArrayList{"caf\xE9", "caf\xE8"} << QStringLiteral("/caf\uFFFD") << QByteArray();
+    QTest::newRow("gone") << QByteArrayList{} << QStringLiteral("/caf\uFFFD") << QByteArray();
+}
+
+void FolderDialogTest::bytesOfShownPaths() {
+    QFETCH(QByteArrayList, folders);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, expected);
+    const BytesFolder below(dir_.path());
+    const QByteArray& base = below.bytes;
+    for (const QByteArray& folder : folders) {
+        const QByteArray path = base + '/' + folder;
+        if (folder.endsWith(".file")) {
+            QVERIFY(::close(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0);
+            continue;
+        }
+        QByteArray made = base;
+        for (const QByteArray& name : folder.split('/')) {
+            made += '/' + name;
+            QVERIFY(::mkdir(made.constData(), 0755) == 0 || errno == EEXIST);
+        }
+    }
+    const brelk::Result<std::string> bytes = brelk::folderBytesOf(below.text + shown);
+    if (expected.isEmpty()) {
+        QVERIFY(!bytes);
+        QVERIFY(!bytes.reason().empty());
+    } else {
+        QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().c_str());
+        QCOMPARE(QByteArray::fromStdString(bytes.value()), base + expected);
+    }
 }
 
 QTEST_MAIN(FolderDialogTest)

@@ -2,6 +2,8 @@
 #include "gui_fixture.h"
 
 #include "forms/radio_group.h"
+#include "forms/results_grid.h"
+#include "platform/locale_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +40,11 @@ private slots:
     void gridPresentation();
     void resetRestoresColumnWidths();
     void resetLeavesEditsAlone();
+    void typedPatternIsNotAddedToTheList();
+    void datesShowWholeInTheirCells();
+    void dateColumnsFitEveryLocale();
+    void dateColumnsOfAWindowInAWideLocale_data();
+    void dateColumnsOfAWindowInAWideLocale();
     void menu();
     void exitClosesTheWindow();
     void elapsedTimeText();
@@ -255,6 +263,115 @@ void TestMainWindow::resetLeavesEditsAlone() {
     QCOMPARE(form_->ProgressBar1->maximum(), 7);
     QCOMPARE(form_->ProgressBar1->value(), 0);
     QVERIFY(!form_->SortBut->isEnabled());
+}
+
+void TestMainWindow::typedPatternIsNotAddedToTheList() {
+    const QStringList items{"*.*", "*.jpg", "*.gif", "*.bmp", "*.txt", "*.rar", "readme.txt"};
+    form_->activateWindow();
+    form_->ComboBox1->setFocus();
+    form_->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form_->ComboBox1->lineEdit(), "*.png");
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_Return);
+    QCOMPARE(form_->ComboBox1->currentText(), "*.png");
+    QStringList listed;
+    for (int i = 0; i < form_->ComboBox1->count(); ++i) {
+        listed << form_->ComboBox1->itemText(i);
+    }
+    QCOMPARE(listed, items);
+}
+
+void TestMainWindow::datesShowWholeInTheirCells() {
+    // The widest date of a year, digits as wide as they come in this font.
+    const QString date = "28.12.2026";
+    QTableView* grid = form_->StringGrid1;
+    ResultsList& list = form_->results();
+    list.setRowCount(3);
+    list.setCell(ResultsList::Created, 1, date.toStdString());
+    list.setCell(ResultsList::Modified, 1, date.toStdString());
+    list.emptyRow(2);
+    form_->syncView();
+    grid->clearSelection();
+    grid->setCurrentIndex({});
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+
+    const QFontMetrics metrics(grid->font());
+    for (const int column : {int(ResultsList::Created), int(ResultsList::Modified)}) {
+        // Drawn a couple of pixels in, the whole text inside the cell (its grid line aside).
+        QVERIFY2(metrics.horizontalAdvance(date) <= grid->columnWidth(column) - kGridTextInset - 1,
+                 qPrintable(QString::number(metrics.horizontalAdvance(date))));
+        // The cell shows the text as written, not "28.12.2…": the same pixels as the text drawn
+        // by hand into an empty cell of the column.
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        const QImage shown = grid->viewport()->grab(cell).toImage();
+        QImage expected =
+            grid->viewport()->grab(grid->visualRect(grid->model()->index(1, column))).toImage();
+        QPainter painter(&expected);
+        painter.setFont(grid->font());
+        painter.setPen(grid->palette().color(QPalette::Active, QPalette::Text));
+        painter.drawText(QRect(kGridTextInset, 0, cell.width() - kGridTextInset, cell.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, date);
+        painter.end();
+        QCOMPARE(shown, expected);
+    }
+}
+
+void TestMainWindow::dateColumnsFitEveryLocale() {
+    const QFontMetrics metrics(form_->StringGrid1->font());
+    QStringList cut;
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        const DateSettings settings = dateSettingsOf(locale);
+        const int width = dateColumnWidth(metrics, settings, 58);
+        QVERIFY(width >= 58);
+        for (int month = 1; month <= 12; ++month) {
+            for (const int day : {8, 28}) {
+                const QString text =
+                    QString::fromStdString(formatDate(CivilDate{2026, month, day}, settings));
+                if (metrics.horizontalAdvance(text) > width - kGridTextInset - 1) {
+                    cut << locale.name() + ": " + text;
+                }
+            }
+        }
+        // Every short format has its four-digit year.
+        const QString text = QString::fromStdString(formatDate(CivilDate{2026, 12, 28}, settings));
+        QVERIFY2(text.contains("2026"), qPrintable(locale.name() + ": " + text));
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.mid(0, 20).join('\n')));
+    // Where the design width holds them, the columns keep it.
+    QCOMPARE(dateColumnWidth(metrics, dateSettingsOf(QLocale(QLocale::Russian)), 58), 58);
+}
+
+void TestMainWindow::dateColumnsOfAWindowInAWideLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("ru_RU") << "ru_RU";
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("bg_BG") << "bg_BG"; // "28.12.2026 г."
+    QTest::newRow("hu_HU") << "hu_HU"; // "2026. 12. 28."
+}
+
+void TestMainWindow::dateColumnsOfAWindowInAWideLocale() {
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    TForm1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* grid = window.StringGrid1;
+    const QFontMetrics metrics(grid->font());
+    const QString date =
+        QString::fromStdString(formatDate(CivilDate{2026, 12, 28}, window.dateSettings()));
+    for (const int column : {int(ResultsList::Created), int(ResultsList::Modified)}) {
+        QVERIFY(grid->columnWidth(column) >= 58);
+        QVERIFY2(metrics.horizontalAdvance(date) <= grid->columnWidth(column) - kGridTextInset - 1,
+                 qPrintable(date));
+    }
+    // What the dates gain the paths give: the extension column stays in sight.
+    int total = 0;
+    for (int column = 0; column < ResultsList::kColumns; ++column) {
+        total += grid->columnWidth(column);
+    }
+    QVERIFY2(total <= 596, qPrintable(QString::number(total)));
+    QVERIFY(grid->columnViewportPosition(ResultsList::Extension) + 35 <= grid->viewport()->width());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 void TestMainWindow::menu() {

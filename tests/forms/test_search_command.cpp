@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace brelk;
@@ -36,6 +39,7 @@ private slots:
     void clearDuringScan();
     void statusColourAfterSearch();
     void datesAreLocalAndFourDigitYears();
+    void timesBeyondTheYearsOfADateTextReadBack();
     void closingTheWindowStopsTheScan();
     void nonUtf8NameShownWithReplacementKeptAsBytes();
 
@@ -79,7 +83,7 @@ void TestSearchCommand::cleanup() {
 void TestSearchCommand::search(const QString& folder, const QString& pattern) {
     form_->Edit2->setText(folder);
     form_->ComboBox1->setEditText(pattern);
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
 }
 
 QStringList TestSearchCommand::listedPaths() const {
@@ -111,7 +115,7 @@ void TestSearchCommand::searchListsTheTree() {
 }
 
 void TestSearchCommand::searchInDefaultStateFindsNothing() {
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QCOMPARE(form_->results().rowCount(), 2);
     QVERIFY(form_->results().cell(1, 1).empty());
     QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
@@ -217,6 +221,39 @@ void TestSearchCommand::datesAreLocalAndFourDigitYears() {
     search(dir_.path() + "/tree/sub1", "*.*");
     // 22:30 UTC on 31 July 2006 is 1 August in Berlin's summer time.
     QCOMPARE(form_->results().cell(3, 1), std::string("01.08.2006"));
+}
+
+// Files last written in year 0 and in year 10000 (a tmpfs keeps such times) are listed between
+// ordinary ones with the first and the last date a text holds, and every date text reads back.
+void TestSearchCommand::timesBeyondTheYearsOfADateTextReadBack() {
+    const std::string top = root_ + "/odd-times";
+    QCOMPARE(::mkdir(top.c_str(), 0755), 0);
+    if (::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=16m") != 0) {
+        QSKIP("mounting a tmpfs needs root (or CAP_SYS_ADMIN); run the suite as root");
+    }
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        top.c_str(), [](const char* path) { ::umount2(path, MNT_DETACH); });
+    const std::time_t year0 = -62152833600;     // 0000-06-15 12:00 UTC
+    const std::time_t year10000 = 253416686400; // 10000-06-15 12:00 UTC
+    QVERIFY(writeFile(top + "/a.jpg", "a", 1154385000));
+    QVERIFY(writeFile(top + "/b.jpg", "b", year0));
+    QVERIFY(writeFile(top + "/c.jpg", "c", year10000));
+    QVERIFY(writeFile(top + "/d.jpg", "d", 1154385000));
+    search(QString::fromStdString(top), "*.jpg");
+    std::map<std::string, std::string> modified;
+    for (int row = 1; row < form_->results().rowCount(); ++row) {
+        const std::string path = form_->results().cell(ResultsList::Path, row);
+        modified[path.substr(path.rfind('/') + 1)] =
+            form_->results().cell(ResultsList::Modified, row);
+        for (const int column : {ResultsList::Created, ResultsList::Modified}) {
+            const std::string& text = form_->results().cell(column, row);
+            QVERIFY2(parseDate(text, form_->dateSettings()).has_value(), text.c_str());
+        }
+    }
+    QCOMPARE(modified, (std::map<std::string, std::string>{{"a.jpg", "01.08.2006"},
+                                                           {"b.jpg", "01.01.0001"},
+                                                           {"c.jpg", "31.12.9999"},
+                                                           {"d.jpg", "01.08.2006"}}));
 }
 
 void TestSearchCommand::closingTheWindowStopsTheScan() {

@@ -4,6 +4,7 @@
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -27,6 +28,15 @@ namespace {
 constexpr std::time_t kOctober2006 = 1161691200;
 constexpr std::time_t kMarch2007 = 1173096000;
 
+// "f3.jpg". Built by appending: GCC 12 at -O3 warns of an overlapping copy inside
+// "f" + std::string (-Wrestrict), wrongly.
+std::string numbered(const char* prefix, int number, const char* suffix = "") {
+    std::string text(prefix);
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 } // namespace
 
 class TestSortCommand : public QObject {
@@ -46,6 +56,7 @@ private slots:
     void sortAgainAfterACancelSkipsIdenticalFiles();
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
+    void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
     void folderDeletedDuringTheSortIsMadeAgain();
@@ -90,14 +101,14 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
 void TestSortCommand::searchAll() {
     form_->Edit2->setText(QString::fromStdString(src_));
     form_->ComboBox1->setEditText("*.*");
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QVERIFY(form_->SortBut->isEnabled());
 }
 
 void TestSortCommand::sortInto(const std::string& base) {
     form_->PageControl1->setCurrentIndex(1);
     form_->Edit1->setText(QString::fromStdString(base));
-    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+    clickAndRun(form_->SortBut);
 }
 
 void TestSortCommand::copyByModificationDateWithMonthAndDay() {
@@ -107,10 +118,9 @@ void TestSortCommand::copyByModificationDateWithMonthAndDay() {
     form_->MonthChk->setChecked(true);
     form_->DayChk->setChecked(true);
     sortInto(dst_);
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const std::string october = russian.standaloneMonthName(10).toStdString(); // "октябрь"
-    const std::string march = russian.standaloneMonthName(3).toStdString();
-    QCOMPARE(october, std::string("октябрь"));
+    // The stand-alone name with a capital, as glibc and Windows write it.
+    const std::string october = "Октябрь";
+    const std::string march = "Март";
     QCOMPARE(readFile(dst_ + "/2006/" + october + "/24/a.jpg"), std::string("AAA"));
     QCOMPARE(readFile(dst_ + "/2007/" + march + "/05/b.txt"), std::string("BB"));
     QCOMPARE(readFile(src_ + "/a.jpg"), std::string("AAA")); // a copy leaves the source
@@ -211,7 +221,7 @@ void TestSortCommand::emptyListInExtensionModeTouchesNothing() {
 
 void TestSortCommand::cancelDuringSort() {
     for (int i = 0; i < 5; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
@@ -231,16 +241,67 @@ void TestSortCommand::cancelDuringSort() {
     QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
-        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+        copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 2);
+}
+
+void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
+    }
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dst_));
+    const auto press = [](QWidget* button) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    const auto copied = [this] {
+        int count = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            count += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
+        }
+        return count;
+    };
+
+    // The click the press makes has been handled before the sort begins.
+    int copiedWhenClickHandled = -1;
+    connect(form_->SortBut, &QAbstractButton::clicked, this,
+            [&] { copiedWhenClickHandled = exists(dst_) ? copied() : 0; });
+    press(form_->SortBut);
+    // The press has returned and the sort has not begun.
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(!exists(dst_));
+
+    // "Отмена", pressed the same way once three rows are done, stops the sort there. The press
+    // arrives a moment later, so the sort is held at that servicing until it has.
+    bool cancelled = false;
+    QTimer* timer = new QTimer(form_.get());
+    connect(timer, &QTimer::timeout, this, [&] {
+        if (!cancelled && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+            cancelled = true;
+            press(form_->Cancel2);
+            QVERIFY(QTest::qWaitFor([] { return bool(StopRequested); }));
+        }
+    });
+    timer->start(0);
+    QTRY_VERIFY(cancelled && !form_->Cancel2->isEnabled());
+    timer->stop();
+    QCOMPARE(copiedWhenClickHandled, 0);
+    QCOMPARE(copied(), 3);
+    QCOMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QVERIFY(recorded_.failures.isEmpty());
 }
 
 // "Поиск", "clear" and the append box would rewrite the list the sort is reading: they are off
 // from the sort's start until the window is idle again.
 void TestSortCommand::listCannotBeRewrittenDuringASort() {
     for (int i = 0; i < 4; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x", kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
     QTimer* timer = new QTimer(form_.get());
@@ -262,7 +323,7 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
     QVERIFY(tried);
     int copied = 0;
     for (int i = 0; i < 4; ++i) {
-        copied += exists(dst_ + "/2006/f" + std::to_string(i) + ".jpg") ? 1 : 0;
+        copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 4);
     QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
@@ -367,7 +428,7 @@ void TestSortCommand::folderThatCannotBeMadeIsReported() {
 
 void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     for (int i = 0; i < 3; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), numbered("x", i), kOctober2006);
     }
     searchAll();
     const std::string second = form_->results().cell(1, 2);
@@ -412,7 +473,7 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
     QVERIFY(other.isValid());
     src_ = bytes(other.path());
     for (int i = 0; i < 4; ++i) {
-        makeSource("f" + std::to_string(i) + ".jpg", "x" + std::to_string(i), kOctober2006);
+        makeSource(numbered("f", i, ".jpg"), numbered("x", i), kOctober2006);
     }
     searchAll();
     std::vector<std::string> rows;
@@ -438,7 +499,7 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
         const std::string name = rows[i].substr(rows[i].rfind('/') + 1);
         if (i < done) {
             QVERIFY2(!exists(rows[i]), rows[i].c_str());
-            QCOMPARE(readFile(dst_ + "/2006/" + name), "x" + name.substr(1, 1));
+            QCOMPARE(readFile(dst_ + "/2006/" + name), numbered("x", name[1] - '0'));
         } else {
             QVERIFY2(exists(rows[i]), rows[i].c_str());
             QVERIFY(!exists(dst_ + "/2006/" + name));

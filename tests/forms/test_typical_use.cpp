@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,8 +34,7 @@ constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
 void chooseInDialogWhenItOpens(TForm2& dialog, const QString& folder) {
     QTimer::singleShot(0, &dialog, [&dialog, folder] {
         QVERIFY(dialog.isModal() && dialog.isVisible());
-        auto* model = qobject_cast<QFileSystemModel*>(dialog.FolderView->model());
-        dialog.FolderView->setCurrentIndex(model->index(folder));
+        dialog.FolderView->setCurrentIndex(dialog.folderIndex(folder));
         QTest::mouseClick(dialog.OKbtn1, Qt::LeftButton);
     });
 }
@@ -96,7 +94,7 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
 
     // 3. A pattern and "Поиск".
     form_->ComboBox1->setEditText("*.jpg");
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
     QCOMPARE(form_->results().rowCount(), 3);
     QVERIFY(form_->SortBut->isEnabled());
@@ -112,13 +110,13 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
 
     // 5. "Сортировать".
-    QTest::mouseClick(form_->SortBut, Qt::LeftButton);
+    clickAndRun(form_->SortBut);
     QCOMPARE(form_->Edit1->text(), sorted + "/");
     QVERIFY(recorded_.failures.isEmpty());
     QVERIFY(recorded_.errors.isEmpty());
 
     // 6. The files are in their folders; the sources are gone; the window is idle again.
-    const std::string october = sorted.toStdString() + "/2006/октябрь/";
+    const std::string october = sorted.toStdString() + "/2006/Октябрь/";
     QCOMPARE(readFile(october + "море.jpg"), std::string("sea"));
     QCOMPARE(readFile(october + "дача.JPG"), std::string("dacha"));
     QVERIFY(!exists(bytes(photos + "/море.jpg")));
@@ -153,7 +151,7 @@ void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
     });
     timer->start(0);
     form_->Edit2->setText(QString::fromStdString(tree));
-    QTest::mouseClick(form_->FindBut, Qt::LeftButton);
+    clickAndRun(form_->FindBut);
     timer->stop();
     QVERIFY(shownDuringSearch);
     QVERIFY(closedDuringSearch);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 using brelk::CivilDate;
 using brelk::LocalDates;
@@ -49,6 +50,18 @@ void TestLocalDates::dateOf_data() {
         << QByteArray("America/New_York") << qint64(1154385000) << CivilDate{2006, 7, 31};
     QTest::newRow("UTC") << QByteArray("UTC") << qint64(0) << CivilDate{1970, 1, 1};
     QTest::newRow("before 1970") << QByteArray("UTC") << qint64(-86401) << CivilDate{1969, 12, 30};
+    // Beyond the years a date text holds: the date at that end.
+    QTest::newRow("year 0") << QByteArray("UTC") << qint64(-62152833600) << CivilDate{1, 1, 1};
+    QTest::newRow("year 10000") << QByteArray("UTC") << qint64(253416686400)
+                                << CivilDate{9999, 12, 31};
+    // 9999-12-31 23:59:59 UTC is already 10000 in Berlin.
+    QTest::newRow("last second, east of UTC")
+        << QByteArray("Europe/Berlin") << qint64(253402300799) << CivilDate{9999, 12, 31};
+    QTest::newRow("earliest instant")
+        << QByteArray("Europe/Berlin") << std::numeric_limits<qint64>::min() << CivilDate{1, 1, 1};
+    QTest::newRow("latest instant")
+        << QByteArray("Europe/Berlin") << std::numeric_limits<qint64>::max()
+        << CivilDate{9999, 12, 31};
     QTest::newRow("half-hour zone")
         << QByteArray("Asia/Kolkata") << qint64(1154385000) << CivilDate{2006, 8, 1};
 }

@@ -12,7 +12,9 @@ private slots:
     void everyLocaleReadsItsDatesBack();
     void twoDigitYearFormatsAreWidened_data();
     void twoDigitYearFormatsAreWidened();
-    void standaloneMonthNamesAndTimeSeparator();
+    void monthFolderNamesAreCapitalised_data();
+    void monthFolderNamesAreCapitalised();
+    void timeSeparator();
 };
 
 void TestLocaleSettings::everyLocaleReadsItsDatesBack() {
@@ -56,10 +58,44 @@ void TestLocaleSettings::twoDigitYearFormatsAreWidened() {
     QCOMPARE(QString::fromStdString(formatDate(CivilDate{2006, 10, 24}, settings)), expected);
 }
 
-void TestLocaleSettings::standaloneMonthNamesAndTimeSeparator() {
+void TestLocaleSettings::monthFolderNamesAreCapitalised_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("october");
+    QTest::addColumn<QString>("octoberInDate");
+    QTest::addColumn<QString>("january");
+    // The nominative form names a folder, with a capital as glibc and Windows write it; the form
+    // inside a date ("октября") stays as the locale writes it.
+    QTest::newRow("ru") << "ru_RU"
+                        << "Октябрь"
+                        << "октября"
+                        << "Январь";
+    QTest::newRow("uk") << "uk_UA"
+                        << "Жовтень"
+                        << "жовтня"
+                        << "Січень";
+    QTest::newRow("en") << "en_US"
+                        << "October"
+                        << "October"
+                        << "January";
+    QTest::newRow("de") << "de_DE"
+                        << "Oktober"
+                        << "Oktober"
+                        << "Januar";
+}
+
+void TestLocaleSettings::monthFolderNamesAreCapitalised() {
+    QFETCH(QString, locale);
+    QFETCH(QString, october);
+    QFETCH(QString, octoberInDate);
+    QFETCH(QString, january);
+    const DateSettings settings = dateSettingsOf(QLocale(locale));
+    QCOMPARE(QString::fromStdString(settings.longMonthNames[9]), october);
+    QCOMPARE(QString::fromStdString(settings.longMonthNamesInDate[9]), octoberInDate);
+    QCOMPARE(QString::fromStdString(settings.longMonthNames[0]), january);
+}
+
+void TestLocaleSettings::timeSeparator() {
     const DateSettings russian = dateSettingsOf(QLocale(QLocale::Russian, QLocale::Russia));
-    // The nominative form names a folder; "октября" is the form inside a date.
-    QCOMPARE(QString::fromStdString(russian.longMonthNames[9]), "октябрь");
     QCOMPARE(QString::fromStdString(russian.timeSeparator), ":");
     const DateSettings finnish = dateSettingsOf(QLocale(QLocale::Finnish, QLocale::Finland));
     QCOMPARE(QString::fromStdString(finnish.timeSeparator), ".");

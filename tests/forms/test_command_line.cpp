@@ -1,0 +1,225 @@
+// The command line: read before the application exists, answered by the real program without a
+// display, and a folder given on it put into the search tab as its bytes.
+#include "brelk_config.h"
+#include "forms/command_line.h"
+#include "gui_fixture.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+Q_DECLARE_METATYPE(brelk::CommandLine::Action)
+
+namespace {
+
+std::vector<std::string> argumentsOf(const QList<QByteArray>& given) {
+    std::vector<std::string> arguments{"brelk"};
+    for (const QByteArray& argument : given) {
+        arguments.push_back(argument.toStdString());
+    }
+    return arguments;
+}
+
+const char* const kUsage = "Использование: brelk";
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void parse_data();
+    void parse();
+    void programAnswersWithoutDisplay_data();
+    void programAnswersWithoutDisplay();
+    void folderArgumentFillsTheSearchEdit_data();
+    void folderArgumentFillsTheSearchEdit();
+
+private:
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestCommandLine::cleanup() {
+    form_.reset();
+}
+
+void TestCommandLine::parse_data() {
+    using Action = CommandLine::Action;
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<Action>("action");
+    // Run: the folder; Error: a fragment of the reason.
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray home = "/home/ольга";
+    QTest::newRow("nothing") << QList<QByteArray>{} << home << Action::Run << QByteArray();
+    QTest::newRow("absolute") << QList<QByteArray>{"/srv/фото"} << home << Action::Run
+                              << QByteArray("/srv/фото");
+    QTest::newRow("absolute, no UTF-8")
+        << QList<QByteArray>{"/srv/caf\xe9"} << home << Action::Run << QByteArray("/srv/caf\xe9");
+    QTest::newRow("relative") << QList<QByteArray>{"Photos/2006"} << home << Action::Run
+                              << home + "/Photos/2006";
+    QTest::newRow("relative, no UTF-8")
+        << QList<QByteArray>{"d\xe9j\xe0"} << home << Action::Run << home + "/d\xe9j\xe0";
+    QTest::newRow("relative, current folder unknown")
+        << QList<QByteArray>{"Photos"} << QByteArray() << Action::Run << QByteArray("Photos");
+    QTest::newRow("relative to the root")
+        << QList<QByteArray>{"srv"} << QByteArray("/") << Action::Run << QByteArray("/srv");
+    QTest::newRow("dot") << QList<QByteArray>{"."} << home << Action::Run << home;
+    QTest::newRow("dot slash") << QList<QByteArray>{"./"} << home << Action::Run << home;
+    QTest::newRow("dot slashes") << QList<QByteArray>{".//./Photos"} << home << Action::Run
+                                 << home + "/Photos";
+    QTest::newRow("dash after --")
+        << QList<QByteArray>{"--", "-odd"} << home << Action::Run << home + "/-odd";
+    QTest::newRow("empty folder") << QList<QByteArray>{""} << home << Action::Run << QByteArray();
+    QTest::newRow("Qt's options are left to Qt")
+        << QList<QByteArray>{"-platform", "offscreen", "-style=Fusion", "/srv", "--reverse"} << home
+        << Action::Run << QByteArray("/srv");
+
+    for (const char* help : {"-h", "--help", "-?"}) {
+        QTest::newRow(help) << QList<QByteArray>{help} << home << Action::Help << QByteArray();
+    }
+    QTest::newRow("help beside a folder")
+        << QList<QByteArray>{"/srv", "--help"} << home << Action::Help << QByteArray();
+    for (const char* version : {"-v", "--version"}) {
+        QTest::newRow(version) << QList<QByteArray>{version} << home << Action::Version
+                               << QByteArray();
+    }
+
+    QTest::newRow("unknown option") << QList<QByteArray>{"--bogus", "/srv"} << home << Action::Error
+                                    << QByteArray("неизвестный параметр «--bogus»");
+    QTest::newRow("short options are not combined")
+        << QList<QByteArray>{"-hv"} << home << Action::Error
+        << QByteArray("неизвестный параметр «-hv»");
+    QTest::newRow("two folders") << QList<QByteArray>{"/a", "/b\xe9"} << home << Action::Error
+                                 << QByteArray("лишний аргумент «/b\xe9»");
+    QTest::newRow("value on a switch") << QList<QByteArray>{"--version=2"} << home << Action::Error
+                                       << QByteArray("не принимает значения");
+    QTest::newRow("missing value") << QList<QByteArray>{"-style"} << home << Action::Error
+                                   << QByteArray("после «-style» нужно значение");
+}
+
+void TestCommandLine::parse() {
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, current);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QByteArray, expected);
+
+    const CommandLine line = parseCommandLine(argumentsOf(arguments), current.toStdString());
+    QCOMPARE(line.action, action);
+    switch (action) {
+    case CommandLine::Action::Run:
+        QCOMPARE(line.folder, expected.toStdString());
+        break;
+    case CommandLine::Action::Error:
+        QVERIFY2(line.message.starts_with("brelk: "), line.message.c_str());
+        QVERIFY2(line.message.find(expected.toStdString()) != std::string::npos,
+                 line.message.c_str());
+        QVERIFY(line.message.find(kUsage) != std::string::npos);
+        break;
+    case CommandLine::Action::Help:
+        QVERIFY(line.message.starts_with(kUsage));
+        break;
+    case CommandLine::Action::Version:
+        QCOMPARE(line.message, std::string("brelk ") + BRELK_VERSION + "\n");
+        break;
+    }
+}
+
+void TestCommandLine::programAnswersWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QString("brelk " BRELK_VERSION "\n") << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QString(kUsage) << QString();
+    QTest::newRow("-h with a folder")
+        << QStringList{"/srv", "-h"} << 0 << QString(kUsage) << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
+                                    << QString("brelk: неизвестный параметр «--bogus»\n") + kUsage;
+    QTest::newRow("two folders") << QStringList{"/a", "/b"} << 2 << QString()
+                                 << QString("brelk: ожидается одна папка");
+}
+
+// The program itself, with no display at all: had it made its QApplication first, Qt would
+// have aborted for want of one.
+void TestCommandLine::programAnswersWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(BRELK_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString standardOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString standardErr = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), status);
+    // Each answer on its own stream, and nothing on the other.
+    if (out.isEmpty()) {
+        QCOMPARE(standardOut, QString());
+    } else {
+        QVERIFY2(standardOut.startsWith(out), qPrintable(standardOut));
+    }
+    if (err.isEmpty()) {
+        QCOMPARE(standardErr, QString());
+    } else {
+        QVERIFY2(standardErr.startsWith(err), qPrintable(standardErr));
+    }
+}
+
+void TestCommandLine::folderArgumentFillsTheSearchEdit_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("UTF-8") << QByteArray("фото 2006");
+    QTest::newRow("byte 0xE9, no UTF-8") << QByteArray("caf\xe9");
+}
+
+// As main() does it: the parsed command line applied to the main window; then a search of that
+// folder finds its file, and a folder typed over it is searched instead.
+void TestCommandLine::folderArgumentFillsTheSearchEdit() {
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string root = bytes(dir.path());
+    const std::string folder = root + "/" + name.toStdString();
+    QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+    QVERIFY(writeFile(folder + "/a.jpg", "data"));
+
+    const CommandLine line = parseCommandLine({"brelk", name.toStdString()}, root);
+    QCOMPARE(line.action, CommandLine::Action::Run);
+    QCOMPARE(line.folder, folder);
+    form_ = makeMainWindow(recorded_);
+    applyCommandLine(line, *form_);
+    QCOMPARE(form_->Edit2->text(), QString::fromUtf8(folder.data(), qsizetype(folder.size())));
+    QCOMPARE(form_->searchFolderBytes(), folder);
+
+    form_->FindButClick();
+    QTRY_COMPARE(form_->results().rowCount(), 2);
+    QCOMPARE(form_->results().cell(ResultsList::Path, 1), folder + "/a.jpg");
+    QVERIFY(recorded_.errors.isEmpty());
+
+    // The edit's own text from the moment the user changes it.
+    QTest::keyClick(form_->Edit2, Qt::Key_End);
+    QTest::keyClicks(form_->Edit2, "/x");
+    QCOMPARE(form_->searchFolderBytes(), form_->Edit2->text().toStdString());
+    QCOMPARE(QProcess::execute("rm", {"-rf", dir.path()}), 0);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "test_command_line.moc"
