@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -77,6 +78,30 @@ inline void figure(const char* name, double value) {
 
 inline void figure(const char* name, long long value) {
     std::printf("%s: %lld\n", name, value);
+    std::fflush(stdout);
+}
+
+// brelk_latency_fs's counters, when BRELK_BENCH_FS_STATS names its counters file (bench/run
+// nas): truncating the file resets them; its "name: value" lines are printed after PREFIX.
+inline const char* fsStatsFile() {
+    return std::getenv("BRELK_BENCH_FS_STATS");
+}
+
+inline void resetFsStats() {
+    if (const char* path = fsStatsFile()) {
+        std::ofstream(path, std::ios::trunc);
+    }
+}
+
+inline void printFsStats(const char* prefix) {
+    const char* path = fsStatsFile();
+    if (path == nullptr) {
+        return;
+    }
+    std::ifstream stats(path);
+    for (std::string line; std::getline(stats, line);) {
+        std::printf("%s%s\n", prefix, line.c_str());
+    }
     std::fflush(stdout);
 }
 

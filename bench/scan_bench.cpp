@@ -3,6 +3,8 @@
 //   brelk_bench_scan memory TREE          heap per listed row beyond the path's own bytes
 //   brelk_bench_scan append TREE ROUNDS   appending search over a list that holds the files
 //   brelk_bench_scan only TREE ROUNDS     the search alone, for a profiler
+// Under bench/run nas, "time" also prints the file system's call counters over the first
+// round's search and find, as "scan fs NAME: VALUE" and "find fs NAME: VALUE" lines.
 #include "bench_common.h"
 
 #include "platform/event_servicer.h"
@@ -80,8 +82,16 @@ int timeAgainstFind(TForm1& form, const char* tree, int rounds) {
     long servicings = 0;
     for (int round = 0; round < rounds; ++round) {
         double scan = 0;
+        resetFsStats();
         const Servicings seen = searchTimed(form, scan);
+        if (round == 0) {
+            printFsStats("scan fs ");
+        }
+        resetFsStats();
         const double found = timeCommand(find);
+        if (round == 0) {
+            printFsStats("find fs ");
+        }
         scans.push_back(scan);
         finds.push_back(found);
         ratios.push_back(scan / found);

@@ -3,7 +3,8 @@
 // lists every file below SRC (not timed), then sorts them into DEST by modification date with
 // month and day levels, and prints the sort's wall time. "resort" copies them, then lists and
 // sorts them again with "Пропускать одинаковые" checked, and prints both times. Failure boxes
-// never block: they are counted.
+// never block: they are counted. Under bench/run nas, the file system's call counters over the
+// (first) sort are printed too, as "fs NAME: VALUE" lines.
 #include "bench_common.h"
 
 #include "forms/radio_group.h"
@@ -56,7 +57,9 @@ int main(int argc, char** argv) {
         return secondsSince(start);
     };
     const int rows = search();
+    resetFsStats();
     const double seconds = sort();
+    printFsStats("fs ");
     if (resort) {
         search();
         form.SkipIdenticalChk->setChecked(true);
