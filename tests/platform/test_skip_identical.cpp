@@ -1,6 +1,7 @@
 // Files whose identical twin already stands in the destination are not written again.
 #include "platform/file_transfer.h"
 #include "platform/open_folder.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,24 +13,10 @@
 #include <unistd.h>
 
 using namespace brelk;
+using brelk::testing::readFile;
+using brelk::testing::writeFile;
 
 namespace {
-
-bool writeFile(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool done =
-        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ::close(fd);
-    return done;
-}
-
-std::string readFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
-}
 
 QStringList namesIn(const std::string& folder) {
     QStringList names = QDir(QString::fromStdString(folder)).entryList(QDir::Files);

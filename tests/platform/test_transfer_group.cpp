@@ -3,6 +3,7 @@
 #include "platform/file_transfer.h"
 #include "platform/open_folder.h"
 #include "platform/transfer_reason.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QTest>
@@ -13,33 +14,10 @@
 #include <unistd.h>
 
 using namespace brelk;
+using brelk::testing::readFile;
+using brelk::testing::writeFile;
 
 namespace {
-
-bool writeFile(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool done =
-        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ::close(fd);
-    return done;
-}
-
-std::string readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return "<missing>";
-    }
-    std::string content;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
-}
 
 bool exists(const std::string& path) {
     struct stat info {};
