@@ -11,6 +11,13 @@ static void initTranslationResources() {
 
 namespace brelk {
 
+namespace {
+
+// The resource folder cmake/Translations.cmake embeds the compiled translations in.
+constexpr const char* kProgramTranslations = ":/i18n";
+
+} // namespace
+
 InstalledTranslations::InstalledTranslations(UiLanguage language, const QString& qtTranslations) {
     initTranslationResources();
     if (language == UiLanguage::Russian) {

@@ -31,7 +31,4 @@ private:
     std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 
-// Where the built-in translations are, as a resource folder.
-inline constexpr const char* kProgramTranslations = ":/i18n";
-
 } // namespace brelk
