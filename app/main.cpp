@@ -3,31 +3,28 @@
 #include "forms/command_line.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
+#include "forms/translations.h"
 #include "platform/current_folder.h"
+#include "platform/ui_languages.h"
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char* argv[]) {
-    // Read before QApplication, which needs a display: --help and --version answer without one.
+    const std::vector<std::string> arguments(argv, argv + argc);
     const brelk::Result<std::string> currentFolder = brelk::currentFolder();
-    const brelk::CommandLine commandLine =
-        brelk::parseCommandLine(std::vector<std::string>(argv, argv + argc),
-                                currentFolder ? currentFolder.value() : std::string());
-    switch (commandLine.action) {
-    case brelk::CommandLine::Action::Help:
-    case brelk::CommandLine::Action::Version:
-        std::fputs(commandLine.message.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    case brelk::CommandLine::Action::Error:
-        std::fputs(commandLine.message.c_str(), stderr);
-        return brelk::kCommandLineErrorStatus;
-    case brelk::CommandLine::Action::Run:
-        break;
+    const std::string current = currentFolder ? currentFolder.value() : std::string();
+    const brelk::UiLanguage language = brelk::chooseUiLanguage(brelk::userUiLanguages());
+    const brelk::CommandLine commandLine = brelk::parseCommandLine(arguments, current);
+    // QApplication needs a display: --help, --version and a refusal answer without one, in a
+    // core application that holds only the translation, read again to be worded in it.
+    if (commandLine.action != brelk::CommandLine::Action::Run) {
+        QCoreApplication app(argc, argv);
+        const brelk::InstalledTranslations translations(language);
+        return brelk::answerCommandLine(brelk::parseCommandLine(arguments, current));
     }
 
     QApplication app(argc, argv);
+    const brelk::InstalledTranslations translations(language);
     QApplication::setApplicationName(QStringLiteral("Brelk"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brelk.Brelk"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -91,7 +91,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         if (!staged) {
             // The folder may have gone meanwhile: the next row opens it afresh.
             folders.forget();
-            if (staged.reason() != kReasonCancelled) {
+            if (staged.reason() != uiText(kReasonCancelled)) {
                 host.reportFailure(source, staged.reason());
             }
         }
@@ -106,13 +106,21 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
 std::string sortSummaryText(const SortSummary& summary) {
     std::string text;
     if (summary.identical > 0) {
-        text = "Пропущено одинаковых: " + std::to_string(summary.identical);
+        text = uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical);
     }
     if (summary.undated > 0) {
+        // Russian's own two forms here ("у 1 файла", "у 21 файла", "у 5 файлов"); each is
+        // translated with the plural forms of the user's language.
         const int n = summary.undated;
-        const bool one = n % 10 == 1 && n % 100 != 11;
-        text += std::string(text.empty() ? "" : "; ") + "Дата съёмки не найдена у " +
-                std::to_string(n) + (one ? " файла" : " файлов") + ": взята дата изменения";
+        const std::string undated =
+            n % 10 == 1 && n % 100 != 11
+                ? uiText(BRELK_TR_N("brelk::SortRun",
+                                    "Дата съёмки не найдена у %n файла: взята дата изменения"),
+                         n)
+                : uiText(BRELK_TR_N("brelk::SortRun",
+                                    "Дата съёмки не найдена у %n файлов: взята дата изменения"),
+                         n);
+        text += std::string(text.empty() ? "" : "; ") + undated;
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "core/results_list.h"
 
+#include "core/ui_text.h"
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -18,7 +20,9 @@ std::uint32_t pathHash(std::string_view path) {
 } // namespace
 
 const std::array<const char*, ResultsList::kColumns> ResultsList::kHeaderTexts = {
-    "№", "Файл", "Создан", "Изменен", "Расш."};
+    BRELK_TR_NOOP("brelk::ResultsList", "№"), BRELK_TR_NOOP("brelk::ResultsList", "Файл"),
+    BRELK_TR_NOOP("brelk::ResultsList", "Создан"), BRELK_TR_NOOP("brelk::ResultsList", "Изменен"),
+    BRELK_TR_NOOP("brelk::ResultsList", "Расш.")};
 const std::array<int, ResultsList::kColumns> ResultsList::kColumnWidths = {40, 405, 58, 58, 35};
 
 ResultsList::ResultsList() {

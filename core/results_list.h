@@ -17,7 +17,9 @@ public:
     static constexpr int kColumns = 5;
     enum Column { Number = 0, Path = 1, Created = 2, Modified = 3, Extension = 4 };
 
+    // As written; shown translated under kHeaderContext.
     static const std::array<const char*, kColumns> kHeaderTexts;
+    static constexpr const char* kHeaderContext = "brelk::ResultsList";
     static const std::array<int, kColumns> kColumnWidths; // in pixels, after every reset
 
     ResultsList();

@@ -1,5 +1,6 @@
 #include "forms/about_box.h"
 
+#include "brelk_config.h"
 #include "forms/app_font.h"
 #include "forms/named_control.h"
 #include "platform/mail_link.h"
@@ -30,7 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(tr("О программе"));
     setFont(msSansSerif(kFontPixels));
     setFixedSize(296, 165);
 
@@ -46,19 +47,19 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setGeometry(8, 8, 32, 32);
     ProgramIcon->setPixmap(programIcon().pixmap(32, 32));
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setAccessibleName(QStringLiteral("Значок программы"));
+    ProgramIcon->setAccessibleName(tr("Значок программы"));
 
     ProductName = label(QStringLiteral("Brelk"), "ProductName", Panel1, 125, 10);
     ProductName->setFont(tahoma(kFontPixels, true));
-    Label1 = label(QStringLiteral("Автор: ") + QString::fromUtf8(BRELK_AUTHOR_NAME), "Label1",
-                   Panel1, 56, 32);
+    Label1 =
+        label(tr("Автор: %1").arg(QString::fromUtf8(BRELK_AUTHOR_NAME)), "Label1", Panel1, 56, 32);
     Label2 = label(QStringLiteral("E-mail:"), "Label2", Panel1, 59, 50);
     Label7 = label(QString::fromUtf8(BRELK_AUTHOR_EMAIL), "Label7", Panel1, 94, 50);
     Label7->setFont(tahoma(kFontPixels));
     Label7->setCursor(Qt::PointingHandCursor);
     Label7->installEventFilter(this);
     setLinkColour(Qt::blue);
-    Label3 = label(QStringLiteral("Версия: 1.0"), "Label3", Panel1, 52, 66);
+    Label3 = label(tr("Версия: %1").arg(QStringLiteral(BRELK_VERSION)), "Label3", Panel1, 52, 66);
     Label4 = label(QStringLiteral("2006"), "Label4", Panel1, 128, 96);
     for (QLabel* text : {ProductName, Label1, Label2, Label7, Label3, Label4}) {
         text->adjustSize();

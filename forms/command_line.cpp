@@ -2,10 +2,13 @@
 
 #include "brelk_config.h"
 #include "forms/main_form.h"
+#include "platform/translated_text.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace brelk {
 
@@ -44,15 +47,17 @@ const OptionSpec* findSpec(const QString& name) {
 }
 
 std::string helpText() {
-    return "Использование: brelk [ПАРАМЕТР]... [ПАПКА]\n"
-           "Находит файлы в дереве папок и раскладывает их по папкам с именами по дате\n"
-           "или расширению.\n"
-           "\n"
-           "  ПАПКА          папка, в которой искать: встаёт в поле «Папка:» вкладки «Поиск»\n"
-           "  -h, --help     показать эту справку и выйти\n"
-           "  -v, --version  показать версию и выйти\n"
-           "\n"
-           "Принимаются и параметры Qt (-platform, -style и другие).\n";
+    return uiText(BRELK_TR(
+        "brelk::CommandLine",
+        "Использование: brelk [ПАРАМЕТР]... [ПАПКА]\n"
+        "Находит файлы в дереве папок и раскладывает их по папкам с именами по дате\n"
+        "или расширению.\n"
+        "\n"
+        "  ПАПКА          папка, в которой искать: встаёт в поле «Папка:» вкладки «Поиск»\n"
+        "  -h, --help     показать эту справку и выйти\n"
+        "  -v, --version  показать версию и выйти\n"
+        "\n"
+        "Принимаются и параметры Qt (-platform, -style и другие).\n"));
 }
 
 CommandLine failure(const std::string& reason) {
@@ -84,18 +89,20 @@ std::string refusalReason(const std::vector<std::string>& arguments,
             argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype assign = withoutDashes.indexOf(QLatin1Char('='));
         const OptionSpec* spec = findSpec(withoutDashes.left(assign));
-        const std::string given = "«" + arguments[i] + "»";
+        const std::string& given = arguments[i];
         if (spec == nullptr) {
-            return "неизвестный параметр " + given;
+            return uiText(BRELK_TR("brelk::CommandLine", "неизвестный параметр «%1»"), {given});
         }
         if (!spec->takesValue && assign >= 0) {
-            return "параметр " + given + " не принимает значения";
+            return uiText(BRELK_TR("brelk::CommandLine", "параметр «%1» не принимает значения"),
+                          {given});
         }
         if (spec->takesValue && assign < 0 && ++i == arguments.size()) {
-            return "после " + given + " нужно значение";
+            return uiText(BRELK_TR("brelk::CommandLine", "после «%1» нужно значение"), {given});
         }
     }
-    return "неверная командная строка: " + parser.errorText().toStdString();
+    return uiText(BRELK_TR("brelk::CommandLine", "неверная командная строка: %1"),
+                  {parser.errorText().toStdString()});
 }
 
 std::string absoluteFolder(std::string folder, const std::string& currentFolder) {
@@ -150,13 +157,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
         folders.push_back(arguments.at(token.mid(1).toULongLong()));
     }
     if (folders.size() > 1) {
-        return failure("ожидается одна папка, лишний аргумент «" + folders[1] + "»");
+        return failure(
+            uiText(BRELK_TR("brelk::CommandLine", "ожидается одна папка, лишний аргумент «%1»"),
+                   {folders[1]}));
     }
     CommandLine run;
     if (!folders.empty()) {
         run.folder = absoluteFolder(folders.front(), currentFolder);
     }
     return run;
+}
+
+int answerCommandLine(const CommandLine& commandLine) {
+    if (commandLine.action == CommandLine::Action::Error) {
+        std::fputs(commandLine.message.c_str(), stderr);
+        return kCommandLineErrorStatus;
+    }
+    std::fputs(commandLine.message.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 void applyCommandLine(const CommandLine& commandLine, TForm1& form) {

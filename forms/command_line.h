@@ -29,6 +29,10 @@ inline constexpr int kCommandLineErrorStatus = 2;
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::string& currentFolder);
 
+// Writes a Help or Version command line's text to standard output, an Error's to standard error;
+// the program's exit status (1 when the text could not be written).
+int answerCommandLine(const CommandLine& commandLine);
+
 // Puts a Run command line's folder into the search tab's folder edit.
 void applyCommandLine(const CommandLine& commandLine, TForm1& form);
 

@@ -24,14 +24,14 @@ constexpr int kFontPixels = 11;
 constexpr int kTreeBoxHeight = 417;
 constexpr std::size_t kLabelPathLimit = 50;
 
-// The folder model's first column, its names, as the only one, headed in Russian.
+// The folder model's first column, its names, as the only one, headed in the user's language.
 class FolderNames : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) {
-            return QStringLiteral("Папка");
+            return TForm2::tr("Папка");
         }
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
@@ -46,12 +46,12 @@ protected:
 
 TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Выбор папки"));
+    setWindowTitle(tr("Выбор папки"));
     setFont(msSansSerif(kFontPixels));
     move(253, 118);
     resize(530, 467);
 
-    GroupBox3 = named(new QGroupBox(QStringLiteral("Папки:"), this), "GroupBox3");
+    GroupBox3 = named(new QGroupBox(tr("Папки:"), this), "GroupBox3");
     GroupBox3->setFont(tahoma(kFontPixels, true));
     GroupBox3->setGeometry(0, 0, width(), kTreeBoxHeight);
 
@@ -71,7 +71,7 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
 
     FolderView = named(new QTreeView(GroupBox3), "FolderView");
     FolderView->setFont(tahoma(kFontPixels));
-    FolderView->setAccessibleName(QStringLiteral("Папки"));
+    FolderView->setAccessibleName(tr("Папки"));
     FolderView->setModel(names_);
     FolderView->setHeaderHidden(true);
     FolderView->setRootIsDecorated(false);
@@ -92,7 +92,7 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     Label1->move(8, 437);
     OKbtn1 = named(new QPushButton(QStringLiteral("OK"), this), "OKbtn1");
     OKbtn1->setGeometry(392, 433, 60, 25);
-    Cancel3 = named(new QPushButton(QStringLiteral("Отмена"), this), "Cancel3");
+    Cancel3 = named(new QPushButton(tr("Отмена"), this), "Cancel3");
     Cancel3->setGeometry(464, 433, 60, 25);
 
     connect(FolderView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

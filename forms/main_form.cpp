@@ -70,7 +70,7 @@ QVBoxLayout* stackedLayout(QWidget* parent) {
 // The "Выбрать" button and the folder edit beside it, as both tabs have them.
 void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
                    const char* editName, const QString& text, const QString& spokenName) {
-    select = named(new QPushButton(QStringLiteral("Выбрать"), box), selectName);
+    select = named(new QPushButton(TForm1::tr("Выбрать"), box), selectName);
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
@@ -112,14 +112,14 @@ void TForm1::buildWindow() {
     PageControl1 = named(new QTabWidget(central), "PageControl1");
     TabSheet1 = named(new QWidget, "TabSheet1");
     TabSheet2 = named(new QWidget, "TabSheet2");
-    PageControl1->addTab(TabSheet1, QStringLiteral("Поиск"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Сортировка"));
+    PageControl1->addTab(TabSheet1, tr("Поиск"));
+    PageControl1->addTab(TabSheet2, tr("Сортировка"));
     ProgressBar1 = named(new QProgressBar(central), "ProgressBar1");
     ProgressBar1->setFixedHeight(13);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setAccessibleName(QStringLiteral("Ход сортировки"));
+    ProgressBar1->setAccessibleName(tr("Ход сортировки"));
     StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
     StaticText1->setFixedHeight(17);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -128,11 +128,11 @@ void TForm1::buildWindow() {
     layout->addWidget(StaticText1);
     setCentralWidget(central);
 
-    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    N1 = menuBar()->addMenu(tr("Файл"));
     N1->setObjectName(QStringLiteral("N1"));
-    N2 = N1->addAction(QStringLiteral("Выход"));
+    N2 = N1->addAction(tr("Выход"));
     N2->setObjectName(QStringLiteral("N2"));
-    N3 = menuBar()->addAction(QStringLiteral("О программе"));
+    N3 = menuBar()->addAction(tr("О программе"));
     N3->setObjectName(QStringLiteral("N3"));
 
     buildSearchTab();
@@ -142,17 +142,17 @@ void TForm1::buildWindow() {
 void TForm1::buildSearchTab() {
     QVBoxLayout* layout = stackedLayout(TabSheet1);
 
-    GroupBox3 = boldGroup(QStringLiteral("Папка:"), TabSheet1, "GroupBox3");
+    GroupBox3 = boldGroup(tr("Папка:"), TabSheet1, "GroupBox3");
     GroupBox3->setFixedHeight(49);
-    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", QStringLiteral("НЕ ВЫБРАНА"),
-                  QStringLiteral("Папка поиска"));
+    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", tr("НЕ ВЫБРАНА"),
+                  tr("Папка поиска"));
     regularChildren(GroupBox3);
 
     auto* middle = new QWidget(TabSheet1);
     middle->setFixedHeight(72);
-    GroupBox1 = boldGroup(QStringLiteral("Параметры поиска:"), middle, "GroupBox1");
+    GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
     GroupBox1->setGeometry(0, 3, 401, 69);
-    Label1 = label(QStringLiteral("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
+    Label1 = label(tr("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
     // A typed pattern is searched for, not kept: the list stays the program's own seven.
@@ -165,27 +165,27 @@ void TForm1::buildSearchTab() {
     ComboBox1->setGeometry(12, 32, 89, 21);
     // A screen reader names the box by its label.
     Label1->setBuddy(ComboBox1);
-    FindBut = named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")),
-                                    QStringLiteral("Поиск"), GroupBox1),
-                    "FindBut");
+    FindBut =
+        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("Поиск"), GroupBox1),
+              "FindBut");
     FindBut->setIconSize(QSize(16, 16));
     FindBut->setGeometry(116, 30, 65, 25);
-    cancel1 = named(new QPushButton(QStringLiteral("Отмена"), GroupBox1), "cancel1");
+    cancel1 = named(new QPushButton(tr("Отмена"), GroupBox1), "cancel1");
     cancel1->setGeometry(188, 30, 65, 25);
     cancel1->setEnabled(false);
-    AddBox1 = named(new QCheckBox(QStringLiteral("Добавлять"), GroupBox1), "AddBox1");
+    AddBox1 = named(new QCheckBox(tr("Добавлять"), GroupBox1), "AddBox1");
     AddBox1->setGeometry(288, 34, 81, 17);
     clear = named(new QToolButton(GroupBox1), "clear");
     clear->setText(QStringLiteral("clear"));
     clear->setAutoRaise(true);
     clear->setGeometry(366, 9, 31, 15);
-    clear->setAccessibleName(QStringLiteral("Очистить список"));
+    clear->setAccessibleName(tr("Очистить список"));
     regularChildren(GroupBox1);
     clear->setFont(tahoma(9));
 
-    GroupBox6 = boldGroup(QStringLiteral("Статус:"), middle, "GroupBox6");
+    GroupBox6 = boldGroup(tr("Статус:"), middle, "GroupBox6");
     GroupBox6->setGeometry(405, 3, 216, 69);
-    StatusText1 = named(new QLabel(QStringLiteral("Статус поиска"), GroupBox6), "StatusText1");
+    StatusText1 = named(new QLabel(tr("Статус поиска"), GroupBox6), "StatusText1");
     StatusText1->setGeometry(8, 17, 193, 17);
     StatusText1->setFixedSize(193, 17);
     StatusText1->setAlignment(Qt::AlignCenter);
@@ -195,16 +195,16 @@ void TForm1::buildSearchTab() {
     statusPalette.setColor(QPalette::Window, Qt::white);
     statusPalette.setColor(QPalette::WindowText, Qt::black);
     StatusText1->setPalette(statusPalette);
-    Label2 = label(QStringLiteral("В списке:"), GroupBox6, "Label2", 8, 33, 200);
-    Label6 = label(QStringLiteral("Затрачено времени:"), GroupBox6, "Label6", 8, 47, 200);
+    Label2 = label(tr("В списке:"), GroupBox6, "Label2", 8, 33, 200);
+    Label6 = label(tr("Затрачено времени:"), GroupBox6, "Label6", 8, 47, 200);
     regularChildren(GroupBox6);
 
-    GroupBox2 = boldGroup(QStringLiteral("Результаты:"), TabSheet1, "GroupBox2");
+    GroupBox2 = boldGroup(tr("Результаты:"), TabSheet1, "GroupBox2");
     GroupBox2->setFixedHeight(242);
     auto* gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
-    StringGrid1->setAccessibleName(QStringLiteral("Найденные файлы"));
+    StringGrid1->setAccessibleName(tr("Найденные файлы"));
     model_ = new ResultsTableModel(list_, this);
     StringGrid1->setModel(model_);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -237,14 +237,13 @@ void TForm1::buildSearchTab() {
 void TForm1::buildSortTab() {
     QVBoxLayout* layout = stackedLayout(TabSheet2);
 
-    GroupBox4 = boldGroup(QStringLiteral("Папка:"), TabSheet2, "GroupBox4");
+    GroupBox4 = boldGroup(tr("Папка:"), TabSheet2, "GroupBox4");
     GroupBox4->setFixedHeight(76);
-    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(),
-                  QStringLiteral("Папка назначения"));
+    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(), tr("Папка назначения"));
     setSortFolder(defaultSortFolder());
-    MonthChk = named(new QCheckBox(QStringLiteral("Месяц"), GroupBox4), "MonthChk");
+    MonthChk = named(new QCheckBox(tr("Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
-    DayChk = named(new QCheckBox(QStringLiteral("Число"), GroupBox4), "DayChk");
+    DayChk = named(new QCheckBox(tr("Число"), GroupBox4), "DayChk");
     DayChk->setGeometry(558, 55, 49, 17);
     // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
     // "Число" whole in a wider font.
@@ -256,35 +255,31 @@ void TForm1::buildSortTab() {
     // Below the folder group the controls keep their design positions (tab top + 76).
     auto* rest = new QWidget(TabSheet2);
     rest->setMinimumHeight(260);
-    RadioGroup1 =
-        named(new RadioGroup(QStringLiteral("Сортировать по:"),
-                             {QStringLiteral("Дате изменения"), QStringLiteral("Дате создания"),
-                              QStringLiteral("Расширению"), QStringLiteral("Дате съёмки")},
-                             rest),
-              "RadioGroup1");
+    RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
+                                       {tr("Дате изменения"), tr("Дате создания"), tr("Расширению"),
+                                        tr("Дате съёмки")},
+                                       rest),
+                        "RadioGroup1");
     // Four rules: taller than the three of the original design, the status group moved down.
     RadioGroup1->setGeometry(0, 0, 124, 112);
-    RadioGroup2 =
-        named(new RadioGroup(QStringLiteral("Файлы"),
-                             {QStringLiteral("Копировать"), QStringLiteral("Переместить")}, rest),
-              "RadioGroup2");
+    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("Копировать"), tr("Переместить")}, rest),
+                        "RadioGroup2");
     RadioGroup2->setGeometry(129, 0, 124, 112);
     // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
-    SkipIdenticalChk =
-        named(new QCheckBox(QStringLiteral("Пропускать одинаковые"), rest), "SkipIdenticalChk");
+    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать одинаковые"), rest), "SkipIdenticalChk");
     SkipIdenticalChk->setGeometry(262, 8, 200, 17);
-    GroupBox5 = named(new QGroupBox(QStringLiteral("Состояние:"), rest), "GroupBox5");
+    GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
     SortBut = named(new QToolButton(rest), "SortBut");
-    SortBut->setText(QStringLiteral("Сортировать"));
+    SortBut->setText(tr("Сортировать"));
     SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
     SortBut->setIconSize(QSize(16, 16));
     SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SortBut->setFont(tahoma(kControlFont, true));
     SortBut->setGeometry(369, 220, 120, 33);
     SortBut->setEnabled(false);
-    Cancel2 = named(new QPushButton(QStringLiteral("Отмена"), rest), "Cancel2");
+    Cancel2 = named(new QPushButton(tr("Отмена"), rest), "Cancel2");
     Cancel2->setGeometry(496, 220, 120, 33);
     Cancel2->setEnabled(false);
 
@@ -344,11 +339,11 @@ void TForm1::ResetToIdle() {
     for (int column = 0; column < ResultsList::kColumns; ++column) {
         StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
-    StatusText1->setText(QStringLiteral("Статус поиска"));
-    Label4->setText(QStringLiteral(" Статус сортировки"));
+    StatusText1->setText(tr("Статус поиска"));
+    Label4->setText(tr(" Статус сортировки"));
     pendingCounter_ = -1; // a count from before the reset must not come back
-    Label2->setText(QStringLiteral("В списке:"));
-    Label6->setText(QStringLiteral("Затрачено времени:"));
+    Label2->setText(tr("В списке:"));
+    Label6->setText(tr("Затрачено времени:"));
     setListEditable(true);
     cancel1->setEnabled(false);
     Cancel2->setEnabled(false);
@@ -374,8 +369,9 @@ int TForm1::gridColumnWidth(int column) const {
 void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    Label6->setText(QStringLiteral("Затрачено времени: ") +
-                    QString::fromStdString(formatElapsed(spent.count(), dates_.timeSeparator)));
+    Label6->setText(
+        tr("Затрачено времени: %1")
+            .arg(QString::fromStdString(formatElapsed(spent.count(), dates_.timeSeparator))));
 }
 
 void TForm1::syncView() {

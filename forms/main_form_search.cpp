@@ -36,7 +36,7 @@ void TForm1::showCounter(int row) {
 
 void TForm1::flushCounter() {
     if (pendingCounter_ >= 0) {
-        Label2->setText(QStringLiteral("В списке: ") + QString::number(pendingCounter_));
+        Label2->setText(tr("В списке: %1").arg(pendingCounter_));
         pendingCounter_ = -1;
     }
 }
@@ -58,7 +58,7 @@ void TForm1::FindButClick() {
     FindBut->setEnabled(false);
     cancel1->setEnabled(true);
     setStatusColour(QColor(0, 124, 249));
-    StatusText1->setText(QStringLiteral("Идет поиск..."));
+    StatusText1->setText(tr("Идет поиск..."));
 
     PosixDirectorySearch search;
     ScanHostAdapter host(*this);
@@ -67,7 +67,7 @@ void TForm1::FindButClick() {
     flushCounter();
 
     setStatusColour(palette().color(QPalette::WindowText));
-    StatusText1->setText(QStringLiteral("Поиск завершен"));
+    StatusText1->setText(tr("Поиск завершен"));
     if (list_.rowCount() > 2) {
         list_.setRowCount(list_.rowCount() - 1);
     }

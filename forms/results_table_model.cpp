@@ -1,5 +1,7 @@
 #include "forms/results_table_model.h"
 
+#include "platform/translated_text.h"
+
 #include <algorithm>
 
 namespace brelk {
@@ -36,7 +38,7 @@ QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation,
         return {};
     }
     if (orientation == Qt::Horizontal && section >= 0 && section < ResultsList::kColumns) {
-        return textOf(list_.cell(section, 0));
+        return textOf(uiText({ResultsList::kHeaderContext, list_.cell(section, 0).c_str()}));
     }
     return {};
 }

@@ -120,11 +120,11 @@ Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* obse
             return Status::failure(reasonForError(errno));
         }
         if (n == 0) {
-            return Status::failure(kReasonSourceChanged);
+            return Status::failure(uiText(kReasonSourceChanged));
         }
         done += static_cast<std::uint64_t>(n);
         if (observer != nullptr && !observer->progress(done, size)) {
-            return Status::failure(kReasonCancelled);
+            return Status::failure(uiText(kReasonCancelled));
         }
     }
     return succeeded();

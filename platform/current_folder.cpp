@@ -1,5 +1,7 @@
 #include "platform/current_folder.h"
 
+#include "platform/translated_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -12,8 +14,9 @@ Result<std::string> currentFolder() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
-            return Result<std::string>::failure(std::string("Текущая папка недоступна: ") +
-                                                std::strerror(errno));
+            return Result<std::string>::failure(
+                uiText(BRELK_TR("brelk::Folders", "Текущая папка недоступна: %1"),
+                       {std::strerror(errno)}));
         }
         buffer.resize(buffer.size() * 2);
     }

@@ -18,11 +18,12 @@ constexpr int kLevelFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 std::string notAFolder(const std::string& path) {
-    return "«" + path + "» существует, но это не папка";
+    return uiText(BRELK_TR("brelk::Folders", "«%1» существует, но это не папка"), {path});
 }
 
 std::string cannotMake(const std::string& level, int error) {
-    return "Не удалось создать папку «" + level + "»: " + reasonForError(error);
+    return uiText(BRELK_TR("brelk::Folders", "Не удалось создать папку «%1»: %2"),
+                  {level, reasonForError(error)});
 }
 
 std::vector<std::string> levelsOf(const std::string& path) {
@@ -57,9 +58,11 @@ Result<int> enterLevel(int above, const std::string& name, int flags, bool follo
     struct stat info {};
     if (::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode) && !follow) {
-            return R::failure("«" + shown +
-                              "» — символическая ссылка; папки назначения не открываются по "
-                              "ссылкам, чтобы файлы не ушли в чужую папку");
+            return R::failure(uiText(BRELK_TR("brelk::Folders",
+                                              "«%1» — символическая ссылка; папки назначения не "
+                                              "открываются по ссылкам, чтобы файлы не ушли в "
+                                              "чужую папку"),
+                                     {shown}));
         }
         // A file, or a link to nothing or to a file, stands where the folder should be.
         if (error == ENOENT || error == ENOTDIR || !S_ISDIR(info.st_mode)) {
@@ -73,7 +76,7 @@ Result<int> enterLevel(int above, const std::string& name, int flags, bool follo
 
 Status ensureFolder(const std::string& path) {
     if (path.empty()) {
-        return Status::failure("Не указана папка");
+        return Status::failure(uiText(BRELK_TR("brelk::Folders", "Не указана папка")));
     }
     // Usually the folder is there already: one stat answers.
     struct stat info {};
@@ -131,7 +134,8 @@ Result<int> DestinationFolders::open(const std::string& base, const std::string&
         // A level such as ".." would leave the base.
         if (wanted[i] == "." || wanted[i] == "..") {
             levels_.clear();
-            return R::failure("Недопустимое имя папки «" + shown + "»");
+            return R::failure(
+                uiText(BRELK_TR("brelk::Folders", "Недопустимое имя папки «%1»"), {shown}));
         }
         const int above = levels_.empty() ? baseFd_.get() : levels_.back().second.get();
         const Result<int> next = enterLevel(above, wanted[i], kLevelFlags, false, shown);

@@ -12,15 +12,16 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
                                  TransferMode mode, TransferObserver* observer) {
     using R = Result<std::string>;
     if (source.empty()) {
-        return R::failure("Не указан файл");
+        return R::failure(uiText(BRELK_TR("brelk::Transfer", "Не указан файл")));
     }
     const FileDescriptor folder(openFolder(destinationFolder));
     if (!folder.valid()) {
         if (errno == ENOENT) {
-            return R::failure("Папка назначения не найдена");
+            return R::failure(uiText(BRELK_TR("brelk::Transfer", "Папка назначения не найдена")));
         }
         if (errno == ENOTDIR) {
-            return R::failure("Место назначения не является папкой");
+            return R::failure(
+                uiText(BRELK_TR("brelk::Transfer", "Место назначения не является папкой")));
         }
         return R::failure(reasonForError(errno));
     }
@@ -31,7 +32,8 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
     }
     group.commit();
     std::vector<TransferGroup::Outcome> finished = group.takeFinished();
-    return finished.empty() ? R::failure("Файл не перенесён") : std::move(finished.front().result);
+    return finished.empty() ? R::failure(uiText(BRELK_TR("brelk::Transfer", "Файл не перенесён")))
+                            : std::move(finished.front().result);
 }
 
 } // namespace brelk

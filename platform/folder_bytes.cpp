@@ -1,5 +1,7 @@
 #include "platform/folder_bytes.h"
 
+#include "platform/translated_text.h"
+
 #include <QStringList>
 
 #include <dirent.h>
@@ -46,9 +48,11 @@ Result<std::string> folderBytesOf(const QString& shownPath) {
         const std::vector<std::string> found = foldersShownAs(parent, name);
         if (found.size() != 1) {
             const std::string shown = (QString::fromStdString(path) + '/' + name).toStdString();
-            return Result<std::string>::failure(found.empty() ? "Папка «" + shown + "» не найдена"
-                                                              : "Несколько папок показаны как «" +
-                                                                    shown + "»");
+            return Result<std::string>::failure(
+                found.empty()
+                    ? uiText(BRELK_TR("brelk::Folders", "Папка «%1» не найдена"), {shown})
+                    : uiText(BRELK_TR("brelk::Folders", "Несколько папок показаны как «%1»"),
+                             {shown}));
         }
         path += '/' + found.front();
     }

@@ -15,7 +15,8 @@ namespace brelk {
 
 namespace {
 
-constexpr const char* kReasonNoFreeName = "Не удалось подобрать свободное имя";
+constexpr UiText kReasonNoFreeName =
+    BRELK_TR("brelk::Transfer", "Не удалось подобрать свободное имя");
 constexpr unsigned kMaxNumber = 1'000'000;
 
 // Errors a disk gives for a name it refuses for its characters: exFAT through FUSE says ENOENT,
@@ -96,7 +97,7 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
     for (unsigned number = 1; number <= kMaxNumber;) {
         const auto candidate = collisionName(base, number, maxBytes);
         if (!candidate) {
-            return R::failure(kReasonNoFreeName);
+            return R::failure(uiText(kReasonNoFreeName));
         }
         const int error = place(*candidate);
         if (error == 0) {
@@ -125,11 +126,11 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
         }
         std::string reason = reasonForError(error);
         if (base != name) {
-            reason += " (имя «" + *candidate + "»)";
+            reason += uiText(BRELK_TR("brelk::Transfer", " (имя «%1»)"), {*candidate});
         }
         return R::failure(reason);
     }
-    return R::failure(kReasonNoFreeName);
+    return R::failure(uiText(kReasonNoFreeName));
 }
 
 } // namespace brelk

@@ -89,7 +89,7 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
         return R::failure(reasonForError(errno));
     }
     if (!S_ISREG(before.st_mode)) {
-        return R::failure(kReasonNotRegularFile);
+        return R::failure(uiText(kReasonNotRegularFile));
     }
     // O_NONBLOCK: should a FIFO take the file's place after the check, opening it won't hang.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
@@ -101,7 +101,7 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
         return R::failure(reasonForError(errno));
     }
     if (!S_ISREG(opened.info.st_mode) || !sameFile(before, opened.info)) {
-        return R::failure(kReasonSourceChanged);
+        return R::failure(uiText(kReasonSourceChanged));
     }
     return R::success(std::move(opened));
 }
@@ -129,7 +129,9 @@ void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const st
 }
 
 std::string notRemovedPrefix(const std::string& copyPath) {
-    return "Файл скопирован в «" + copyPath + "», но исходный файл не удалён: ";
+    return uiText(
+        BRELK_TR("brelk::Transfer", "Файл скопирован в «%1», но исходный файл не удалён: "),
+        {copyPath});
 }
 
 } // namespace
@@ -247,7 +249,7 @@ bool TransferGroup::due() const {
 Status TransferGroup::stage(const std::string& source, int folderFd, const std::string& folderPath,
                             TransferMode mode, TransferObserver* observer, bool skipIdentical) {
     if (source.empty()) {
-        return Status::failure("Не указан файл");
+        return Status::failure(uiText(BRELK_TR("brelk::Transfer", "Не указан файл")));
     }
     if (staged_.empty()) {
         folders_.clear(); // no staged file refers to them any more
@@ -280,7 +282,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     Disk& disk = diskOf(folder);
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > disk.traits.maxFileSize) {
-        return Status::failure(kReasonTooBigForFat);
+        return Status::failure(uiText(kReasonTooBigForFat));
     }
 
     Staged staged;
@@ -351,7 +353,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
         return Status::failure(reasonForError(errno));
     }
     if (changedSince(info, after)) {
-        return Status::failure(kReasonSourceChanged);
+        return Status::failure(uiText(kReasonSourceChanged));
     }
     // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
     const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
@@ -392,7 +394,7 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
         return R::failure(reasonForError(errno));
     }
     if (static_cast<std::size_t>(length) >= target.size()) {
-        return R::failure(kReasonSourceChanged);
+        return R::failure(uiText(kReasonSourceChanged));
     }
     target.resize(static_cast<std::size_t>(length));
     const R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
@@ -405,15 +407,17 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
     ::utimensat(folderFd, placed.value().c_str(), times, AT_SYMLINK_NOFOLLOW);
     const std::string path = joinPath(folderPath, placed.value());
     if (::fsync(folderFd) != 0) {
-        return R::failure("Ссылка «" + path +
-                          "» не сохранена на диске надёжно: " + reasonForError(errno));
+        return R::failure(
+            uiText(BRELK_TR("brelk::Transfer", "Ссылка «%1» не сохранена на диске надёжно: %2"),
+                   {path, reasonForError(errno)}));
     }
     struct stat now {};
     if (::fstatat(source.at(), source.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         return R::failure(notRemovedPrefix(path) + reasonForError(errno));
     }
     if (changedSince(linkInfo, now)) {
-        return R::failure(notRemovedPrefix(path) + "на его месте теперь другой файл");
+        return R::failure(notRemovedPrefix(path) +
+                          uiText(BRELK_TR("brelk::Transfer", "на его месте теперь другой файл")));
     }
     if (::unlinkat(source.at(), source.name.c_str(), 0) != 0) {
         return R::failure(notRemovedPrefix(path) + reasonForError(errno));
@@ -455,7 +459,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         fileInfo = linkInfo;
     }
     if (!S_ISREG(fileInfo.st_mode)) {
-        return Status::failure(kReasonNotRegularFile);
+        return Status::failure(uiText(kReasonNotRegularFile));
     }
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
@@ -477,7 +481,9 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         const auto done = std::find_if(finished_.rbegin(), finished_.rend(),
                                        [&](const Outcome& o) { return o.source == twinSource; });
         if (done != finished_.rend() && done->result) {
-            return Status::failure("Этот файл уже перемещён в «" + done->result.value() + "»");
+            return Status::failure(
+                uiText(BRELK_TR("brelk::Transfer", "Этот файл уже перемещён в «%1»"),
+                       {done->result.value()}));
         }
     }
     const int folderFd = folders_[folder].second.get();
@@ -553,8 +559,9 @@ Result<std::string> TransferGroup::place(Staged& staged) {
         if (::fstatat(folderFd, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(now.st_mode) || !sameFile(now, staged.written)) {
             return Result<std::string>::failure(
-                "Временный файл «" + joinPath(staged.folderPath, staged.temporary) +
-                "» был подменён или удалён другой программой; файл не помещён в папку");
+                uiText(BRELK_TR("brelk::Transfer", "Временный файл «%1» был подменён или удалён "
+                                                   "другой программой; файл не помещён в папку"),
+                       {joinPath(staged.folderPath, staged.temporary)}));
         }
     }
     const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
@@ -589,7 +596,7 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
     if (::fstatat(folders_[staged.folder].second.get(), staged.finalName.c_str(), &copy,
                   AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFile(copy, staged.written) || (staged.twin && changedSince(staged.written, copy))) {
-        fail("копию подменили или удалили");
+        fail(uiText(BRELK_TR("brelk::Transfer", "копию подменили или удалили")));
         return;
     }
     const Result<SourceRef> ref = referTo(staged.source, true);
@@ -603,12 +610,12 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
         return;
     }
     if (!sameFile(now, staged.sourceInfo)) {
-        fail("на его месте теперь другой файл");
+        fail(uiText(BRELK_TR("brelk::Transfer", "на его месте теперь другой файл")));
         return;
     }
     // Written to while its copy was on its way: the copy is no longer the whole file.
     if (changedSince(staged.sourceInfo, now)) {
-        fail("он изменился после копирования");
+        fail(uiText(BRELK_TR("brelk::Transfer", "он изменился после копирования")));
         return;
     }
     if (::unlinkat(ref.value().at(), ref.value().name.c_str(), 0) != 0) {
@@ -632,9 +639,11 @@ void TransferGroup::commit() {
     for (Staged& staged : staged_) {
         const auto& [info, fd] = folders_[staged.folder];
         if (const int error = dataSynced[info.st_dev]) {
-            outcomes.push_back({staged.source, Result<std::string>::failure(
-                                                   "Копия не сохранена на диске надёжно: " +
-                                                   reasonForError(error))});
+            outcomes.push_back(
+                {staged.source,
+                 Result<std::string>::failure(
+                     uiText(BRELK_TR("brelk::Transfer", "Копия не сохранена на диске надёжно: %1"),
+                            {reasonForError(error)}))});
             continue;
         }
         if (staged.twin) {
@@ -665,7 +674,8 @@ void TransferGroup::commit() {
         if (synced != 0) {
             outcome.result = Result<std::string>::failure(
                 notRemovedPrefix(outcome.result.value()) +
-                "копия не сохранена на диске надёжно: " + reasonForError(synced));
+                uiText(BRELK_TR("brelk::Transfer", "копия не сохранена на диске надёжно: %1"),
+                       {reasonForError(synced)}));
             continue;
         }
         removeSource(staged, outcome);

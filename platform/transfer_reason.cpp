@@ -1,79 +1,82 @@
 #include "platform/transfer_reason.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace brelk {
 
 namespace {
 
-const char* wording(int error) {
+std::optional<UiText> wording(int error) {
     switch (error) {
     case ENOENT:
-        return "Файл не найден";
+        return BRELK_TR("brelk::TransferReason", "Файл не найден");
     case ENOSPC:
-        return "Нет места на диске";
+        return BRELK_TR("brelk::TransferReason", "Нет места на диске");
     case EDQUOT:
-        return "Превышена дисковая квота";
+        return BRELK_TR("brelk::TransferReason", "Превышена дисковая квота");
     case EROFS:
-        return "Диск защищён от записи";
+        return BRELK_TR("brelk::TransferReason", "Диск защищён от записи");
     case EACCES:
     case EPERM:
-        return "Нет прав доступа";
+        return BRELK_TR("brelk::TransferReason", "Нет прав доступа");
     case ENAMETOOLONG:
-        return "Слишком длинное имя";
+        return BRELK_TR("brelk::TransferReason", "Слишком длинное имя");
     case ENOTDIR:
-        return "Часть пути не является папкой";
+        return BRELK_TR("brelk::TransferReason", "Часть пути не является папкой");
     case EISDIR:
-        return "Это папка";
+        return BRELK_TR("brelk::TransferReason", "Это папка");
     case ELOOP:
-        return "Слишком много символических ссылок";
+        return BRELK_TR("brelk::TransferReason", "Слишком много символических ссылок");
     case EIO:
-        return "Ошибка чтения или записи на диске (диск мог быть извлечён)";
+        return BRELK_TR("brelk::TransferReason",
+                        "Ошибка чтения или записи на диске (диск мог быть извлечён)");
     case EBUSY:
     case ETXTBSY:
-        return "Файл занят";
+        return BRELK_TR("brelk::TransferReason", "Файл занят");
     case EMFILE:
     case ENFILE:
-        return "Открыто слишком много файлов";
+        return BRELK_TR("brelk::TransferReason", "Открыто слишком много файлов");
     case EFBIG:
-        return "Файл слишком велик для этого диска";
+        return BRELK_TR("brelk::TransferReason", "Файл слишком велик для этого диска");
     case EEXIST:
-        return "Файл с таким именем уже существует";
+        return BRELK_TR("brelk::TransferReason", "Файл с таким именем уже существует");
     case EINVAL:
-        return "Диск не принимает такое имя или такое действие";
+        return BRELK_TR("brelk::TransferReason", "Диск не принимает такое имя или такое действие");
     case ENOSYS:
     case EOPNOTSUPP:
-        return "Диск не поддерживает это действие";
+        return BRELK_TR("brelk::TransferReason", "Диск не поддерживает это действие");
     case EXDEV:
-        return "Файл на другом диске";
+        return BRELK_TR("brelk::TransferReason", "Файл на другом диске");
     case ENODEV:
     case ENXIO:
     case ENOTCONN:
     case ESTALE:
-        return "Диск недоступен (мог быть извлечён)";
+        return BRELK_TR("brelk::TransferReason", "Диск недоступен (мог быть извлечён)");
     case ETIMEDOUT:
     case EHOSTUNREACH:
     case ENETUNREACH:
     case ECONNRESET:
-        return "Сетевой диск не отвечает";
+        return BRELK_TR("brelk::TransferReason", "Сетевой диск не отвечает");
     case ENOMEM:
-        return "Недостаточно памяти";
+        return BRELK_TR("brelk::TransferReason", "Недостаточно памяти");
     case EILSEQ:
-        return "Имя содержит знаки, недопустимые на этом диске";
+        return BRELK_TR("brelk::TransferReason", "Имя содержит знаки, недопустимые на этом диске");
     case ECANCELED:
-        return "Отменено пользователем";
+        return kReasonCancelled;
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
 } // namespace
 
 std::string reasonForError(int error) {
-    if (const char* text = wording(error)) {
-        return text;
+    if (const std::optional<UiText> text = wording(error)) {
+        return uiText(*text);
     }
-    return "Системная ошибка № " + std::to_string(error);
+    return uiText(BRELK_TR("brelk::TransferReason", "Системная ошибка № %1"),
+                  {std::to_string(error)});
 }
 
 } // namespace brelk

@@ -74,7 +74,8 @@ void TransferWindows::showProgressWindow() {
         bar_ = new QProgressBar(window);
         bar_->setRange(0, kBarSteps);
         auto* buttons = new QDialogButtonBox(window);
-        buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+        buttons->addButton(QCoreApplication::translate("brelk::TransferWindows", "Отмена"),
+                           QDialogButtonBox::RejectRole);
         layout->addWidget(label_);
         layout->addWidget(bar_);
         layout->addWidget(buttons);
@@ -86,7 +87,8 @@ void TransferWindows::showProgressWindow() {
         });
         window_ = window;
     }
-    label_->setText(QStringLiteral("Обработка файла «%1»…").arg(fileName_));
+    label_->setText(QCoreApplication::translate("brelk::TransferWindows", "Обработка файла «%1»…")
+                        .arg(fileName_));
     bar_->setValue(0);
     window_->show();
     windowShown_ = true;
@@ -100,7 +102,8 @@ void TransferWindows::reportFailure(const std::string& source, const std::string
     if (!asking_) {
         return;
     }
-    const QString text = QStringLiteral("Не удалось обработать файл\n%1\n\n%2")
+    const QString text = QCoreApplication::translate("brelk::TransferWindows",
+                                                     "Не удалось обработать файл\n%1\n\n%2")
                              .arg(QString::fromUtf8(source), QString::fromUtf8(reason));
     if (failureBox_(text) == FailureAnswer::StopAsking) {
         asking_ = false;
@@ -110,7 +113,8 @@ void TransferWindows::reportFailure(const std::string& source, const std::string
 FailureAnswer TransferWindows::askWithMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Brelk"), text, QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
-    auto* stopAsking = new QCheckBox(QStringLiteral("Больше не спрашивать в этой сортировке"));
+    auto* stopAsking = new QCheckBox(QCoreApplication::translate(
+        "brelk::TransferWindows", "Больше не спрашивать в этой сортировке"));
     box.setCheckBox(stopAsking);
     box.exec();
     return stopAsking->isChecked() ? FailureAnswer::StopAsking : FailureAnswer::KeepAsking;

@@ -29,6 +29,29 @@ std::vector<std::string> argumentsOf(const QList<QByteArray>& given) {
 
 const char* const kUsage = "Использование: brelk";
 
+// The help as the program prints it, in its two languages.
+const char* const kHelpRussian =
+    "Использование: brelk [ПАРАМЕТР]... [ПАПКА]\n"
+    "Находит файлы в дереве папок и раскладывает их по папкам с именами по дате\n"
+    "или расширению.\n"
+    "\n"
+    "  ПАПКА          папка, в которой искать: встаёт в поле «Папка:» вкладки «Поиск»\n"
+    "  -h, --help     показать эту справку и выйти\n"
+    "  -v, --version  показать версию и выйти\n"
+    "\n"
+    "Принимаются и параметры Qt (-platform, -style и другие).\n";
+const char* const kHelpEnglish =
+    "Usage: brelk [OPTION]... [FOLDER]\n"
+    "Finds the files of a folder tree and puts them into folders named by date\n"
+    "or extension.\n"
+    "\n"
+    "  FOLDER         the folder to search: goes into the \"Folder:\" field of the\n"
+    "                 \"Search\" tab\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform, -style and others) are accepted too.\n";
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -135,53 +158,71 @@ void TestCommandLine::parse() {
 }
 
 void TestCommandLine::programAnswersWithoutDisplay_data() {
+    QTest::addColumn<QString>("locale");   // LANG and LC_ALL
+    QTest::addColumn<QString>("language"); // LANGUAGE
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
 
-    QTest::newRow("--version") << QStringList{"--version"} << 0
+    const QString ru = "ru_RU.UTF-8";
+    const QString en = "en_US.UTF-8";
+    const QString helpRu = QString::fromUtf8(kHelpRussian);
+    const QString helpEn = QString::fromUtf8(kHelpEnglish);
+    QTest::newRow("--version") << ru << QString() << QStringList{"--version"} << 0
                                << QString("brelk " BRELK_VERSION "\n") << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << QString(kUsage) << QString();
+    QTest::newRow("--help") << ru << QString() << QStringList{"--help"} << 0 << helpRu << QString();
     QTest::newRow("-h with a folder")
-        << QStringList{"/srv", "-h"} << 0 << QString(kUsage) << QString();
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
-                                    << QString("brelk: неизвестный параметр «--bogus»\n") + kUsage;
-    QTest::newRow("two folders") << QStringList{"/a", "/b"} << 2 << QString()
-                                 << QString("brelk: ожидается одна папка");
+        << ru << QString() << QStringList{"/srv", "-h"} << 0 << helpRu << QString();
+    QTest::newRow("unknown option") << ru << QString() << QStringList{"--bogus"} << 2 << QString()
+                                    << QString("brelk: неизвестный параметр «--bogus»\n") + helpRu;
+    QTest::newRow("two folders") << ru << QString() << QStringList{"/a", "/b"} << 2 << QString()
+                                 << QString("brelk: ожидается одна папка, лишний аргумент «/b»\n") +
+                                        helpRu;
+    QTest::newRow("--help, en_US")
+        << en << QString() << QStringList{"--help"} << 0 << helpEn << QString();
+    QTest::newRow("unknown option, en_US")
+        << en << QString() << QStringList{"--bogus"} << 2 << QString()
+        << "brelk: unknown option '--bogus'\n" + helpEn;
+    QTest::newRow("option with a value it doesn't take, en_US")
+        << en << QString() << QStringList{"--help=yes"} << 2 << QString()
+        << "brelk: option '--help=yes' takes no value\n" + helpEn;
+    QTest::newRow("LANGUAGE=en_US over ru_RU")
+        << ru << "en_US" << QStringList{"--bogus"} << 2 << QString()
+        << "brelk: unknown option '--bogus'\n" + helpEn;
+    QTest::newRow("LANGUAGE=ru over en_US")
+        << en << "ru" << QStringList{"--help"} << 0 << helpRu << QString();
+    // A desktop without a language of its own is no Russian one.
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << QString() << QStringList{"--help"} << 0 << helpEn
+                             << QString();
 }
 
 // The program itself, with no display at all: had it made its QApplication first, Qt would
-// have aborted for want of one.
+// have aborted for want of one. It answers in the desktop's language.
 void TestCommandLine::programAnswersWithoutDisplay() {
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_MESSAGES"}) {
         environment.remove(name);
     }
+    environment.insert("LANG", locale);
+    environment.insert("LC_ALL", locale);
+    environment.insert("LANGUAGE", language);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(BRELK_PROGRAM, arguments);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    const QString standardOut = QString::fromUtf8(program.readAllStandardOutput());
-    const QString standardErr = QString::fromUtf8(program.readAllStandardError());
+    // Each answer on its own stream, whole, and nothing on the other.
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
     QCOMPARE(program.exitCode(), status);
-    // Each answer on its own stream, and nothing on the other.
-    if (out.isEmpty()) {
-        QCOMPARE(standardOut, QString());
-    } else {
-        QVERIFY2(standardOut.startsWith(out), qPrintable(standardOut));
-    }
-    if (err.isEmpty()) {
-        QCOMPARE(standardErr, QString());
-    } else {
-        QVERIFY2(standardErr.startsWith(err), qPrintable(standardErr));
-    }
 }
 
 void TestCommandLine::folderArgumentFillsTheSearchEdit_data() {

@@ -279,7 +279,7 @@ void TestTransferGroup::cancelLeavesNothing() {
     for (TransferMode mode : {TransferMode::Copy, TransferMode::Move}) {
         const Status staged = stage(group, "big", mode, &cancel);
         QVERIFY(!staged.ok());
-        QCOMPARE(staged.reason(), std::string(kReasonCancelled));
+        QCOMPARE(staged.reason(), uiText(kReasonCancelled));
     }
     group.commit();
     QVERIFY(group.takeFinished().empty());

@@ -1,0 +1,532 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>brelk::CommandLine</name>
+    <message>
+        <source>Использование: brelk [ПАРАМЕТР]... [ПАПКА]
+Находит файлы в дереве папок и раскладывает их по папкам с именами по дате
+или расширению.
+
+  ПАПКА          папка, в которой искать: встаёт в поле «Папка:» вкладки «Поиск»
+  -h, --help     показать эту справку и выйти
+  -v, --version  показать версию и выйти
+
+Принимаются и параметры Qt (-platform, -style и другие).
+</source>
+        <translation>Usage: brelk [OPTION]... [FOLDER]
+Finds the files of a folder tree and puts them into folders named by date
+or extension.
+
+  FOLDER         the folder to search: goes into the &quot;Folder:&quot; field of the
+                 &quot;Search&quot; tab
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+Qt&apos;s own options (-platform, -style and others) are accepted too.
+</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр «%1»</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>параметр «%1» не принимает значения</source>
+        <translation>option &apos;%1&apos; takes no value</translation>
+    </message>
+    <message>
+        <source>после «%1» нужно значение</source>
+        <translation>option &apos;%1&apos; needs a value</translation>
+    </message>
+    <message>
+        <source>неверная командная строка: %1</source>
+        <translation>invalid command line: %1</translation>
+    </message>
+    <message>
+        <source>ожидается одна папка, лишний аргумент «%1»</source>
+        <translation>one folder expected, extra argument &apos;%1&apos;</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::Folders</name>
+    <message>
+        <source>Текущая папка недоступна: %1</source>
+        <translation>The current folder is not available: %1</translation>
+    </message>
+    <message>
+        <source>«%1» существует, но это не папка</source>
+        <translation>“%1” exists but is not a folder</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку «%1»: %2</source>
+        <translation>Could not create the folder “%1”: %2</translation>
+    </message>
+    <message>
+        <source>«%1» — символическая ссылка; папки назначения не открываются по ссылкам, чтобы файлы не ушли в чужую папку</source>
+        <translation>“%1” is a symbolic link; destination folders are not opened through links, so that no file ends up in someone else&apos;s folder</translation>
+    </message>
+    <message>
+        <source>Не указана папка</source>
+        <translation>No folder given</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя папки «%1»</source>
+        <translation>Invalid folder name “%1”</translation>
+    </message>
+    <message>
+        <source>Папка «%1» не найдена</source>
+        <translation>Folder “%1” not found</translation>
+    </message>
+    <message>
+        <source>Несколько папок показаны как «%1»</source>
+        <translation>Several folders are shown as “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::ResultsList</name>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Создан</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Изменен</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>Расш.</source>
+        <translation>Ext.</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SortRun</name>
+    <message numerus="yes">
+        <source>Пропущено одинаковых: %n</source>
+        <translation>
+            <numerusform>%n identical file skipped</numerusform>
+            <numerusform>%n identical files skipped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата съёмки не найдена у %n файла: взята дата изменения</source>
+        <translation>
+            <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
+            <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата съёмки не найдена у %n файлов: взята дата изменения</source>
+        <translation>
+            <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
+            <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TAboutBox</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Значок программы</source>
+        <translation>Program icon</translation>
+    </message>
+    <message>
+        <source>Автор: %1</source>
+        <translation>Author: %1</translation>
+    </message>
+    <message>
+        <source>Версия: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TForm1</name>
+    <message>
+        <source>Выбрать</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source>Ход сортировки</source>
+        <translation>Sort progress</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Папка:</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>НЕ ВЫБРАНА</source>
+        <translation>NOT CHOSEN</translation>
+    </message>
+    <message>
+        <source>Папка поиска</source>
+        <translation>Search folder</translation>
+    </message>
+    <message>
+        <source>Параметры поиска:</source>
+        <translation>Search options:</translation>
+    </message>
+    <message>
+        <source>Тип файла:</source>
+        <translation>File type:</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Добавлять</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>Очистить список</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
+        <source>Статус:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>Статус поиска</source>
+        <translation>Search status</translation>
+    </message>
+    <message>
+        <source>В списке:</source>
+        <translation>In the list:</translation>
+    </message>
+    <message>
+        <source>Затрачено времени:</source>
+        <translation>Time taken:</translation>
+    </message>
+    <message>
+        <source>Результаты:</source>
+        <translation>Results:</translation>
+    </message>
+    <message>
+        <source>Найденные файлы</source>
+        <translation>Found files</translation>
+    </message>
+    <message>
+        <source>Папка назначения</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>Месяц</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>Число</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>Сортировать по:</source>
+        <translation>Sort by:</translation>
+    </message>
+    <message>
+        <source>Дате изменения</source>
+        <translation>Date modified</translation>
+    </message>
+    <message>
+        <source>Дате создания</source>
+        <translation>Date created</translation>
+    </message>
+    <message>
+        <source>Расширению</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>Дате съёмки</source>
+        <translation>Date taken</translation>
+    </message>
+    <message>
+        <source>Файлы</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Переместить</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Пропускать одинаковые</source>
+        <translation>Skip identical files</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <source>Сортировать</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source> Статус сортировки</source>
+        <translation> Sort status</translation>
+    </message>
+    <message>
+        <source>Затрачено времени: %1</source>
+        <translation>Time taken: %1</translation>
+    </message>
+    <message>
+        <source>В списке: %1</source>
+        <translation>In the list: %1</translation>
+    </message>
+    <message>
+        <source>Идет поиск...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>Поиск завершен</source>
+        <translation>Search finished</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TForm2</name>
+    <message>
+        <source>Папка</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Выбор папки</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>Папки:</source>
+        <translation>Folders:</translation>
+    </message>
+    <message>
+        <source>Папки</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::Transfer</name>
+    <message>
+        <source>Не указан файл</source>
+        <translation>No file given</translation>
+    </message>
+    <message>
+        <source>Папка назначения не найдена</source>
+        <translation>Destination folder not found</translation>
+    </message>
+    <message>
+        <source>Место назначения не является папкой</source>
+        <translation>The destination is not a folder</translation>
+    </message>
+    <message>
+        <source>Файл не перенесён</source>
+        <translation>The file was not transferred</translation>
+    </message>
+    <message>
+        <source>Не удалось подобрать свободное имя</source>
+        <translation>No free name could be found</translation>
+    </message>
+    <message>
+        <source> (имя «%1»)</source>
+        <translation> (name “%1”)</translation>
+    </message>
+    <message>
+        <source>Файл скопирован в «%1», но исходный файл не удалён: </source>
+        <translation>The file was copied to “%1”, but the original was not removed: </translation>
+    </message>
+    <message>
+        <source>Ссылка «%1» не сохранена на диске надёжно: %2</source>
+        <translation>The link “%1” was not safely saved to disk: %2</translation>
+    </message>
+    <message>
+        <source>на его месте теперь другой файл</source>
+        <translation>another file now stands in its place</translation>
+    </message>
+    <message>
+        <source>Этот файл уже перемещён в «%1»</source>
+        <translation>This file has already been moved to “%1”</translation>
+    </message>
+    <message>
+        <source>Временный файл «%1» был подменён или удалён другой программой; файл не помещён в папку</source>
+        <translation>The temporary file “%1” was replaced or removed by another program; the file was not put into the folder</translation>
+    </message>
+    <message>
+        <source>копию подменили или удалили</source>
+        <translation>the copy was replaced or removed</translation>
+    </message>
+    <message>
+        <source>он изменился после копирования</source>
+        <translation>it changed after it was copied</translation>
+    </message>
+    <message>
+        <source>Копия не сохранена на диске надёжно: %1</source>
+        <translation>The copy was not safely saved to disk: %1</translation>
+    </message>
+    <message>
+        <source>копия не сохранена на диске надёжно: %1</source>
+        <translation>the copy was not safely saved to disk: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TransferReason</name>
+    <message>
+        <source>Файл не найден</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>Нет места на диске</source>
+        <translation>No space left on the disk</translation>
+    </message>
+    <message>
+        <source>Превышена дисковая квота</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>Диск защищён от записи</source>
+        <translation>The disk is write-protected</translation>
+    </message>
+    <message>
+        <source>Нет прав доступа</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>Слишком длинное имя</source>
+        <translation>Name too long</translation>
+    </message>
+    <message>
+        <source>Часть пути не является папкой</source>
+        <translation>Part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>Это папка</source>
+        <translation>This is a folder</translation>
+    </message>
+    <message>
+        <source>Слишком много символических ссылок</source>
+        <translation>Too many symbolic links</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения или записи на диске (диск мог быть извлечён)</source>
+        <translation>Read or write error on the disk (it may have been removed)</translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
+        <translation>The file is busy</translation>
+    </message>
+    <message>
+        <source>Открыто слишком много файлов</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>Файл слишком велик для этого диска</source>
+        <translation>The file is too large for this disk</translation>
+    </message>
+    <message>
+        <source>Файл с таким именем уже существует</source>
+        <translation>A file with this name already exists</translation>
+    </message>
+    <message>
+        <source>Диск не принимает такое имя или такое действие</source>
+        <translation>The disk does not accept this name or this action</translation>
+    </message>
+    <message>
+        <source>Диск не поддерживает это действие</source>
+        <translation>The disk does not support this action</translation>
+    </message>
+    <message>
+        <source>Файл на другом диске</source>
+        <translation>The file is on another disk</translation>
+    </message>
+    <message>
+        <source>Диск недоступен (мог быть извлечён)</source>
+        <translation>The disk is not available (it may have been removed)</translation>
+    </message>
+    <message>
+        <source>Сетевой диск не отвечает</source>
+        <translation>The network disk does not answer</translation>
+    </message>
+    <message>
+        <source>Недостаточно памяти</source>
+        <translation>Not enough memory</translation>
+    </message>
+    <message>
+        <source>Имя содержит знаки, недопустимые на этом диске</source>
+        <translation>The name holds characters this disk does not allow</translation>
+    </message>
+    <message>
+        <source>Системная ошибка № %1</source>
+        <translation>System error %1</translation>
+    </message>
+    <message>
+        <source>Отменено пользователем</source>
+        <translation>Cancelled by the user</translation>
+    </message>
+    <message>
+        <source>Это не обычный файл</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>Файл изменился во время копирования</source>
+        <translation>The file changed while it was being copied</translation>
+    </message>
+    <message>
+        <source>Файл больше 4 ГБ, а диск назначения (FAT32) не может хранить такие файлы</source>
+        <translation>The file is larger than 4 GB, which the destination disk (FAT32) cannot hold</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TransferWindows</name>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Обработка файла «%1»…</source>
+        <translation>Processing “%1”…</translation>
+    </message>
+    <message>
+        <source>Не удалось обработать файл
+%1
+
+%2</source>
+        <translation>Could not process the file
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Больше не спрашивать в этой сортировке</source>
+        <translation>Don&apos;t ask again during this sort</translation>
+    </message>
+</context>
+</TS>
