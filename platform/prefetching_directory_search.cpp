@@ -466,6 +466,9 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
 void PrefetchingDirectorySearch::finishOpen(Job& job) {
     Folder& folder = *job.folder;
     folder.opening = false;
+    if (job.open == Job::Open::Again || (job.parentFd < 0 && !folder.root)) {
+        ++counts_.openedByPath;
+    }
     if (job.fd >= 0) {
         folder.fd = job.fd;
         folder.opened = true;

@@ -50,6 +50,7 @@ public:
     struct Counts {
         long foldersListed = 0;
         long filesLookedUp = 0;
+        long openedByPath = 0; // for want of a descriptor of its parent, or again
         std::size_t mostOpenFolders = 0;
         std::size_t threadsStarted = 0;
     };

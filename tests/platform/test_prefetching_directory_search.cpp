@@ -456,13 +456,17 @@ void TestPrefetchingDirectorySearch::deepChainAndLongPaths() {
     ::close(fd);
 
     for (const char* part : {"/chain", "/long", "/comb"}) {
-        PosixDirectorySearch plain;
+        CountingPlainSearch plain;
         const Outcome expected = scan(plain, top + part, "*.txt");
         QVERIFY(expected.rows.size() > 5 * 2);
         PrefetchingDirectorySearch search(limits);
         const Outcome actual = scan(search, top + part, "*.txt");
         COMPARE_LINES(actual.rows, expected.rows);
         COMPARE_LINES(actual.calls, expected.calls);
+        QCOMPARE(search.counts().foldersListed, plain.opened);
+        if (limits.openFolders == 2 && std::string(part) == "/comb") {
+            QVERIFY(search.counts().openedByPath > 0); // the side folders waited closed
+        }
         QVERIFY2(search.counts().mostOpenFolders <= limits.openFolders + 1,
                  qPrintable(QString::number(search.counts().mostOpenFolders)));
     }
