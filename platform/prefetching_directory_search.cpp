@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +19,8 @@ namespace brelk {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 32768; // one getdents64 call, as the plain search reads
+constexpr std::size_t kBufferBytes = 32768; // a part of a listing, as the plain search reads
+constexpr std::size_t kLargestRecord = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
 // Files per look-up job: on a local disk a job's hand-over costs about as much as a few
 // look-ups, so many share one; on a slow disk small jobs keep every thread busy.
 constexpr std::size_t kLocalBatch = 32;
@@ -27,7 +30,7 @@ constexpr int kSlowJobsToWiden = 3;
 
 } // namespace
 
-// One getdents64 buffer of a folder's listing, with the facts of its files once looked up.
+// One buffer of a folder's listing, with the facts of its files once looked up.
 struct PrefetchingDirectorySearch::Part {
     struct Entry {
         std::uint32_t offset = 0; // of its record in `records`
@@ -44,6 +47,38 @@ struct PrefetchingDirectorySearch::Part {
     }
 };
 
+// A folder's path as a chain of names up to the walk's start, so that a folder costs its own
+// name however deep it lies; the whole path is put together only to open a folder by it.
+struct PrefetchingDirectorySearch::PathLink {
+    std::string name; // the start's path (ending in '/'), else one name
+    std::shared_ptr<PathLink> up;
+
+    PathLink(std::string ownName, std::shared_ptr<PathLink> above)
+        : name(std::move(ownName)), up(std::move(above)) {}
+    PathLink(const PathLink&) = delete;
+    PathLink& operator=(const PathLink&) = delete;
+    // Frees the links above that only this one holds one at a time: a chain of ten thousand
+    // would otherwise take as many nested calls.
+    ~PathLink() {
+        std::shared_ptr<PathLink> next = std::move(up);
+        while (next && next.use_count() == 1) {
+            next = std::move(next->up);
+        }
+    }
+
+    std::string path() const {
+        std::vector<const PathLink*> chain;
+        for (const PathLink* link = this; link != nullptr; link = link->up.get()) {
+            chain.push_back(link);
+        }
+        std::string joined = chain.back()->name;
+        for (auto link = chain.rbegin() + 1; link != chain.rend(); ++link) {
+            joined.append((*link)->name).push_back('/');
+        }
+        return joined;
+    }
+};
+
 struct PrefetchingDirectorySearch::Folder {
     struct Batch {
         std::shared_ptr<Part> part;
@@ -51,8 +86,7 @@ struct PrefetchingDirectorySearch::Folder {
         std::size_t end;
     };
 
-    std::string path; // as the scan names it
-    std::size_t nameStart = 0;
+    std::shared_ptr<PathLink> link;
     bool root = false; // opened as given, following a link
     std::uint64_t walk = 0;
     FolderPtr parent; // until this folder is opened
@@ -147,7 +181,7 @@ std::unique_ptr<DirectoryListing> PrefetchingDirectorySearch::open(const std::st
     slow_ = false;
     slowJobsInARow_ = 0;
     auto root = std::make_shared<Folder>();
-    root->path = folderPath;
+    root->link = std::make_shared<PathLink>(folderPath, nullptr);
     root->root = true;
     root->walk = walk_;
     order_.push_back(std::move(root));
@@ -162,12 +196,14 @@ std::unique_ptr<DirectoryListing> PrefetchingDirectorySearch::open(const std::st
 // names another (it then walks from there as from a new start).
 std::unique_ptr<DirectoryListing>
 PrefetchingDirectorySearch::openSubfolder(const std::string& folderPath, std::size_t parentLength) {
-    static_cast<void>(parentLength);
     std::unique_lock lock(mutex_);
     if (!order_.empty()) {
         leaveCurrent();
     }
-    if (order_.empty() || order_.front()->path != folderPath) {
+    // The folders above are the scan's own: only the name is new.
+    const std::string* name = order_.empty() ? nullptr : &order_.front()->link->name;
+    if (name == nullptr || folderPath.size() != parentLength + name->size() + 1 ||
+        folderPath.compare(parentLength, name->size(), *name) != 0) {
         lock.unlock();
         return open(folderPath);
     }
@@ -219,8 +255,13 @@ void PrefetchingDirectorySearch::stopWalk() {
 std::unique_ptr<DirectoryListing>
 PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock) {
     const FolderPtr folder = order_.front();
-    workReady_.notify_all(); // the window moved on
-    scanWaits_.wait(lock, [&] { return folder->opened || folder->failed; });
+    // Workers idle at the window's end are woken once it moved on by a stretch, not for each
+    // folder: a wake-up costs more than the few calls a small folder needs.
+    if (++windowMoves_ >= std::max<std::size_t>(1, limits_.windowFolders / 8)) {
+        windowMoves_ = 0;
+        wakeWorkers(idleWorkers_);
+    }
+    awaitScan(lock, [&] { return folder->opened || folder->failed; });
     if (folder->failed) {
         return nullptr;
     }
@@ -248,25 +289,35 @@ void PrefetchingDirectorySearch::leaveCurrent() {
 
 bool PrefetchingDirectorySearch::takePart(Folder& folder, std::shared_ptr<Part>& part) {
     std::unique_lock lock(mutex_);
-    scanWaits_.wait(lock,
-                    [&] { return !folder.parts.empty() || folder.listed || folder.walk != walk_; });
+    awaitScan(lock, [&] { return !folder.parts.empty() || folder.listed || folder.walk != walk_; });
     if (folder.parts.empty() || folder.walk != walk_) {
         return false;
     }
     part = std::move(folder.parts.front());
     folder.parts.pop_front();
+    const bool wasFull = entriesAhead_ >= limits_.entriesAhead;
     entriesAhead_ -= part->entries.size();
-    workReady_.notify_one(); // room for more, or the next part of this folder
+    if (wasFull || !folder.listed) {
+        wakeWorkers(1); // room for more, or the next part of this folder
+    }
     return true;
 }
 
 bool PrefetchingDirectorySearch::awaitFacts(const Folder& folder, const Part& part,
                                             std::size_t index) {
     std::unique_lock lock(mutex_);
-    scanWaits_.wait(lock, [&] {
+    awaitScan(lock, [&] {
         return part.ready[index].load(std::memory_order_acquire) || folder.walk != walk_;
     });
     return part.ready[index].load(std::memory_order_acquire);
+}
+
+// Wakes as many idle workers as there are new jobs: each wake-up costs both cores time, and a
+// worker that finds nothing to do only sleeps again.
+void PrefetchingDirectorySearch::wakeWorkers(std::size_t jobs) {
+    for (std::size_t i = 0; i < std::min(jobs, idleWorkers_); ++i) {
+        workReady_.notify_one();
+    }
 }
 
 void PrefetchingDirectorySearch::startThreads(std::size_t count) {
@@ -283,7 +334,9 @@ void PrefetchingDirectorySearch::work() {
     while (!stopping_) {
         Job job;
         if (!takeJob(job)) {
+            ++idleWorkers_;
             workReady_.wait(lock);
+            --idleWorkers_;
             continue;
         }
         lock.unlock();
@@ -390,14 +443,14 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
     const auto start = std::chrono::steady_clock::now();
     if (job.open == Job::Open::First) {
         // The listing said this is a folder: a link put in its place is not followed.
-        job.fd = job.parentFd >= 0
-                     ? ::openat(job.parentFd, folder.path.c_str() + folder.nameStart,
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
-                     : openFolder(folder.path, folder.root ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
+        job.fd = job.parentFd >= 0 ? ::openat(job.parentFd, folder.link->name.c_str(),
+                                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                                   : openFolder(folder.link->path(),
+                                                folder.root ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
         ++job.calls;
     } else if (job.open == Job::Open::Again) {
         // Only to look files up: a bare handle, which needs no read permission.
-        job.fd = openFolder(folder.path, O_PATH | O_NOFOLLOW);
+        job.fd = openFolder(folder.link->path(), O_PATH | O_NOFOLLOW);
         ++job.calls;
     }
     if (job.lookUp) {
@@ -417,14 +470,23 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
     if (job.lookUp || job.fd < 0) {
         return;
     }
-    const ssize_t read = ::getdents64(job.fd, buffer.data(), buffer.size());
-    if (read <= 0) {
-        job.ended = true;
+    // Calls go on while a whole record still fits, so that a small folder is read to its end,
+    // and its subfolders known, in one job.
+    std::size_t read = 0;
+    while (buffer.size() - read >= kLargestRecord) {
+        const ssize_t more = ::getdents64(job.fd, buffer.data() + read, buffer.size() - read);
+        if (more <= 0) {
+            job.ended = true;
+            break;
+        }
+        read += static_cast<std::size_t>(more);
+    }
+    if (read == 0) {
         return;
     }
     auto part = std::make_shared<Part>();
     part->records.assign(buffer.data(), buffer.data() + read);
-    for (std::size_t at = 0; at < static_cast<std::size_t>(read);) {
+    for (std::size_t at = 0; at < read;) {
         const auto* record = reinterpret_cast<const dirent64*>(part->records.data() + at);
         Part::Entry entry;
         entry.offset = static_cast<std::uint32_t>(at);
@@ -440,10 +502,9 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
 
 void PrefetchingDirectorySearch::finishJob(Job& job) {
     Folder& folder = *job.folder;
-    bool moreWork = false;
+    std::size_t newJobs = 0;
     if (job.open != Job::Open::No) {
         finishOpen(job);
-        moreWork = true;
     } else {
         --folder.users;
     }
@@ -452,15 +513,26 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
         counts_.filesLookedUp += static_cast<long>(job.lookedUp);
     } else if (folder.reading) {
         folder.reading = false;
-        publishPart(job);
-        moreWork = true;
+        if (folder.left) {
+            folder.listed = true;
+        } else {
+            if (job.part) {
+                newJobs += publishPart(job);
+            }
+            if (job.ended) {
+                newJobs += endListing(job.folder);
+            } else {
+                ++newJobs; // the listing's next part
+            }
+        }
     }
     noteCallTime(job);
     settle(job.folder);
-    scanWaits_.notify_all();
-    if (moreWork) {
-        workReady_.notify_all();
+    if (scanWaiting_) {
+        scanWaits_.notify_one();
     }
+    // This worker takes one of the new jobs itself.
+    wakeWorkers(newJobs > 0 ? newJobs - 1 : 0);
 }
 
 void PrefetchingDirectorySearch::finishOpen(Job& job) {
@@ -495,22 +567,9 @@ void PrefetchingDirectorySearch::finishOpen(Job& job) {
     }
 }
 
-// A part read: its files queued for look-up and its subfolders noted; at the listing's end
-// the subfolders join the order right after their folder, as the scan will enter them.
-void PrefetchingDirectorySearch::publishPart(Job& job) {
+// A part read: its files queued for look-up and its subfolders noted.
+std::size_t PrefetchingDirectorySearch::publishPart(Job& job) {
     const FolderPtr& folder = job.folder;
-    if (folder->left) {
-        folder->listed = true;
-        return;
-    }
-    if (job.ended) {
-        folder->listed = true;
-        ++counts_.foldersListed;
-        const auto place = std::find(order_.begin(), order_.end(), folder);
-        order_.insert(std::next(place), folder->children.begin(), folder->children.end());
-        folder->children.clear();
-        return;
-    }
     Part& part = *job.part;
     entriesAhead_ += part.entries.size();
     const std::size_t batch = slow_ ? kSlowBatch : kLocalBatch;
@@ -525,9 +584,7 @@ void PrefetchingDirectorySearch::publishPart(Job& job) {
         const char* name = part.name(i);
         if (entry.kind == EntryKind::Folder && name[0] != '.') {
             auto child = std::make_shared<Folder>();
-            child->path = folder->path;
-            child->nameStart = child->path.size();
-            child->path.append(name).push_back('/');
+            child->link = std::make_shared<PathLink>(name, folder->link);
             child->walk = folder->walk;
             child->parent = folder;
             folder->children.push_back(std::move(child));
@@ -538,6 +595,19 @@ void PrefetchingDirectorySearch::publishPart(Job& job) {
         folder->lookUps.push_back(Folder::Batch{job.part, begin, part.entries.size()});
     }
     folder->parts.push_back(std::move(job.part));
+    return folder->lookUps.size();
+}
+
+// The listing has ended: its subfolders join the order right after it, as the scan will enter
+// them.
+std::size_t PrefetchingDirectorySearch::endListing(const FolderPtr& folder) {
+    folder->listed = true;
+    ++counts_.foldersListed;
+    const auto place = std::find(order_.begin(), order_.end(), folder);
+    order_.insert(std::next(place), folder->children.begin(), folder->children.end());
+    const std::size_t found = folder->children.size();
+    folder->children.clear();
+    return found;
 }
 
 // Three jobs in a row that took over kSlowCall a call: the disk is slow, and more calls at
@@ -559,8 +629,11 @@ void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
 void PrefetchingDirectorySearch::settle(const FolderPtr& folder) {
     if (folder->fd >= 0 && folder->users == 0 && folder->listed && folder->lookUps.empty() &&
         folder->lookUpsInFlight == 0 && folder->unopenedChildren == 0) {
+        const bool wasFull = descriptors_ >= limits_.openFolders;
         closeFolder(*folder);
-        workReady_.notify_one(); // a descriptor free
+        if (wasFull) {
+            wakeWorkers(1); // a descriptor free
+        }
     }
 }
 

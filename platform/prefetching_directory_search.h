@@ -71,6 +71,7 @@ public:
     Counts counts() const;
 
 private:
+    struct PathLink;
     struct Part;
     struct Folder;
     struct Job;
@@ -91,7 +92,20 @@ private:
     void runJob(Job& job, LocalDates& dates, std::vector<char>& buffer) const;
     void finishJob(Job& job);
     void finishOpen(Job& job);
-    void publishPart(Job& job);
+    std::size_t publishPart(Job& job);
+    std::size_t endListing(const FolderPtr& folder);
+    void wakeWorkers(std::size_t jobs);
+    // The scan's thread waits, without spinning, until `ready`; an idle worker is woken first,
+    // as the work the scan waits for may be all there is.
+    template <class Ready> void awaitScan(std::unique_lock<std::mutex>& lock, Ready ready) {
+        if (ready()) {
+            return;
+        }
+        wakeWorkers(1);
+        scanWaiting_ = true;
+        scanWaits_.wait(lock, ready);
+        scanWaiting_ = false;
+    }
     void noteCallTime(const Job& job);
     void settle(const FolderPtr& folder);
     void closeFolder(Folder& folder);
@@ -104,7 +118,10 @@ private:
     std::condition_variable scanWaits_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
-    std::uint64_t walk_ = 0; // counts the walks, so that a listing knows when its walk ended
+    bool scanWaiting_ = false;
+    std::size_t idleWorkers_ = 0;
+    std::size_t windowMoves_ = 0; // since idle workers were last woken for it
+    std::uint64_t walk_ = 0;      // counts the walks, so that a listing knows when its walk ended
     // Folders from the one the scan is in (first) to the last one known, in the scan's order.
     std::list<FolderPtr> order_;
     std::vector<FolderPtr> holding_; // folders with an open descriptor
