@@ -35,7 +35,8 @@ class LocalDates;
 // jobs get small. A walk's threads end with it (endWalk(), a new open(), the destructor):
 // queued work is dropped, calls in flight are awaited, then every descriptor is closed.
 //
-// A listing must be done with before its walk ends.
+// A listing kept past the end of its walk gives the part it holds, then ends. Its inspect()
+// answers for the entry its next() gave last.
 class PrefetchingDirectorySearch : public DirectorySearch {
 public:
     struct Limits {
