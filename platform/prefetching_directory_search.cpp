@@ -170,6 +170,7 @@ PrefetchingDirectorySearch::~PrefetchingDirectorySearch() {
 }
 
 void PrefetchingDirectorySearch::beginWalk(const WildcardPattern& pattern) {
+    stopWalk(); // the workers of a walk left running read the pattern
     pattern_ = &pattern;
 }
 
