@@ -16,6 +16,7 @@ void FolderScan::SearchFiles(std::string_view folder, std::string_view pattern) 
         root += separator_;
     }
     const WildcardPattern compiled(pattern.empty() ? std::string_view("*.*") : pattern);
+    search_.beginWalk(compiled);
     walk(root, compiled);
     levels_.clear();
     pendingNames_.clear();

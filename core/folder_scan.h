@@ -46,6 +46,10 @@ public:
 class DirectorySearch {
 public:
     virtual ~DirectorySearch() = default;
+    // Before a walk's first open(): the scan inspects only files whose names match `pattern`,
+    // so a search that looks files up ahead of the scan need look up no others. The pattern
+    // outlives the walk.
+    virtual void beginWalk(const WildcardPattern& pattern) { static_cast<void>(pattern); }
     // Null when the folder can't be read; such a folder contributes nothing.
     virtual std::unique_ptr<DirectoryListing> open(const std::string& folderPath) = 0;
     // A folder one name below a folder of this walk: the first `parentLength` characters of

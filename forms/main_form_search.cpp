@@ -4,7 +4,7 @@
 #include "core/folder_scan.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
-#include "platform/posix_directory_search.h"
+#include "platform/prefetching_directory_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +60,7 @@ void TForm1::FindButClick() {
     setStatusColour(QColor(0, 124, 249));
     StatusText1->setText(tr("Идет поиск..."));
 
-    PosixDirectorySearch search;
+    PrefetchingDirectorySearch search;
     ScanHostAdapter host(*this);
     FolderScan scan(search, host, list_, dates_);
     scan.SearchFiles(searchFolderBytes(), ComboBox1->currentText().toStdString());

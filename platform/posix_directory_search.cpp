@@ -1,6 +1,6 @@
 #include "platform/posix_directory_search.h"
 
-#include "platform/file_times.h"
+#include "platform/directory_entries.h"
 #include "platform/open_folder.h"
 
 #include <algorithm>
@@ -13,23 +13,6 @@
 #include <vector>
 
 namespace brelk {
-
-namespace {
-
-EntryKind kindOfMode(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return EntryKind::Folder;
-    }
-    if (S_ISREG(mode)) {
-        return EntryKind::RegularFile;
-    }
-    if (S_ISLNK(mode)) {
-        return EntryKind::Link;
-    }
-    return EntryKind::Other;
-}
-
-} // namespace
 
 // Reads the folder through the walk's own descriptor of it, with getdents64: no second
 // descriptor and none of the checks fdopendir makes. Should the walk go on while the listing is
@@ -70,50 +53,12 @@ public:
         const auto* found = reinterpret_cast<const dirent64*>(buffer_ + at_);
         at_ += found->d_reclen;
         entry.name.assign(found->d_name);
-        switch (found->d_type) {
-        case DT_DIR:
-            entry.kind = EntryKind::Folder;
-            break;
-        case DT_REG:
-            entry.kind = EntryKind::RegularFile;
-            break;
-        case DT_LNK:
-            entry.kind = EntryKind::Link;
-            break;
-        case DT_UNKNOWN: {
-            struct stat info {};
-            entry.kind = fstatat(fd_, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                             ? kindOfMode(info.st_mode)
-                             : EntryKind::Other;
-            break;
-        }
-        default:
-            entry.kind = EntryKind::Other;
-        }
+        entry.kind = entryKindOf(fd_, *found);
         return true;
     }
 
     FileFacts inspect(const DirEntry& entry) override {
-        struct statx info {};
-        FileFacts facts;
-        // Follows links: a link to a file is listed with the times of the file it names.
-        if (statx(fd_, entry.name.c_str(), AT_STATX_SYNC_AS_STAT,
-                  STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) != 0) {
-            return facts;
-        }
-        if (S_ISDIR(info.stx_mode)) {
-            facts.kind = InspectedKind::Folder;
-            return facts;
-        }
-        if (!S_ISREG(info.stx_mode)) {
-            facts.kind = InspectedKind::Other;
-            return facts;
-        }
-        facts.kind = InspectedKind::RegularFile;
-        facts.modified = dates_.dateOf(info.stx_mtime.tv_sec);
-        const std::int64_t created = creationTime(info);
-        facts.created = created == info.stx_mtime.tv_sec ? facts.modified : dates_.dateOf(created);
-        return facts;
+        return lookUpFile(fd_, entry.name.c_str(), dates_);
     }
 
 private:
