@@ -80,7 +80,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         host.showSource(source);
         const std::string& path = folder.value();
         const bool below = path.compare(0, base.size(), base) == 0;
-        const Result<int> opened =
+        const Result<KeptFolder> opened =
             below ? folders.open(base, path.substr(base.size())) : folders.open(path, {});
         if (!opened) {
             host.reportFailure(source, opened.reason());

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -178,10 +177,7 @@ void TransferGroup::discard() {
     stagedBytes_ = 0;
 }
 
-Result<SourceRef> TransferGroup::referTo(const std::string& path, bool alwaysOpenFolder) {
-    if (!alwaysOpenFolder && path.size() < PATH_MAX) {
-        return Result<SourceRef>::success(SourceRef{AT_FDCWD, path});
-    }
+Result<SourceRef> TransferGroup::referTo(const std::string& path) {
     const PathParts parts = splitPath(path);
     const Result<int> folder = sourceFolders_.open(parts.folder);
     if (!folder) {
@@ -221,21 +217,17 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     return it->second;
 }
 
-Result<std::size_t> TransferGroup::folderIndex(int folderFd) {
-    struct stat info {};
-    if (::fstat(folderFd, &info) != 0) {
-        return Result<std::size_t>::failure(reasonForError(errno));
-    }
+Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
-        if (sameFile(folders_[i].first, info)) {
+        if (sameFile(folders_[i].first, folder.info)) {
             return Result<std::size_t>::success(i);
         }
     }
-    FileDescriptor kept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    FileDescriptor kept(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
     if (!kept.valid()) {
         return Result<std::size_t>::failure(reasonForError(errno));
     }
-    folders_.emplace_back(info, std::move(kept));
+    folders_.emplace_back(folder.info, std::move(kept));
     return Result<std::size_t>::success(folders_.size() - 1);
 }
 
@@ -246,13 +238,24 @@ bool TransferGroup::due() const {
 
 Status TransferGroup::stage(const std::string& source, int folderFd, const std::string& folderPath,
                             TransferMode mode, TransferObserver* observer, bool skipIdentical) {
+    KeptFolder folder;
+    folder.fd = folderFd;
+    if (const int error = identifyFolder(folder)) {
+        return Status::failure(reasonForError(error));
+    }
+    return stage(source, folder, folderPath, mode, observer, skipIdentical);
+}
+
+Status TransferGroup::stage(const std::string& source, const KeptFolder& kept,
+                            const std::string& folderPath, TransferMode mode,
+                            TransferObserver* observer, bool skipIdentical) {
     if (source.empty()) {
         return Status::failure("Не указан файл");
     }
     if (staged_.empty()) {
         folders_.clear(); // no staged file refers to them any more
     }
-    const Result<std::size_t> index = folderIndex(folderFd);
+    const Result<std::size_t> index = folderIndex(kept);
     if (!index) {
         return Status::failure(index.reason());
     }
@@ -267,7 +270,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
                                 TransferObserver* observer, bool skipIdentical) {
     // A copy follows a link to its file's content; a move takes the file it moves.
     const bool move = mode == TransferMode::Move;
-    const Result<SourceRef> ref = referTo(source, false);
+    const Result<SourceRef> ref = referTo(source);
     if (!ref) {
         return Status::failure(ref.reason());
     }
@@ -426,7 +429,7 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
 Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                                 const std::string& folderPath, TransferObserver* observer,
                                 bool skipIdentical) {
-    Result<SourceRef> ref = referTo(source, true);
+    Result<SourceRef> ref = referTo(source);
     if (!ref) {
         return Status::failure(ref.reason());
     }
@@ -434,7 +437,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     // A commit may open other sources' folders: this one is then opened again.
     const auto commitAndReopen = [&]() -> Status {
         commit();
-        ref = referTo(source, true);
+        ref = referTo(source);
         if (!ref) {
             return Status::failure(ref.reason());
         }
@@ -459,8 +462,8 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     }
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
-    struct stat sourceFolder {};
-    if (::fstat(from.at(), &sourceFolder) == 0 && sameFile(sourceFolder, folders_[folder].first)) {
+    const KeptFolder* sourceFolder = sourceFolders_.identity();
+    if (sourceFolder != nullptr && sameFile(sourceFolder->info, folders_[folder].first)) {
         finished_.push_back({source, Result<std::string>::success(source)});
         return succeeded();
     }
@@ -592,7 +595,7 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
         fail("копию подменили или удалили");
         return;
     }
-    const Result<SourceRef> ref = referTo(staged.source, true);
+    const Result<SourceRef> ref = referTo(staged.source);
     if (!ref) {
         fail(ref.reason());
         return;

@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system_traits.h"
+#include "platform/kept_folder.h"
 #include "platform/name_placement.h"
 #include "platform/source_folders.h"
 #include "platform/transfer_observer.h"
@@ -59,6 +60,10 @@ public:
     // With `skipIdentical`, a file whose twin (same size, same bytes) stands under its name or
     // that name's "(n)" series is not written again; a moved source then goes at the commit,
     // once the twin is on disk.
+    Status stage(const std::string& source, const KeptFolder& folder, const std::string& folderPath,
+                 TransferMode mode, TransferObserver* observer = nullptr,
+                 bool skipIdentical = false);
+    // The same for a folder whose identity is not known yet.
     Status stage(const std::string& source, int folderFd, const std::string& folderPath,
                  TransferMode mode, TransferObserver* observer = nullptr,
                  bool skipIdentical = false);
@@ -78,12 +83,12 @@ private:
     struct Staged;
     struct Disk;
 
-    // The source's folder (opened, kept from file to file) and its name there; a short path
-    // needs no folder unless `alwaysOpenFolder`.
-    Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder);
+    // The source's folder (opened, kept from file to file) and its name there: a file is
+    // then one look-up away, not a walk of its whole path.
+    Result<SourceRef> referTo(const std::string& path);
     Disk& diskOf(std::size_t folder);
     // The folder's place in folders_, kept open for the commit.
-    Result<std::size_t> folderIndex(int folderFd);
+    Result<std::size_t> folderIndex(const KeptFolder& folder);
     Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
                      TransferMode mode, TransferObserver* observer, bool skipIdentical);
     Status stageMove(const std::string& source, std::size_t folder, const std::string& folderPath,
