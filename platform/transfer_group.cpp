@@ -1,5 +1,6 @@
 #include "platform/transfer_group.h"
 
+#include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/copy_file_data.h"
 #include "platform/file_metadata.h"
@@ -22,6 +23,16 @@ namespace {
 // and a crash loses no more than one group's work (never a file).
 constexpr std::size_t kGroupFiles = 1000;
 constexpr std::uint64_t kGroupBytes = 512u << 20;
+
+// Threads for a slow disk: enough that a NAS's round trips overlap, a bounded queue, and files
+// small enough that their data is written on a thread (a large one is copied on the calling
+// thread, which shows its progress). A local file takes well under the threshold; on a disk
+// with a millisecond per call, several.
+constexpr std::size_t kThreads = 16;
+constexpr std::size_t kQueuedJobs = 64;
+constexpr std::uint64_t kThreadedFileBytes = 4u << 20;
+constexpr auto kSlowFile = std::chrono::milliseconds(2);
+constexpr std::size_t kTimedFiles = 8;
 
 struct PathParts {
     std::string folder;
@@ -137,7 +148,7 @@ std::string notRemovedPrefix(const std::string& copyPath) {
 struct TransferGroup::Disk {
     FileSystemTraits traits;
     NamePlacer placer;
-    bool unnamedTemporaries = true; // O_TMPFILE works until the file system says otherwise
+    std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
 };
 
 // One file between stage() and the end of its commit.
@@ -152,13 +163,49 @@ struct TransferGroup::Staged {
     struct stat written {};    // the temporary's identity
     struct stat sourceInfo {}; // the source as copied
     std::string finalName;
-    bool twin = false; // an identical twin stands at finalName: only the source is to go
+    bool twin = false;   // an identical twin stands at finalName: only the source is to go
+    bool failed = false; // its data could not be written on a thread: reported, nothing left
 };
 
 TransferGroup::TransferGroup() = default;
 
 TransferGroup::~TransferGroup() {
+    if (jobs_) {
+        jobs_->wait();
+    }
     discard();
+}
+
+void TransferGroup::finish(Outcome outcome) {
+    const std::lock_guard lock(finishedMutex_);
+    finished_.push_back(std::move(outcome));
+}
+
+bool TransferGroup::threaded() {
+    if (!jobs_ && !hook_ &&
+        (threadUse_ == Threads::Always ||
+         (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
+          timed_ >= kSlowFile * kTimedFiles))) {
+        jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
+    }
+    return jobs_ != nullptr;
+}
+
+void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
+    if (jobs_ || threadUse_ != Threads::WhenSlow) {
+        return;
+    }
+    // A fresh count every few files: a sort may reach a slow disk only later.
+    if (timedFiles_ >= kTimedFiles) {
+        timedFiles_ = 0;
+        timed_ = {};
+    }
+    ++timedFiles_;
+    timed_ += took;
+}
+
+std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {
+    return std::to_string(folder) + '/' + collisionFamily(name);
 }
 
 void TransferGroup::discard() {
@@ -195,9 +242,8 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
         return false;
     }
     if (!staged.move) {
-        finished_.push_back({staged.source,
-                             Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
-                             true});
+        finish({staged.source,
+                Result<std::string>::success(joinPath(staged.folderPath, twin->name)), true});
         return true;
     }
     // The source goes at the commit, once the twin is surely on disk.
@@ -209,8 +255,8 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
 }
 
 TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
-    const auto& [info, fd] = folders_[folder];
-    const auto [it, added] = disks_.try_emplace(info.st_dev);
+    const auto& [identity, fd] = folders_[folder];
+    const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
     if (added) {
         it->second.traits = fileSystemTraits(fd.get());
     }
@@ -219,7 +265,7 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
 
 Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
-        if (sameFile(folders_[i].first, folder.info)) {
+        if (sameFile(folders_[i].first.info, folder.info)) {
             return Result<std::size_t>::success(i);
         }
     }
@@ -227,12 +273,12 @@ Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
     if (!kept.valid()) {
         return Result<std::size_t>::failure(reasonForError(errno));
     }
-    folders_.emplace_back(folder.info, std::move(kept));
+    folders_.emplace_back(folder, std::move(kept));
     return Result<std::size_t>::success(folders_.size() - 1);
 }
 
 bool TransferGroup::due() const {
-    return staged_.size() >= std::min(kGroupFiles, descriptorBudget()) ||
+    return staged_.size() + posted_ >= std::min(kGroupFiles, descriptorBudget()) ||
            stagedBytes_ >= kGroupBytes;
 }
 
@@ -252,7 +298,7 @@ Status TransferGroup::stage(const std::string& source, const KeptFolder& kept,
     if (source.empty()) {
         return Status::failure("Не указан файл");
     }
-    if (staged_.empty()) {
+    if (staged_.empty() && posted_ == 0) {
         folders_.clear(); // no staged file refers to them any more
     }
     const Result<std::size_t> index = folderIndex(kept);
@@ -260,9 +306,12 @@ Status TransferGroup::stage(const std::string& source, const KeptFolder& kept,
         return Status::failure(index.reason());
     }
     const std::size_t folder = index.value();
-    return mode == TransferMode::Copy
-               ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
-               : stageMove(source, folder, folderPath, observer, skipIdentical);
+    const auto start = std::chrono::steady_clock::now();
+    Status staged = mode == TransferMode::Copy
+                        ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
+                        : stageMove(source, folder, folderPath, observer, skipIdentical);
+    timeStage(std::chrono::steady_clock::now() - start);
+    return staged;
 }
 
 Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
@@ -274,7 +323,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (!ref) {
         return Status::failure(ref.reason());
     }
-    const Result<OpenedSource> opened = openSource(ref.value(), !move);
+    Result<OpenedSource> opened = openSource(ref.value(), !move);
     if (!opened) {
         return Status::failure(opened.reason());
     }
@@ -296,16 +345,67 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (skipIdentical && stageIfTwin(staged, opened.value().fd.get())) {
         return succeeded();
     }
-    // Until it is staged, a named temporary is removed on every way out.
-    struct TemporaryGuard {
-        int folder;
-        std::string name;
-        ~TemporaryGuard() {
-            if (!name.empty()) {
-                ::unlinkat(folder, name.c_str(), 0);
+    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
+    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
+    if (added) {
+        known->second = fileSystemTraits(opened.value().fd.get()).keepsModes;
+    }
+    const bool keepsModes = known->second;
+    if (size <= kThreadedFileBytes && threaded()) {
+        // The progress window still offers to cancel the file; its data goes on a thread.
+        if (observer != nullptr) {
+            observer->begin(source, size);
+            const bool go = observer->progress(size, size);
+            observer->end();
+            if (!go) {
+                return Status::failure(kReasonCancelled);
             }
         }
-    } guard{folderFd, {}};
+        stagedBytes_ += size;
+        staged_.push_back(std::move(staged));
+        Staged& queued = staged_.back();
+        auto from = std::make_shared<FileDescriptor>(std::move(opened.value().fd));
+        // Data lands under a temporary name: it can't meet another file's, so any thread will do.
+        jobs_->post("data " + std::to_string(staged_.size()),
+                    [this, &queued, &disk, from, folderFd, keepsModes] {
+                        const Status written =
+                            writeData(queued, from->get(), folderFd, disk, keepsModes, nullptr);
+                        if (!written) {
+                            queued.failed = true;
+                            finish({queued.source, Result<std::string>::failure(written.reason())});
+                        }
+                    });
+        return succeeded();
+    }
+    const Status written =
+        writeData(staged, opened.value().fd.get(), folderFd, disk, keepsModes, observer);
+    if (!written) {
+        return written;
+    }
+    stagedBytes_ += size;
+    staged_.push_back(std::move(staged));
+    return succeeded();
+}
+
+Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                                TransferObserver* observer) {
+    const struct stat& info = staged.sourceInfo;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // Until it is staged, a named temporary is removed on every way out.
+    struct TemporaryGuard {
+        Staged& staged;
+        int folder;
+        bool done = false;
+        ~TemporaryGuard() {
+            if (!done) {
+                if (!staged.temporary.empty()) {
+                    ::unlinkat(folder, staged.temporary.c_str(), 0);
+                    staged.temporary.clear();
+                }
+                staged.data.reset();
+            }
+        }
+    } guard{staged, folderFd};
 
     if (disk.unnamedTemporaries) {
         staged.data.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
@@ -321,7 +421,6 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
         staged.data.reset(::openat(folderFd, name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (staged.data.valid()) {
-            guard.name = name;
             staged.temporary = std::move(name);
         } else if (errno != EEXIST) {
             return Status::failure(reasonForError(errno));
@@ -332,14 +431,14 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     }
     // The temporary's identity guards a name others can reach, and a move's removed source; an
     // unnamed copy needs neither.
-    if ((move || !staged.temporary.empty()) && ::fstat(staged.data.get(), &staged.written) != 0) {
+    if ((staged.move || !staged.temporary.empty()) &&
+        ::fstat(staged.data.get(), &staged.written) != 0) {
         return Status::failure(reasonForError(errno));
     }
 
-    const int from = opened.value().fd.get();
     const int to = staged.data.get();
     if (observer != nullptr) {
-        observer->begin(source, size);
+        observer->begin(staged.source, size);
     }
     const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
     const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
@@ -356,14 +455,9 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (changedSince(info, after)) {
         return Status::failure(kReasonSourceChanged);
     }
-    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
-    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
-    if (added) {
-        known->second = fileSystemTraits(from).keepsModes;
-    }
     FileSystemTraits sourceTraits;
-    sourceTraits.keepsModes = known->second;
-    if (move) {
+    sourceTraits.keepsModes = keepsModes;
+    if (staged.move) {
         keepMoveMetadata(from, info, sourceTraits, to);
     } else {
         keepCopyMetadata(from, info, sourceTraits, to);
@@ -374,9 +468,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
         }
     }
     hook(TransferStep::DataWritten, staged.temporary);
-    stagedBytes_ += size;
-    guard.name.clear();
-    staged_.push_back(std::move(staged));
+    guard.done = true;
     return succeeded();
 }
 
@@ -424,7 +516,67 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
     return R::success(path);
 }
 
+// A move within one mount, the file (or a link itself) renamed under a free name, as stageMove
+// does on the calling thread.
+Result<std::string> renameInto(int sourceFolder, const std::string& name, int folderFd,
+                               dev_t device, const std::string& folderPath, NamePlacer& placer,
+                               const FileSystemTraits& traits) {
+    using R = Result<std::string>;
+    struct stat linkInfo {};
+    struct stat fileInfo {};
+    if (::fstatat(sourceFolder, name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
+        return R::failure(reasonForError(errno));
+    }
+    if (S_ISLNK(linkInfo.st_mode)) {
+        if (::fstatat(sourceFolder, name.c_str(), &fileInfo, 0) != 0) {
+            return R::failure(reasonForError(errno));
+        }
+    } else {
+        fileInfo = linkInfo;
+    }
+    if (!S_ISREG(fileInfo.st_mode)) {
+        return R::failure(kReasonNotRegularFile);
+    }
+    // Only a file mounted over its own name is on another disk here; rename would refuse it.
+    if (linkInfo.st_dev != device) {
+        return R::failure(reasonForError(EXDEV));
+    }
+    R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
+        return placer.rename(sourceFolder, name.c_str(), folderFd, candidate.c_str());
+    });
+    if (placed) {
+        keepTimesAfterRename(traits, folderFd, placed.value(), fileInfo);
+        placed.value() = joinPath(folderPath, placed.value());
+    }
+    return placed;
+}
+
 } // namespace
+
+Status TransferGroup::postMove(const std::string& source, std::size_t folder,
+                               const std::string& folderPath) {
+    // A commit may have opened other sources' folders: this one is asked for again.
+    const Result<SourceRef> ref = referTo(source);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    // The job keeps its own handle: the calling thread moves on to other folders.
+    auto from = std::make_shared<FileDescriptor>(::fcntl(ref.value().at(), F_DUPFD_CLOEXEC, 0));
+    if (!from->valid()) {
+        return Status::failure(reasonForError(errno));
+    }
+    const std::string name = ref.value().name;
+    const int folderFd = folders_[folder].second.get();
+    const dev_t device = folders_[folder].first.info.st_dev;
+    Disk& disk = diskOf(folder);
+    ++posted_;
+    jobs_->post(placementKey(folder, name),
+                [this, &disk, from, source, name, folderFd, device, folderPath] {
+                    finish({source, renameInto(from->get(), name, folderFd, device, folderPath,
+                                               disk.placer, disk.traits)});
+                });
+    return succeeded();
+}
 
 Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                                 const std::string& folderPath, TransferObserver* observer,
@@ -434,6 +586,22 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         return Status::failure(ref.reason());
     }
     SourceRef from = ref.value();
+    const KeptFolder& destination = folders_[folder].first;
+    const KeptFolder* sourceFolder = sourceFolders_.identity();
+    // Within one mount a rename can't fail with EXDEV: the whole move can go to a thread. A
+    // twin to skip is looked for on the calling thread, and a move into the folder that holds
+    // the file already is told apart there.
+    if (sourceFolder != nullptr && sourceFolder->mount != 0 &&
+        sourceFolder->mount == destination.mount &&
+        sourceFolder->info.st_dev == destination.info.st_dev &&
+        !sameFile(sourceFolder->info, destination.info) && !skipIdentical && threaded()) {
+        // Names are given in list order: files still waiting for this folder get theirs first.
+        if (std::any_of(staged_.begin(), staged_.end(),
+                        [&](const Staged& staged) { return staged.folder == folder; })) {
+            commit();
+        }
+        return postMove(source, folder, folderPath);
+    }
     // A commit may open other sources' folders: this one is then opened again.
     const auto commitAndReopen = [&]() -> Status {
         commit();
@@ -462,9 +630,8 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     }
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
-    const KeptFolder* sourceFolder = sourceFolders_.identity();
-    if (sourceFolder != nullptr && sameFile(sourceFolder->info, folders_[folder].first)) {
-        finished_.push_back({source, Result<std::string>::success(source)});
+    if (sourceFolder != nullptr && sameFile(sourceFolder->info, destination.info)) {
+        finish({source, Result<std::string>::success(source)});
         return succeeded();
     }
     // Listed twice, it is moved once: the group so far is committed, and the second row says
@@ -477,6 +644,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         if (const Status reopened = commitAndReopen(); !reopened) {
             return reopened;
         }
+        const std::lock_guard lock(finishedMutex_);
         const auto done = std::find_if(finished_.rbegin(), finished_.rend(),
                                        [&](const Outcome& o) { return o.source == twinSource; });
         if (done != finished_.rend() && done->result) {
@@ -485,7 +653,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     }
     const int folderFd = folders_[folder].second.get();
     Disk& disk = diskOf(folder);
-    bool crossed = linkInfo.st_dev != folders_[folder].first.st_dev;
+    bool crossed = linkInfo.st_dev != destination.info.st_dev;
     if (!crossed && skipIdentical && S_ISREG(linkInfo.st_mode)) {
         const Result<OpenedSource> opened = openSource(from, false);
         if (!opened) {
@@ -510,6 +678,10 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                 return reopened;
             }
         }
+        // And so do moves still on their way on a thread.
+        if (jobs_) {
+            jobs_->wait();
+        }
         if (observer != nullptr) {
             observer->begin(source, static_cast<std::uint64_t>(fileInfo.st_size));
         }
@@ -528,8 +700,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                 return Status::failure(placed.reason());
             }
             keepTimesAfterRename(disk.traits, folderFd, placed.value(), fileInfo);
-            finished_.push_back(
-                {source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
+            finish({source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
             return succeeded();
         }
     }
@@ -539,7 +710,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         if (!moved) {
             return Status::failure(moved.reason());
         }
-        finished_.push_back({source, moved});
+        finish({source, moved});
         return succeeded();
     }
     return stageCopy(source, folder, folderPath, TransferMode::Move, observer, skipIdentical);
@@ -547,7 +718,8 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
 
 Result<std::string> TransferGroup::place(Staged& staged) {
     const int folderFd = folders_[staged.folder].second.get();
-    Disk& disk = diskOf(staged.folder);
+    // Known since the file was staged; at(): threads place names side by side.
+    Disk& disk = disks_.at(folders_[staged.folder].first.info.st_dev);
     hook(TransferStep::BeforePlacing, joinPath(staged.folderPath, staged.temporary));
     if (!staged.temporary.empty()) {
         // The name of a temporary can be taken over by anyone who may write to the folder: only
@@ -620,65 +792,79 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
 }
 
 void TransferGroup::commit() {
+    // 0. The work handed to threads is done: every file's data is written, every move made.
+    if (jobs_) {
+        jobs_->wait();
+    }
+    posted_ = 0;
     // 1. The data of every temporary on disk: one sync per file system.
     std::map<dev_t, int> dataSynced;
     for (const Staged& staged : staged_) {
-        const auto& [info, fd] = folders_[staged.folder];
-        if (dataSynced.find(info.st_dev) == dataSynced.end()) {
-            dataSynced[info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        const auto& [identity, fd] = folders_[staged.folder];
+        if (!staged.failed && dataSynced.find(identity.info.st_dev) == dataSynced.end()) {
+            dataSynced[identity.info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
         }
     }
-    // 2. Names, in the order staged.
+    // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
-    std::map<dev_t, int> namesSynced;
     for (Staged& staged : staged_) {
-        const auto& [info, fd] = folders_[staged.folder];
-        if (const int error = dataSynced[info.st_dev]) {
-            outcomes.push_back({staged.source, Result<std::string>::failure(
-                                                   "Копия не сохранена на диске надёжно: " +
-                                                   reasonForError(error))});
-            continue;
+        outcomes.push_back({staged.source, Result<std::string>::failure({})});
+        Outcome& outcome = outcomes.back();
+        if (staged.failed) {
+            continue; // reported when it failed
         }
-        if (staged.twin) {
-            outcomes.push_back(
-                {staged.source,
-                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName)),
-                 true});
+        if (const int error = dataSynced[folders_[staged.folder].first.info.st_dev]) {
+            outcome.result = Result<std::string>::failure("Копия не сохранена на диске надёжно: " +
+                                                          reasonForError(error));
+        } else if (staged.twin) {
+            outcome.result =
+                Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
+            outcome.identical = true;
+        } else if (jobs_) {
+            jobs_->post(placementKey(staged.folder, staged.name),
+                        [this, &staged, &outcome] { outcome.result = place(staged); });
         } else {
-            outcomes.push_back({staged.source, place(staged)});
-        }
-        if (staged.move && outcomes.back().result &&
-            namesSynced.find(info.st_dev) == namesSynced.end()) {
-            namesSynced[info.st_dev] = -1;
+            outcome.result = place(staged);
         }
     }
+    if (jobs_) {
+        jobs_->wait();
+    }
     // 3. Moved sources, once their copies' names are on disk too.
+    std::map<dev_t, int> namesSynced;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
         Outcome& outcome = outcomes[i];
-        if (!staged.move || !outcome.result) {
+        if (!staged.move || staged.failed || !outcome.result) {
             continue;
         }
-        const auto& [info, fd] = folders_[staged.folder];
-        int& synced = namesSynced[info.st_dev];
-        if (synced < 0) {
-            synced = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        const auto& [identity, fd] = folders_[staged.folder];
+        const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0);
+        if (added) {
+            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
         }
-        if (synced != 0) {
+        if (synced->second != 0) {
             outcome.result = Result<std::string>::failure(
                 notRemovedPrefix(outcome.result.value()) +
-                "копия не сохранена на диске надёжно: " + reasonForError(synced));
+                "копия не сохранена на диске надёжно: " + reasonForError(synced->second));
             continue;
         }
         removeSource(staged, outcome);
     }
-    finished_.insert(finished_.end(), std::make_move_iterator(outcomes.begin()),
-                     std::make_move_iterator(outcomes.end()));
+    {
+        const std::lock_guard lock(finishedMutex_);
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            if (!staged_[i].failed) {
+                finished_.push_back(std::move(outcomes[i]));
+            }
+        }
+    }
     discard();
 }
 
 std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
+    const std::lock_guard lock(finishedMutex_);
     return std::exchange(finished_, {});
 }
 
