@@ -93,25 +93,26 @@ struct OpenedSource {
 
 Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     using R = Result<OpenedSource>;
-    struct stat before {};
-    if (::fstatat(source.at(), source.name.c_str(), &before,
-                  followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    // A bare handle first, which opens nothing (a device, a FIFO) and shows what the name
+    // holds; the file itself is then opened through the handle, so it is surely the file
+    // checked. On a NAS that is three round trips where a stat, an open and a check of both
+    // took five.
+    const FileDescriptor handle(::openat(source.at(), source.name.c_str(),
+                                         O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (!handle.valid()) {
         return R::failure(reasonForError(errno));
     }
-    if (!S_ISREG(before.st_mode)) {
+    OpenedSource opened{FileDescriptor(), {}};
+    if (::fstat(handle.get(), &opened.info) != 0) {
+        return R::failure(reasonForError(errno));
+    }
+    if (!S_ISREG(opened.info.st_mode)) {
         return R::failure(kReasonNotRegularFile);
     }
-    // O_NONBLOCK: should a FIFO take the file's place after the check, opening it won't hang.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    OpenedSource opened{FileDescriptor(::openat(source.at(), source.name.c_str(), flags)), {}};
+    const std::string reopen = "/proc/self/fd/" + std::to_string(handle.get());
+    opened.fd.reset(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!opened.fd.valid()) {
         return R::failure(reasonForError(errno));
-    }
-    if (::fstat(opened.fd.get(), &opened.info) != 0) {
-        return R::failure(reasonForError(errno));
-    }
-    if (!S_ISREG(opened.info.st_mode) || !sameFile(before, opened.info)) {
-        return R::failure(kReasonSourceChanged);
     }
     return R::success(std::move(opened));
 }
