@@ -274,7 +274,9 @@ Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
     if (!kept.valid()) {
         return Result<std::size_t>::failure(reasonForError(errno));
     }
-    folders_.emplace_back(folder, std::move(kept));
+    KeptFolder identity = folder;
+    identity.fd = kept.get();
+    folders_.emplace_back(identity, std::move(kept));
     return Result<std::size_t>::success(folders_.size() - 1);
 }
 
