@@ -8,7 +8,9 @@ namespace brelk {
 
 int identifyFolder(KeptFolder& folder) {
     struct statx info {};
-    if (::statx(folder.fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) {
+    // Identity and mount never change for an open folder: what the system holds will do.
+    if (::statx(folder.fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) {
         return errno;
     }
     folder.info = {};

@@ -2,6 +2,7 @@
 
 #include "core/collision_name.h"
 #include "core/windows_names.h"
+#include "platform/cached_stat.h"
 #include "platform/copy_file_data.h"
 #include "platform/file_metadata.h"
 #include "platform/identical_twin.h"
@@ -95,16 +96,16 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     using R = Result<OpenedSource>;
     // A bare handle first, which opens nothing (a device, a FIFO) and shows what the name
     // holds; the file itself is then opened through the handle, so it is surely the file
-    // checked. On a NAS that is three round trips where a stat, an open and a check of both
-    // took five.
+    // checked. Its attributes are those the look-up and the open brought: on a NAS the source
+    // costs two round trips where a stat, an open and a check of both took five.
     const FileDescriptor handle(::openat(source.at(), source.name.c_str(),
                                          O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
     if (!handle.valid()) {
         return R::failure(reasonForError(errno));
     }
     OpenedSource opened{FileDescriptor(), {}};
-    if (::fstat(handle.get(), &opened.info) != 0) {
-        return R::failure(reasonForError(errno));
+    if (const int error = cachedStat(handle.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(reasonForError(error));
     }
     if (!S_ISREG(opened.info.st_mode)) {
         return R::failure(kReasonNotRegularFile);
@@ -113,6 +114,10 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     opened.fd.reset(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!opened.fd.valid()) {
         return R::failure(reasonForError(errno));
+    }
+    // After the open: an NFS client checks the attributes at open.
+    if (const int error = cachedStat(opened.fd.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(reasonForError(error));
     }
     return R::success(std::move(opened));
 }
@@ -434,9 +439,10 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
     }
     // The temporary's identity guards a name others can reach, and a move's removed source; an
     // unnamed copy needs neither.
-    if ((staged.move || !staged.temporary.empty()) &&
-        ::fstat(staged.data.get(), &staged.written) != 0) {
-        return Status::failure(reasonForError(errno));
+    if (staged.move || !staged.temporary.empty()) {
+        if (const int error = cachedStat(staged.data.get(), "", AT_EMPTY_PATH, staged.written)) {
+            return Status::failure(reasonForError(error));
+        }
     }
 
     const int to = staged.data.get();
@@ -527,12 +533,13 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
     using R = Result<std::string>;
     struct stat linkInfo {};
     struct stat fileInfo {};
-    if (::fstatat(sourceFolder, name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
-        return R::failure(reasonForError(errno));
+    // What the look-up of the name brought is enough to tell a file from a link or a folder.
+    if (const int error = cachedStat(sourceFolder, name.c_str(), AT_SYMLINK_NOFOLLOW, linkInfo)) {
+        return R::failure(reasonForError(error));
     }
     if (S_ISLNK(linkInfo.st_mode)) {
-        if (::fstatat(sourceFolder, name.c_str(), &fileInfo, 0) != 0) {
-            return R::failure(reasonForError(errno));
+        if (const int error = cachedStat(sourceFolder, name.c_str(), 0, fileInfo)) {
+            return R::failure(reasonForError(error));
         }
     } else {
         fileInfo = linkInfo;
@@ -618,12 +625,12 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
-    if (::fstatat(from.at(), from.name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Status::failure(reasonForError(errno));
+    if (const int error = cachedStat(from.at(), from.name.c_str(), AT_SYMLINK_NOFOLLOW, linkInfo)) {
+        return Status::failure(reasonForError(error));
     }
     if (S_ISLNK(linkInfo.st_mode)) {
-        if (::fstatat(from.at(), from.name.c_str(), &fileInfo, 0) != 0) {
-            return Status::failure(reasonForError(errno));
+        if (const int error = cachedStat(from.at(), from.name.c_str(), 0, fileInfo)) {
+            return Status::failure(reasonForError(error));
         }
     } else {
         fileInfo = linkInfo;
@@ -728,7 +735,7 @@ Result<std::string> TransferGroup::place(Staged& staged) {
         // The name of a temporary can be taken over by anyone who may write to the folder: only
         // the file written gets the final name.
         struct stat now {};
-        if (::fstatat(folderFd, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (cachedStat(folderFd, staged.temporary.c_str(), AT_SYMLINK_NOFOLLOW, now) != 0 ||
             !S_ISREG(now.st_mode) || !sameFile(now, staged.written)) {
             return Result<std::string>::failure(
                 "Временный файл «" + joinPath(staged.folderPath, staged.temporary) +
