@@ -17,18 +17,22 @@ public:
     GroupCommitter& operator=(const GroupCommitter&) = delete;
     ~GroupCommitter() { commit(); }
 
-    void commit() {
+    // Both return whether a file failed.
+    bool commit() {
         group_.commit();
-        reportFinished();
+        return reportFinished();
     }
-    void reportFinished() {
+    bool reportFinished() {
+        bool failed = false;
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
             if (!outcome.result) {
                 host_.reportFailure(outcome.source, outcome.result.reason());
+                failed = true;
             } else if (outcome.identical) {
                 ++summary_.identical;
             }
         }
+        return failed;
     }
 
 private:
@@ -80,7 +84,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         host.showSource(source);
         const std::string& path = folder.value();
         const bool below = path.compare(0, base.size(), base) == 0;
-        const Result<int> opened =
+        const Result<KeptFolder> opened =
             below ? folders.open(base, path.substr(base.size())) : folders.open(path, {});
         if (!opened) {
             host.reportFailure(source, opened.reason());
@@ -88,16 +92,14 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
         const Status staged = group.stage(source, opened.value(), path, host.mode(),
                                           host.observer(), host.skipIdentical());
-        if (!staged) {
-            // The folder may have gone meanwhile: the next row opens it afresh.
-            folders.forget();
-            if (staged.reason() != uiText(kReasonCancelled)) {
-                host.reportFailure(source, staged.reason());
-            }
+        if (!staged && staged.reason() != uiText(kReasonCancelled)) {
+            host.reportFailure(source, staged.reason());
         }
-        committer.reportFinished();
-        if (group.due()) {
-            committer.commit();
+        // A folder kept open may have gone meanwhile: after any failure (a file handled on a
+        // thread reports it a few rows later) the next row opens its folder afresh.
+        const bool failedLater = group.due() ? committer.commit() : committer.reportFinished();
+        if (!staged || failedLater) {
+            folders.forget();
         }
     }
     return finish(true);

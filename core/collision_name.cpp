@@ -1,6 +1,10 @@
 #include "core/collision_name.h"
 
+#include "core/case_fold.h"
 #include "core/utf8.h"
+#include "core/windows_names.h"
+
+#include <algorithm>
 
 namespace brelk {
 
@@ -61,6 +65,24 @@ std::optional<std::string> collisionName(std::string_view name, unsigned number,
     }
     // An extension too long to keep is cut like the rest of the name.
     return fitted(name, marker, {}, maxBytes);
+}
+
+std::string collisionFamily(std::string_view name) {
+    // A shortened candidate is within a few bytes of the folder's name limit (143 bytes on the
+    // tightest disks), so both it and the name it came from are long.
+    if (name.size() >= kLongName) {
+        return "/"; // no name holds a slash: no short name's family
+    }
+    std::string safe = windowsSafeName(name.substr(0, std::min(name.find('.'), name.find(" ("))));
+    // Windows drops a name's last dots and spaces, which windowsSafeName gives as "_".
+    while (!safe.empty() && (safe.back() == '_' || safe.back() == ' ')) {
+        safe.pop_back();
+    }
+    std::string family;
+    for (std::size_t pos = 0; pos < safe.size();) {
+        appendUtf8(family, foldCase(decodeUtf8(safe, pos)));
+    }
+    return family;
 }
 
 } // namespace brelk

@@ -16,4 +16,15 @@ namespace brelk {
 std::optional<std::string> collisionName(std::string_view name, unsigned number,
                                          std::size_t maxBytes);
 
+// Names of kLongName bytes or more: shortening could cut one to another one's length.
+inline constexpr std::size_t kLongName = 100;
+
+// The family of names that placing `name` in a folder might meet: every name collisionName
+// can make from it, and every name that could be taken for one of those on a disk that folds
+// case or turns a character into "_", has the same family. It is the case-folded, Windows-safe
+// part before the first dot or " (", without the spaces and "_" it ends in: "Same (2).jpg",
+// "same.jpeg" and "SAME_.jpg" are one family, "a:b.jpg" and "a_b.jpg" another. Long names
+// are all of one family.
+std::string collisionFamily(std::string_view name);
+
 } // namespace brelk

@@ -3,10 +3,12 @@
 #include "platform/open_folder.h"
 #include "platform/transfer_reason.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace brelk {
 
@@ -105,52 +107,74 @@ Status ensureFolder(const std::string& path) {
     return succeeded();
 }
 
-Result<int> DestinationFolders::open(const std::string& base, const std::string& relative) {
-    using R = Result<int>;
-    if (!baseFd_.valid() || base != base_) {
+Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::string& relative) {
+    using R = Result<KeptFolder>;
+    if (!baseLevel_.fd.valid() || base != base_) {
         forget();
         if (const Status made = ensureFolder(base); !made) {
             return R::failure(made.reason());
         }
-        baseFd_.reset(openFolder(base));
-        if (!baseFd_.valid()) {
-            return R::failure(cannotMake(base, errno));
+        baseLevel_.fd.reset(openFolder(base));
+        baseLevel_.identity.fd = baseLevel_.fd.get();
+        const int error = baseLevel_.fd.valid() ? identifyFolder(baseLevel_.identity) : errno;
+        if (error != 0) {
+            forget();
+            return R::failure(cannotMake(base, error));
         }
         base_ = base;
     }
     const std::vector<std::string> wanted = levelsOf(relative);
-    std::size_t shared = 0;
-    while (shared < wanted.size() && shared < levels_.size() &&
-           levels_[shared].first == wanted[shared]) {
-        ++shared;
+    std::vector<std::string> keys;
+    keys.reserve(wanted.size());
+    for (const std::string& level : wanted) {
+        keys.push_back((keys.empty() ? std::string() : keys.back()) + level + '/');
     }
-    levels_.resize(shared);
-    std::string shown = base_;
-    for (std::size_t i = 0; i < shared; ++i) {
-        shown += wanted[i] + '/';
+    // The deepest level kept open; those below it are made and entered from there.
+    std::size_t known = wanted.size();
+    while (known > 0 && levels_.find(keys[known - 1]) == levels_.end()) {
+        --known;
     }
-    for (std::size_t i = shared; i < wanted.size(); ++i) {
-        shown += wanted[i];
+    Level* above = known > 0 ? &levels_.find(keys[known - 1])->second : &baseLevel_;
+    above->used = ++clock_;
+    for (std::size_t i = known; i < wanted.size(); ++i) {
+        const std::string shown = base_ + keys[i].substr(0, keys[i].size() - 1);
         // A level such as ".." would leave the base.
         if (wanted[i] == "." || wanted[i] == "..") {
-            levels_.clear();
             return R::failure(
                 uiText(BRELK_TR("brelk::Folders", "Недопустимое имя папки «%1»"), {shown}));
         }
-        const int above = levels_.empty() ? baseFd_.get() : levels_.back().second.get();
-        const Result<int> next = enterLevel(above, wanted[i], kLevelFlags, false, shown);
+        const Result<int> next = enterLevel(above->fd.get(), wanted[i], kLevelFlags, false, shown);
         if (!next) {
-            return next;
+            return R::failure(next.reason());
         }
-        levels_.emplace_back(wanted[i], FileDescriptor(next.value()));
-        shown += '/';
+        FileDescriptor fd(next.value());
+        KeptFolder identity;
+        identity.fd = fd.get();
+        if (const int error = identifyFolder(identity)) {
+            return R::failure(cannotMake(shown, error));
+        }
+        above = &keep(keys[i], std::move(fd), identity);
     }
-    return R::success(levels_.empty() ? baseFd_.get() : levels_.back().second.get());
+    return R::success(above->identity);
+}
+
+DestinationFolders::Level& DestinationFolders::keep(const std::string& key, FileDescriptor fd,
+                                                    const KeptFolder& identity) {
+    if (levels_.size() >= kKeptFolders) {
+        const auto oldest =
+            std::min_element(levels_.begin(), levels_.end(), [](const auto& a, const auto& b) {
+                return a.second.used < b.second.used;
+            });
+        levels_.erase(oldest);
+    }
+    Level& level = levels_[key];
+    level = Level{std::move(fd), identity, ++clock_};
+    return level;
 }
 
 void DestinationFolders::forget() {
     levels_.clear();
-    baseFd_.reset();
+    baseLevel_ = Level();
     base_.clear();
 }
 

@@ -25,7 +25,9 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         }
         return R::failure(reasonForError(errno));
     }
+    // One file: nothing to overlap.
     TransferGroup group;
+    group.setThreads(TransferGroup::Threads::Never);
     if (const Status staged = group.stage(source, folder.get(), destinationFolder, mode, observer);
         !staged) {
         return R::failure(staged.reason());

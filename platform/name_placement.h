@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "platform/file_system_traits.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -23,7 +24,8 @@ private:
     enum class Method { RenameNoReplace, Link, Reservation };
     int renameByReservation(int fromFolder, const char* from, int toFolder, const char* to);
 
-    Method method_ = Method::RenameNoReplace;
+    // Threads placing names on one disk share it.
+    std::atomic<Method> method_ = Method::RenameNoReplace;
 };
 
 // Calls place(candidate) with "name", "name (2)", ... until one is not taken: place returns 0

@@ -44,7 +44,16 @@ Result<int> SourceFolders::open(const std::string& path) {
         }
     }
     path_ = path;
+    infoKnown_ = false;
     return Result<int>::success(fd_.get());
+}
+
+const KeptFolder* SourceFolders::identity() {
+    if (!infoKnown_ && fd_.valid()) {
+        identity_.fd = fd_.get();
+        infoKnown_ = identifyFolder(identity_) == 0;
+    }
+    return infoKnown_ ? &identity_ : nullptr;
 }
 
 } // namespace brelk

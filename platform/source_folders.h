@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "platform/file_descriptor.h"
+#include "platform/kept_folder.h"
 
 #include <string>
 
@@ -25,10 +26,14 @@ class SourceFolders {
 public:
     // The open folder at `path`, or the reason it can't be opened.
     Result<int> open(const std::string& path);
+    // The identity of the folder open now, asked once per folder; null if it can't be had.
+    const KeptFolder* identity();
 
 private:
     std::string path_;
     FileDescriptor fd_;
+    KeptFolder identity_;
+    bool infoKnown_ = false;
 };
 
 } // namespace brelk

@@ -1,6 +1,8 @@
 #include "platform/transfer_group.h"
 
+#include "core/collision_name.h"
 #include "core/windows_names.h"
+#include "platform/cached_stat.h"
 #include "platform/copy_file_data.h"
 #include "platform/file_metadata.h"
 #include "platform/identical_twin.h"
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -23,6 +24,16 @@ namespace {
 // and a crash loses no more than one group's work (never a file).
 constexpr std::size_t kGroupFiles = 1000;
 constexpr std::uint64_t kGroupBytes = 512u << 20;
+
+// Threads for a slow disk: enough that a NAS's round trips overlap, a bounded queue, and files
+// small enough that their data is written on a thread (a large one is copied on the calling
+// thread, which shows its progress). A local file takes well under the threshold; on a disk
+// with a millisecond per call, several.
+constexpr std::size_t kThreads = 16;
+constexpr std::size_t kQueuedJobs = 64;
+constexpr std::uint64_t kThreadedFileBytes = 4u << 20;
+constexpr auto kSlowFile = std::chrono::milliseconds(2);
+constexpr std::size_t kTimedFiles = 8;
 
 struct PathParts {
     std::string folder;
@@ -83,25 +94,30 @@ struct OpenedSource {
 
 Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     using R = Result<OpenedSource>;
-    struct stat before {};
-    if (::fstatat(source.at(), source.name.c_str(), &before,
-                  followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    // A bare handle first, which opens nothing (a device, a FIFO) and shows what the name
+    // holds; the file itself is then opened through the handle, so it is surely the file
+    // checked. Its attributes are those the look-up and the open brought: on a NAS the source
+    // costs two round trips where a stat, an open and a check of both took five.
+    const FileDescriptor handle(::openat(source.at(), source.name.c_str(),
+                                         O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (!handle.valid()) {
         return R::failure(reasonForError(errno));
     }
-    if (!S_ISREG(before.st_mode)) {
+    OpenedSource opened{FileDescriptor(), {}};
+    if (const int error = cachedStat(handle.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(reasonForError(error));
+    }
+    if (!S_ISREG(opened.info.st_mode)) {
         return R::failure(uiText(kReasonNotRegularFile));
     }
-    // O_NONBLOCK: should a FIFO take the file's place after the check, opening it won't hang.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    OpenedSource opened{FileDescriptor(::openat(source.at(), source.name.c_str(), flags)), {}};
+    const std::string reopen = "/proc/self/fd/" + std::to_string(handle.get());
+    opened.fd.reset(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!opened.fd.valid()) {
         return R::failure(reasonForError(errno));
     }
-    if (::fstat(opened.fd.get(), &opened.info) != 0) {
-        return R::failure(reasonForError(errno));
-    }
-    if (!S_ISREG(opened.info.st_mode) || !sameFile(before, opened.info)) {
-        return R::failure(uiText(kReasonSourceChanged));
+    // After the open: an NFS client checks the attributes at open.
+    if (const int error = cachedStat(opened.fd.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(reasonForError(error));
     }
     return R::success(std::move(opened));
 }
@@ -140,7 +156,7 @@ std::string notRemovedPrefix(const std::string& copyPath) {
 struct TransferGroup::Disk {
     FileSystemTraits traits;
     NamePlacer placer;
-    bool unnamedTemporaries = true; // O_TMPFILE works until the file system says otherwise
+    std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
 };
 
 // One file between stage() and the end of its commit.
@@ -155,13 +171,49 @@ struct TransferGroup::Staged {
     struct stat written {};    // the temporary's identity
     struct stat sourceInfo {}; // the source as copied
     std::string finalName;
-    bool twin = false; // an identical twin stands at finalName: only the source is to go
+    bool twin = false;   // an identical twin stands at finalName: only the source is to go
+    bool failed = false; // its data could not be written on a thread: reported, nothing left
 };
 
 TransferGroup::TransferGroup() = default;
 
 TransferGroup::~TransferGroup() {
+    if (jobs_) {
+        jobs_->wait();
+    }
     discard();
+}
+
+void TransferGroup::finish(Outcome outcome) {
+    const std::lock_guard lock(finishedMutex_);
+    finished_.push_back(std::move(outcome));
+}
+
+bool TransferGroup::threaded() {
+    if (!jobs_ && !hook_ &&
+        (threadUse_ == Threads::Always ||
+         (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
+          timed_ >= kSlowFile * kTimedFiles))) {
+        jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
+    }
+    return jobs_ != nullptr;
+}
+
+void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
+    if (jobs_ || threadUse_ != Threads::WhenSlow) {
+        return;
+    }
+    // A fresh count every few files: a sort may reach a slow disk only later.
+    if (timedFiles_ >= kTimedFiles) {
+        timedFiles_ = 0;
+        timed_ = {};
+    }
+    ++timedFiles_;
+    timed_ += took;
+}
+
+std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {
+    return std::to_string(folder) + '/' + collisionFamily(name);
 }
 
 void TransferGroup::discard() {
@@ -180,10 +232,7 @@ void TransferGroup::discard() {
     stagedBytes_ = 0;
 }
 
-Result<SourceRef> TransferGroup::referTo(const std::string& path, bool alwaysOpenFolder) {
-    if (!alwaysOpenFolder && path.size() < PATH_MAX) {
-        return Result<SourceRef>::success(SourceRef{AT_FDCWD, path});
-    }
+Result<SourceRef> TransferGroup::referTo(const std::string& path) {
     const PathParts parts = splitPath(path);
     const Result<int> folder = sourceFolders_.open(parts.folder);
     if (!folder) {
@@ -201,9 +250,8 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
         return false;
     }
     if (!staged.move) {
-        finished_.push_back({staged.source,
-                             Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
-                             true});
+        finish({staged.source,
+                Result<std::string>::success(joinPath(staged.folderPath, twin->name)), true});
         return true;
     }
     // The source goes at the commit, once the twin is surely on disk.
@@ -215,53 +263,65 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
 }
 
 TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
-    const auto& [info, fd] = folders_[folder];
-    const auto [it, added] = disks_.try_emplace(info.st_dev);
+    const auto& [identity, fd] = folders_[folder];
+    const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
     if (added) {
         it->second.traits = fileSystemTraits(fd.get());
     }
     return it->second;
 }
 
-Result<std::size_t> TransferGroup::folderIndex(int folderFd) {
-    struct stat info {};
-    if (::fstat(folderFd, &info) != 0) {
-        return Result<std::size_t>::failure(reasonForError(errno));
-    }
+Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
-        if (sameFile(folders_[i].first, info)) {
+        if (sameFile(folders_[i].first.info, folder.info)) {
             return Result<std::size_t>::success(i);
         }
     }
-    FileDescriptor kept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    FileDescriptor kept(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
     if (!kept.valid()) {
         return Result<std::size_t>::failure(reasonForError(errno));
     }
-    folders_.emplace_back(info, std::move(kept));
+    KeptFolder identity = folder;
+    identity.fd = kept.get();
+    folders_.emplace_back(identity, std::move(kept));
     return Result<std::size_t>::success(folders_.size() - 1);
 }
 
 bool TransferGroup::due() const {
-    return staged_.size() >= std::min(kGroupFiles, descriptorBudget()) ||
+    return staged_.size() + posted_ >= std::min(kGroupFiles, descriptorBudget()) ||
            stagedBytes_ >= kGroupBytes;
 }
 
 Status TransferGroup::stage(const std::string& source, int folderFd, const std::string& folderPath,
                             TransferMode mode, TransferObserver* observer, bool skipIdentical) {
+    KeptFolder folder;
+    folder.fd = folderFd;
+    if (const int error = identifyFolder(folder)) {
+        return Status::failure(reasonForError(error));
+    }
+    return stage(source, folder, folderPath, mode, observer, skipIdentical);
+}
+
+Status TransferGroup::stage(const std::string& source, const KeptFolder& kept,
+                            const std::string& folderPath, TransferMode mode,
+                            TransferObserver* observer, bool skipIdentical) {
     if (source.empty()) {
         return Status::failure(uiText(BRELK_TR("brelk::Transfer", "Не указан файл")));
     }
-    if (staged_.empty()) {
+    if (staged_.empty() && posted_ == 0) {
         folders_.clear(); // no staged file refers to them any more
     }
-    const Result<std::size_t> index = folderIndex(folderFd);
+    const Result<std::size_t> index = folderIndex(kept);
     if (!index) {
         return Status::failure(index.reason());
     }
     const std::size_t folder = index.value();
-    return mode == TransferMode::Copy
-               ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
-               : stageMove(source, folder, folderPath, observer, skipIdentical);
+    const auto start = std::chrono::steady_clock::now();
+    Status staged = mode == TransferMode::Copy
+                        ? stageCopy(source, folder, folderPath, mode, observer, skipIdentical)
+                        : stageMove(source, folder, folderPath, observer, skipIdentical);
+    timeStage(std::chrono::steady_clock::now() - start);
+    return staged;
 }
 
 Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
@@ -269,11 +329,11 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
                                 TransferObserver* observer, bool skipIdentical) {
     // A copy follows a link to its file's content; a move takes the file it moves.
     const bool move = mode == TransferMode::Move;
-    const Result<SourceRef> ref = referTo(source, false);
+    const Result<SourceRef> ref = referTo(source);
     if (!ref) {
         return Status::failure(ref.reason());
     }
-    const Result<OpenedSource> opened = openSource(ref.value(), !move);
+    Result<OpenedSource> opened = openSource(ref.value(), !move);
     if (!opened) {
         return Status::failure(opened.reason());
     }
@@ -295,16 +355,67 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (skipIdentical && stageIfTwin(staged, opened.value().fd.get())) {
         return succeeded();
     }
-    // Until it is staged, a named temporary is removed on every way out.
-    struct TemporaryGuard {
-        int folder;
-        std::string name;
-        ~TemporaryGuard() {
-            if (!name.empty()) {
-                ::unlinkat(folder, name.c_str(), 0);
+    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
+    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
+    if (added) {
+        known->second = fileSystemTraits(opened.value().fd.get()).keepsModes;
+    }
+    const bool keepsModes = known->second;
+    if (size <= kThreadedFileBytes && threaded()) {
+        // The progress window still offers to cancel the file; its data goes on a thread.
+        if (observer != nullptr) {
+            observer->begin(source, size);
+            const bool go = observer->progress(size, size);
+            observer->end();
+            if (!go) {
+                return Status::failure(uiText(kReasonCancelled));
             }
         }
-    } guard{folderFd, {}};
+        stagedBytes_ += size;
+        staged_.push_back(std::move(staged));
+        Staged& queued = staged_.back();
+        auto from = std::make_shared<FileDescriptor>(std::move(opened.value().fd));
+        // Data lands under a temporary name: it can't meet another file's, so any thread will do.
+        jobs_->post("data " + std::to_string(staged_.size()),
+                    [this, &queued, &disk, from, folderFd, keepsModes] {
+                        const Status written =
+                            writeData(queued, from->get(), folderFd, disk, keepsModes, nullptr);
+                        if (!written) {
+                            queued.failed = true;
+                            finish({queued.source, Result<std::string>::failure(written.reason())});
+                        }
+                    });
+        return succeeded();
+    }
+    const Status written =
+        writeData(staged, opened.value().fd.get(), folderFd, disk, keepsModes, observer);
+    if (!written) {
+        return written;
+    }
+    stagedBytes_ += size;
+    staged_.push_back(std::move(staged));
+    return succeeded();
+}
+
+Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                                TransferObserver* observer) {
+    const struct stat& info = staged.sourceInfo;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // Until it is staged, a named temporary is removed on every way out.
+    struct TemporaryGuard {
+        Staged& staged;
+        int folder;
+        bool done = false;
+        ~TemporaryGuard() {
+            if (!done) {
+                if (!staged.temporary.empty()) {
+                    ::unlinkat(folder, staged.temporary.c_str(), 0);
+                    staged.temporary.clear();
+                }
+                staged.data.reset();
+            }
+        }
+    } guard{staged, folderFd};
 
     if (disk.unnamedTemporaries) {
         staged.data.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
@@ -320,7 +431,6 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
         staged.data.reset(::openat(folderFd, name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (staged.data.valid()) {
-            guard.name = name;
             staged.temporary = std::move(name);
         } else if (errno != EEXIST) {
             return Status::failure(reasonForError(errno));
@@ -331,14 +441,15 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     }
     // The temporary's identity guards a name others can reach, and a move's removed source; an
     // unnamed copy needs neither.
-    if ((move || !staged.temporary.empty()) && ::fstat(staged.data.get(), &staged.written) != 0) {
-        return Status::failure(reasonForError(errno));
+    if (staged.move || !staged.temporary.empty()) {
+        if (const int error = cachedStat(staged.data.get(), "", AT_EMPTY_PATH, staged.written)) {
+            return Status::failure(reasonForError(error));
+        }
     }
 
-    const int from = opened.value().fd.get();
     const int to = staged.data.get();
     if (observer != nullptr) {
-        observer->begin(source, size);
+        observer->begin(staged.source, size);
     }
     const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
     const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
@@ -355,14 +466,9 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
     if (changedSince(info, after)) {
         return Status::failure(uiText(kReasonSourceChanged));
     }
-    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
-    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
-    if (added) {
-        known->second = fileSystemTraits(from).keepsModes;
-    }
     FileSystemTraits sourceTraits;
-    sourceTraits.keepsModes = known->second;
-    if (move) {
+    sourceTraits.keepsModes = keepsModes;
+    if (staged.move) {
         keepMoveMetadata(from, info, sourceTraits, to);
     } else {
         keepCopyMetadata(from, info, sourceTraits, to);
@@ -373,9 +479,7 @@ Status TransferGroup::stageCopy(const std::string& source, std::size_t folder,
         }
     }
     hook(TransferStep::DataWritten, staged.temporary);
-    stagedBytes_ += size;
-    guard.name.clear();
-    staged_.push_back(std::move(staged));
+    guard.done = true;
     return succeeded();
 }
 
@@ -425,20 +529,97 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
     return R::success(path);
 }
 
+// A move within one mount, the file (or a link itself) renamed under a free name, as stageMove
+// does on the calling thread.
+Result<std::string> renameInto(int sourceFolder, const std::string& name, int folderFd,
+                               dev_t device, const std::string& folderPath, NamePlacer& placer,
+                               const FileSystemTraits& traits) {
+    using R = Result<std::string>;
+    struct stat linkInfo {};
+    struct stat fileInfo {};
+    // What the look-up of the name brought is enough to tell a file from a link or a folder.
+    if (const int error = cachedStat(sourceFolder, name.c_str(), AT_SYMLINK_NOFOLLOW, linkInfo)) {
+        return R::failure(reasonForError(error));
+    }
+    if (S_ISLNK(linkInfo.st_mode)) {
+        if (const int error = cachedStat(sourceFolder, name.c_str(), 0, fileInfo)) {
+            return R::failure(reasonForError(error));
+        }
+    } else {
+        fileInfo = linkInfo;
+    }
+    if (!S_ISREG(fileInfo.st_mode)) {
+        return R::failure(uiText(kReasonNotRegularFile));
+    }
+    // Only a file mounted over its own name is on another disk here; rename would refuse it.
+    if (linkInfo.st_dev != device) {
+        return R::failure(reasonForError(EXDEV));
+    }
+    R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
+        return placer.rename(sourceFolder, name.c_str(), folderFd, candidate.c_str());
+    });
+    if (placed) {
+        keepTimesAfterRename(traits, folderFd, placed.value(), fileInfo);
+        placed.value() = joinPath(folderPath, placed.value());
+    }
+    return placed;
+}
+
 } // namespace
+
+Status TransferGroup::postMove(const std::string& source, std::size_t folder,
+                               const std::string& folderPath) {
+    // A commit may have opened other sources' folders: this one is asked for again.
+    const Result<SourceRef> ref = referTo(source);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    // The job keeps its own handle: the calling thread moves on to other folders.
+    auto from = std::make_shared<FileDescriptor>(::fcntl(ref.value().at(), F_DUPFD_CLOEXEC, 0));
+    if (!from->valid()) {
+        return Status::failure(reasonForError(errno));
+    }
+    const std::string name = ref.value().name;
+    const int folderFd = folders_[folder].second.get();
+    const dev_t device = folders_[folder].first.info.st_dev;
+    Disk& disk = diskOf(folder);
+    ++posted_;
+    jobs_->post(placementKey(folder, name),
+                [this, &disk, from, source, name, folderFd, device, folderPath] {
+                    finish({source, renameInto(from->get(), name, folderFd, device, folderPath,
+                                               disk.placer, disk.traits)});
+                });
+    return succeeded();
+}
 
 Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                                 const std::string& folderPath, TransferObserver* observer,
                                 bool skipIdentical) {
-    Result<SourceRef> ref = referTo(source, true);
+    Result<SourceRef> ref = referTo(source);
     if (!ref) {
         return Status::failure(ref.reason());
     }
     SourceRef from = ref.value();
+    const KeptFolder& destination = folders_[folder].first;
+    const KeptFolder* sourceFolder = sourceFolders_.identity();
+    // Within one mount a rename can't fail with EXDEV: the whole move can go to a thread. A
+    // twin to skip is looked for on the calling thread, and a move into the folder that holds
+    // the file already is told apart there.
+    if (sourceFolder != nullptr && sourceFolder->mount != 0 &&
+        sourceFolder->mount == destination.mount &&
+        sourceFolder->info.st_dev == destination.info.st_dev &&
+        !sameFile(sourceFolder->info, destination.info) && !skipIdentical && threaded()) {
+        // Names are given in list order: files still waiting for this folder get theirs first.
+        if (std::any_of(staged_.begin(), staged_.end(),
+                        [&](const Staged& staged) { return staged.folder == folder; })) {
+            commit();
+        }
+        return postMove(source, folder, folderPath);
+    }
     // A commit may open other sources' folders: this one is then opened again.
     const auto commitAndReopen = [&]() -> Status {
         commit();
-        ref = referTo(source, true);
+        ref = referTo(source);
         if (!ref) {
             return Status::failure(ref.reason());
         }
@@ -448,12 +629,12 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
-    if (::fstatat(from.at(), from.name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Status::failure(reasonForError(errno));
+    if (const int error = cachedStat(from.at(), from.name.c_str(), AT_SYMLINK_NOFOLLOW, linkInfo)) {
+        return Status::failure(reasonForError(error));
     }
     if (S_ISLNK(linkInfo.st_mode)) {
-        if (::fstatat(from.at(), from.name.c_str(), &fileInfo, 0) != 0) {
-            return Status::failure(reasonForError(errno));
+        if (const int error = cachedStat(from.at(), from.name.c_str(), 0, fileInfo)) {
+            return Status::failure(reasonForError(error));
         }
     } else {
         fileInfo = linkInfo;
@@ -463,9 +644,8 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     }
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
-    struct stat sourceFolder {};
-    if (::fstat(from.at(), &sourceFolder) == 0 && sameFile(sourceFolder, folders_[folder].first)) {
-        finished_.push_back({source, Result<std::string>::success(source)});
+    if (sourceFolder != nullptr && sameFile(sourceFolder->info, destination.info)) {
+        finish({source, Result<std::string>::success(source)});
         return succeeded();
     }
     // Listed twice, it is moved once: the group so far is committed, and the second row says
@@ -478,6 +658,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         if (const Status reopened = commitAndReopen(); !reopened) {
             return reopened;
         }
+        const std::lock_guard lock(finishedMutex_);
         const auto done = std::find_if(finished_.rbegin(), finished_.rend(),
                                        [&](const Outcome& o) { return o.source == twinSource; });
         if (done != finished_.rend() && done->result) {
@@ -488,7 +669,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
     }
     const int folderFd = folders_[folder].second.get();
     Disk& disk = diskOf(folder);
-    bool crossed = linkInfo.st_dev != folders_[folder].first.st_dev;
+    bool crossed = linkInfo.st_dev != destination.info.st_dev;
     if (!crossed && skipIdentical && S_ISREG(linkInfo.st_mode)) {
         const Result<OpenedSource> opened = openSource(from, false);
         if (!opened) {
@@ -513,6 +694,10 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                 return reopened;
             }
         }
+        // And so do moves still on their way on a thread.
+        if (jobs_) {
+            jobs_->wait();
+        }
         if (observer != nullptr) {
             observer->begin(source, static_cast<std::uint64_t>(fileInfo.st_size));
         }
@@ -531,8 +716,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
                 return Status::failure(placed.reason());
             }
             keepTimesAfterRename(disk.traits, folderFd, placed.value(), fileInfo);
-            finished_.push_back(
-                {source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
+            finish({source, Result<std::string>::success(joinPath(folderPath, placed.value()))});
             return succeeded();
         }
     }
@@ -542,7 +726,7 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         if (!moved) {
             return Status::failure(moved.reason());
         }
-        finished_.push_back({source, moved});
+        finish({source, moved});
         return succeeded();
     }
     return stageCopy(source, folder, folderPath, TransferMode::Move, observer, skipIdentical);
@@ -550,13 +734,14 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
 
 Result<std::string> TransferGroup::place(Staged& staged) {
     const int folderFd = folders_[staged.folder].second.get();
-    Disk& disk = diskOf(staged.folder);
+    // Known since the file was staged; at(): threads place names side by side.
+    Disk& disk = disks_.at(folders_[staged.folder].first.info.st_dev);
     hook(TransferStep::BeforePlacing, joinPath(staged.folderPath, staged.temporary));
     if (!staged.temporary.empty()) {
         // The name of a temporary can be taken over by anyone who may write to the folder: only
         // the file written gets the final name.
         struct stat now {};
-        if (::fstatat(folderFd, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (cachedStat(folderFd, staged.temporary.c_str(), AT_SYMLINK_NOFOLLOW, now) != 0 ||
             !S_ISREG(now.st_mode) || !sameFile(now, staged.written)) {
             return Result<std::string>::failure(
                 uiText(BRELK_TR("brelk::Transfer", "Временный файл «%1» был подменён или удалён "
@@ -599,7 +784,7 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
         fail(uiText(BRELK_TR("brelk::Transfer", "копию подменили или удалили")));
         return;
     }
-    const Result<SourceRef> ref = referTo(staged.source, true);
+    const Result<SourceRef> ref = referTo(staged.source);
     if (!ref) {
         fail(ref.reason());
         return;
@@ -624,68 +809,81 @@ void TransferGroup::removeSource(Staged& staged, Outcome& outcome) {
 }
 
 void TransferGroup::commit() {
+    // 0. The work handed to threads is done: every file's data is written, every move made.
+    if (jobs_) {
+        jobs_->wait();
+    }
+    posted_ = 0;
     // 1. The data of every temporary on disk: one sync per file system.
     std::map<dev_t, int> dataSynced;
     for (const Staged& staged : staged_) {
-        const auto& [info, fd] = folders_[staged.folder];
-        if (dataSynced.find(info.st_dev) == dataSynced.end()) {
-            dataSynced[info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        const auto& [identity, fd] = folders_[staged.folder];
+        if (!staged.failed && dataSynced.find(identity.info.st_dev) == dataSynced.end()) {
+            dataSynced[identity.info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
         }
     }
-    // 2. Names, in the order staged.
+    // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
-    std::map<dev_t, int> namesSynced;
     for (Staged& staged : staged_) {
-        const auto& [info, fd] = folders_[staged.folder];
-        if (const int error = dataSynced[info.st_dev]) {
-            outcomes.push_back(
-                {staged.source,
-                 Result<std::string>::failure(
-                     uiText(BRELK_TR("brelk::Transfer", "Копия не сохранена на диске надёжно: %1"),
-                            {reasonForError(error)}))});
-            continue;
+        outcomes.push_back({staged.source, Result<std::string>::failure({})});
+        Outcome& outcome = outcomes.back();
+        if (staged.failed) {
+            continue; // reported when it failed
         }
-        if (staged.twin) {
-            outcomes.push_back(
-                {staged.source,
-                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName)),
-                 true});
+        if (const int error = dataSynced[folders_[staged.folder].first.info.st_dev]) {
+            outcome.result = Result<std::string>::failure(
+                uiText(BRELK_TR("brelk::Transfer", "Копия не сохранена на диске надёжно: %1"),
+                       {reasonForError(error)}));
+        } else if (staged.twin) {
+            outcome.result =
+                Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
+            outcome.identical = true;
+        } else if (jobs_) {
+            jobs_->post(placementKey(staged.folder, staged.name),
+                        [this, &staged, &outcome] { outcome.result = place(staged); });
         } else {
-            outcomes.push_back({staged.source, place(staged)});
-        }
-        if (staged.move && outcomes.back().result &&
-            namesSynced.find(info.st_dev) == namesSynced.end()) {
-            namesSynced[info.st_dev] = -1;
+            outcome.result = place(staged);
         }
     }
+    if (jobs_) {
+        jobs_->wait();
+    }
     // 3. Moved sources, once their copies' names are on disk too.
+    std::map<dev_t, int> namesSynced;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
         Outcome& outcome = outcomes[i];
-        if (!staged.move || !outcome.result) {
+        if (!staged.move || staged.failed || !outcome.result) {
             continue;
         }
-        const auto& [info, fd] = folders_[staged.folder];
-        int& synced = namesSynced[info.st_dev];
-        if (synced < 0) {
-            synced = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        const auto& [identity, fd] = folders_[staged.folder];
+        const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0);
+        if (added) {
+            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
         }
-        if (synced != 0) {
+        if (synced->second != 0) {
             outcome.result = Result<std::string>::failure(
                 notRemovedPrefix(outcome.result.value()) +
                 uiText(BRELK_TR("brelk::Transfer", "копия не сохранена на диске надёжно: %1"),
-                       {reasonForError(synced)}));
+                       {reasonForError(synced->second)}));
             continue;
         }
         removeSource(staged, outcome);
     }
-    finished_.insert(finished_.end(), std::make_move_iterator(outcomes.begin()),
-                     std::make_move_iterator(outcomes.end()));
+    {
+        const std::lock_guard lock(finishedMutex_);
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            if (!staged_[i].failed) {
+                finished_.push_back(std::move(outcomes[i]));
+            }
+        }
+    }
     discard();
 }
 
 std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
+    const std::lock_guard lock(finishedMutex_);
     return std::exchange(finished_, {});
 }
 

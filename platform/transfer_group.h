@@ -3,12 +3,19 @@
 #include "core/result.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system_traits.h"
+#include "platform/kept_folder.h"
+#include "platform/keyed_jobs.h"
 #include "platform/name_placement.h"
 #include "platform/source_folders.h"
 #include "platform/transfer_observer.h"
 
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -38,6 +45,12 @@ enum class TransferStep {
 // Whatever stands under a final name is therefore whole, and a source goes only once its copy
 // would survive a crash. A group destroyed before its commit removes its temporaries and
 // leaves every source where it was.
+//
+// On a slow disk (a NAS, where every call is a round trip) the work is spread over threads:
+// the data of small copies is written to their temporaries side by side, moves within one
+// mount are checked and renamed side by side, and so are the commit's placements. Files whose
+// names could meet (one destination folder, one collisionFamily) still get them one at a time
+// in the order staged, so the names come out as without threads.
 class TransferGroup {
 public:
     // What became of one file: its final path, or why it failed. `identical`: the file was
@@ -47,6 +60,10 @@ public:
         Result<std::string> result;
         bool identical = false;
     };
+
+    // When threads are used: once files are seen to take long (WhenSlow, the default), or
+    // always, or never (tests).
+    enum class Threads { WhenSlow, Always, Never };
 
     TransferGroup();
     ~TransferGroup();
@@ -59,17 +76,25 @@ public:
     // With `skipIdentical`, a file whose twin (same size, same bytes) stands under its name or
     // that name's "(n)" series is not written again; a moved source then goes at the commit,
     // once the twin is on disk.
+    Status stage(const std::string& source, const KeptFolder& folder, const std::string& folderPath,
+                 TransferMode mode, TransferObserver* observer = nullptr,
+                 bool skipIdentical = false);
+    // The same for a folder whose identity is not known yet.
     Status stage(const std::string& source, int folderFd, const std::string& folderPath,
                  TransferMode mode, TransferObserver* observer = nullptr,
                  bool skipIdentical = false);
     // Enough is staged that the group should be committed now.
     bool due() const;
-    bool empty() const { return staged_.empty(); }
+    bool empty() const { return staged_.empty() && posted_ == 0; }
     void commit();
-    // The outcomes of every file finished since the last call, in the order staged.
+    // The outcomes of every file finished since the last call: in the order staged, but for a
+    // file handled on a thread, whose outcome comes when it is done (a failure may then come
+    // some files later).
     std::vector<Outcome> takeFinished();
 
+    void setThreads(Threads use) { threadUse_ = use; }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
+    // A group with a hook uses no threads, so that the moments come in order.
     void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
         hook_ = std::move(hook);
     }
@@ -78,16 +103,28 @@ private:
     struct Staged;
     struct Disk;
 
-    // The source's folder (opened, kept from file to file) and its name there; a short path
-    // needs no folder unless `alwaysOpenFolder`.
-    Result<SourceRef> referTo(const std::string& path, bool alwaysOpenFolder);
+    // The source's folder (opened, kept from file to file) and its name there: a file is
+    // then one look-up away, not a walk of its whole path.
+    Result<SourceRef> referTo(const std::string& path);
     Disk& diskOf(std::size_t folder);
     // The folder's place in folders_, kept open for the commit.
-    Result<std::size_t> folderIndex(int folderFd);
+    Result<std::size_t> folderIndex(const KeptFolder& folder);
     Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
                      TransferMode mode, TransferObserver* observer, bool skipIdentical);
     Status stageMove(const std::string& source, std::size_t folder, const std::string& folderPath,
                      TransferObserver* observer, bool skipIdentical);
+    // Writes the source's data and metadata to a new temporary for `staged`; on failure,
+    // nothing is left behind.
+    Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                     TransferObserver* observer);
+    // A move within one mount, checked and renamed on a thread.
+    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
+    // The key of the jobs that give names in `folder` like `name`.
+    static std::string placementKey(std::size_t folder, const std::string& name);
+    // Whether to hand work to threads; switches them on once files are seen to be slow.
+    bool threaded();
+    void timeStage(std::chrono::steady_clock::duration took);
+    void finish(Outcome outcome);
     // With an identical twin of the open `source` in its folder, `staged` is finished (a copy)
     // or staged for the removal of its source (a move) and true is returned.
     bool stageIfTwin(Staged& staged, int source);
@@ -100,15 +137,23 @@ private:
         }
     }
 
-    std::vector<Staged> staged_;
+    // A deque: a file's data is written on a thread while more files are staged.
+    std::deque<Staged> staged_;
+    std::mutex finishedMutex_; // threads add to finished_
     std::vector<Outcome> finished_;
     // The destination folders of staged files, kept open (by device and inode) for the commit.
-    std::vector<std::pair<struct stat, FileDescriptor>> folders_;
+    std::vector<std::pair<KeptFolder, FileDescriptor>> folders_;
     std::map<dev_t, Disk> disks_;
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
     SourceFolders sourceFolders_;
+    Threads threadUse_ = Threads::WhenSlow;
+    std::size_t posted_ = 0; // moves handed to threads since the last commit
+    std::size_t timedFiles_ = 0;
+    std::chrono::steady_clock::duration timed_{};
+    // Last, so that it goes first: its threads finish before what they use.
+    std::unique_ptr<KeyedJobs> jobs_;
 };
 
 } // namespace brelk

@@ -4,6 +4,7 @@
 
 #include <string>
 
+using brelk::collisionFamily;
 using brelk::collisionName;
 
 namespace {
@@ -22,6 +23,10 @@ private slots:
     void names();
     void neverLongerThanTheLimit_data();
     void neverLongerThanTheLimit();
+    void families_data();
+    void families();
+    void everyCandidateIsOfItsNamesFamily_data();
+    void everyCandidateIsOfItsNamesFamily();
 };
 
 void TestCollisionName::names_data() {
@@ -107,6 +112,63 @@ void TestCollisionName::neverLongerThanTheLimit() {
             QVERIFY(*result != previous);
             previous = *result;
         }
+    }
+}
+
+void TestCollisionName::families_data() {
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("same");
+
+    const auto row = [](const char* tag, const QByteArray& a, const QByteArray& b, bool same) {
+        QTest::newRow(tag) << a << b << same;
+    };
+    row("a numbered name", "same.jpg", "same (2).jpg", true);
+    row("another extension", "same.jpg", "same.jpeg", true);
+    row("case", "same.jpg", "SAME.jpg", true);
+    row("Cyrillic case", "фото.jpg", "ФОТО (3).JPG", true);
+    row("a character FAT refuses", "a:b.jpg", "a_b.jpg", true);
+    row("a trailing dot FAT turns into _", "a.", "a_", true);
+    row("a trailing space", "same ", "same  (2)", true);
+    row("a year in brackets", "Budget (2024).xlsx", "Budget.xlsx", true);
+    row("more than one dot", "a.b.jpg", "a.b (2).jpg", true);
+    row("hidden names", ".bashrc", ".profile", true);
+    row("another stem", "same.jpg", "other.jpg", false);
+    row("a longer stem", "same.jpg", "samed.jpg", false);
+    row("a long and a short name", QByteArray(120, 'x') + ".jpg", "x.jpg", false);
+    row("two long names", QByteArray(120, 'x') + ".jpg", QByteArray(130, 'y'), true);
+}
+
+// Names that may meet in a folder are of one family; others, mostly, are not.
+void TestCollisionName::families() {
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, same);
+    QCOMPARE(collisionFamily(a.toStdString()) == collisionFamily(b.toStdString()), same);
+}
+
+void TestCollisionName::everyCandidateIsOfItsNamesFamily_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("maxBytes");
+    QTest::newRow("plain") << QByteArray("IMG_0001.JPG") << 255;
+    QTest::newRow("no extension") << QByteArray("README") << 255;
+    QTest::newRow("hidden") << QByteArray(".hidden") << 255;
+    QTest::newRow("brackets") << QByteArray("a (b).c.d") << 255;
+    QTest::newRow("shortened, tightest disk") << repeated("ж", 70) + ".jpeg" << 143;
+    QTest::newRow("shortened extension") << QByteArray("x.") + repeated("e", 140) << 143;
+}
+
+// The names tried for a file never leave its family, so that its placements can't race with
+// another family's.
+void TestCollisionName::everyCandidateIsOfItsNamesFamily() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, maxBytes);
+    const std::string family = collisionFamily(name.toStdString());
+    for (unsigned number = 1; number <= 1000; number += 37) {
+        const auto candidate =
+            collisionName(name.toStdString(), number, static_cast<std::size_t>(maxBytes));
+        QVERIFY(candidate.has_value());
+        QVERIFY2(collisionFamily(*candidate) == family, candidate->c_str());
     }
 }
 

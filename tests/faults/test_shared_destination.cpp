@@ -68,7 +68,7 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     const std::string source = tree.folder("src") + "/photo.jpg";
     QVERIFY(writeFile(source, "photo"));
     DestinationFolders folders;
-    const Result<int> opened = folders.open(base + "/", "2026/");
+    const Result<KeptFolder> opened = folders.open(base + "/", "2026/");
     QVERIFY(!opened.ok());
     QVERIFY2(opened.reason().find("символическая ссылка") != std::string::npos &&
                  opened.reason().find("2026") != std::string::npos,
@@ -78,7 +78,7 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QCOMPARE(::chmod((base + "/2025").c_str(), 02775), 0);
     QCOMPARE(::chown((base + "/2025").c_str(), 0, kNobody), 0);
     QCOMPARE(asOtherUser("ln -s " + theirs + " " + base + "/2025/Октябрь"), 0);
-    const Result<int> deeper = folders.open(base + "/", "2025/Октябрь/");
+    const Result<KeptFolder> deeper = folders.open(base + "/", "2025/Октябрь/");
     QVERIFY(!deeper.ok());
     QVERIFY2(deeper.reason().find("Октябрь") != std::string::npos, deeper.reason().c_str());
     QCOMPARE(readAll(source), std::string("photo"));
@@ -90,7 +90,7 @@ void TestSharedDestination::baseMayBeALink() {
     const std::string real = tree.folder("real");
     QCOMPARE(::symlink(real.c_str(), tree.path("chosen").c_str()), 0);
     DestinationFolders folders;
-    const Result<int> opened = folders.open(tree.path("chosen") + "/", "2026/");
+    const Result<KeptFolder> opened = folders.open(tree.path("chosen") + "/", "2026/");
     QVERIFY2(opened.ok(), opened.ok() ? "" : opened.reason().c_str());
     struct stat info {};
     QCOMPARE(::stat((real + "/2026").c_str(), &info), 0);
