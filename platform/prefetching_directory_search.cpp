@@ -351,8 +351,9 @@ void PrefetchingDirectorySearch::work() {
 // so that the scan, which takes them in that order, waits the least.
 bool PrefetchingDirectorySearch::takeJob(Job& job) {
     std::size_t seen = 0;
-    for (auto at = order_.begin(); at != order_.end() && seen < limits_.windowFolders;
-         ++at, ++seen) {
+    // At least the folder the scan waits on, whatever the limits say.
+    const std::size_t window = std::max<std::size_t>(1, limits_.windowFolders);
+    for (auto at = order_.begin(); at != order_.end() && seen < window; ++at, ++seen) {
         const FolderPtr& folder = *at;
         const bool isCurrent = at == order_.begin();
         if (!folder->opening &&

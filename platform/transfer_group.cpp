@@ -213,9 +213,14 @@ void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
 }
 
 std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {
+    // A FAT disk also answers to a long name's 8.3 alias ("IMG_20~1.JPG" for
+    // "IMG_20260101_1.jpg"), which no family of names foresees: there every name in a folder
+    // waits for the one before.
+    if (diskOf(folder).traits.windowsNames) {
+        return std::to_string(folder);
+    }
     return std::to_string(folder) + '/' + collisionFamily(name);
 }
-
 void TransferGroup::discard() {
     for (Staged& staged : staged_) {
         if (!staged.temporary.empty()) {
@@ -626,6 +631,20 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         from = ref.value();
         return succeeded();
     };
+    // Names are given in list order: files staged or on their way for the folder get theirs
+    // before this one takes its name there.
+    const auto placeEarlierNames = [&]() -> Status {
+        if (std::any_of(staged_.begin(), staged_.end(),
+                        [&](const Staged& staged) { return staged.folder == folder; })) {
+            if (const Status reopened = commitAndReopen(); !reopened) {
+                return reopened;
+            }
+        }
+        if (jobs_) {
+            jobs_->wait();
+        }
+        return succeeded();
+    };
     // A move takes a link itself along, as mv does, but only a link to a file.
     struct stat linkInfo {};
     struct stat fileInfo {};
@@ -687,16 +706,8 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         }
     }
     if (!crossed) {
-        // Names are given in list order: files still waiting for this folder get theirs first.
-        if (std::any_of(staged_.begin(), staged_.end(),
-                        [&](const Staged& staged) { return staged.folder == folder; })) {
-            if (const Status reopened = commitAndReopen(); !reopened) {
-                return reopened;
-            }
-        }
-        // And so do moves still on their way on a thread.
-        if (jobs_) {
-            jobs_->wait();
+        if (const Status placed = placeEarlierNames(); !placed) {
+            return placed;
         }
         if (observer != nullptr) {
             observer->begin(source, static_cast<std::uint64_t>(fileInfo.st_size));
@@ -721,6 +732,10 @@ Status TransferGroup::stageMove(const std::string& source, std::size_t folder,
         }
     }
     if (S_ISLNK(linkInfo.st_mode)) {
+        // A link between disks is made at once, so it too waits for the names before it.
+        if (const Status placed = placeEarlierNames(); !placed) {
+            return placed;
+        }
         const Result<std::string> moved =
             moveLinkAcross(from, linkInfo, folderFd, folderPath, from.name, disk.traits);
         if (!moved) {

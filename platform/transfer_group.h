@@ -120,7 +120,7 @@ private:
     // A move within one mount, checked and renamed on a thread.
     Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
     // The key of the jobs that give names in `folder` like `name`.
-    static std::string placementKey(std::size_t folder, const std::string& name);
+    std::string placementKey(std::size_t folder, const std::string& name);
     // Whether to hand work to threads; switches them on once files are seen to be slow.
     bool threaded();
     void timeStage(std::chrono::steady_clock::duration took);

@@ -22,6 +22,7 @@ using brelk::testing::readFile;
 using brelk::testing::writeFile;
 
 Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(brelk::TransferGroup::Threads)
 
 namespace {
 
@@ -140,6 +141,8 @@ private slots:
     void fullDiskReportsEachFileOnce_data();
     void fullDiskReportsEachFileOnce();
     void moveFromABindMountArrives();
+    void linkMovedAcrossDisksTakesItsTurn_data();
+    void linkMovedAcrossDisksTakesItsTurn();
 };
 
 void TestParallelTransfer::sameNamesAsOneAtATime_data() {
@@ -316,6 +319,53 @@ void TestParallelTransfer::moveFromABindMountArrives() {
     QCOMPARE(outcomes.placed.size(), std::size_t{1});
     QCOMPARE(readFile(base + "/dst/photo.jpg"), std::string("through the bind"));
     QVERIFY(!exists(base + "/src/photo.jpg"));
+}
+
+void TestParallelTransfer::linkMovedAcrossDisksTakesItsTurn_data() {
+    QTest::addColumn<TransferGroup::Threads>("threads");
+    QTest::newRow("one at a time") << TransferGroup::Threads::Never;
+    QTest::newRow("on threads") << TransferGroup::Threads::Always;
+}
+
+// A link moved between disks is made at once, while the file listed before it waits for the
+// group's commit: the link must still take its name after the file, as in list order.
+void TestParallelTransfer::linkMovedAcrossDisksTakesItsTurn() {
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, base + "/other", 4);
+    const std::string photo = disk->path() + "/a/IMG.jpg";
+    const std::string link = disk->path() + "/b/IMG.jpg";
+    QDir().mkpath(QString::fromStdString(disk->path() + "/a"));
+    QDir().mkpath(QString::fromStdString(disk->path() + "/b"));
+    QVERIFY(writeFile(photo, "the photo"));
+    QVERIFY(writeFile(disk->path() + "/target.jpg", "named by the link"));
+    QCOMPARE(::symlink("../target.jpg", link.c_str()), 0);
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+
+    Outcomes outcomes;
+    {
+        const Destination destination(base + "/dst");
+        TransferGroup group;
+        group.setThreads(threads);
+        for (const std::string& source : {photo, link}) {
+            outcomes.staged(source, group.stage(source, destination.kept, destination.path,
+                                                TransferMode::Move));
+            outcomes.take(group);
+        }
+        group.commit();
+        outcomes.take(group);
+    }
+    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.placed.at(photo), base + "/dst/IMG.jpg");
+    QCOMPARE(outcomes.placed.at(link), base + "/dst/IMG (2).jpg");
+    struct stat info {};
+    QCOMPARE(::lstat((base + "/dst/IMG.jpg").c_str(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(readFile(base + "/dst/IMG.jpg"), std::string("the photo"));
+    QCOMPARE(::lstat((base + "/dst/IMG (2).jpg").c_str(), &info), 0);
+    QVERIFY(S_ISLNK(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestParallelTransfer)
