@@ -4,6 +4,7 @@
 #include "core/folder_scan.h"
 #include "platform/posix_directory_search.h"
 #include "platform/prefetching_directory_search.h"
+#include "tests/support/mounts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ using namespace brelk;
 
 namespace {
 
+using brelk::testing::DiskKind;
 using Limits = PrefetchingDirectorySearch::Limits;
 using Lines = std::vector<std::string>;
 
@@ -219,27 +220,6 @@ std::string makeChain(const std::string& top, int depth, const std::string& name
     return path;
 }
 
-// A tmpfs mounted for one test, unmounted at the end.
-class Tmpfs {
-public:
-    explicit Tmpfs(const std::string& path) : path_(path) {
-        mounted_ = ::mkdir(path.c_str(), 0755) == 0 &&
-                   ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256m") == 0;
-    }
-    Tmpfs(const Tmpfs&) = delete;
-    Tmpfs& operator=(const Tmpfs&) = delete;
-    ~Tmpfs() {
-        if (mounted_) {
-            ::umount2(path_.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 } // namespace
 
 class TestPrefetchingDirectorySearch : public QObject {
@@ -430,10 +410,7 @@ void TestPrefetchingDirectorySearch::nothingLeftBehind() {
 void TestPrefetchingDirectorySearch::deepChainAndLongPaths() {
     FETCH_LIMITS();
     const std::string top = root_ + "/deep-" + QTest::currentDataTag();
-    const Tmpfs tmpfs(top);
-    if (!tmpfs.mounted()) {
-        QSKIP("mounting a tmpfs needs root (or CAP_SYS_ADMIN); run the suite as root");
-    }
+    BRELK_MAKE_DISK(tmpfs, DiskKind::Tmpfs, top, 256);
     makeFolder(top + "/chain");
     makeChain(top + "/chain", 10000, "d", 1000);
     makeFolder(top + "/long");
