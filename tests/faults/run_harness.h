@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace brelk::faults {
 
@@ -163,6 +165,15 @@ inline Child startHelper(const std::vector<std::string>& arguments, bool asNobod
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         return {};
     }
+    // Opened while this process may still reach it: a build folder inside a clone made by
+    // mktemp -d (mode 0700) is closed to "nobody", who could not exec the helper by its path.
+    static const std::string program = BRELK_FAULT_HELPER;
+    const int programFd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (programFd < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return {};
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(channel[1], 1);
@@ -174,16 +185,17 @@ inline Child startHelper(const std::vector<std::string>& arguments, bool asNobod
         ::setenv("HOME", "/tmp", 1);
         ::unsetenv("XDG_RUNTIME_DIR");
         std::vector<char*> argv;
-        static std::string program = BRELK_FAULT_HELPER;
-        argv.push_back(program.data());
+        std::string name = program;
+        argv.push_back(name.data());
         std::vector<std::string> copies = arguments;
         for (auto& argument : copies) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::fexecve(programFd, argv.data(), environ);
         ::_exit(121);
     }
+    ::close(programFd);
     ::close(channel[1]);
     if (pid < 0) {
         ::close(channel[0]);
