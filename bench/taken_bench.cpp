@@ -9,10 +9,10 @@
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/results_list.h"
-#include "platform/date_taken.h"
-#include "platform/file_transfer.h"
-#include "platform/local_dates.h"
-#include "platform/locale_settings.h"
+#include "platform/dates/date_taken.h"
+#include "platform/transfer/file_transfer.h"
+#include "platform/dates/local_dates.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/destination_rules.h"
-#include "platform/transfer_observer.h"
+#include "platform/transfer/transfer_observer.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "commands/sort_run.h"
 
-#include "platform/destination_folders.h"
-#include "platform/transfer_group.h"
-#include "platform/transfer_reason.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/transfer_group.h"
+#include "platform/transfer/transfer_reason.h"
 
 namespace brelk {
 

@@ -4,7 +4,7 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
-#include "platform/folder_bytes.h"
+#include "platform/desktop/shown_path.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 #include "core/folder_scan.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
-#include "platform/prefetching_directory_search.h"
+#include "platform/search/prefetching_directory_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
-#include "platform/transfer_windows.h"
+#include "forms/transfer_windows.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/transfer_windows.h"
+#include "forms/transfer_windows.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/transfer_observer.h"
+#include "platform/transfer/transfer_observer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "forms/translations.h"
+#include "forms/ui_language_translators.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

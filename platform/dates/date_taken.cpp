@@ -1,8 +1,8 @@
-#include "platform/date_taken.h"
+#include "platform/dates/date_taken.h"
 
 #include "core/metadata_date.h"
-#include "platform/local_dates.h"
-#include "platform/open_folder.h"
+#include "platform/dates/local_dates.h"
+#include "platform/posix/open_folder.h"
 
 #include <exiv2/exiv2.hpp>
 #include <exiv2/quicktimevideo.hpp>

@@ -1,4 +1,4 @@
-#include "platform/file_times.h"
+#include "platform/dates/file_times.h"
 
 namespace brelk {
 

@@ -1,4 +1,4 @@
-#include "platform/local_dates.h"
+#include "platform/dates/local_dates.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "platform/event_servicer.h"
+#include "platform/desktop/event_servicer.h"
 
 #include <QCoreApplication>
 

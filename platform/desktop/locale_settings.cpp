@@ -1,4 +1,4 @@
-#include "platform/locale_settings.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "platform/mail_link.h"
+#include "platform/desktop/mail_link.h"
 
 #include <QDesktopServices>
 

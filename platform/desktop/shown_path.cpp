@@ -1,6 +1,6 @@
-#include "platform/folder_bytes.h"
+#include "platform/desktop/shown_path.h"
 
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <QStringList>
 

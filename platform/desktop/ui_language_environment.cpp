@@ -1,4 +1,4 @@
-#include "platform/ui_languages.h"
+#include "platform/desktop/ui_language_environment.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <QCoreApplication>
 

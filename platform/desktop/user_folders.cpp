@@ -1,4 +1,4 @@
-#include "platform/user_folders.h"
+#include "platform/desktop/user_folders.h"
 
 #include <QDir>
 

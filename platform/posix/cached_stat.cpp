@@ -1,4 +1,4 @@
-#include "platform/cached_stat.h"
+#include "platform/posix/cached_stat.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "platform/current_folder.h"
+#include "platform/posix/current_folder.h"
 
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/kept_folder.h"
+#include "platform/posix/kept_folder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/open_folder.h"
+#include "platform/posix/open_folder.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "platform/directory_entries.h"
+#include "platform/search/directory_entries.h"
 
-#include "platform/file_times.h"
+#include "platform/dates/file_times.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "platform/posix_directory_search.h"
+#include "platform/search/posix_directory_search.h"
 
-#include "platform/directory_entries.h"
-#include "platform/open_folder.h"
+#include "platform/search/directory_entries.h"
+#include "platform/posix/open_folder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/folder_scan.h"
-#include "platform/local_dates.h"
+#include "platform/dates/local_dates.h"
 
 #include <sys/types.h>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "platform/prefetching_directory_search.h"
+#include "platform/search/prefetching_directory_search.h"
 
-#include "platform/current_folder.h"
-#include "platform/directory_entries.h"
-#include "platform/local_dates.h"
-#include "platform/open_folder.h"
+#include "platform/posix/current_folder.h"
+#include "platform/search/directory_entries.h"
+#include "platform/dates/local_dates.h"
+#include "platform/posix/open_folder.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "platform/copy_file_data.h"
+#include "platform/transfer/copy_file_data.h"
 
-#include "platform/transfer_observer.h"
-#include "platform/transfer_reason.h"
+#include "platform/transfer/transfer_observer.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "platform/destination_folders.h"
+#include "platform/transfer/destination_folders.h"
 
-#include "platform/open_folder.h"
-#include "platform/transfer_reason.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "platform/file_metadata.h"
+#include "platform/transfer/file_metadata.h"
 
-#include "platform/file_system_traits.h"
+#include "platform/transfer/file_system_traits.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/file_system_traits.h"
+#include "platform/transfer/file_system_traits.h"
 
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <fcntl.h>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "platform/file_transfer.h"
+#include "platform/transfer/file_transfer.h"
 
-#include "platform/file_descriptor.h"
-#include "platform/open_folder.h"
-#include "platform/transfer_reason.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/result.h"
-#include "platform/destination_folders.h"
-#include "platform/transfer_group.h"
-#include "platform/transfer_observer.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/transfer_group.h"
+#include "platform/transfer/transfer_observer.h"
 
 #include <string>
 

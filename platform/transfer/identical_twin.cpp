@@ -1,7 +1,7 @@
-#include "platform/identical_twin.h"
+#include "platform/transfer/identical_twin.h"
 
 #include "core/collision_name.h"
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <algorithm>
 #include <cstring>

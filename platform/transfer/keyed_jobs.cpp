@@ -1,4 +1,4 @@
-#include "platform/keyed_jobs.h"
+#include "platform/transfer/keyed_jobs.h"
 
 namespace brelk {
 

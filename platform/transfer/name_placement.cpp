@@ -1,9 +1,9 @@
-#include "platform/name_placement.h"
+#include "platform/transfer/name_placement.h"
 
 #include "core/collision_name.h"
 #include "core/windows_names.h"
-#include "platform/file_descriptor.h"
-#include "platform/transfer_reason.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <fcntl.h>

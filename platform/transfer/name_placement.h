@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "platform/file_system_traits.h"
+#include "platform/transfer/file_system_traits.h"
 
 #include <atomic>
 #include <functional>

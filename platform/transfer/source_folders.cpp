@@ -1,7 +1,7 @@
-#include "platform/source_folders.h"
+#include "platform/transfer/source_folders.h"
 
-#include "platform/open_folder.h"
-#include "platform/transfer_reason.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/result.h"
-#include "platform/file_descriptor.h"
-#include "platform/kept_folder.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/kept_folder.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "platform/transfer_group.h"
+#include "platform/transfer/transfer_group.h"
 
 #include "core/collision_name.h"
 #include "core/windows_names.h"
-#include "platform/cached_stat.h"
-#include "platform/copy_file_data.h"
-#include "platform/file_metadata.h"
-#include "platform/identical_twin.h"
-#include "platform/transfer_reason.h"
+#include "platform/posix/cached_stat.h"
+#include "platform/transfer/copy_file_data.h"
+#include "platform/transfer/file_metadata.h"
+#include "platform/transfer/identical_twin.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/result.h"
-#include "platform/file_descriptor.h"
-#include "platform/file_system_traits.h"
-#include "platform/kept_folder.h"
-#include "platform/keyed_jobs.h"
-#include "platform/name_placement.h"
-#include "platform/source_folders.h"
-#include "platform/transfer_observer.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/transfer/file_system_traits.h"
+#include "platform/posix/kept_folder.h"
+#include "platform/transfer/keyed_jobs.h"
+#include "platform/transfer/name_placement.h"
+#include "platform/transfer/source_folders.h"
+#include "platform/transfer/transfer_observer.h"
 
 #include <atomic>
 #include <chrono>

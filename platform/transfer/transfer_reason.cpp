@@ -1,4 +1,4 @@
-#include "platform/transfer_reason.h"
+#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <optional>

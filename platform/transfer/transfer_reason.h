@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <string>
 

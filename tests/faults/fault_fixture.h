@@ -3,7 +3,7 @@
 // Shared parts of the fault tests: a scratch tree that can hold mounts, immutable files and
 // locked folders and still be removed, a snapshot of every file's bytes under it, the checks
 // that must hold after any run however it ended, and a watchdog for what could hang.
-#include "platform/file_transfer.h"
+#include "platform/transfer/file_transfer.h"
 
 #include <QCryptographicHash>
 #include <QString>

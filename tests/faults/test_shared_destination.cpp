@@ -1,9 +1,9 @@
 // A destination shared with someone else (a group folder, a card anyone may write to): what
 // another user does there meanwhile must not send files elsewhere, nor cost a source.
 #include "fault_fixture.h"
-#include "platform/destination_folders.h"
-#include "platform/file_transfer.h"
-#include "platform/open_folder.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/file_transfer.h"
+#include "platform/posix/open_folder.h"
 
 #include <QTest>
 

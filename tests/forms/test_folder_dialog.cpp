@@ -2,7 +2,7 @@
 #include "core/shorten_path.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
-#include "platform/folder_bytes.h"
+#include "platform/desktop/shown_path.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/file_transfer.h"
-#include "platform/transfer_windows.h"
+#include "platform/transfer/file_transfer.h"
+#include "forms/transfer_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 #include "commands/sort_run.h"
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
-#include "forms/translations.h"
+#include "forms/ui_language_translators.h"
 #include "gui_fixture.h"
-#include "platform/destination_folders.h"
-#include "platform/transfer_reason.h"
-#include "platform/ui_languages.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/transfer_reason.h"
+#include "platform/desktop/ui_language_environment.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
-#include "platform/date_taken.h"
+#include "platform/dates/date_taken.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // Local dates by the zone's rules at the file's own instant.
-#include "platform/local_dates.h"
+#include "platform/dates/local_dates.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // Date texts written with a locale's settings read back to the same date, in every locale.
-#include "platform/locale_settings.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QLocale>
 #include <QTest>

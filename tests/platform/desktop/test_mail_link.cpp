@@ -1,5 +1,5 @@
 // The contact link: what is handed to the desktop, and what the caller hears back.
-#include "platform/mail_link.h"
+#include "platform/desktop/mail_link.h"
 
 #include <QTest>
 

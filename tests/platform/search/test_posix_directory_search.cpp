@@ -1,7 +1,7 @@
 // The scan over a real folder tree made in a temporary folder.
 #include "core/folder_scan.h"
-#include "platform/file_times.h"
-#include "platform/posix_directory_search.h"
+#include "platform/dates/file_times.h"
+#include "platform/search/posix_directory_search.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // the window, run to the end and stopped at every stop check, with few and many threads and with
 // tight caps.
 #include "core/folder_scan.h"
-#include "platform/posix_directory_search.h"
-#include "platform/prefetching_directory_search.h"
+#include "platform/search/posix_directory_search.h"
+#include "platform/search/prefetching_directory_search.h"
 #include "tests/support/mounts.h"
 
 #include <QProcess>

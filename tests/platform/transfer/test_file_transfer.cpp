@@ -1,4 +1,4 @@
-#include "platform/file_transfer.h"
+#include "platform/transfer/file_transfer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

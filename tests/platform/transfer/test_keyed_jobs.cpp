@@ -1,5 +1,5 @@
 // Jobs by key: one key's jobs in order, one at a time; different keys at once.
-#include "platform/keyed_jobs.h"
+#include "platform/transfer/keyed_jobs.h"
 
 #include <QTest>
 

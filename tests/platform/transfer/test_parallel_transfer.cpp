@@ -1,8 +1,8 @@
 // The transfer group with its work on threads, as on a slow disk: the same names as one file at
 // a time, every failure reported once and nothing left of it.
-#include "platform/kept_folder.h"
-#include "platform/open_folder.h"
-#include "platform/transfer_group.h"
+#include "platform/posix/kept_folder.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_group.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
 

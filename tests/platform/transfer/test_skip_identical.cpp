@@ -1,6 +1,6 @@
 // Files whose identical twin already stands in the destination are not written again.
-#include "platform/file_transfer.h"
-#include "platform/open_folder.h"
+#include "platform/transfer/file_transfer.h"
+#include "platform/posix/open_folder.h"
 #include "tests/support/files.h"
 
 #include <QDir>

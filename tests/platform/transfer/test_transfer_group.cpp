@@ -1,8 +1,8 @@
 // Files transferred in durable groups: names only after the data is on disk, sources only after
 // the names.
-#include "platform/file_transfer.h"
-#include "platform/open_folder.h"
-#include "platform/transfer_reason.h"
+#include "platform/transfer/file_transfer.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_reason.h"
 #include "tests/support/files.h"
 
 #include <QDir>
