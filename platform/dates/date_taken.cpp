@@ -2,6 +2,7 @@
 
 #include "core/metadata_date.h"
 #include "platform/dates/local_dates.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/open_folder.h"
 
 #include <exiv2/exiv2.hpp>
@@ -46,22 +47,6 @@ void setUpExiv2() {
         Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
     });
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // O_NONBLOCK: a FIFO in the list must not hang the sort. A path too long for one call is
 // opened from its folder.

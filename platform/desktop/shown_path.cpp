@@ -1,7 +1,5 @@
 #include "platform/desktop/shown_path.h"
 
-#include "platform/desktop/ui_text_translated.h"
-
 #include <QStringList>
 
 #include <dirent.h>
@@ -34,7 +32,7 @@ std::vector<std::string> foldersShownAs(const std::string& parent, const QString
 
 } // namespace
 
-Result<std::string> folderBytesOf(const QString& shownPath) {
+Result<std::string> diskPathOfShown(const QString& shownPath) {
     if (!shownPath.startsWith(QLatin1Char('/'))) {
         return Result<std::string>::success(shownPath.toStdString());
     }
@@ -49,10 +47,8 @@ Result<std::string> folderBytesOf(const QString& shownPath) {
         if (found.size() != 1) {
             const std::string shown = (QString::fromStdString(path) + '/' + name).toStdString();
             return Result<std::string>::failure(
-                found.empty()
-                    ? uiText(BRELK_TR("brelk::Folders", "Папка «%1» не найдена"), {shown})
-                    : uiText(BRELK_TR("brelk::Folders", "Несколько папок показаны как «%1»"),
-                             {shown}));
+                failureOf(found.empty() ? FailureKind::NotFound : FailureKind::SeveralFolders,
+                          shown, FailureStep::ShownFolder));
         }
         path += '/' + found.front();
     }

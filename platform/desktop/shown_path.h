@@ -12,6 +12,6 @@ namespace brelk {
 // bytes are no UTF-8 shows them as U+FFFD, and its text's UTF-8 names another folder, or none.
 // Each such name is looked up among the folders beside it. The reason when a folder is missing or
 // two folders show as the same text.
-Result<std::string> folderBytesOf(const QString& shownPath);
+Result<std::string> diskPathOfShown(const QString& shownPath);
 
 } // namespace brelk

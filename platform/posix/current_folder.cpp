@@ -1,9 +1,6 @@
 #include "platform/posix/current_folder.h"
 
-#include "platform/desktop/ui_text_translated.h"
-
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -15,8 +12,7 @@ Result<std::string> currentFolder() {
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) {
             return Result<std::string>::failure(
-                uiText(BRELK_TR("brelk::Folders", "Текущая папка недоступна: %1"),
-                       {std::strerror(errno)}));
+                failureFromError(errno, {}, FailureStep::CurrentFolder));
         }
         buffer.resize(buffer.size() * 2);
     }

@@ -1,7 +1,8 @@
 #include "platform/search/posix_directory_search.h"
 
-#include "platform/search/directory_entries.h"
+#include "platform/posix/current_folder.h"
 #include "platform/posix/open_folder.h"
+#include "platform/search/directory_entries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -193,14 +194,8 @@ void PosixDirectorySearch::closeLevelsBelow(std::size_t level) {
 }
 
 std::string PosixDirectorySearch::currentDirectory() {
-    std::vector<char> buffer(PATH_MAX);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return ".";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
+    const Result<std::string> folder = currentFolder();
+    return folder ? folder.value() : ".";
 }
 
 } // namespace brelk

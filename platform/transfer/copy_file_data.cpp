@@ -1,7 +1,6 @@
 #include "platform/transfer/copy_file_data.h"
 
 #include "platform/transfer/transfer_observer.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,14 +116,14 @@ Status copyFileData(int from, int to, std::uint64_t size, TransferObserver* obse
             if (errno == EINTR) {
                 continue;
             }
-            return Status::failure(reasonForError(errno));
+            return Status::failure(failureFromError(errno));
         }
         if (n == 0) {
-            return Status::failure(uiText(kReasonSourceChanged));
+            return Status::failure(failureOf(FailureKind::SourceChanged));
         }
         done += static_cast<std::uint64_t>(n);
         if (observer != nullptr && !observer->progress(done, size)) {
-            return Status::failure(uiText(kReasonCancelled));
+            return Status::failure(failureOf(FailureKind::Cancelled));
         }
     }
     return succeeded();

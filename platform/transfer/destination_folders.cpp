@@ -1,7 +1,6 @@
 #include "platform/transfer/destination_folders.h"
 
 #include "platform/posix/open_folder.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,13 +18,12 @@ namespace {
 constexpr int kLevelFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-std::string notAFolder(const std::string& path) {
-    return uiText(BRELK_TR("brelk::Folders", "«%1» существует, но это не папка"), {path});
+Failure notAFolder(const std::string& path) {
+    return failureOf(FailureKind::NotAFolder, path, FailureStep::MakingFolder);
 }
 
-std::string cannotMake(const std::string& level, int error) {
-    return uiText(BRELK_TR("brelk::Folders", "Не удалось создать папку «%1»: %2"),
-                  {level, reasonForError(error)});
+Failure cannotMake(const std::string& level, int error) {
+    return failureFromError(error, level, FailureStep::MakingFolder);
 }
 
 std::vector<std::string> levelsOf(const std::string& path) {
@@ -60,11 +58,9 @@ Result<int> enterLevel(int above, const std::string& name, int flags, bool follo
     struct stat info {};
     if (::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode) && !follow) {
-            return R::failure(uiText(BRELK_TR("brelk::Folders",
-                                              "«%1» — символическая ссылка; папки назначения не "
-                                              "открываются по ссылкам, чтобы файлы не ушли в "
-                                              "чужую папку"),
-                                     {shown}));
+            // Files must not go into someone else's folder through it.
+            return R::failure(
+                failureOf(FailureKind::LinkBelowBase, shown, FailureStep::MakingFolder));
         }
         // A file, or a link to nothing or to a file, stands where the folder should be.
         if (error == ENOENT || error == ENOTDIR || !S_ISDIR(info.st_mode)) {
@@ -78,7 +74,7 @@ Result<int> enterLevel(int above, const std::string& name, int flags, bool follo
 
 Status ensureFolder(const std::string& path) {
     if (path.empty()) {
-        return Status::failure(uiText(BRELK_TR("brelk::Folders", "Не указана папка")));
+        return Status::failure(failureOf(FailureKind::NoFolderGiven));
     }
     // Usually the folder is there already: one stat answers.
     struct stat info {};
@@ -141,7 +137,7 @@ Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::
         // A level such as ".." would leave the base.
         if (wanted[i] == "." || wanted[i] == "..") {
             return R::failure(
-                uiText(BRELK_TR("brelk::Folders", "Недопустимое имя папки «%1»"), {shown}));
+                failureOf(FailureKind::InvalidFolderName, shown, FailureStep::MakingFolder));
         }
         const Result<int> next = enterLevel(above->fd.get(), wanted[i], kLevelFlags, false, shown);
         if (!next) {

@@ -2,6 +2,7 @@
 
 #include "core/collision_name.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/file_identity.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,10 +33,6 @@ bool sameContent(int one, int other, off_t size) {
         offset += gotA;
     }
     return true;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/posix/file_descriptor.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,8 +14,6 @@ namespace brelk {
 
 namespace {
 
-constexpr UiText kReasonNoFreeName =
-    BRELK_TR("brelk::Transfer", "Не удалось подобрать свободное имя");
 constexpr unsigned kMaxNumber = 1'000'000;
 
 // Errors a disk gives for a name it refuses for its characters: exFAT through FUSE says ENOENT,
@@ -97,7 +94,7 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
     for (unsigned number = 1; number <= kMaxNumber;) {
         const auto candidate = collisionName(base, number, maxBytes);
         if (!candidate) {
-            return R::failure(uiText(kReasonNoFreeName));
+            return R::failure(failureOf(FailureKind::NoFreeName));
         }
         const int error = place(*candidate);
         if (error == 0) {
@@ -124,13 +121,11 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
                 continue;
             }
         }
-        std::string reason = reasonForError(error);
-        if (base != name) {
-            reason += uiText(BRELK_TR("brelk::Transfer", " (имя «%1»)"), {*candidate});
-        }
-        return R::failure(reason);
+        // A name made safe for the disk is named: the user looks for the name given.
+        return R::failure(base != name ? failureFromError(error, *candidate, FailureStep::SafeName)
+                                       : failureFromError(error));
     }
-    return R::failure(uiText(kReasonNoFreeName));
+    return R::failure(failureOf(FailureKind::NoFreeName));
 }
 
 } // namespace brelk

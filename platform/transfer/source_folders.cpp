@@ -1,7 +1,6 @@
 #include "platform/transfer/source_folders.h"
 
 #include "platform/posix/open_folder.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,7 +25,7 @@ Result<int> SourceFolders::open(const std::string& path) {
                 FileDescriptor below(::openat(current, path.substr(start, end - start).c_str(),
                                               O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (!below.valid()) {
-                    return Result<int>::failure(reasonForError(errno));
+                    return Result<int>::failure(failureFromError(errno));
                 }
                 level = std::move(below);
                 current = level.get();
@@ -40,7 +39,7 @@ Result<int> SourceFolders::open(const std::string& path) {
         fd_.reset(openFolder(path, O_PATH));
         if (!fd_.valid()) {
             path_.clear();
-            return Result<int>::failure(reasonForError(errno));
+            return Result<int>::failure(failureFromError(errno));
         }
     }
     path_ = path;

@@ -2,8 +2,8 @@
 
 #include "core/result.h"
 #include "platform/posix/file_descriptor.h"
-#include "platform/transfer/file_system_traits.h"
 #include "platform/posix/kept_folder.h"
+#include "platform/transfer/file_system_traits.h"
 #include "platform/transfer/keyed_jobs.h"
 #include "platform/transfer/name_placement.h"
 #include "platform/transfer/source_folders.h"
@@ -29,6 +29,22 @@ enum class TransferStep {
     BeforeRemovingSource // the copy's name is on disk; the moved source is about to go
 };
 
+// What to do with a file whose identical twin (same size, same bytes) already stands under its
+// name or that name's "(n)" series in the destination folder.
+enum class IdenticalTwins {
+    Write, // write it anyway, under a free name
+    Skip   // write nothing; a moved source goes at the commit, once the twin is on disk
+};
+
+// One file to copy or move into a destination folder.
+struct StageRequest {
+    std::string source;
+    std::string folderPath; // the destination folder's path, for the outcome's path
+    TransferMode mode = TransferMode::Copy;
+    TransferObserver* observer = nullptr; // shows a long file's progress; may be null
+    IdenticalTwins twins = IdenticalTwins::Write;
+};
+
 // Copies and moves files into folders as a group that is made durable at once, so that a
 // power cut or an unplugged disk never costs a file and a sort pays for one sync per group and
 // file system instead of one per file.
@@ -51,6 +67,11 @@ enum class TransferStep {
 // mount are checked and renamed side by side, and so are the commit's placements. Files whose
 // names could meet (one destination folder, one collisionFamily) still get them one at a time
 // in the order staged, so the names come out as without threads.
+//
+// The group's work is in four files: transfer_group.cpp (staging and bookkeeping),
+// transfer_copy.cpp (temporaries and data), transfer_moves.cpp (renames, links, moves between
+// disks), transfer_commit.cpp (syncs, names, removed sources); transfer_threads.cpp hands work to
+// threads on a slow disk.
 class TransferGroup {
 public:
     // What became of one file: its final path, or why it failed. `identical`: the file was
@@ -70,19 +91,12 @@ public:
     TransferGroup(const TransferGroup&) = delete;
     TransferGroup& operator=(const TransferGroup&) = delete;
 
-    // Stages `source` for the open folder `folderFd`, whose path is `folderPath`. A failure
-    // found now (no such file, no room, cancelled in the progress window) comes back at once,
-    // with nothing left behind; otherwise the outcome comes from takeFinished() after a commit.
-    // With `skipIdentical`, a file whose twin (same size, same bytes) stands under its name or
-    // that name's "(n)" series is not written again; a moved source then goes at the commit,
-    // once the twin is on disk.
-    Status stage(const std::string& source, const KeptFolder& folder, const std::string& folderPath,
-                 TransferMode mode, TransferObserver* observer = nullptr,
-                 bool skipIdentical = false);
+    // Stages the request's file for the open destination folder `folder`. A failure found now
+    // (no such file, no room, cancelled in the progress window) comes back at once, with
+    // nothing left behind; otherwise the outcome comes from takeFinished() after a commit.
+    Status stage(const StageRequest& request, const KeptFolder& folder);
     // The same for a folder whose identity is not known yet.
-    Status stage(const std::string& source, int folderFd, const std::string& folderPath,
-                 TransferMode mode, TransferObserver* observer = nullptr,
-                 bool skipIdentical = false);
+    Status stage(const StageRequest& request, int folderFd);
     // Enough is staged that the group should be committed now.
     bool due() const;
     bool empty() const { return staged_.empty() && posted_ == 0; }
@@ -99,43 +113,73 @@ public:
         hook_ = std::move(hook);
     }
 
-private:
+    // The group's own parts, defined in transfer_group_parts.h for its files alone.
     struct Staged;
     struct Disk;
+    struct MovedFile;
 
+private:
+    // transfer_group.cpp: the group's own bookkeeping.
     // The source's folder (opened, kept from file to file) and its name there: a file is
     // then one look-up away, not a walk of its whole path.
-    Result<SourceRef> referTo(const std::string& path);
+    Result<SourceRef> locateSource(const std::string& path);
     Disk& diskOf(std::size_t folder);
     // The folder's place in folders_, kept open for the commit.
     Result<std::size_t> folderIndex(const KeptFolder& folder);
-    Status stageCopy(const std::string& source, std::size_t folder, const std::string& folderPath,
-                     TransferMode mode, TransferObserver* observer, bool skipIdentical);
-    Status stageMove(const std::string& source, std::size_t folder, const std::string& folderPath,
-                     TransferObserver* observer, bool skipIdentical);
-    // Writes the source's data and metadata to a new temporary for `staged`; on failure,
-    // nothing is left behind.
-    Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
-                     TransferObserver* observer);
-    // A move within one mount, checked and renamed on a thread.
-    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
-    // The key of the jobs that give names in `folder` like `name`.
-    std::string placementKey(std::size_t folder, const std::string& name);
-    // Whether to hand work to threads; switches them on once files are seen to be slow.
-    bool threaded();
-    void timeStage(std::chrono::steady_clock::duration took);
-    void finish(Outcome outcome);
-    // With an identical twin of the open `source` in its folder, `staged` is finished (a copy)
-    // or staged for the removal of its source (a move) and true is returned.
-    bool stageIfTwin(Staged& staged, int source);
-    Result<std::string> place(Staged& staged);
-    void removeSource(Staged& staged, Outcome& outcome);
+    // Whether files wait for `folder` (staged, not yet named there).
+    bool waitsFor(std::size_t folder) const;
+    void addOutcome(Outcome outcome);
+    // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
     void hook(TransferStep step, const std::string& path) const {
         if (hook_) {
             hook_(step, path);
         }
     }
+
+    // transfer_copy.cpp: copies, and moves between disks, through a temporary.
+    Status stageCopy(const StageRequest& request, std::size_t folder);
+    // With an identical twin of the open `source` in its folder, `staged` is finished (a copy)
+    // or staged for the removal of its source (a move) and true is returned.
+    bool stageIfTwin(Staged& staged, int source);
+    // A move within one disk onto an identical twin: staged for the removal of its source, and
+    // true returned.
+    Result<bool> stageMoveOntoTwin(const StageRequest& request, std::size_t folder,
+                                   const SourceRef& from);
+    // Writes the source's data and metadata to a new temporary for `staged`; on failure,
+    // nothing is left behind.
+    Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                     TransferObserver* observer);
+
+    // transfer_moves.cpp: moves, by rename within a mount, as a new link for a link.
+    Status stageMove(const StageRequest& request, std::size_t folder);
+    Status moveWithinDisk(const StageRequest& request, std::size_t folder, SourceRef& from,
+                          const MovedFile& moved, bool& crossed);
+    // A file listed twice: the group so far is committed; fails if the first row moved it.
+    Status refuseSecondMove(const StageRequest& request, SourceRef& from,
+                            const struct stat& linkInfo);
+    // Commits first if files wait for `folder`, so that names are given in list order; then
+    // waits for the moves on threads. `from` is opened again after a commit.
+    Status placeEarlierNames(const std::string& source, std::size_t folder, SourceRef& from);
+    Status commitAndLocateAgain(const std::string& source, SourceRef& from);
+
+    // transfer_threads.cpp: the work handed to threads on a slow disk.
+    // Starts the threads once files are seen to be slow (or always, if told); whether they run.
+    bool startThreadsIfSlow();
+    void timeStage(std::chrono::steady_clock::duration took);
+    // The key of the jobs that give names in `folder` like `name`.
+    std::string placementKey(std::size_t folder, const std::string& name);
+    // A move within one mount, checked and renamed on a thread.
+    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
+    // A small copy's data, written to its temporary on a thread.
+    void postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk, bool keepsModes);
+
+    // transfer_commit.cpp: the commit's names and removed sources.
+    Result<std::string> giveFinalName(Staged& staged);
+    void removeMovedSource(Staged& staged, Outcome& outcome);
+    std::map<dev_t, int> syncDestinations();
+    std::vector<Outcome> giveFinalNames();
+    void removeMovedSources(std::vector<Outcome>& outcomes);
 
     // A deque: a file's data is written on a thread while more files are staged.
     std::deque<Staged> staged_;

@@ -24,8 +24,8 @@ public:
     TransferMode mode() const override { return TransferMode::Copy; }
     bool skipIdentical() const override { return false; }
     TransferObserver* observer() override { return this; }
-    void reportFailure(const std::string& source, const std::string& reason) override {
-        failures.push_back(source + ": " + reason);
+    void reportFailure(const std::string& source, const brelk::Failure& failure) override {
+        failures.push_back(source + ": " + failure.describe());
     }
 
     void begin(const std::string& source, std::uint64_t) override { current = source; }

@@ -2,6 +2,7 @@
 // a transfer killed with SIGKILL half-way, and paths longer than the system's limit for one
 // call. The same checks as after a whole run: the source whole, nothing partial, nothing
 // replaced.
+#include "platform/desktop/failure_text.h"
 #include "run_harness.h"
 
 #include <QTest>
@@ -35,7 +36,8 @@ RunRecord oneRow(const std::string& source, const Result<std::string>& result) {
     RunRecord record;
     record.listed = {source};
     if (!result) {
-        record.failures << failurePrefix(source) + QString::fromStdString(result.reason());
+        record.failures << failurePrefix(source) +
+                               QString::fromStdString(failureText(result.reason()));
     }
     return record;
 }
@@ -130,8 +132,7 @@ void TestFaultTransfer::diskFillsInTheMiddle() {
     CountingObserver observer;
     const auto result = transferFile(source, tree.path("dst"), mode, &observer);
     QVERIFY(!result);
-    QVERIFY2(result.reason().find("Нет места на диске") != std::string::npos,
-             result.reason().c_str());
+    QVERIFY2(result.reason().kind == FailureKind::NoSpace, result.reason().describe().c_str());
     // It failed in the middle of the file, not before its first byte.
     QVERIFY(!observer.done.empty());
     QVERIFY(observer.done.front() > 0 && observer.done.back() < 2 * kMiB);
@@ -277,7 +278,7 @@ void TestFaultTransfer::pathsPastTheSystemLimit() {
     const Snapshot before = takeSnapshot(tree.root());
 
     const auto result = transferFile(source, destination, mode);
-    QVERIFY2(result.ok(), result.ok() ? "" : result.reason().c_str());
+    QVERIFY2(result.ok(), result.ok() ? "" : result.reason().describe().c_str());
     const std::string expected =
         destination +
         (taken && !(ownFolder && mode == TransferMode::Move) ? "/photo (2).jpg" : "/photo.jpg");
@@ -300,7 +301,7 @@ void TestFaultTransfer::ensureFolderPastTheSystemLimit_data() {
     QTest::newRow("already there") << "all"
                                    << "";
     QTest::newRow("a deep level is a file") << "file"
-                                            << "существует, но это не папка";
+                                            << "not a folder";
 }
 
 void TestFaultTransfer::ensureFolderPastTheSystemLimit() {
@@ -322,14 +323,16 @@ void TestFaultTransfer::ensureFolderPastTheSystemLimit() {
     const Snapshot before = takeSnapshot(tree.root());
     const Status made = ensureFolder(folder);
     if (failure.isEmpty()) {
-        QVERIFY2(made.ok(), made.ok() ? "" : made.reason().c_str());
+        QVERIFY2(made.ok(), made.ok() ? "" : made.reason().describe().c_str());
         const int fd = openLongFolder(folder);
         QVERIFY(fd >= 0);
         ::close(fd);
     } else {
         QVERIFY(!made.ok());
-        QVERIFY2(made.reason().find(failure.toStdString()) != std::string::npos,
-                 made.reason().c_str());
+        // The row names the kind as described; a file found in the way has no errno.
+        QVERIFY2(made.reason().describe().rfind(failure.toStdString(), 0) == 0 &&
+                     made.reason().error == 0,
+                 made.reason().describe().c_str());
         // The file in the way is untouched.
         const Snapshot after = takeSnapshot(tree.root());
         const std::string file = upper + std::string(200, 'e');

@@ -1,9 +1,9 @@
 // A destination shared with someone else (a group folder, a card anyone may write to): what
 // another user does there meanwhile must not send files elsewhere, nor cost a source.
 #include "fault_fixture.h"
+#include "platform/posix/open_folder.h"
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/file_transfer.h"
-#include "platform/posix/open_folder.h"
 
 #include <QTest>
 
@@ -70,9 +70,9 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     DestinationFolders folders;
     const Result<KeptFolder> opened = folders.open(base + "/", "2026/");
     QVERIFY(!opened.ok());
-    QVERIFY2(opened.reason().find("символическая ссылка") != std::string::npos &&
-                 opened.reason().find("2026") != std::string::npos,
-             opened.reason().c_str());
+    QVERIFY2(opened.reason().kind == FailureKind::LinkBelowBase &&
+                 opened.reason().path.ends_with("/2026"),
+             opened.reason().describe().c_str());
     // Also a link deeper down, below a level that is a real folder.
     QCOMPARE(::mkdir((base + "/2025").c_str(), 0755), 0);
     QCOMPARE(::chmod((base + "/2025").c_str(), 02775), 0);
@@ -80,7 +80,9 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QCOMPARE(asOtherUser("ln -s " + theirs + " " + base + "/2025/Октябрь"), 0);
     const Result<KeptFolder> deeper = folders.open(base + "/", "2025/Октябрь/");
     QVERIFY(!deeper.ok());
-    QVERIFY2(deeper.reason().find("Октябрь") != std::string::npos, deeper.reason().c_str());
+    QVERIFY2(deeper.reason().kind == FailureKind::LinkBelowBase &&
+                 deeper.reason().path.ends_with("/2025/Октябрь"),
+             deeper.reason().describe().c_str());
     QCOMPARE(readAll(source), std::string("photo"));
     QVERIFY(takeSnapshot(theirs).empty()); // nothing went into their folder
 }
@@ -91,7 +93,7 @@ void TestSharedDestination::baseMayBeALink() {
     QCOMPARE(::symlink(real.c_str(), tree.path("chosen").c_str()), 0);
     DestinationFolders folders;
     const Result<KeptFolder> opened = folders.open(tree.path("chosen") + "/", "2026/");
-    QVERIFY2(opened.ok(), opened.ok() ? "" : opened.reason().c_str());
+    QVERIFY2(opened.ok(), opened.ok() ? "" : opened.reason().describe().c_str());
     struct stat info {};
     QCOMPARE(::stat((real + "/2026").c_str(), &info), 0);
     QVERIFY(S_ISDIR(info.st_mode));
@@ -135,14 +137,14 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
             QCOMPARE(asOtherUser("mv -f " + card + "/theirs " + card + "/" + path), 0);
         }
     });
-    QVERIFY(group.stage(source, folder.get(), card, TransferMode::Move).ok());
+    QVERIFY(group.stage({source, card, TransferMode::Move}, folder.get()).ok());
     QVERIFY(!temporary.empty());
     group.commit();
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QVERIFY(!finished[0].result.ok());
-    QVERIFY2(finished[0].result.reason().find("подменён") != std::string::npos,
-             finished[0].result.reason().c_str());
+    QVERIFY2(finished[0].result.reason().kind == FailureKind::TemporarySwapped,
+             finished[0].result.reason().describe().c_str());
     QVERIFY(!exists(card + "/video.mp4"));
     QCOMPARE(readAll(source), content(1 << 20, 7));                           // the source stays
     QCOMPARE(readAll(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
@@ -162,7 +164,7 @@ void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {
     } unmount{other};
     QVERIFY(writeFile(folder + "/README", "readme"));
     const Result<std::string> moved = transferFile(folder + "/README", other, TransferMode::Move);
-    QVERIFY2(moved.ok(), moved.ok() ? "" : moved.reason().c_str());
+    QVERIFY2(moved.ok(), moved.ok() ? "" : moved.reason().describe().c_str());
     QCOMPARE(readAll(folder + "/README"), std::string("readme"));
     QVERIFY(!exists(folder + "/README (2)"));
 }

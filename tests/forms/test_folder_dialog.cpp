@@ -317,7 +317,7 @@ void FolderDialogTest::folderNamedInNoUtf8IsUsedByItsBytes() {
     const QString shown = base.text + QStringLiteral("/caf\uFFFD");
     // The shown text's UTF-8 is another name, which does not exist.
     QVERIFY(::access(shown.toStdString().c_str(), F_OK) != 0);
-    const brelk::Result<std::string> looked = brelk::folderBytesOf(shown);
+    const brelk::Result<std::string> looked = brelk::diskPathOfShown(shown);
     QVERIFY(looked.ok());
     QCOMPARE(looked.value(), cafe);
 
@@ -385,12 +385,13 @@ void FolderDialogTest::bytesOfShownPaths() {
             QVERIFY(::mkdir(made.constData(), 0755) == 0 || errno == EEXIST);
         }
     }
-    const brelk::Result<std::string> bytes = brelk::folderBytesOf(below.text + shown);
+    const brelk::Result<std::string> bytes = brelk::diskPathOfShown(below.text + shown);
     if (expected.isEmpty()) {
         QVERIFY(!bytes);
-        QVERIFY(!bytes.reason().empty());
+        QVERIFY(bytes.reason().kind == brelk::FailureKind::NotFound ||
+                bytes.reason().kind == brelk::FailureKind::SeveralFolders);
     } else {
-        QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().c_str());
+        QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().describe().c_str());
         QCOMPARE(QByteArray::fromStdString(bytes.value()), base + expected);
     }
 }

@@ -1,5 +1,5 @@
-#include "platform/transfer/file_transfer.h"
 #include "forms/transfer_windows.h"
+#include "platform/transfer/file_transfer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,8 +220,8 @@ void TestTransferWindows::cancelStopsRunningCopy() {
                                             brelk::TransferMode::Copy, &windows);
     QVERIFY(clicked);
     QVERIFY(!result.ok());
-    QVERIFY2(QString::fromStdString(result.reason()).contains(QStringLiteral("Отменено")),
-             result.reason().c_str());
+    QVERIFY2(result.reason().kind == brelk::FailureKind::Cancelled,
+             result.reason().describe().c_str());
     QVERIFY(std::filesystem::is_empty(to.path().toStdString()));
     QCOMPARE(QFileInfo(source).size(), qint64(24 << 20));
 }

@@ -17,10 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using brelk::FailureKind;
+using brelk::FailureStep;
 using brelk::transferFile;
 using brelk::TransferMode;
 
 Q_DECLARE_METATYPE(TransferMode)
+Q_DECLARE_METATYPE(brelk::FailureKind)
 
 namespace {
 
@@ -89,13 +92,13 @@ QByteArray printable(const Names& names) {
     } while (false)
 
 // The message of QVERIFY2 is built even when the check passes, so reason() is read only on failure.
-#define CHECK_OK(result) QVERIFY2((result).ok(), (result).ok() ? "" : (result).reason().c_str())
+#define CHECK_OK(result)                                                                           \
+    QVERIFY2((result).ok(), (result).ok() ? "" : (result).reason().describe().c_str())
 
-#define CHECK_REASON(result, fragment)                                                             \
+#define CHECK_FAILURE(result, expected)                                                            \
     do {                                                                                           \
         QVERIFY2(!(result).ok(), "succeeded where it should fail");                                \
-        QVERIFY2((result).reason().find(fragment) != std::string::npos,                            \
-                 (result).reason().c_str());                                                       \
+        QVERIFY2((result).reason().kind == (expected), (result).reason().describe().c_str());      \
     } while (false)
 
 struct RecordingObserver : brelk::TransferObserver {
@@ -471,17 +474,17 @@ void TestFileTransfer::linkAsSource() {
 void TestFileTransfer::badSourcesTouchNothing_data() {
     QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<FailureKind>("reason");
 
-    for (const auto& [kind, reason] : std::vector<std::pair<QString, QString>>{
-             {"empty name", "Не указан файл"},
-             {"missing", "Файл не найден"},
-             {"folder", "Это не обычный файл"},
-             {"FIFO", "Это не обычный файл"},
-             {"socket", "Это не обычный файл"},
-             {"device", "Это не обычный файл"},
-             {"link to a folder", "Это не обычный файл"},
-             {"dangling link", "Файл не найден"},
+    for (const auto& [kind, reason] : std::vector<std::pair<QString, FailureKind>>{
+             {"empty name", FailureKind::NoFileGiven},
+             {"missing", FailureKind::NotFound},
+             {"folder", FailureKind::NotRegularFile},
+             {"FIFO", FailureKind::NotRegularFile},
+             {"socket", FailureKind::NotRegularFile},
+             {"device", FailureKind::NotRegularFile},
+             {"link to a folder", FailureKind::NotRegularFile},
+             {"dangling link", FailureKind::NotFound},
          }) {
         addModeRows(qPrintable(kind), [&](QTestData& row) { row << kind << reason; });
     }
@@ -490,7 +493,7 @@ void TestFileTransfer::badSourcesTouchNothing_data() {
 void TestFileTransfer::badSourcesTouchNothing() {
     QFETCH(TransferMode, mode);
     QFETCH(QString, kind);
-    QFETCH(QString, reason);
+    QFETCH(FailureKind, reason);
 
     Fixture fixture;
     std::string source = fixture.from + "/thing";
@@ -529,7 +532,7 @@ void TestFileTransfer::badSourcesTouchNothing() {
         QFAIL("the transfer blocked on its source");
     }
     const auto result = running.get();
-    CHECK_REASON(result, reason.toStdString());
+    CHECK_FAILURE(result, reason);
     QCOMPARE(observer.begins, 0);
     CHECK_NAMES(fixture.to, Names{});
     QCOMPARE(exists(source), existed);
@@ -538,19 +541,17 @@ void TestFileTransfer::badSourcesTouchNothing() {
 void TestFileTransfer::badDestinations_data() {
     QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    addModeRows("missing folder", [](QTestData& row) {
-        row << QStringLiteral("missing") << QStringLiteral("Папка назначения не найдена");
-    });
-    addModeRows("a file, not a folder", [](QTestData& row) {
-        row << QStringLiteral("file") << QStringLiteral("не является папкой");
-    });
+    QTest::addColumn<FailureKind>("reason");
+    addModeRows("missing folder",
+                [](QTestData& row) { row << QStringLiteral("missing") << FailureKind::NotFound; });
+    addModeRows("a file, not a folder",
+                [](QTestData& row) { row << QStringLiteral("file") << FailureKind::NotAFolder; });
 }
 
 void TestFileTransfer::badDestinations() {
     QFETCH(TransferMode, mode);
     QFETCH(QString, kind);
-    QFETCH(QString, reason);
+    QFETCH(FailureKind, reason);
     Fixture fixture;
     const std::string source = fixture.from + "/a.jpg";
     QVERIFY(writeFile(source, "data"));
@@ -559,7 +560,7 @@ void TestFileTransfer::badDestinations() {
         QVERIFY(writeFile(destination, "not a folder"));
     }
     const auto result = transferFile(source, destination, mode);
-    CHECK_REASON(result, reason.toStdString());
+    CHECK_FAILURE(result, reason);
     QCOMPARE(readFile(source), std::string("data"));
 }
 
@@ -591,7 +592,7 @@ void TestFileTransfer::cancelLeavesNoPartialFile() {
     RecordingObserver observer;
     observer.cancelAtCall = cancelAtCall;
     const auto result = transferFile(source, fixture.to, mode, &observer);
-    CHECK_REASON(result, std::string("Отменено"));
+    CHECK_FAILURE(result, FailureKind::Cancelled);
     QCOMPARE(static_cast<int>(observer.progressDone.size()), cancelAtCall);
     QCOMPARE(observer.ends, 1);
     CHECK_NAMES(fixture.to, Names{});
@@ -654,17 +655,15 @@ void TestFileTransfer::moveAcrossFileSystems() {
 void TestFileTransfer::fullOrReadOnlyDisk_data() {
     QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<QString>("reason");
-    addModeRows("disk full",
-                [](QTestData& row) { row << false << QStringLiteral("Нет места на диске"); });
-    addModeRows("read-only disk",
-                [](QTestData& row) { row << true << QStringLiteral("Диск защищён от записи"); });
+    QTest::addColumn<FailureKind>("reason");
+    addModeRows("disk full", [](QTestData& row) { row << false << FailureKind::NoSpace; });
+    addModeRows("read-only disk", [](QTestData& row) { row << true << FailureKind::NoPermission; });
 }
 
 void TestFileTransfer::fullOrReadOnlyDisk() {
     QFETCH(TransferMode, mode);
     QFETCH(bool, readOnly);
-    QFETCH(QString, reason);
+    QFETCH(FailureKind, reason);
     Fixture fixture;
     ScratchMount disk(fixture.to, readOnly ? MS_RDONLY : 0, "size=1m");
     if (!disk.mounted()) {
@@ -675,7 +674,7 @@ void TestFileTransfer::fullOrReadOnlyDisk() {
     QVERIFY(writeFile(source, data));
 
     const auto result = transferFile(source, fixture.to, mode);
-    CHECK_REASON(result, reason.toStdString());
+    CHECK_FAILURE(result, reason);
     QVERIFY(readFile(source) == data);
     CHECK_NAMES(fixture.to, Names{});
 }
@@ -692,8 +691,10 @@ void TestFileTransfer::sourceThatCannotBeRemovedStays() {
     QVERIFY(disk.remountReadOnly());
 
     const auto result = transferFile(source, fixture.to, TransferMode::Move);
-    CHECK_REASON(result, std::string("не удалён"));
-    CHECK_REASON(result, std::string("Диск защищён от записи"));
+    CHECK_FAILURE(result, FailureKind::NoPermission);
+    QCOMPARE(result.reason().error, EROFS);
+    QCOMPARE(result.reason().step, FailureStep::RemovingSource);
+    QCOMPARE(result.reason().path, fixture.to + "/a.jpg");
     QCOMPARE(readFile(source), std::string("only copy"));
     CHECK_NAMES(fixture.to, Names{"a.jpg"});
     QCOMPARE(readFile(fixture.to + "/a.jpg"), std::string("only copy"));
@@ -728,7 +729,7 @@ void TestFileTransfer::withoutPermission() {
     if (::geteuid() != 0) {
         const auto result = transferFile(source, fixture.to, mode);
         ok = result.ok();
-        reason = ok ? std::string() : result.reason();
+        reason = ok ? std::string() : result.reason().describe();
     } else {
         int channel[2];
         QCOMPARE(::pipe(channel), 0);
@@ -741,7 +742,7 @@ void TestFileTransfer::withoutPermission() {
                 ::_exit(2);
             }
             const auto result = transferFile(source, fixture.to, mode);
-            const std::string text = result.ok() ? std::string() : result.reason();
+            const std::string text = result.ok() ? std::string() : result.reason().describe();
             const bool sent =
                 ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::_exit(sent ? (result.ok() ? 0 : 1) : 3);
@@ -762,7 +763,9 @@ void TestFileTransfer::withoutPermission() {
     ::chmod(source.c_str(), 0644);
 
     QVERIFY2(!ok, "succeeded without permission");
-    QVERIFY2(reason.find("Нет прав доступа") != std::string::npos, reason.c_str());
+    // The child's failure comes as its description, which begins with its kind.
+    QVERIFY2(reason.rfind(brelk::failureOf(FailureKind::NoPermission).describe(), 0) == 0,
+             reason.c_str());
     QCOMPARE(readFile(source), std::string("data"));
     CHECK_NAMES(fixture.to, Names{});
 }
@@ -770,38 +773,34 @@ void TestFileTransfer::withoutPermission() {
 void TestFileTransfer::ensureFolder_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("failure"); // empty: must succeed
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<QString>("at"); // how the failure's path ends
 
     QTest::newRow("new nested levels") << ""
-                                       << "a/b/c"
-                                       << "";
+                                       << "a/b/c" << false << FailureKind::Other << "";
     QTest::newRow("already there") << "folder a"
-                                   << "a"
-                                   << "";
+                                   << "a" << false << FailureKind::Other << "";
     QTest::newRow("repeated and trailing slashes") << ""
-                                                   << "a//b/"
-                                                   << "";
+                                                   << "a//b/" << false << FailureKind::Other << "";
     QTest::newRow("through a link to a folder") << "link l to folder"
-                                                << "l/x"
-                                                << "";
+                                                << "l/x" << false << FailureKind::Other << "";
     QTest::newRow("a level is a file") << "file a"
-                                       << "a/b"
-                                       << "/a» существует, но это не папка";
+                                       << "a/b" << true << FailureKind::NotAFolder << "/a";
     QTest::newRow("the folder is a file") << "file a"
-                                          << "a"
-                                          << "/a» существует, но это не папка";
+                                          << "a" << true << FailureKind::NotAFolder << "/a";
     QTest::newRow("a level is a dangling link") << "dangling link l"
-                                                << "l/x"
-                                                << "/l» существует, но это не папка";
+                                                << "l/x" << true << FailureKind::NotAFolder << "/l";
     QTest::newRow("empty path") << ""
-                                << "<empty>"
-                                << "Не указана папка";
+                                << "<empty>" << true << FailureKind::NoFolderGiven << "";
 }
 
 void TestFileTransfer::ensureFolder() {
     QFETCH(QString, setup);
     QFETCH(QString, path);
-    QFETCH(QString, failure);
+    QFETCH(bool, fails);
+    QFETCH(FailureKind, kind);
+    QFETCH(QString, at);
 
     QTemporaryDir root;
     const std::string base = root.path().toStdString() + "/";
@@ -818,11 +817,12 @@ void TestFileTransfer::ensureFolder() {
     const std::string target = path == "<empty>" ? std::string() : base + path.toStdString();
 
     const brelk::Status made = brelk::ensureFolder(target);
-    if (failure.isEmpty()) {
+    if (!fails) {
         CHECK_OK(made);
         QVERIFY(std::filesystem::is_directory(target));
     } else {
-        CHECK_REASON(made, failure.toStdString());
+        CHECK_FAILURE(made, kind);
+        QVERIFY2(made.reason().path.ends_with(at.toStdString()), made.reason().describe().c_str());
     }
     if (setup == "file a") {
         QCOMPARE(readFile(base + "a"), std::string("file"));

@@ -55,7 +55,7 @@ struct Destination {
 // outcome's), each source exactly once.
 struct Outcomes {
     std::map<std::string, std::string> placed;
-    std::map<std::string, std::string> failed;
+    std::map<std::string, brelk::Failure> failed;
     int reports = 0; // every success and failure told, to catch one told twice
 
     void staged(const std::string& source, const Status& status) {
@@ -118,7 +118,7 @@ Outcomes sortRows(const std::string& root, const std::vector<Row>& rows, Transfe
     group.setThreads(threads);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Destination& to = destinations[rows[i].destination];
-        outcomes.staged(rows[i].source, group.stage(rows[i].source, to.kept, to.path, mode));
+        outcomes.staged(rows[i].source, group.stage({rows[i].source, to.path, mode}, to.kept));
         if (i == rows.size() / 2) {
             group.commit();
         }
@@ -216,7 +216,7 @@ void TestParallelTransfer::fileListedTwiceIsMovedOnce() {
     int failures = 0;
     for (int row = 0; row < 2; ++row) {
         const Status staged =
-            group.stage(source, destination.kept, destination.path, TransferMode::Move);
+            group.stage({source, destination.path, TransferMode::Move}, destination.kept);
         failures += staged ? 0 : 1;
         for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
             failures += outcome.result ? 0 : 1;
@@ -264,7 +264,8 @@ void TestParallelTransfer::fullDiskReportsEachFileOnce() {
         TransferGroup group;
         group.setThreads(TransferGroup::Threads::Always);
         for (const std::string& source : sources) {
-            outcomes.staged(source, group.stage(source, destination.kept, destination.path, mode));
+            outcomes.staged(source,
+                            group.stage({source, destination.path, mode}, destination.kept));
             outcomes.take(group);
         }
         group.commit();
@@ -310,7 +311,7 @@ void TestParallelTransfer::moveFromABindMountArrives() {
         group.setThreads(TransferGroup::Threads::Always);
         const std::string source = base + "/bind/photo.jpg";
         outcomes.staged(
-            source, group.stage(source, destination.kept, destination.path, TransferMode::Move));
+            source, group.stage({source, destination.path, TransferMode::Move}, destination.kept));
         group.commit();
         outcomes.take(group);
     }
@@ -350,8 +351,8 @@ void TestParallelTransfer::linkMovedAcrossDisksTakesItsTurn() {
         TransferGroup group;
         group.setThreads(threads);
         for (const std::string& source : {photo, link}) {
-            outcomes.staged(source, group.stage(source, destination.kept, destination.path,
-                                                TransferMode::Move));
+            outcomes.staged(source, group.stage({source, destination.path, TransferMode::Move},
+                                                destination.kept));
             outcomes.take(group);
         }
         group.commit();

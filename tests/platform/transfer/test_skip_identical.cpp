@@ -1,6 +1,6 @@
 // Files whose identical twin already stands in the destination are not written again.
-#include "platform/transfer/file_transfer.h"
 #include "platform/posix/open_folder.h"
+#include "platform/transfer/file_transfer.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -29,14 +29,17 @@ TransferGroup::Outcome transferSkipping(const std::string& source, const std::st
                                         TransferMode mode) {
     const FileDescriptor fd(openFolder(folder));
     TransferGroup group;
-    const Status staged = group.stage(source, fd.get(), folder, mode, nullptr, true);
+    const Status staged =
+        group.stage({source, folder, mode, nullptr, brelk::IdenticalTwins::Skip}, fd.get());
     if (!staged) {
         return {source, Result<std::string>::failure(staged.reason())};
     }
     group.commit();
     std::vector<TransferGroup::Outcome> finished = group.takeFinished();
-    return finished.empty() ? TransferGroup::Outcome{source, Result<std::string>::failure("none")}
-                            : finished.front();
+    return finished.empty()
+               ? TransferGroup::Outcome{source, Result<std::string>::failure(brelk::failureOf(
+                                                    brelk::FailureKind::NotTransferred))}
+               : finished.front();
 }
 
 } // namespace
@@ -88,7 +91,8 @@ void TestSkipIdentical::identicalTwinsAreFound() {
         const QStringList before = namesIn(to);
         QVERIFY(writeFile(from + "/photo.jpg", content.toStdString()));
         const TransferGroup::Outcome outcome = transferSkipping(from + "/photo.jpg", to, mode);
-        QVERIFY2(outcome.result.ok(), outcome.result.ok() ? "" : outcome.result.reason().c_str());
+        QVERIFY2(outcome.result.ok(),
+                 outcome.result.ok() ? "" : outcome.result.reason().describe().c_str());
         QCOMPARE(outcome.identical, identical);
         QCOMPARE(outcome.result.value(), to + "/" + result.toStdString());
         QCOMPARE(readFile(outcome.result.value()), content.toStdString());
@@ -112,7 +116,11 @@ void TestSkipIdentical::movedSourceGoesOnlyForAnUnchangedTwin() {
     QVERIFY(writeFile(to + "/a.jpg", "same"));
     const FileDescriptor fd(openFolder(to));
     TransferGroup group;
-    QVERIFY(group.stage(from + "/a.jpg", fd.get(), to, TransferMode::Move, nullptr, true).ok());
+    QVERIFY(
+        group
+            .stage({from + "/a.jpg", to, TransferMode::Move, nullptr, brelk::IdenticalTwins::Skip},
+                   fd.get())
+            .ok());
     QVERIFY(QFile::exists(QString::fromStdString(from + "/a.jpg"))); // not before the commit
     // The twin is edited after it was compared: the source must stay.
     QVERIFY(writeFile(to + "/a.jpg", "SAME"));
@@ -151,7 +159,8 @@ void TestSkipIdentical::nameDifferingInCaseOnFat() {
     QVERIFY(same.result.ok() && same.identical);
     const TransferGroup::Outcome differs =
         transferSkipping(root.path().toStdString() + "/IMG_2.JPG", card, TransferMode::Copy);
-    QVERIFY2(differs.result.ok(), differs.result.ok() ? "" : differs.result.reason().c_str());
+    QVERIFY2(differs.result.ok(),
+             differs.result.ok() ? "" : differs.result.reason().describe().c_str());
     QVERIFY(!differs.identical);
     QCOMPARE(differs.result.value(), card + "/IMG_2 (2).JPG");
     QCOMPARE(readFile(card + "/img_2.jpg"), std::string("camera bytes"));

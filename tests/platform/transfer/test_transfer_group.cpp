@@ -1,8 +1,7 @@
 // Files transferred in durable groups: names only after the data is on disk, sources only after
 // the names.
-#include "platform/transfer/file_transfer.h"
 #include "platform/posix/open_folder.h"
-#include "platform/transfer/transfer_reason.h"
+#include "platform/transfer/file_transfer.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -99,7 +98,7 @@ void TestTransferGroup::cleanup() {
 
 Status TestTransferGroup::stage(TransferGroup& group, const std::string& name, TransferMode mode,
                                 TransferObserver* observer) {
-    return group.stage(source_ + "/" + name, destinationFd_.get(), destination_, mode, observer);
+    return group.stage({source_ + "/" + name, destination_, mode, observer}, destinationFd_.get());
 }
 
 void TestTransferGroup::namesAndRemovalsWaitForTheCommit_data() {
@@ -114,7 +113,7 @@ void TestTransferGroup::namesAndRemovalsWaitForTheCommit() {
     for (const char* name : {"a.jpg", "b.jpg"}) {
         QVERIFY(writeFile(source_ + "/" + name, name));
         const Status staged = stage(group, name, mode);
-        QVERIFY2(staged.ok(), staged.ok() ? "" : staged.reason().c_str());
+        QVERIFY2(staged.ok(), staged.ok() ? "" : staged.reason().describe().c_str());
     }
     // Before the commit no file has a final name, and every source is still there.
     QVERIFY(visibleNames(destination_).isEmpty());
@@ -127,7 +126,7 @@ void TestTransferGroup::namesAndRemovalsWaitForTheCommit() {
     QCOMPARE(finished.size(), std::size_t(2));
     QCOMPARE(finished[0].source, source_ + "/a.jpg");
     QVERIFY2(finished[0].result.ok(),
-             finished[0].result.ok() ? "" : finished[0].result.reason().c_str());
+             finished[0].result.ok() ? "" : finished[0].result.reason().describe().c_str());
     QCOMPARE(finished[0].result.value(), destination_ + "/a.jpg");
     QCOMPARE(readFile(destination_ + "/a.jpg"), std::string("a.jpg"));
     QCOMPARE(readFile(destination_ + "/b.jpg"), std::string("b.jpg"));
@@ -167,8 +166,8 @@ void TestTransferGroup::changedOrReplacedSourcesStay() {
     QCOMPARE(finished.size(), names.size());
     for (std::size_t i = 0; i + 1 < finished.size(); ++i) {
         QVERIFY2(!finished[i].result.ok(), finished[i].source.c_str());
-        QVERIFY2(finished[i].result.reason().find("не удалён") != std::string::npos,
-                 finished[i].result.reason().c_str());
+        QVERIFY2(finished[i].result.reason().step == brelk::FailureStep::RemovingSource,
+                 finished[i].result.reason().describe().c_str());
     }
     QVERIFY(finished.back().result.ok());
     QCOMPARE(readFile(source_ + "/grown"), std::string("datamore"));
@@ -185,7 +184,8 @@ void TestTransferGroup::sameFileSystemMovesAtOnce() {
     QVERIFY(writeFile(source_ + "/x", "x"));
     const FileDescriptor inner(openFolder(source_ + "/inner"));
     TransferGroup group;
-    QVERIFY(group.stage(source_ + "/x", inner.get(), source_ + "/inner", TransferMode::Move).ok());
+    QVERIFY(
+        group.stage({source_ + "/x", source_ + "/inner", TransferMode::Move}, inner.get()).ok());
     QVERIFY(group.empty()); // a rename: nothing to wait for
     QVERIFY(!exists(source_ + "/x"));
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
@@ -214,7 +214,8 @@ void TestTransferGroup::oneFileListedTwiceIsMovedOnce() {
     // The same file under another spelling of its folder, while its source still waits.
     const Status again = stage(group, "/twice", TransferMode::Move);
     QVERIFY(!again.ok());
-    QVERIFY2(again.reason().find("уже перемещён") != std::string::npos, again.reason().c_str());
+    QVERIFY2(again.reason().kind == brelk::FailureKind::AlreadyMoved,
+             again.reason().describe().c_str());
     group.commit();
     for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
         QVERIFY(outcome.result.ok());
@@ -237,8 +238,9 @@ void TestTransferGroup::namesFollowTheOrderStaged() {
     TransferGroup group;
     QVERIFY(stage(group, "one/same.jpg", TransferMode::Copy).ok());
     QVERIFY(stage(group, "two/same.jpg", TransferMode::Move).ok());
-    QVERIFY(group.stage(local + "/same.jpg", destinationFd_.get(), destination_, TransferMode::Move)
-                .ok());
+    QVERIFY(
+        group.stage({local + "/same.jpg", destination_, TransferMode::Move}, destinationFd_.get())
+            .ok());
     group.commit();
     QCOMPARE(readFile(destination_ + "/same.jpg"), std::string("1"));
     QCOMPARE(readFile(destination_ + "/same (2).jpg"), std::string("2"));
@@ -279,7 +281,7 @@ void TestTransferGroup::cancelLeavesNothing() {
     for (TransferMode mode : {TransferMode::Copy, TransferMode::Move}) {
         const Status staged = stage(group, "big", mode, &cancel);
         QVERIFY(!staged.ok());
-        QCOMPARE(staged.reason(), uiText(kReasonCancelled));
+        QCOMPARE(staged.reason().kind, brelk::FailureKind::Cancelled);
     }
     group.commit();
     QVERIFY(group.takeFinished().empty());
