@@ -4,8 +4,8 @@
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "forms/ui_language_translators.h"
-#include "platform/posix/current_folder.h"
 #include "platform/desktop/ui_language_environment.h"
+#include "platform/posix/current_folder.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #include "platform/search/prefetching_directory_search.h"
 
-#include "platform/posix/current_folder.h"
-#include "platform/search/directory_entries.h"
 #include "platform/dates/local_dates.h"
+#include "platform/posix/current_folder.h"
 #include "platform/posix/open_folder.h"
+#include "platform/search/directory_entries.h"
 
 #include <algorithm>
 #include <atomic>

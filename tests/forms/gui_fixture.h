@@ -4,8 +4,8 @@
 // boxes and failure boxes replaced by recorders so that nothing blocks.
 #include "forms/error_guard.h"
 #include "forms/main_form.h"
-#include "platform/desktop/event_servicer.h"
 #include "forms/transfer_windows.h"
+#include "platform/desktop/event_servicer.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
