@@ -153,6 +153,8 @@ private:
 
     // transfer_moves.cpp: moves, by rename within a mount, as a new link for a link.
     Status stageMove(const StageRequest& request, std::size_t folder);
+    // Whether the move goes to a thread: a rename within one mount on a slow disk.
+    bool movesOnThread(const StageRequest& request, std::size_t folder);
     Status moveWithinDisk(const StageRequest& request, std::size_t folder, SourceRef& from,
                           const MovedFile& moved, bool& crossed);
     // A file listed twice: the group so far is committed; fails if the first row moved it.

@@ -80,6 +80,19 @@ Result<TransferGroup::MovedFile> lookUpMoved(int folder, const std::string& name
     return R::success(moved);
 }
 
+bool TransferGroup::movesOnThread(const StageRequest& request, std::size_t folder) {
+    // Within one mount a rename can't fail with EXDEV: the whole move can go to a thread. A
+    // twin to skip is looked for on the calling thread, and a move into the folder that holds
+    // the file already is told apart there.
+    const KeptFolder& destination = folders_[folder].first;
+    const KeptFolder* sourceFolder = sourceFolders_.identity();
+    return sourceFolder != nullptr && sourceFolder->mount != 0 &&
+           sourceFolder->mount == destination.mount &&
+           sourceFolder->info.st_dev == destination.info.st_dev &&
+           !sameFile(sourceFolder->info, destination.info) &&
+           request.twins == IdenticalTwins::Write && startThreadsIfSlow();
+}
+
 Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder) {
     const Result<SourceRef> ref = locateSource(request.source);
     if (!ref) {
@@ -88,14 +101,7 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
     SourceRef from = ref.value();
     const KeptFolder& destination = folders_[folder].first;
     const KeptFolder* sourceFolder = sourceFolders_.identity();
-    // Within one mount a rename can't fail with EXDEV: the whole move can go to a thread. A
-    // twin to skip is looked for on the calling thread, and a move into the folder that holds
-    // the file already is told apart there.
-    if (sourceFolder != nullptr && sourceFolder->mount != 0 &&
-        sourceFolder->mount == destination.mount &&
-        sourceFolder->info.st_dev == destination.info.st_dev &&
-        !sameFile(sourceFolder->info, destination.info) && request.twins == IdenticalTwins::Write &&
-        startThreadsIfSlow()) {
+    if (movesOnThread(request, folder)) {
         // Names are given in list order: files still waiting for this folder get theirs first.
         if (waitsFor(folder)) {
             commit();
