@@ -19,7 +19,7 @@ namespace brelk {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 32768; // a part of a listing, as the plain search reads
+constexpr std::size_t kBufferBytes = 32768; // a block of a listing, as the plain search reads
 constexpr std::size_t kLargestRecord = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
 // Files per look-up job: on a local disk a job's hand-over costs about as much as a few
 // look-ups, so many share one; on a slow disk small jobs keep every thread busy.
@@ -31,7 +31,7 @@ constexpr int kSlowJobsToWiden = 3;
 } // namespace
 
 // One buffer of a folder's listing, with the facts of its files once looked up.
-struct PrefetchingDirectorySearch::Part {
+struct PrefetchingDirectorySearch::EntryBlock {
     struct Entry {
         std::uint32_t offset = 0; // of its record in `records`
         EntryKind kind = EntryKind::Other;
@@ -47,33 +47,34 @@ struct PrefetchingDirectorySearch::Part {
     }
 };
 
-// A folder's path as a chain of names up to the walk's start, so that a folder costs its own
-// name however deep it lies; the whole path is put together only to open a folder by it.
-struct PrefetchingDirectorySearch::PathLink {
+// A folder's path as a chain of names up to the walk's start, one node per folder, so that a
+// folder costs its own name however deep it lies; the whole path is put together only to open
+// a folder by it.
+struct PrefetchingDirectorySearch::PathNode {
     std::string name; // the start's path (ending in '/'), else one name
-    std::shared_ptr<PathLink> up;
+    std::shared_ptr<PathNode> up;
 
-    PathLink(std::string ownName, std::shared_ptr<PathLink> above)
+    PathNode(std::string ownName, std::shared_ptr<PathNode> above)
         : name(std::move(ownName)), up(std::move(above)) {}
-    PathLink(const PathLink&) = delete;
-    PathLink& operator=(const PathLink&) = delete;
-    // Frees the links above that only this one holds one at a time: a chain of ten thousand
+    PathNode(const PathNode&) = delete;
+    PathNode& operator=(const PathNode&) = delete;
+    // Frees the nodes above that only this one holds one at a time: a chain of ten thousand
     // would otherwise take as many nested calls.
-    ~PathLink() {
-        std::shared_ptr<PathLink> next = std::move(up);
+    ~PathNode() {
+        std::shared_ptr<PathNode> next = std::move(up);
         while (next && next.use_count() == 1) {
             next = std::move(next->up);
         }
     }
 
-    std::string path() const {
-        std::vector<const PathLink*> chain;
-        for (const PathLink* link = this; link != nullptr; link = link->up.get()) {
-            chain.push_back(link);
+    std::string fullPath() const {
+        std::vector<const PathNode*> chain;
+        for (const PathNode* node = this; node != nullptr; node = node->up.get()) {
+            chain.push_back(node);
         }
         std::string joined = chain.back()->name;
-        for (auto link = chain.rbegin() + 1; link != chain.rend(); ++link) {
-            joined.append((*link)->name).push_back('/');
+        for (auto node = chain.rbegin() + 1; node != chain.rend(); ++node) {
+            joined.append((*node)->name).push_back('/');
         }
         return joined;
     }
@@ -81,26 +82,59 @@ struct PrefetchingDirectorySearch::PathLink {
 
 struct PrefetchingDirectorySearch::Folder {
     struct Batch {
-        std::shared_ptr<Part> part;
+        std::shared_ptr<EntryBlock> block;
         std::size_t begin;
         std::size_t end;
     };
 
-    std::shared_ptr<PathLink> link;
-    bool root = false; // opened as given, following a link
+    // How far its listing has come, and whether a worker is opening it. States:
+    //   Unopened   nothing done yet.
+    //   Opening    a worker opens it and reads its first block.
+    //   Reading    open; a worker reads its next block.
+    //   Waiting    open, more to read, no read in flight.
+    //   Abandoned  the scan left it while a block was being read: that block is dropped.
+    //   Listed     nothing more will be read (its end was reached, or the scan left it); its
+    //              files may still wait for their look-ups.
+    //   Reopening  listed, its descriptor closed meanwhile: a worker opens a bare handle again
+    //              for the look-ups still to do.
+    //   Failed     it could not be opened; nothing will be read.
+    // Transitions (all under the search's mutex):
+    //   Unopened -> Opening                 a worker takes its first read (takeListingRead)
+    //   Opening -> Reading | Failed         the open ends (finishOpen); the read ends next
+    //   Waiting -> Reading                  a worker takes its next read
+    //   Reading -> Waiting | Listed         the read ends, at the listing's end or not (finishJob)
+    //   Reading -> Abandoned                the scan leaves it (leaveCurrent)
+    //   Waiting -> Listed                   the scan leaves it
+    //   Abandoned -> Listed                 the read ends
+    //   Listed -> Reopening -> Listed       a look-up needs a descriptor again (takeLookUps,
+    //                                       finishOpen), whether or not the handle opens
+    // The scan leaves only a folder it has entered, one past Opening. A descriptor is closed
+    // only once its folder is listed: in Waiting, Reading and Abandoned one is held.
+    enum class State { Unopened, Opening, Reading, Waiting, Abandoned, Listed, Reopening, Failed };
+
+    // Its listing can be read: it was opened at some time.
+    bool opened() const {
+        return state != State::Unopened && state != State::Opening && state != State::Failed;
+    }
+    // Nothing more will be read.
+    bool listed() const {
+        return state == State::Listed || state == State::Reopening || state == State::Failed;
+    }
+    // A worker is opening it: no other job may take it meanwhile.
+    bool opening() const { return state == State::Opening || state == State::Reopening; }
+
+    std::shared_ptr<PathNode> path;
+    // Independent of the state, fixed when it is found: the start is opened as given, following
+    // a link; the folders below are not.
+    bool root = false;
     std::uint64_t walk = 0;
     FolderPtr parent; // until this folder is opened
     int fd = -1;
     int users = 0; // jobs using `fd` now
-    bool opening = false;
-    bool opened = false; // at some time: its listing can be read
-    bool failed = false;
-    bool reading = false; // a part of its listing is being read
-    bool listed = false;  // nothing more will be read
-    bool left = false;    // the scan is done with it
+    State state = State::Unopened;
     std::size_t unopenedChildren = 0;
     std::vector<FolderPtr> children; // found so far; they join the order once the listing ends
-    std::list<std::shared_ptr<Part>> parts; // read, not yet taken by the scan
+    std::list<std::shared_ptr<EntryBlock>> blocks; // read, not yet taken by the scan
     std::list<Batch> lookUps;
     int lookUpsInFlight = 0;
 };
@@ -114,7 +148,7 @@ struct PrefetchingDirectorySearch::Job {
     int parentFd = -1;
     int fd = -1; // the folder's, or the one this job opened
     bool lookUp = false;
-    std::shared_ptr<Part> part; // looked up from `begin` to `end`, or the part read
+    std::shared_ptr<EntryBlock> block; // looked up from `begin` to `end`, or the block read
     std::size_t begin = 0;
     std::size_t end = 0;
     bool ended = false; // the listing has no more entries
@@ -129,15 +163,15 @@ public:
         : search_(search), folder_(std::move(folder)) {}
 
     bool next(DirEntry& entry) override {
-        while (!part_ || at_ == part_->entries.size()) {
-            if (!search_.takePart(*folder_, part_)) {
+        while (!block_ || at_ == block_->entries.size()) {
+            if (!search_.takeBlock(*folder_, block_)) {
                 return false;
             }
             at_ = 0;
         }
         last_ = at_++;
-        entry.name.assign(part_->name(last_));
-        entry.kind = part_->entries[last_].kind;
+        entry.name.assign(block_->name(last_));
+        entry.kind = block_->entries[last_].kind;
         return true;
     }
 
@@ -145,20 +179,20 @@ public:
     // a name the pattern does not match) was not looked up and reads as gone.
     FileFacts inspect(const DirEntry& entry) override {
         static_cast<void>(entry);
-        if (!part_ || !part_->entries[last_].wanted) {
+        if (!block_ || !block_->entries[last_].wanted) {
             return FileFacts{};
         }
-        if (!part_->ready[last_].load(std::memory_order_acquire) &&
-            !search_.awaitFacts(*folder_, *part_, last_)) {
+        if (!block_->ready[last_].load(std::memory_order_acquire) &&
+            !search_.awaitFacts(*folder_, *block_, last_)) {
             return FileFacts{};
         }
-        return part_->entries[last_].facts;
+        return block_->entries[last_].facts;
     }
 
 private:
     PrefetchingDirectorySearch& search_;
     FolderPtr folder_;
-    std::shared_ptr<Part> part_;
+    std::shared_ptr<EntryBlock> block_;
     std::size_t at_ = 0;
     std::size_t last_ = 0;
 };
@@ -182,7 +216,7 @@ std::unique_ptr<DirectoryListing> PrefetchingDirectorySearch::open(const std::st
     slow_ = false;
     slowJobsInARow_ = 0;
     auto root = std::make_shared<Folder>();
-    root->link = std::make_shared<PathLink>(folderPath, nullptr);
+    root->path = std::make_shared<PathNode>(folderPath, nullptr);
     root->root = true;
     root->walk = walk_;
     order_.push_back(std::move(root));
@@ -202,7 +236,7 @@ PrefetchingDirectorySearch::openSubfolder(const std::string& folderPath, std::si
         leaveCurrent();
     }
     // The folders above are the scan's own: only the name is new.
-    const std::string* name = order_.empty() ? nullptr : &order_.front()->link->name;
+    const std::string* name = order_.empty() ? nullptr : &order_.front()->path->name;
     if (name == nullptr || folderPath.size() != parentLength + name->size() + 1 ||
         folderPath.compare(parentLength, name->size(), *name) != 0) {
         lock.unlock();
@@ -241,11 +275,11 @@ void PrefetchingDirectorySearch::stopWalk() {
         thread.join();
     }
     const std::lock_guard lock(mutex_);
-    for (const FolderPtr& folder : holding_) {
+    for (const FolderPtr& folder : openFolders_) {
         ::close(folder->fd);
         folder->fd = -1;
     }
-    holding_.clear();
+    openFolders_.clear();
     order_.clear();
     descriptors_ = 0;
     entriesAhead_ = 0;
@@ -262,8 +296,8 @@ PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock) {
         windowMoves_ = 0;
         wakeWorkers(idleWorkers_);
     }
-    awaitScan(lock, [&] { return folder->opened || folder->failed; });
-    if (folder->failed) {
+    awaitScan(lock, [&] { return folder->opened() || folder->state == Folder::State::Failed; });
+    if (folder->state == Folder::State::Failed) {
         return nullptr;
     }
     return std::make_unique<Listing>(*this, folder);
@@ -274,43 +308,45 @@ PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock) {
 void PrefetchingDirectorySearch::leaveCurrent() {
     const FolderPtr folder = order_.front();
     order_.pop_front();
-    folder->left = true;
-    for (const auto& part : folder->parts) {
-        entriesAhead_ -= part->entries.size();
+    for (const auto& block : folder->blocks) {
+        entriesAhead_ -= block->entries.size();
     }
-    folder->parts.clear();
+    folder->blocks.clear();
     folder->lookUps.clear();
-    if (!folder->reading) {
-        folder->listed = true;
+    if (folder->state == Folder::State::Reading) {
+        folder->state = Folder::State::Abandoned;
+    } else if (folder->state == Folder::State::Waiting) {
+        folder->state = Folder::State::Listed;
     }
     folder->unopenedChildren -= folder->children.size();
     folder->children.clear();
-    settle(folder);
+    closeIfUnneeded(folder);
 }
 
-bool PrefetchingDirectorySearch::takePart(Folder& folder, std::shared_ptr<Part>& part) {
+bool PrefetchingDirectorySearch::takeBlock(Folder& folder, std::shared_ptr<EntryBlock>& block) {
     std::unique_lock lock(mutex_);
-    awaitScan(lock, [&] { return !folder.parts.empty() || folder.listed || folder.walk != walk_; });
-    if (folder.parts.empty() || folder.walk != walk_) {
+    awaitScan(lock,
+              [&] { return !folder.blocks.empty() || folder.listed() || folder.walk != walk_; });
+    if (folder.blocks.empty() || folder.walk != walk_) {
         return false;
     }
-    part = std::move(folder.parts.front());
-    folder.parts.pop_front();
+    block = std::move(folder.blocks.front());
+    folder.blocks.pop_front();
     const bool wasFull = entriesAhead_ >= limits_.entriesAhead;
-    entriesAhead_ -= part->entries.size();
-    if (wasFull || !folder.listed) {
-        wakeWorkers(1); // room for more, or the next part of this folder
+    entriesAhead_ -= block->entries.size();
+    if (wasFull || !folder.listed()) {
+        wakeWorkers(1); // room for more, or the next block of this folder
     }
     return true;
 }
 
-bool PrefetchingDirectorySearch::awaitFacts(const Folder& folder, const Part& part,
+bool PrefetchingDirectorySearch::awaitFacts(const Folder& folder, const EntryBlock& block,
                                             std::size_t index) {
     std::unique_lock lock(mutex_);
     awaitScan(lock, [&] {
-        return part.ready[index].load(std::memory_order_acquire) || folder.walk != walk_;
+        return block.ready[index].load(std::memory_order_acquire) || folder.walk != walk_;
     });
-    return part.ready[index].load(std::memory_order_acquire);
+    return block.ready[index].load(std::memory_order_acquire);
 }
 
 // Wakes as many idle workers as there are new jobs: each wake-up costs both cores time, and a
@@ -347,7 +383,7 @@ void PrefetchingDirectorySearch::work() {
     }
 }
 
-// The earliest work within the window: a folder's look-ups before the next part of its listing,
+// The earliest work within the window: a folder's look-ups before the next block of its listing,
 // so that the scan, which takes them in that order, waits the least.
 bool PrefetchingDirectorySearch::takeJob(Job& job) {
     std::size_t seen = 0;
@@ -356,8 +392,8 @@ bool PrefetchingDirectorySearch::takeJob(Job& job) {
     for (auto at = order_.begin(); at != order_.end() && seen < window; ++at, ++seen) {
         const FolderPtr& folder = *at;
         const bool isCurrent = at == order_.begin();
-        if (!folder->opening &&
-            (takeLookUps(folder, isCurrent, job) || takeListingPart(folder, isCurrent, job))) {
+        if (!folder->opening() &&
+            (takeLookUps(folder, isCurrent, job) || takeListingRead(folder, isCurrent, job))) {
             return true;
         }
     }
@@ -372,14 +408,14 @@ bool PrefetchingDirectorySearch::takeLookUps(const FolderPtr& folder, bool isCur
         ++folder->users;
         job.fd = folder->fd;
     } else if (reserveDescriptor(isCurrent)) {
-        folder->opening = true;
+        folder->state = Folder::State::Reopening; // closed, so listed
         job.open = Job::Open::Again;
     } else {
         return false;
     }
     Folder::Batch& batch = folder->lookUps.front();
     job.lookUp = true;
-    job.part = std::move(batch.part);
+    job.block = std::move(batch.block);
     job.begin = batch.begin;
     job.end = batch.end;
     folder->lookUps.pop_front();
@@ -388,21 +424,22 @@ bool PrefetchingDirectorySearch::takeLookUps(const FolderPtr& folder, bool isCur
     return true;
 }
 
-bool PrefetchingDirectorySearch::takeListingPart(const FolderPtr& folder, bool isCurrent,
+bool PrefetchingDirectorySearch::takeListingRead(const FolderPtr& folder, bool isCurrent,
                                                  Job& job) {
-    if (folder->listed || folder->reading) {
+    if (folder->state != Folder::State::Unopened && folder->state != Folder::State::Waiting) {
         return false;
     }
     // Past the cap only the scan's own folder is read, and only when the scan has read all of
     // it that was read.
-    if (entriesAhead_ >= limits_.entriesAhead && !(isCurrent && folder->parts.empty())) {
+    if (entriesAhead_ >= limits_.entriesAhead && !(isCurrent && folder->blocks.empty())) {
         return false;
     }
     if (folder->fd >= 0) {
         ++folder->users;
         job.fd = folder->fd;
-    } else if (!folder->opened && reserveDescriptor(isCurrent)) {
-        folder->opening = true;
+        folder->state = Folder::State::Reading; // held, so Waiting
+    } else if (folder->state == Folder::State::Unopened && reserveDescriptor(isCurrent)) {
+        folder->state = Folder::State::Opening;
         job.open = Job::Open::First;
         job.parent = folder->parent;
         if (job.parent && job.parent->fd >= 0) {
@@ -412,7 +449,6 @@ bool PrefetchingDirectorySearch::takeListingPart(const FolderPtr& folder, bool i
     } else {
         return false;
     }
-    folder->reading = true;
     job.folder = folder;
     return true;
 }
@@ -423,8 +459,8 @@ bool PrefetchingDirectorySearch::takeListingPart(const FolderPtr& folder, bool i
 bool PrefetchingDirectorySearch::reserveDescriptor(bool isCurrent) {
     if (descriptors_ >= limits_.openFolders) {
         Folder* idle = nullptr;
-        for (const FolderPtr& held : holding_) {
-            if (held->users == 0 && held->listed &&
+        for (const FolderPtr& held : openFolders_) {
+            if (held->users == 0 && held->listed() &&
                 (idle == nullptr || (!idle->lookUps.empty() && held->lookUps.empty()))) {
                 idle = held.get();
             }
@@ -445,25 +481,25 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
     const auto start = std::chrono::steady_clock::now();
     if (job.open == Job::Open::First) {
         // The listing said this is a folder: a link put in its place is not followed.
-        job.fd = job.parentFd >= 0 ? ::openat(job.parentFd, folder.link->name.c_str(),
+        job.fd = job.parentFd >= 0 ? ::openat(job.parentFd, folder.path->name.c_str(),
                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
-                                   : openFolder(folder.link->path(),
+                                   : openFolder(folder.path->fullPath(),
                                                 folder.root ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
         ++job.calls;
     } else if (job.open == Job::Open::Again) {
         // Only to look files up: a bare handle, which needs no read permission.
-        job.fd = openFolder(folder.link->path(), O_PATH | O_NOFOLLOW);
+        job.fd = openFolder(folder.path->fullPath(), O_PATH | O_NOFOLLOW);
         ++job.calls;
     }
     if (job.lookUp) {
-        Part& part = *job.part;
+        EntryBlock& block = *job.block;
         for (std::size_t i = job.begin; i < job.end; ++i) {
-            if (part.entries[i].wanted) {
+            if (block.entries[i].wanted) {
                 if (job.fd >= 0) {
-                    part.entries[i].facts = lookUpFile(job.fd, part.name(i), dates);
+                    block.entries[i].facts = lookUpFile(job.fd, block.name(i), dates);
                     ++job.lookedUp;
                 }
-                part.ready[i].store(true, std::memory_order_release);
+                block.ready[i].store(true, std::memory_order_release);
             }
         }
     }
@@ -486,20 +522,20 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
     if (read == 0) {
         return;
     }
-    auto part = std::make_shared<Part>();
-    part->records.assign(buffer.data(), buffer.data() + read);
+    auto block = std::make_shared<EntryBlock>();
+    block->records.assign(buffer.data(), buffer.data() + read);
     for (std::size_t at = 0; at < read;) {
-        const auto* record = reinterpret_cast<const dirent64*>(part->records.data() + at);
-        Part::Entry entry;
+        const auto* record = reinterpret_cast<const dirent64*>(block->records.data() + at);
+        EntryBlock::Entry entry;
         entry.offset = static_cast<std::uint32_t>(at);
         entry.kind = entryKindOf(job.fd, *record);
         entry.wanted = (entry.kind == EntryKind::RegularFile || entry.kind == EntryKind::Link) &&
                        (pattern_ == nullptr || pattern_->matches(record->d_name));
-        part->entries.push_back(entry);
+        block->entries.push_back(entry);
         at += record->d_reclen;
     }
-    part->ready = std::make_unique<std::atomic<bool>[]>(part->entries.size());
-    job.part = std::move(part);
+    block->ready = std::make_unique<std::atomic<bool>[]>(block->entries.size());
+    job.block = std::move(block);
 }
 
 void PrefetchingDirectorySearch::finishJob(Job& job) {
@@ -513,23 +549,21 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
     if (job.lookUp) {
         --folder.lookUpsInFlight;
         counts_.filesLookedUp += static_cast<long>(job.lookedUp);
-    } else if (folder.reading) {
-        folder.reading = false;
-        if (folder.left) {
-            folder.listed = true;
+    } else if (folder.state == Folder::State::Abandoned) {
+        folder.state = Folder::State::Listed;
+    } else if (folder.state == Folder::State::Reading) {
+        folder.state = Folder::State::Waiting;
+        if (job.block) {
+            newJobs += publishBlock(job);
+        }
+        if (job.ended) {
+            newJobs += endListing(job.folder);
         } else {
-            if (job.part) {
-                newJobs += publishPart(job);
-            }
-            if (job.ended) {
-                newJobs += endListing(job.folder);
-            } else {
-                ++newJobs; // the listing's next part
-            }
+            ++newJobs; // the listing's next block
         }
     }
     noteCallTime(job);
-    settle(job.folder);
+    closeIfUnneeded(job.folder);
     if (scanWaiting_) {
         scanWaits_.notify_one();
     }
@@ -539,54 +573,50 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
 
 void PrefetchingDirectorySearch::finishOpen(Job& job) {
     Folder& folder = *job.folder;
-    folder.opening = false;
     if (job.open == Job::Open::Again || (job.parentFd < 0 && !folder.root)) {
         ++counts_.openedByPath;
     }
     if (job.fd >= 0) {
         folder.fd = job.fd;
-        folder.opened = true;
-        holding_.push_back(job.folder);
-        counts_.mostOpenFolders = std::max(counts_.mostOpenFolders, holding_.size());
+        openFolders_.push_back(job.folder);
+        counts_.mostOpenFolders = std::max(counts_.mostOpenFolders, openFolders_.size());
     } else {
         --descriptors_;
     }
     if (job.open != Job::Open::First) {
+        folder.state = Folder::State::Listed; // from Reopening
         return;
     }
-    if (job.fd < 0) {
-        folder.failed = true;
-        folder.listed = true;
-        folder.reading = false;
-    }
+    // Opened, its first block is read by this job and taken in by finishJob.
+    folder.state = job.fd >= 0 ? Folder::State::Reading : Folder::State::Failed;
     folder.parent.reset();
     if (job.parent) {
         if (job.parentFd >= 0) {
             --job.parent->users;
         }
         --job.parent->unopenedChildren;
-        settle(job.parent);
+        closeIfUnneeded(job.parent);
     }
 }
 
-// A part read: its files queued for look-up and its subfolders noted.
-std::size_t PrefetchingDirectorySearch::publishPart(Job& job) {
+// A block read: its files queued for look-up and its subfolders noted.
+std::size_t PrefetchingDirectorySearch::publishBlock(Job& job) {
     const FolderPtr& folder = job.folder;
-    Part& part = *job.part;
-    entriesAhead_ += part.entries.size();
+    EntryBlock& block = *job.block;
+    entriesAhead_ += block.entries.size();
     const std::size_t batch = slow_ ? kSlowBatch : kLocalBatch;
     std::size_t wanted = 0;
     std::size_t begin = 0;
-    for (std::size_t i = 0; i < part.entries.size(); ++i) {
-        const Part::Entry& entry = part.entries[i];
+    for (std::size_t i = 0; i < block.entries.size(); ++i) {
+        const EntryBlock::Entry& entry = block.entries[i];
         if (entry.wanted && ++wanted % batch == 0) {
-            folder->lookUps.push_back(Folder::Batch{job.part, begin, i + 1});
+            folder->lookUps.push_back(Folder::Batch{job.block, begin, i + 1});
             begin = i + 1;
         }
-        const char* name = part.name(i);
+        const char* name = block.name(i);
         if (entry.kind == EntryKind::Folder && name[0] != '.') {
             auto child = std::make_shared<Folder>();
-            child->link = std::make_shared<PathLink>(name, folder->link);
+            child->path = std::make_shared<PathNode>(name, folder->path);
             child->walk = folder->walk;
             child->parent = folder;
             folder->children.push_back(std::move(child));
@@ -594,16 +624,16 @@ std::size_t PrefetchingDirectorySearch::publishPart(Job& job) {
         }
     }
     if (wanted % batch != 0) {
-        folder->lookUps.push_back(Folder::Batch{job.part, begin, part.entries.size()});
+        folder->lookUps.push_back(Folder::Batch{job.block, begin, block.entries.size()});
     }
-    folder->parts.push_back(std::move(job.part));
+    folder->blocks.push_back(std::move(job.block));
     return folder->lookUps.size();
 }
 
 // The listing has ended: its subfolders join the order right after it, as the scan will enter
 // them.
 std::size_t PrefetchingDirectorySearch::endListing(const FolderPtr& folder) {
-    folder->listed = true;
+    folder->state = Folder::State::Listed;
     ++counts_.foldersListed;
     const auto place = std::find(order_.begin(), order_.end(), folder);
     order_.insert(std::next(place), folder->children.begin(), folder->children.end());
@@ -628,8 +658,8 @@ void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
 }
 
 // Closes the folder's descriptor once nothing more will need it.
-void PrefetchingDirectorySearch::settle(const FolderPtr& folder) {
-    if (folder->fd >= 0 && folder->users == 0 && folder->listed && folder->lookUps.empty() &&
+void PrefetchingDirectorySearch::closeIfUnneeded(const FolderPtr& folder) {
+    if (folder->fd >= 0 && folder->users == 0 && folder->listed() && folder->lookUps.empty() &&
         folder->lookUpsInFlight == 0 && folder->unopenedChildren == 0) {
         const bool wasFull = descriptors_ >= limits_.openFolders;
         closeFolder(*folder);
@@ -643,10 +673,10 @@ void PrefetchingDirectorySearch::closeFolder(Folder& folder) {
     ::close(folder.fd);
     folder.fd = -1;
     --descriptors_;
-    const auto held = std::find_if(holding_.begin(), holding_.end(),
+    const auto held = std::find_if(openFolders_.begin(), openFolders_.end(),
                                    [&](const FolderPtr& each) { return each.get() == &folder; });
-    *held = std::move(holding_.back());
-    holding_.pop_back();
+    *held = std::move(openFolders_.back());
+    openFolders_.pop_back();
 }
 
 } // namespace brelk

@@ -23,19 +23,19 @@ class LocalDates;
 //
 // Known folders are kept in the scan's depth-first order, a folder's subfolders inserted right
 // after it once it is listed; workers take the earliest work among the first `windowFolders`
-// of them from the one the scan is in: first the look-ups of a listed part, then the next part
+// of them from the one the scan is in: first the look-ups of a block read, then the next block
 // of a listing (one getdents64 buffer, so the scan of a huge folder goes on as it is read).
 // Folders are opened relative to their parent's descriptor while it is open, else by path.
 // Read ahead are at most `entriesAhead` entries and `openFolders` descriptors: at the cap, an
 // idle, fully listed folder is closed and opened again by path should it still be needed. The
-// folder the scan waits for may always be read, one descriptor and one listing part beyond.
+// folder the scan waits for may always be read, one descriptor and one listing block beyond.
 //
 // On a local disk the calls take a few microseconds: then one thread per core looks up many
 // files per job. Once three jobs in a row took over 100 µs a call, all `threads` start and the
 // jobs get small. A walk's threads end with it (endWalk(), a new open(), the destructor):
 // queued work is dropped, calls in flight are awaited, then every descriptor is closed.
 //
-// A listing kept past the end of its walk gives the part it holds, then ends. Its inspect()
+// A listing kept past the end of its walk gives the block it holds, then ends. Its inspect()
 // answers for the entry its next() gave last.
 class PrefetchingDirectorySearch : public DirectorySearch {
 public:
@@ -72,8 +72,8 @@ public:
     Counts counts() const;
 
 private:
-    struct PathLink;
-    struct Part;
+    struct PathNode;
+    struct EntryBlock;
     struct Folder;
     struct Job;
     class Listing;
@@ -82,18 +82,18 @@ private:
     void stopWalk();
     std::unique_ptr<DirectoryListing> enter(std::unique_lock<std::mutex>& lock);
     void leaveCurrent();
-    bool takePart(Folder& folder, std::shared_ptr<Part>& part);
-    bool awaitFacts(const Folder& folder, const Part& part, std::size_t index);
+    bool takeBlock(Folder& folder, std::shared_ptr<EntryBlock>& block);
+    bool awaitFacts(const Folder& folder, const EntryBlock& block, std::size_t index);
     void startThreads(std::size_t count);
     void work();
     bool takeJob(Job& job);
     bool takeLookUps(const FolderPtr& folder, bool isCurrent, Job& job);
-    bool takeListingPart(const FolderPtr& folder, bool isCurrent, Job& job);
+    bool takeListingRead(const FolderPtr& folder, bool isCurrent, Job& job);
     bool reserveDescriptor(bool isCurrent);
     void runJob(Job& job, LocalDates& dates, std::vector<char>& buffer) const;
     void finishJob(Job& job);
     void finishOpen(Job& job);
-    std::size_t publishPart(Job& job);
+    std::size_t publishBlock(Job& job);
     std::size_t endListing(const FolderPtr& folder);
     void wakeWorkers(std::size_t jobs);
     // The scan's thread waits, without spinning, until `ready`; an idle worker is woken first,
@@ -108,7 +108,7 @@ private:
         scanWaiting_ = false;
     }
     void noteCallTime(const Job& job);
-    void settle(const FolderPtr& folder);
+    void closeIfUnneeded(const FolderPtr& folder);
     void closeFolder(Folder& folder);
 
     const Limits limits_;
@@ -125,9 +125,9 @@ private:
     std::uint64_t walk_ = 0;      // counts the walks, so that a listing knows when its walk ended
     // Folders from the one the scan is in (first) to the last one known, in the scan's order.
     std::list<FolderPtr> order_;
-    std::vector<FolderPtr> holding_; // folders with an open descriptor
-    std::size_t descriptors_ = 0;    // held or being opened
-    std::size_t entriesAhead_ = 0;   // listed, not yet taken by the scan
+    std::vector<FolderPtr> openFolders_; // folders with an open descriptor
+    std::size_t descriptors_ = 0;        // held or being opened
+    std::size_t entriesAhead_ = 0;       // listed, not yet taken by the scan
     int slowJobsInARow_ = 0;
     bool slow_ = false;
     Counts counts_;
