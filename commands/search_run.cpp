@@ -3,7 +3,6 @@
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/open_folder.h"
 #include "platform/search/prefetching_directory_search.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <cerrno>
 #include <memory>
@@ -45,9 +44,9 @@ private:
 // Why the start folder could not be opened. The read-ahead search opens it on a worker thread,
 // whose errno is gone: the folder is asked again. Should it open now, it failed only for a
 // moment, for no reason known beyond that.
-std::string unreadableReason(const std::string& folder) {
+Failure unreadableReason(const std::string& folder) {
     const FileDescriptor again(openFolder(folder));
-    return reasonForError(again.valid() ? EAGAIN : errno);
+    return failureFromError(again.valid() ? EAGAIN : errno, folder);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // gives for a start folder it cannot read.
 #include "commands/search_run.h"
 #include "platform/search/posix_directory_search.h"
-#include "platform/transfer/transfer_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +135,7 @@ void TestSearchRun::search() {
 
     if (error != 0) {
         QVERIFY(!searched.ok());
-        QCOMPARE(searched.reason(), reasonForError(error));
+        QCOMPARE(searched.reason().error, error);
     } else {
         QVERIFY(searched.ok());
         QCOMPARE(searched.value().completed, completed);
