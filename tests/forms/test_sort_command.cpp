@@ -95,7 +95,7 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
     const std::string path = src_ + "/" + relative;
     const std::size_t slash = path.rfind('/');
     ::mkdir(path.substr(0, slash).c_str(), 0755);
-    QVERIFY(writeFile(path, content, mtime));
+    QVERIFY(createFile(path, content, mtime));
 }
 
 void TestSortCommand::searchAll() {
@@ -416,7 +416,7 @@ void TestSortCommand::folderThatCannotBeMadeIsReported() {
     makeSource("old.jpg", "OLD", kOctober2006);
     makeSource("new.jpg", "NEW", kMarch2007);
     QCOMPARE(::mkdir(dst_.c_str(), 0755), 0);
-    QVERIFY(writeFile(dst_ + "/2006", "a file where a folder should be"));
+    QVERIFY(createFile(dst_ + "/2006", "a file where a folder should be"));
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures.size(), 1);

@@ -7,9 +7,9 @@
 #include "forms/folder_form.h"
 #include "forms/ui_language_translators.h"
 #include "gui_fixture.h"
+#include "platform/desktop/ui_language_environment.h"
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_reason.h"
-#include "platform/desktop/ui_language_environment.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -558,7 +558,7 @@ void TestTranslations::failureReasonsKeepTheNamesBytes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string path = bytes(dir.path()) + "/caf\xe9 %2 %1";
-    QVERIFY(writeFile(path, "x"));
+    QVERIFY(createFile(path, "x"));
     const Status made = ensureFolder(path);
     QVERIFY(!made);
     const std::string want = english_ ? "“" + path + "” exists but is not a folder"
