@@ -68,7 +68,7 @@ private:
     void searchAll();
     void sortInto(const std::string& base);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestTree> dir_;
     std::string src_;
     std::string dst_;
     Recorded recorded_;
@@ -76,10 +76,10 @@ private:
 };
 
 void TestSortCommand::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    src_ = bytes(dir_->path()) + "/src";
-    dst_ = bytes(dir_->path()) + "/dst";
+    src_ = dir_->path("src");
+    dst_ = dir_->path("dst");
     QCOMPARE(::mkdir(src_.c_str(), 0755), 0);
     recorded_ = {};
     form_ = makeMainWindow(recorded_);
@@ -158,8 +158,8 @@ void TestSortCommand::sameNameFilesBothArrive() {
 void TestSortCommand::baseIsNormalisedIntoTheEdit() {
     makeSource("a.jpg", "A", kOctober2006);
     searchAll();
-    sortInto(bytes(dir_->path()) + "//dst///");
-    QCOMPARE(form_->Edit1->text(), dir_->path() + "/dst/");
+    sortInto(dir_->root() + "//dst///");
+    QCOMPARE(form_->Edit1->text(), dir_->rootText() + "/dst/");
     QCOMPARE(readFile(dst_ + "/2006/a.jpg"), std::string("A"));
 }
 
