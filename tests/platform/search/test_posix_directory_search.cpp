@@ -194,7 +194,7 @@ void TestPosixDirectorySearch::cleanupTestCase() {
 
 void TestPosixDirectorySearch::initTestCase() {
     QVERIFY(dir_.isValid());
-    root_ = QFile::encodeName(dir_.path()).toStdString();
+    root_ = testing::bytes(dir_.path());
 }
 
 void TestPosixDirectorySearch::hiddenFilesListedHiddenFoldersNot() {

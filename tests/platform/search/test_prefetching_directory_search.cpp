@@ -241,7 +241,7 @@ void TestPrefetchingDirectorySearch::cleanupTestCase() {
 // may read; files of several dates.
 void TestPrefetchingDirectorySearch::initTestCase() {
     QVERIFY(dir_.isValid());
-    root_ = QFile::encodeName(dir_.path()).toStdString();
+    root_ = testing::bytes(dir_.path());
     QCOMPARE(::chmod(root_.c_str(), 0755), 0); // for the run as "nobody"
     const std::string t = root_ + "/tree";
     tree_ = t;
