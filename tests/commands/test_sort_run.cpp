@@ -1,9 +1,9 @@
 // The sort's rows without a window: what the host is told, and the summary it shows at the end.
 #include "commands/sort_run.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace brelk;
@@ -51,16 +51,15 @@ private slots:
 };
 
 void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
-    QTemporaryDir root;
-    const std::string from = root.path().toStdString() + "/from";
-    const std::string to = root.path().toStdString() + "/to/";
-    QVERIFY(QDir().mkpath(QString::fromStdString(from)));
+    const testing::TestTree root;
+    const std::string from = root.path("from");
+    const std::string to = root.path("to/");
+    QVERIFY(testing::makeFolders(from));
     ResultsList list;
     list.setRowCount(4);
     int row = 1;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        QFile file(QString::fromStdString(from + "/" + name));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+        QVERIFY(testing::writeFile(from + "/" + name, "data"));
         list.setCell(ResultsList::Path, row, from + "/" + name);
         list.setCell(ResultsList::Extension, row, "jpg");
         ++row;

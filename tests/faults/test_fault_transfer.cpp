@@ -126,7 +126,7 @@ void TestFaultTransfer::diskFillsInTheMiddle() {
     FaultTree tree;
     QVERIFY(tree.mountTmpfs("dst", "size=1m"));
     const std::string source = tree.folder("src") + "/big.bin";
-    QVERIFY(writeFile(source, content(2 * kMiB, 1)));
+    QVERIFY(createFile(source, content(2 * kMiB, 1)));
     const Snapshot before = takeSnapshot(tree.root());
 
     CountingObserver observer;
@@ -143,7 +143,7 @@ void TestFaultTransfer::diskFillsInTheMiddle() {
     expect.failing = {{source, "Нет места на диске"}};
     CHECK_RUN(before, takeSnapshot(tree.root()), oneRow(source, result), expect);
     // The space of the partial file was given back: a small file fits again.
-    QVERIFY(writeFile(tree.path("dst/after.bin"), content(100 * 1024, 2)));
+    QVERIFY(createFile(tree.path("dst/after.bin"), content(100 * 1024, 2)));
 }
 
 // 15: the process dies with SIGKILL half-way through a large file. The source is whole; at
@@ -179,14 +179,14 @@ void TestFaultTransfer::killedInTheMiddle() {
         std::string folder;
         ~Cleanup() {
             if (folder.rfind("/dev/shm/", 0) == 0) {
-                removeTree(AT_FDCWD, folder);
+                removeTree(folder);
             }
         }
     } cleanup{destination};
 
     const std::size_t size = 200 * kMiB;
     const std::string source = tree.folder("src") + "/big.bin";
-    QVERIFY(writeFile(source, content(size, 3)));
+    QVERIFY(createFile(source, content(size, 3)));
     const Snapshot sourceBefore = takeSnapshot(tree.path("src"));
     const Snapshot destinationBefore = takeSnapshot(destination);
 
@@ -270,9 +270,9 @@ void TestFaultTransfer::pathsPastTheSystemLimit() {
     QVERIFY(makeFolders(sourceFolder));
     QVERIFY(makeFolders(destination));
     const std::string source = sourceFolder + "/photo.jpg";
-    QVERIFY(writeFile(source, content(5000, 4)));
+    QVERIFY(createFile(source, content(5000, 4)));
     if (taken && !ownFolder) {
-        QVERIFY(writeFile(destination + "/photo.jpg", "taken"));
+        QVERIFY(createFile(destination + "/photo.jpg", "taken"));
     }
     QVERIFY(source.size() > 4096 || destination.size() > 4096);
     const Snapshot before = takeSnapshot(tree.root());
@@ -318,7 +318,7 @@ void TestFaultTransfer::ensureFolderPastTheSystemLimit() {
         QVERIFY(makeFolders(folder));
     } else if (setup == "file") {
         QVERIFY(makeFolders(upper));
-        QVERIFY(writeFile(upper + std::string(200, 'e'), "a file, not a folder"));
+        QVERIFY(createFile(upper + std::string(200, 'e'), "a file, not a folder"));
     }
     const Snapshot before = takeSnapshot(tree.root());
     const Status made = ensureFolder(folder);

@@ -22,25 +22,6 @@ int asOtherUser(const std::string& command) {
     return std::system(line.c_str());
 }
 
-std::string readAll(const std::string& path) {
-    std::string data;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return "<missing>";
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        data.append(buffer, n);
-    }
-    std::fclose(file);
-    return data;
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 class TestSharedDestination : public QObject {
@@ -66,7 +47,7 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QCOMPARE(asOtherUser("ln -s " + theirs + " " + base + "/2026"), 0);
 
     const std::string source = tree.folder("src") + "/photo.jpg";
-    QVERIFY(writeFile(source, "photo"));
+    QVERIFY(createFile(source, "photo"));
     DestinationFolders folders;
     const Result<KeptFolder> opened = folders.open(base + "/", "2026/");
     QVERIFY(!opened.ok());
@@ -83,7 +64,7 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QVERIFY2(deeper.reason().kind == FailureKind::LinkBelowBase &&
                  deeper.reason().path.ends_with("/2025/Октябрь"),
              deeper.reason().describe().c_str());
-    QCOMPARE(readAll(source), std::string("photo"));
+    QCOMPARE(readFile(source), std::string("photo"));
     QVERIFY(takeSnapshot(theirs).empty()); // nothing went into their folder
 }
 
@@ -121,10 +102,10 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
         std::string card;
         std::string device;
         ~Unmount() { std::system(("umount " + card + "; losetup -d " + device).c_str()); }
-    } unmount{card, readAll(tree.path("dev")).substr(0, readAll(tree.path("dev")).size() - 1)};
+    } unmount{card, readFile(tree.path("dev")).substr(0, readFile(tree.path("dev")).size() - 1)};
 
     const std::string source = tree.folder("src") + "/video.mp4";
-    QVERIFY(writeFile(source, content(1 << 20, 7)));
+    QVERIFY(createFile(source, content(1 << 20, 7)));
     QCOMPARE(asOtherUser("printf \"14 bytes only!\" > " + card + "/theirs"), 0);
 
     const FileDescriptor folder(openFolder(card));
@@ -146,8 +127,8 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
     QVERIFY2(finished[0].result.reason().kind == FailureKind::TemporarySwapped,
              finished[0].result.reason().describe().c_str());
     QVERIFY(!exists(card + "/video.mp4"));
-    QCOMPARE(readAll(source), content(1 << 20, 7));                           // the source stays
-    QCOMPARE(readAll(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
+    QCOMPARE(readFile(source), content(1 << 20, 7));                           // the source stays
+    QCOMPARE(readFile(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
 }
 
 void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {
@@ -162,10 +143,10 @@ void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {
         std::string target;
         ~Unmount() { ::umount2(target.c_str(), MNT_DETACH); }
     } unmount{other};
-    QVERIFY(writeFile(folder + "/README", "readme"));
+    QVERIFY(createFile(folder + "/README", "readme"));
     const Result<std::string> moved = transferFile(folder + "/README", other, TransferMode::Move);
     QVERIFY2(moved.ok(), moved.ok() ? "" : moved.reason().describe().c_str());
-    QCOMPARE(readAll(folder + "/README"), std::string("readme"));
+    QCOMPARE(readFile(folder + "/README"), std::string("readme"));
     QVERIFY(!exists(folder + "/README (2)"));
 }
 

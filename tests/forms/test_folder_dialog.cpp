@@ -3,6 +3,7 @@
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "platform/desktop/shown_path.h"
+#include "tests/support/files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <ftw.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,15 +56,6 @@ QStringList childNames(TForm2& dialog, const QString& path) {
     return names;
 }
 
-// Removes a tree by its bytes: QTemporaryDir, going by text, cannot remove names that are no
-// UTF-8.
-void removeTree(const QByteArray& path) {
-    ::nftw(
-        path.constData(),
-        [](const char* entry, const struct stat*, int, FTW*) { return ::remove(entry); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-
 // A folder of its own below the temporary one for each case, removed by its bytes at the end.
 struct BytesFolder {
     explicit BytesFolder(const QString& parent)
@@ -72,7 +63,8 @@ struct BytesFolder {
           bytes(QFile::encodeName(text)) {
         ::mkdir(bytes.constData(), 0755);
     }
-    ~BytesFolder() { removeTree(bytes); }
+    // QTemporaryDir, going by text, cannot remove names that are no UTF-8.
+    ~BytesFolder() { brelk::testing::removeTree(bytes.toStdString()); }
     QString text;
     QByteArray bytes;
 };

@@ -557,7 +557,7 @@ void TestTranslations::failureReasonsKeepTheNamesBytes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string path = bytes(dir.path()) + "/caf\xe9 %2 %1";
-    QVERIFY(writeFile(path, "x"));
+    QVERIFY(createFile(path, "x"));
     const Status made = ensureFolder(path);
     QVERIFY(!made);
     const std::string want = english_ ? "“" + path + "” exists but is not a folder"

@@ -1,6 +1,7 @@
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
 #include "platform/dates/date_taken.h"
+#include "tests/support/files.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,19 +25,10 @@
 #include <vector>
 
 using namespace brelk;
+using brelk::testing::readFile;
+using brelk::testing::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 QByteArray bigEndian32(quint32 value) {
     QByteArray bytes(4, '\0');
@@ -126,14 +118,14 @@ void TestDateTaken::initTestCase() {
     image.fill(Qt::darkCyan);
     const QString path = dir_.filePath("plain.jpg");
     QVERIFY(image.save(path, "JPG"));
-    plainPhoto_ = readAll(path);
+    plainPhoto_ = readFile(path);
     QVERIFY(plainPhoto_.startsWith("\xff\xd8"));
 }
 
 QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
                                 const std::map<std::string, std::string>& xmp) {
     const QString path = dir_.filePath(QStringLiteral("made%1.jpg").arg(++made_));
-    if (!writeAll(path, plainPhoto_)) {
+    if (!writeFile(path, plainPhoto_)) {
         return {};
     }
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
@@ -145,7 +137,7 @@ QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
         image->xmpData()[key] = value;
     }
     image->writeMetadata();
-    return readAll(path);
+    return readFile(path);
 }
 
 QByteArray TestDateTaken::withExifSegment(const QByteArray& tiff) {
@@ -280,7 +272,7 @@ void TestDateTaken::readsTheFile() {
     QFETCH(QByteArray, content);
     QFETCH(QDate, expected);
     const QString path = dir_.filePath(name);
-    QVERIFY(writeAll(path, content));
+    QVERIFY(writeFile(path, content));
     const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path.toStdString());
     QCOMPARE(date ? QDate(date->year, date->month, date->day) : QDate(), expected);
 }
@@ -344,10 +336,10 @@ void TestDateTaken::longPath() {
 // Exiv2 writes its warnings about odd files to stderr, which the reader mutes.
 void TestDateTaken::damagedFilesSayNothing() {
     const QString damaged = dir_.filePath("damaged.jpg");
-    QVERIFY(writeAll(damaged, withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) +
-                                              QByteArray(8, '\x11'))));
+    QVERIFY(writeFile(damaged, withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) +
+                                               QByteArray(8, '\x11'))));
     const QString cut = dir_.filePath("cut.mp4");
-    QVERIFY(writeAll(cut, movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0))).left(42)));
+    QVERIFY(writeFile(cut, movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0))).left(42)));
     auto reader = makeExivDateTakenReader();
     const QString capture = dir_.filePath("stderr.txt");
     const int saved = ::dup(STDERR_FILENO);
@@ -361,15 +353,15 @@ void TestDateTaken::damagedFilesSayNothing() {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     QVERIFY(none);
-    QCOMPARE(readAll(capture), QByteArray());
+    QCOMPARE(readFile(capture), QByteArray());
 }
 
 // One reader per thread, all reading XMP at once (run under the sanitizers, a race shows).
 void TestDateTaken::readersOnSeveralThreads() {
     const QString xmpPhoto = dir_.filePath("xmp.jpg");
-    QVERIFY(writeAll(xmpPhoto, photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}})));
+    QVERIFY(writeFile(xmpPhoto, photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}})));
     const QString exifPhoto = dir_.filePath("exif.jpg");
-    QVERIFY(writeAll(exifPhoto, photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}})));
+    QVERIFY(writeFile(exifPhoto, photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}})));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

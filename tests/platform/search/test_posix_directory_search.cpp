@@ -2,6 +2,7 @@
 #include "core/folder_scan.h"
 #include "platform/dates/file_times.h"
 #include "platform/search/posix_directory_search.h"
+#include "tests/support/files.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 using namespace brelk;
+using brelk::testing::createFile;
+using brelk::testing::makeFolder;
+using brelk::testing::setMtime;
 
 namespace {
 
@@ -31,22 +35,6 @@ public:
     bool appendMode() const override { return false; }
     void showCounter(int) override {}
 };
-
-void writeFile(const std::string& path, const std::string& content = "x") {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    QCOMPARE(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ::close(fd);
-}
-
-void makeFolder(const std::string& path) {
-    QCOMPARE(::mkdir(path.c_str(), 0755), 0);
-}
-
-void setTimes(const std::string& path, std::time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 std::vector<std::string> scan(const std::string& root, const std::string& pattern,
                               ResultsList* out = nullptr) {
@@ -206,27 +194,27 @@ void TestPosixDirectorySearch::cleanupTestCase() {
 
 void TestPosixDirectorySearch::initTestCase() {
     QVERIFY(dir_.isValid());
-    root_ = QFile::encodeName(dir_.path()).toStdString();
+    root_ = testing::bytes(dir_.path());
 }
 
 void TestPosixDirectorySearch::hiddenFilesListedHiddenFoldersNot() {
     const std::string top = root_ + "/hidden";
-    makeFolder(top);
-    writeFile(top + "/.profile");
-    makeFolder(top + "/.git");
-    writeFile(top + "/.git/config");
-    makeFolder(top + "/visible");
-    writeFile(top + "/visible/.x");
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/.profile", "x"));
+    QVERIFY(makeFolder(top + "/.git"));
+    QVERIFY(createFile(top + "/.git/config", "x"));
+    QVERIFY(makeFolder(top + "/visible"));
+    QVERIFY(createFile(top + "/visible/.x", "x"));
     QCOMPARE(scan(top, "*.*"), (Paths{top + "/.profile", top + "/visible/.x"}));
 }
 
 void TestPosixDirectorySearch::linksToFoldersNeverEntered() {
     const std::string top = root_ + "/loops";
-    makeFolder(top);
-    makeFolder(top + "/a");
-    makeFolder(top + "/b");
-    writeFile(top + "/a/one.txt");
-    writeFile(top + "/b/two.txt");
+    QVERIFY(makeFolder(top));
+    QVERIFY(makeFolder(top + "/a"));
+    QVERIFY(makeFolder(top + "/b"));
+    QVERIFY(createFile(top + "/a/one.txt", "x"));
+    QVERIFY(createFile(top + "/b/two.txt", "x"));
     QCOMPARE(::symlink(".", (top + "/loop").c_str()), 0);
     QCOMPARE(::symlink("../b", (top + "/a/to-b").c_str()), 0);
     QCOMPARE(::symlink("../a", (top + "/b/to-a").c_str()), 0);
@@ -235,9 +223,9 @@ void TestPosixDirectorySearch::linksToFoldersNeverEntered() {
 
 void TestPosixDirectorySearch::linkToFileListedWithTargetTimes() {
     const std::string top = root_ + "/filelink";
-    makeFolder(top);
-    writeFile(top + "/target.jpg");
-    setTimes(top + "/target.jpg", 1154385000); // summer 2006
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/target.jpg", "x"));
+    QVERIFY(setMtime(top + "/target.jpg", 1154385000)); // summer 2006
     QCOMPARE(::symlink("target.jpg", (top + "/alias.jpg").c_str()), 0);
     QCOMPARE(::symlink("missing.jpg", (top + "/dangling.jpg").c_str()), 0);
     ResultsList list;
@@ -249,8 +237,8 @@ void TestPosixDirectorySearch::linkToFileListedWithTargetTimes() {
 
 void TestPosixDirectorySearch::specialFilesNeverListed() {
     const std::string top = root_ + "/special";
-    makeFolder(top);
-    writeFile(top + "/plain");
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/plain", "x"));
     QCOMPARE(::mkfifo((top + "/fifo").c_str(), 0644), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -267,8 +255,8 @@ void TestPosixDirectorySearch::specialFilesNeverListed() {
 
 void TestPosixDirectorySearch::unreadableFolderContributesNothing() {
     const std::string top = root_ + "/unreadable";
-    makeFolder(top);
-    writeFile(top + "/a.txt");
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/a.txt", "x"));
     // A folder that vanished between listing and entering, the same as one that can't be read.
     QCOMPARE(scan(top + "/no-such-folder", "*"), Paths{});
     QCOMPARE(scan(top, "*"), (Paths{top + "/a.txt"}));
@@ -276,9 +264,9 @@ void TestPosixDirectorySearch::unreadableFolderContributesNothing() {
 
 void TestPosixDirectorySearch::nonUtf8NamesKeepTheirBytes() {
     const std::string top = root_ + "/cp1251";
-    makeFolder(top);
+    QVERIFY(makeFolder(top));
     const std::string name = "\xf4\xee\xf2\xee.jpg"; // "фото.jpg" in CP1251
-    writeFile(top + "/" + name);
+    QVERIFY(createFile(top + "/" + name, "x"));
     ResultsList list;
     QCOMPARE(scan(top, "*.JPG", &list), (Paths{top + "/" + name}));
     QCOMPARE(list.cell(ResultsList::Extension, 1), std::string("jpg"));
@@ -286,26 +274,26 @@ void TestPosixDirectorySearch::nonUtf8NamesKeepTheirBytes() {
 
 void TestPosixDirectorySearch::cyrillicPatternIgnoresCase() {
     const std::string top = root_ + "/cyrillic";
-    makeFolder(top);
-    writeFile(top + "/фото_1.jpg");
-    writeFile(top + "/ФОТО_2.JPG");
-    writeFile(top + "/другое.jpg");
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/фото_1.jpg", "x"));
+    QVERIFY(createFile(top + "/ФОТО_2.JPG", "x"));
+    QVERIFY(createFile(top + "/другое.jpg", "x"));
     QCOMPARE(scan(top, "ФОТО*"), (Paths{top + "/ФОТО_2.JPG", top + "/фото_1.jpg"}));
 }
 
 void TestPosixDirectorySearch::exactNamePattern() {
     const std::string top = root_ + "/exact";
-    makeFolder(top);
-    makeFolder(top + "/sub");
-    writeFile(top + "/readme.txt");
-    writeFile(top + "/sub/README.TXT");
-    writeFile(top + "/sub/readme.txt.bak");
+    QVERIFY(makeFolder(top));
+    QVERIFY(makeFolder(top + "/sub"));
+    QVERIFY(createFile(top + "/readme.txt", "x"));
+    QVERIFY(createFile(top + "/sub/README.TXT", "x"));
+    QVERIFY(createFile(top + "/sub/readme.txt.bak", "x"));
     QCOMPARE(scan(top, "readme.txt"), (Paths{top + "/readme.txt", top + "/sub/README.TXT"}));
 }
 
 void TestPosixDirectorySearch::pathLongerThanTheSystemLimit() {
     std::string deep = root_ + "/deep";
-    makeFolder(deep);
+    QVERIFY(makeFolder(deep));
     const int topFd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
     QVERIFY(topFd >= 0);
     // Made relative to the folder above, since the whole path passes PATH_MAX.
@@ -463,13 +451,13 @@ void TestPosixDirectorySearch::aFolderAboveMovedDuringTheWalk() {
 // the listing still gives every entry.
 void TestPosixDirectorySearch::listingReadOnAfterTheWalkMoves() {
     const std::string top = root_ + "/moves";
-    makeFolder(top);
-    makeFolder(top + "/full");
-    makeFolder(top + "/sibling");
+    QVERIFY(makeFolder(top));
+    QVERIFY(makeFolder(top + "/full"));
+    QVERIFY(makeFolder(top + "/sibling"));
     Paths expected{".", ".."};
     for (int i = 0; i < 2000; ++i) { // more than one getdents64 buffer
         expected.push_back("file" + std::to_string(i) + ".txt");
-        writeFile(top + "/full/" + expected.back());
+        QVERIFY(createFile(top + "/full/" + expected.back(), "x"));
     }
     std::sort(expected.begin(), expected.end());
     for (const bool endTheWalk : {false, true}) {
@@ -518,8 +506,8 @@ void TestPosixDirectorySearch::timesBeyondTheYearsOfADateText() {
     if (!tmpfs.mounted()) {
         QSKIP("mounting a tmpfs needs root (or CAP_SYS_ADMIN); run the suite as root");
     }
-    writeFile(top + "/odd.jpg");
-    setTimes(top + "/odd.jpg", static_cast<std::time_t>(seconds));
+    QVERIFY(createFile(top + "/odd.jpg", "x"));
+    QVERIFY(setMtime(top + "/odd.jpg", static_cast<std::time_t>(seconds)));
     struct stat info {};
     QCOMPARE(::stat((top + "/odd.jpg").c_str(), &info), 0);
     QCOMPARE(static_cast<qint64>(info.st_mtime), seconds); // tmpfs kept the time as given

@@ -4,6 +4,7 @@
 #include "core/folder_scan.h"
 #include "platform/search/posix_directory_search.h"
 #include "platform/search/prefetching_directory_search.h"
+#include "tests/support/files.h"
 #include "tests/support/mounts.h"
 
 #include <QProcess>
@@ -22,7 +23,10 @@ using namespace brelk;
 
 namespace {
 
+using brelk::testing::createFile;
 using brelk::testing::DiskKind;
+using brelk::testing::makeFolder;
+using brelk::testing::makeLink;
 using Limits = PrefetchingDirectorySearch::Limits;
 using Lines = std::vector<std::string>;
 
@@ -151,22 +155,6 @@ int threadsRunning() {
     return countEntries("/proc/self/task");
 }
 
-void writeFile(const std::string& path, std::time_t seconds) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.c_str());
-    ::close(fd);
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-void makeFolder(const std::string& path) {
-    QVERIFY2(::mkdir(path.c_str(), 0755) == 0, path.c_str());
-}
-
-void makeLink(const std::string& target, const std::string& path) {
-    QVERIFY2(::symlink(target.c_str(), path.c_str()) == 0, path.c_str());
-}
-
 Limits limitsOf(int threads, int openFolders, int entriesAhead, int windowFolders) {
     Limits limits;
     limits.threads = threads;
@@ -253,43 +241,43 @@ void TestPrefetchingDirectorySearch::cleanupTestCase() {
 // may read; files of several dates.
 void TestPrefetchingDirectorySearch::initTestCase() {
     QVERIFY(dir_.isValid());
-    root_ = QFile::encodeName(dir_.path()).toStdString();
+    root_ = testing::bytes(dir_.path());
     QCOMPARE(::chmod(root_.c_str(), 0755), 0); // for the run as "nobody"
     const std::string t = root_ + "/tree";
     tree_ = t;
-    makeFolder(t);
-    writeFile(t + "/a.jpg", 1154385000); // summer 2006
-    writeFile(t + "/b.JPG", 1700000000);
-    writeFile(t + "/.hidden.jpg", 1000000000);
-    writeFile(t + "/noext", 1500000000);
-    writeFile(t + "/\xf4\xee\xf2\xee.jpg", 1600000000); // "фото.jpg" in CP1251
+    QVERIFY(makeFolder(t));
+    QVERIFY(createFile(t + "/a.jpg", {}, 1154385000)); // summer 2006
+    QVERIFY(createFile(t + "/b.JPG", {}, 1700000000));
+    QVERIFY(createFile(t + "/.hidden.jpg", {}, 1000000000));
+    QVERIFY(createFile(t + "/noext", {}, 1500000000));
+    QVERIFY(createFile(t + "/\xf4\xee\xf2\xee.jpg", {}, 1600000000)); // "фото.jpg" in CP1251
     QCOMPARE(::mkfifo((t + "/fifo").c_str(), 0644), 0);
-    makeLink("a.jpg", t + "/alias.jpg");
-    makeLink("missing.jpg", t + "/dangling.jpg");
-    makeLink("sub", t + "/to-sub");
-    makeLink(".", t + "/loop");
-    makeFolder(t + "/.git");
-    writeFile(t + "/.git/config", 1200000000);
-    makeFolder(t + "/sub");
-    writeFile(t + "/sub/c.jpg", 1300000000);
-    makeLink("..", t + "/sub/up");
-    makeFolder(t + "/sub/deeper");
-    writeFile(t + "/sub/deeper/d.jpg", 1400000000);
-    makeFolder(t + "/\xef\xe0\xef\xea\xe0"); // "папка" in CP1251
-    writeFile(t + "/\xef\xe0\xef\xea\xe0/x.jpg", 1100000000);
-    makeFolder(t + "/empty");
-    makeFolder(t + "/many");
+    QVERIFY(makeLink("a.jpg", t + "/alias.jpg"));
+    QVERIFY(makeLink("missing.jpg", t + "/dangling.jpg"));
+    QVERIFY(makeLink("sub", t + "/to-sub"));
+    QVERIFY(makeLink(".", t + "/loop"));
+    QVERIFY(makeFolder(t + "/.git"));
+    QVERIFY(createFile(t + "/.git/config", {}, 1200000000));
+    QVERIFY(makeFolder(t + "/sub"));
+    QVERIFY(createFile(t + "/sub/c.jpg", {}, 1300000000));
+    QVERIFY(makeLink("..", t + "/sub/up"));
+    QVERIFY(makeFolder(t + "/sub/deeper"));
+    QVERIFY(createFile(t + "/sub/deeper/d.jpg", {}, 1400000000));
+    QVERIFY(makeFolder(t + "/\xef\xe0\xef\xea\xe0")); // "папка" in CP1251
+    QVERIFY(createFile(t + "/\xef\xe0\xef\xea\xe0/x.jpg", {}, 1100000000));
+    QVERIFY(makeFolder(t + "/empty"));
+    QVERIFY(makeFolder(t + "/many"));
     for (int i = 0; i < 300; ++i) {
-        writeFile(t + "/many/f" + std::to_string(i) + (i % 3 == 0 ? ".jpg" : ".txt"),
-                  1000000000 + i * 86400);
+        QVERIFY(createFile(t + "/many/f" + std::to_string(i) + (i % 3 == 0 ? ".jpg" : ".txt"), {},
+                           1000000000 + i * 86400));
     }
     for (const char* inner : {"/many/s1", "/many/s2", "/many/s2/s3"}) {
-        makeFolder(t + inner);
-        writeFile(t + inner + "/in.jpg", 1650000000);
+        QVERIFY(makeFolder(t + inner));
+        QVERIFY(createFile(t + inner + "/in.jpg", {}, 1650000000));
     }
-    makeFolder(t + "/locked");
-    writeFile(t + "/locked/secret.jpg", 1660000000);
-    makeFolder(t + "/locked/inside");
+    QVERIFY(makeFolder(t + "/locked"));
+    QVERIFY(createFile(t + "/locked/secret.jpg", {}, 1660000000));
+    QVERIFY(makeFolder(t + "/locked/inside"));
     QCOMPARE(::chmod((t + "/locked").c_str(), 0700), 0);
 }
 
@@ -411,13 +399,13 @@ void TestPrefetchingDirectorySearch::deepChainAndLongPaths() {
     FETCH_LIMITS();
     const std::string top = root_ + "/deep-" + QTest::currentDataTag();
     BRELK_MAKE_DISK(tmpfs, DiskKind::Tmpfs, top, 256);
-    makeFolder(top + "/chain");
+    QVERIFY(makeFolder(top + "/chain"));
     makeChain(top + "/chain", 10000, "d", 1000);
-    makeFolder(top + "/long");
+    QVERIFY(makeFolder(top + "/long"));
     QVERIFY(makeChain(top + "/long", 25, std::string(200, 'l'), 25).size() > 4096);
     // At every level of a chain of "c", side folders made before and after it, so that one of
     // them is listed after "c" whichever order the listing gives.
-    makeFolder(top + "/comb");
+    QVERIFY(makeFolder(top + "/comb"));
     int fd = ::open((top + "/comb").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 0; level < 100 && fd >= 0; ++level) {
         for (const char* name : {"before", "c", "after"}) {

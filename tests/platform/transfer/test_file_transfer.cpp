@@ -1,4 +1,5 @@
 #include "platform/transfer/file_transfer.h"
+#include "tests/support/files.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <grp.h>
 #include <sys/mount.h>
@@ -21,6 +21,10 @@ using brelk::FailureKind;
 using brelk::FailureStep;
 using brelk::transferFile;
 using brelk::TransferMode;
+using brelk::testing::exists;
+using brelk::testing::readFile;
+using brelk::testing::TestTree;
+using brelk::testing::writeFile;
 
 Q_DECLARE_METATYPE(TransferMode)
 Q_DECLARE_METATYPE(brelk::FailureKind)
@@ -39,22 +43,6 @@ std::string content(std::size_t size, char seed) {
     return text;
 }
 
-bool writeFile(const std::string& path, const std::string& data, mode_t mode = 0644) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) &&
-        ::fchmod(fd, mode) == 0;
-    return ::close(fd) == 0 && written;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 Names namesIn(const std::string& folder) {
     Names names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -62,11 +50,6 @@ Names namesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 struct stat statOf(const std::string& path) {
@@ -121,27 +104,13 @@ struct RecordingObserver : brelk::TransferObserver {
 
 // Two folders, "from" and "to", in a fresh temporary folder.
 struct Fixture {
-    QTemporaryDir root;
+    TestTree root;
     std::string from;
     std::string to;
 
     explicit Fixture(const QString& base = {})
-        : root(base.isEmpty() ? QDir::tempPath() + "/brelk-XXXXXX" : base + "/brelk-XXXXXX") {
-        from = root.path().toStdString() + "/from";
-        to = root.path().toStdString() + "/to";
-        ::mkdir(from.c_str(), 0755);
-        ::mkdir(to.c_str(), 0755);
-    }
-    Fixture(const Fixture&) = delete;
-    Fixture& operator=(const Fixture&) = delete;
-    // QTemporaryDir can't remove names that are not UTF-8.
-    ~Fixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root.path().toStdString(), ignored);
-    }
-    std::string inRoot(const std::string& name) const {
-        return root.path().toStdString() + "/" + name;
-    }
+        : root(base), from(root.folder("from")), to(root.folder("to")) {}
+    std::string inRoot(const std::string& name) const { return root.path(name); }
 };
 
 void addModeRows(const char* tag, const std::function<void(QTestData&)>& rest) {
@@ -246,7 +215,7 @@ void TestFileTransfer::keepsContentModeAndTimes() {
     Fixture fixture;
     const std::string source = fixture.from + "/photo.jpg";
     const std::string data = content(static_cast<std::size_t>(size), 'a');
-    QVERIFY(writeFile(source, data, static_cast<mode_t>(permissions)));
+    QVERIFY(writeFile(source, data, 0, static_cast<mode_t>(permissions)));
     const struct timespec times[2] = {{1'500'000'000, 123'456'789}, {1'400'000'000, 987'654'321}};
     QCOMPARE(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
     const struct stat before = statOf(source);
@@ -621,7 +590,7 @@ void TestFileTransfer::moveAcrossFileSystems() {
     const std::string data = content(static_cast<std::size_t>(size), 'm');
     const std::string file = sources.from + "/clip.mov";
     const std::string linked = sources.inRoot("linked.mov");
-    QVERIFY(writeFile(kind == "link" ? linked : file, data, 0640));
+    QVERIFY(writeFile(kind == "link" ? linked : file, data, 0, 0640));
     if (kind == "link") {
         QCOMPARE(::symlink(linked.c_str(), file.c_str()), 0);
     }
@@ -719,8 +688,8 @@ void TestFileTransfer::withoutPermission() {
 
     Fixture fixture;
     const std::string source = fixture.from + "/a.jpg";
-    QVERIFY(writeFile(source, "data", static_cast<mode_t>(fileMode)));
-    QCOMPARE(::chmod(fixture.root.path().toLocal8Bit().constData(), 0755), 0);
+    QVERIFY(writeFile(source, "data", 0, static_cast<mode_t>(fileMode)));
+    QCOMPARE(::chmod(fixture.root.root().c_str(), 0755), 0);
     QCOMPARE(::chmod(fixture.from.c_str(), static_cast<mode_t>(sourceFolderMode)), 0);
     QCOMPARE(::chmod(fixture.to.c_str(), static_cast<mode_t>(destinationMode)), 0);
 

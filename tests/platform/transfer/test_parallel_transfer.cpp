@@ -18,6 +18,7 @@
 
 using namespace brelk;
 using brelk::testing::DiskKind;
+using brelk::testing::exists;
 using brelk::testing::readFile;
 using brelk::testing::writeFile;
 
@@ -25,11 +26,6 @@ Q_DECLARE_METATYPE(brelk::TransferMode)
 Q_DECLARE_METATYPE(brelk::TransferGroup::Threads)
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 QStringList namesIn(const std::string& folder, QDir::Filters filters) {
     QStringList names = QDir(QString::fromStdString(folder)).entryList(filters);

@@ -8,32 +8,17 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <ftw.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace brelk;
+using brelk::testing::exists;
 using brelk::testing::readFile;
+using brelk::testing::removeTree;
 using brelk::testing::writeFile;
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string makeFolder(const char* parent) {
-    std::string pattern = std::string(parent) + "/brelk-group-XXXXXX";
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-void removeTree(const std::string& path) {
-    ::nftw(
-        path.c_str(),
-        [](const char* name, const struct stat*, int, FTW*) { return ::remove(name); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
 
 // The names in a folder that are not hidden, sorted.
 QStringList visibleNames(const std::string& folder) {
@@ -72,6 +57,8 @@ private:
     Status stage(TransferGroup& group, const std::string& name, TransferMode mode,
                  TransferObserver* observer = nullptr);
 
+    std::unique_ptr<testing::TestTree> sourceTree_;
+    std::unique_ptr<testing::TestTree> destinationTree_;
     std::string source_;
     std::string destination_;
     FileDescriptor destinationFd_;
@@ -83,8 +70,10 @@ void TestTransferGroup::init() {
     if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev) {
         QSKIP("/dev/shm and /tmp are one file system here: no move between file systems");
     }
-    source_ = makeFolder("/dev/shm");
-    destination_ = makeFolder("/tmp");
+    sourceTree_ = std::make_unique<testing::TestTree>(QStringLiteral("/dev/shm"));
+    destinationTree_ = std::make_unique<testing::TestTree>(QStringLiteral("/tmp"));
+    source_ = sourceTree_->root();
+    destination_ = destinationTree_->root();
     QVERIFY(!source_.empty() && !destination_.empty());
     destinationFd_.reset(openFolder(destination_));
     QVERIFY(destinationFd_.valid());
@@ -92,8 +81,8 @@ void TestTransferGroup::init() {
 
 void TestTransferGroup::cleanup() {
     destinationFd_.reset();
-    removeTree(source_);
-    removeTree(destination_);
+    sourceTree_.reset();
+    destinationTree_.reset();
 }
 
 Status TestTransferGroup::stage(TransferGroup& group, const std::string& name, TransferMode mode,
