@@ -8,14 +8,28 @@ namespace brelk {
 
 namespace {
 
-// Commits the group and reports what failed in it, also on the way out of the sort.
+// Commits the group and reports what failed in it, also on the way out of the sort, which
+// every way (the end, "Отмена", an error, a closed window) leaves with the last names on disk.
 class GroupCommitter {
 public:
-    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary)
-        : group_(group), host_(host), summary_(summary) {}
+    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary,
+                   const std::string& base)
+        : group_(group), host_(host), summary_(summary), base_(base) {}
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
-    ~GroupCommitter() { commit(); }
+    ~GroupCommitter() { finishSort(); }
+
+    void finishSort() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        const Status synced = group_.syncDestinationsAtEnd();
+        reportFinished();
+        if (!synced) {
+            host_.reportFailure(base_, synced.reason());
+        }
+    }
 
     // Both return whether a file failed.
     bool commit() {
@@ -39,6 +53,8 @@ private:
     TransferGroup& group_;
     SortHost& host_;
     SortSummary& summary_;
+    const std::string& base_;
+    bool finished_ = false;
 };
 
 } // namespace
@@ -51,10 +67,10 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     std::unique_ptr<DateTakenReader> ownReader;
     DestinationFolders folders;
     TransferGroup group;
-    GroupCommitter committer(group, host, summary);
+    GroupCommitter committer(group, host, summary, base);
     // Every way out finishes the group so far; an error finishes it as the committer goes.
     const auto finish = [&](bool completed) {
-        committer.commit();
+        committer.finishSort();
         summary.completed = completed;
         return R::success(summary);
     };

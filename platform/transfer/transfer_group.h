@@ -26,6 +26,7 @@ namespace brelk {
 enum class TransferStep {
     DataWritten,         // a temporary holds the file's data and metadata
     BeforePlacing,       // the group's data is on disk; the file is about to get its name
+    BeforeRenaming,      // its temporary was checked and is about to be renamed to a name
     BeforeRemovingSource // the copy's name is on disk; the moved source is about to go
 };
 
@@ -101,6 +102,9 @@ public:
     bool due() const;
     bool empty() const { return staged_.empty() && posted_ == 0; }
     void commit();
+    // Syncs once more every destination file system the group has written to, so that the
+    // last names given are on disk too: a sort ends with this before it says it is done.
+    Status syncDestinationsAtEnd();
     // The outcomes of every file finished since the last call: in the order staged, but for a
     // file handled on a thread, whose outcome comes when it is done (a failure may then come
     // some files later).

@@ -19,6 +19,7 @@ struct TransferGroup::Disk {
     FileSystemTraits traits;
     NamePlacer placer;
     std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
+    FileDescriptor folder; // a folder on the disk, for the sync at the end of a sort
 };
 
 // One file between stage() and the end of its commit.
