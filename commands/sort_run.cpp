@@ -115,10 +115,14 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             host.reportFailure(source, staged.reason());
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
-        // thread reports it a few rows later) the next row opens its folder afresh.
-        const bool failedLater = group.due() ? committer.commit() : committer.reportFinished();
+        // thread reports it a few rows later) the next row opens its folder afresh, and with
+        // each group the kept folders are checked to be still at their paths.
+        const bool due = group.due();
+        const bool failedLater = due ? committer.commit() : committer.reportFinished();
         if (!staged || failedLater) {
             folders.forget();
+        } else if (due) {
+            folders.checkAgain();
         }
     }
     return finish(true);

@@ -27,6 +27,7 @@ void TransferGroup::commit() {
         jobs_->wait();
     }
     posted_ = 0;
+    followMovedFolders();
     std::vector<Outcome> outcomes = giveFinalNames();
     removeMovedSources(outcomes);
     {
@@ -145,8 +146,8 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         }
     }
     const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
-    Result<std::string> placed =
-        placeUnderFreeName(folderFd, staged.name, disk.traits, [&](const std::string& candidate) {
+    Result<std::string> placed = placeUnderFreeName(
+        folderFd, staged.folderPath, staged.name, disk.traits, [&](const std::string& candidate) {
             if (staged.temporary.empty()) {
                 return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
                                 AT_SYMLINK_FOLLOW) == 0

@@ -132,6 +132,8 @@ private:
     Result<std::size_t> folderIndex(const KeptFolder& folder);
     // Whether files wait for `folder` (staged, not yet named there).
     bool waitsFor(std::size_t folder) const;
+    // Staged files whose folder is no longer at its path are given the path it has now.
+    void followMovedFolders();
     void addOutcome(Outcome outcome);
     // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
@@ -193,6 +195,7 @@ private:
     std::vector<Outcome> finished_;
     // The destination folders of staged files, kept open (by device and inode) for the commit.
     std::vector<std::pair<KeptFolder, FileDescriptor>> folders_;
+    std::map<std::string, std::size_t> pathFolders_; // the folder last staged for under a path
     std::map<dev_t, Disk> disks_;
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
     std::uint64_t stagedBytes_ = 0;

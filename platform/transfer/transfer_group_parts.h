@@ -61,6 +61,10 @@ struct PathParts {
 PathParts splitPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// A call that failed while a file was given a place in `folderFd`, when the folder itself was
+// removed: the failure then names the folder, not the file, which is still where it was.
+Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPath);
+
 // FAT through FUSE stamps a file with the current time when it is renamed: there the times are
 // given again under the final name.
 void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
