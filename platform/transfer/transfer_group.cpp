@@ -80,6 +80,7 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
     if (added) {
         it->second.traits = fileSystemTraits(fd.get());
+        it->second.unnamedTemporaries = holdsUnnamedTemporaries(fd.get());
     }
     return it->second;
 }
