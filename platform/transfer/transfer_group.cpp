@@ -92,6 +92,7 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     if (added) {
         it->second.traits = fileSystemTraits(fd.get());
         it->second.folder.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        it->second.unnamedTemporaries = holdsUnnamedTemporaries(fd.get());
     }
     return it->second;
 }

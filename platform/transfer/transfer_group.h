@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -152,6 +153,9 @@ private:
     // true returned.
     Result<bool> stageMoveOntoTwin(const StageRequest& request, std::size_t folder,
                                    const SourceRef& from);
+    // The first time a copy goes into `folder` on a disk without unnamed temporaries, removes
+    // the temporaries that dead processes left there (stale_temporaries.h).
+    void removeStaleTemporariesOnce(std::size_t folder);
     // Writes the source's data and metadata to a new temporary for `staged`; on failure,
     // nothing is left behind.
     Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
@@ -198,6 +202,8 @@ private:
     std::map<std::string, std::size_t> pathFolders_; // the folder last staged for under a path
     std::map<dev_t, Disk> disks_;
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
+    // The destination folders (device, inode) cleared of stale temporaries in this group's life.
+    std::set<std::pair<dev_t, ino_t>> cleanedFolders_;
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
     SourceFolders sourceFolders_;

@@ -18,9 +18,16 @@ inline constexpr std::uint64_t kGroupBytes = 512u << 20;
 struct TransferGroup::Disk {
     FileSystemTraits traits;
     NamePlacer placer;
-    std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
+    // O_TMPFILE works: tried once when the disk is first met, and given up should it fail later.
+    std::atomic<bool> unnamedTemporaries = true;
     FileDescriptor folder; // a folder on the disk, for the sync at the end of a sort
 };
+
+// Whether an O_TMPFILE open that failed with `error` says the disk has no unnamed temporaries.
+bool meansNoUnnamedTemporaries(int error);
+// Whether a disk has unnamed temporaries, tried in its folder `folderFd`: true where the try
+// fails for another reason (a read-only disk), which the file's own open then reports.
+bool holdsUnnamedTemporaries(int folderFd);
 
 // One file between stage() and the end of its commit.
 struct TransferGroup::Staged {
