@@ -3,9 +3,9 @@
 #include "forms/command_line.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
-#include "forms/translations.h"
-#include "platform/current_folder.h"
-#include "platform/ui_languages.h"
+#include "forms/ui_language_translators.h"
+#include "platform/desktop/ui_language_environment.h"
+#include "platform/posix/current_folder.h"
 
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 // round's search and find, as "scan fs NAME: VALUE" and "find fs NAME: VALUE" lines.
 #include "bench_common.h"
 
-#include "platform/event_servicer.h"
+#include "platform/desktop/event_servicer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

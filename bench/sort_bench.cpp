@@ -8,7 +8,7 @@
 #include "bench_common.h"
 
 #include "forms/radio_group.h"
-#include "platform/transfer_windows.h"
+#include "forms/transfer_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

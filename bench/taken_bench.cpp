@@ -9,10 +9,10 @@
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/results_list.h"
-#include "platform/date_taken.h"
-#include "platform/file_transfer.h"
-#include "platform/local_dates.h"
-#include "platform/locale_settings.h"
+#include "platform/dates/date_taken.h"
+#include "platform/dates/local_dates.h"
+#include "platform/desktop/locale_settings.h"
+#include "platform/transfer/file_transfer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -138,8 +138,8 @@ public:
     TransferMode mode() const override { return TransferMode::Copy; }
     bool skipIdentical() const override { return false; }
     TransferObserver* observer() override { return nullptr; }
-    void reportFailure(const std::string& source, const std::string& reason) override {
-        std::fprintf(stderr, "%s: %s\n", source.c_str(), reason.c_str());
+    void reportFailure(const std::string& source, const Failure& failure) override {
+        std::fprintf(stderr, "%s: %s\n", source.c_str(), failure.describe().c_str());
         ++failures;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/destination_rules.h"
-#include "platform/transfer_observer.h"
+#include "core/failure.h"
+#include "platform/transfer/transfer_observer.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ public:
     virtual bool skipIdentical() const = 0;
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
-    virtual void reportFailure(const std::string& source, const std::string& reason) = 0;
+    virtual void reportFailure(const std::string& source, const Failure& failure) = 0;
 };
 
 } // namespace brelk

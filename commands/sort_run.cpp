@@ -1,8 +1,8 @@
 #include "commands/sort_run.h"
 
-#include "platform/destination_folders.h"
-#include "platform/transfer_group.h"
-#include "platform/transfer_reason.h"
+#include "platform/desktop/ui_text_translated.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/transfer_group.h"
 
 namespace brelk {
 
@@ -90,9 +90,12 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             host.reportFailure(source, opened.reason());
             continue;
         }
-        const Status staged = group.stage(source, opened.value(), path, host.mode(),
-                                          host.observer(), host.skipIdentical());
-        if (!staged && staged.reason() != uiText(kReasonCancelled)) {
+        const StageRequest request{source, path, host.mode(), host.observer(),
+                                   host.skipIdentical() ? IdenticalTwins::Skip
+                                                        : IdenticalTwins::Write};
+        const Status staged = group.stage(request, opened.value());
+        // A file cancelled in the progress window is no failure to report.
+        if (!staged && staged.reason().kind != FailureKind::Cancelled) {
             host.reportFailure(source, staged.reason());
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a

@@ -4,7 +4,7 @@
 #include "core/date_text.h"
 #include "core/result.h"
 #include "core/results_list.h"
-#include "platform/date_taken.h"
+#include "platform/dates/date_taken.h"
 
 #include <string>
 

@@ -23,7 +23,8 @@ Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
                                const DateSettings& dates, char separator) {
     const std::optional<CivilDate> date = parseDate(dateText, dates);
     if (!date) {
-        return Result<std::string>::failure(invalidDateMessage(dateText));
+        return Result<std::string>::failure(
+            failureOf(FailureKind::InvalidDate, std::string(dateText)));
     }
     return Result<std::string>::success(DateFolder(*date, month, day, dates, separator));
 }

@@ -3,7 +3,7 @@
 #include "brelk_config.h"
 #include "forms/app_font.h"
 #include "forms/named_control.h"
-#include "platform/mail_link.h"
+#include "platform/desktop/mail_link.h"
 
 #include <QFrame>
 #include <QLabel>

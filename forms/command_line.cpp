@@ -2,7 +2,7 @@
 
 #include "brelk_config.h"
 #include "forms/main_form.h"
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -4,7 +4,7 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
-#include "platform/folder_bytes.h"
+#include "platform/desktop/shown_path.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -124,7 +124,7 @@ void TForm2::OKbtn1Click() {
     const QString path = selectedPath();
     // The folder's own bytes: its shown text may have lost some. Should it have gone meanwhile,
     // the text stands for it, and the search or sort says what is missing.
-    const Result<std::string> bytes = folderBytesOf(path);
+    const Result<std::string> bytes = diskPathOfShown(path);
     const std::string folder = bytes ? bytes.value() : path.toStdString();
     if (main_.PageControl1->currentIndex() == 0) {
         main_.setSearchFolder(folder);

@@ -11,9 +11,9 @@
 #include "forms/results_grid.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
-#include "platform/locale_settings.h"
-#include "platform/transfer_windows.h"
-#include "platform/user_folders.h"
+#include "forms/transfer_windows.h"
+#include "platform/desktop/locale_settings.h"
+#include "platform/desktop/user_folders.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "core/date_text.h"
 #include "core/results_list.h"
 #include "forms/chosen_folder.h"
-#include "platform/event_servicer.h"
+#include "platform/desktop/event_servicer.h"
 
 #include <QMainWindow>
 #include <QSet>

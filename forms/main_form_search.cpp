@@ -1,10 +1,9 @@
 // The search command: "Поиск", "Отмена" and "clear" of the first tab.
 #include "forms/main_form.h"
 
-#include "core/folder_scan.h"
+#include "commands/search_run.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
-#include "platform/prefetching_directory_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,26 +50,23 @@ void TForm1::FindButClick() {
     const auto start = std::chrono::steady_clock::now();
     StopRequested = false;
     if (!AddBox1->isChecked()) {
-        ResetToIdle();
-    } else if (!list_.cell(ResultsList::Path, 1).empty()) {
-        list_.setRowCount(list_.rowCount() + 1);
+        ResetToIdle(); // the command appends to the list; a fresh search starts from a reset one
     }
     FindBut->setEnabled(false);
     cancel1->setEnabled(true);
     setStatusColour(QColor(0, 124, 249));
     StatusText1->setText(tr("Идет поиск..."));
 
-    PrefetchingDirectorySearch search;
     ScanHostAdapter host(*this);
-    FolderScan scan(search, host, list_, dates_);
-    scan.SearchFiles(searchFolderBytes(), ComboBox1->currentText().toStdString());
+    const Result<SearchSummary> searched =
+        runSearch(searchFolderBytes(), ComboBox1->currentText().toStdString(), list_, dates_, host);
+    // This window has always shown a folder it could not read as one without files: the list
+    // is left empty and the search reads as finished, so the reason is not shown here.
+    static_cast<void>(searched);
     flushCounter();
 
     setStatusColour(palette().color(QPalette::WindowText));
     StatusText1->setText(tr("Поиск завершен"));
-    if (list_.rowCount() > 2) {
-        list_.setRowCount(list_.rowCount() - 1);
-    }
     syncView();
     FindBut->setEnabled(true);
     cancel1->setEnabled(false);

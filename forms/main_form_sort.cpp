@@ -7,7 +7,8 @@
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
-#include "platform/transfer_windows.h"
+#include "forms/transfer_windows.h"
+#include "platform/desktop/failure_text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,8 +36,8 @@ public:
     }
     bool skipIdentical() const override { return form_.SkipIdenticalChk->isChecked(); }
     TransferObserver* observer() override { return form_.transferWindows_.get(); }
-    void reportFailure(const std::string& source, const std::string& reason) override {
-        form_.transferWindows_->reportFailure(source, reason);
+    void reportFailure(const std::string& source, const Failure& failure) override {
+        form_.transferWindows_->reportFailure(source, failureText(failure));
     }
 
 private:
@@ -60,7 +61,7 @@ void TForm1::SortButClick() {
     if (!sorted) {
         // The sort is over: the list is no longer read, and may be searched or cleared again.
         setListEditable(true);
-        throw BrelkError(sorted.reason());
+        throw BrelkError(failureText(sorted.reason()));
     }
     if (!sorted.value().completed) {
         return; // "Отмена" has already reset the window

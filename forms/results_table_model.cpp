@@ -1,6 +1,6 @@
 #include "forms/results_table_model.h"
 
-#include "platform/translated_text.h"
+#include "platform/desktop/ui_text_translated.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The sort's rows without a window: what the host is told, and the summary it shows at the end.
 #include "commands/sort_run.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace brelk;
@@ -24,8 +24,8 @@ public:
     TransferMode mode() const override { return TransferMode::Copy; }
     bool skipIdentical() const override { return false; }
     TransferObserver* observer() override { return this; }
-    void reportFailure(const std::string& source, const std::string& reason) override {
-        failures.push_back(source + ": " + reason);
+    void reportFailure(const std::string& source, const brelk::Failure& failure) override {
+        failures.push_back(source + ": " + failure.describe());
     }
 
     void begin(const std::string& source, std::uint64_t) override { current = source; }
@@ -51,16 +51,15 @@ private slots:
 };
 
 void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
-    QTemporaryDir root;
-    const std::string from = root.path().toStdString() + "/from";
-    const std::string to = root.path().toStdString() + "/to/";
-    QVERIFY(QDir().mkpath(QString::fromStdString(from)));
+    const testing::TestTree root;
+    const std::string from = root.path("from");
+    const std::string to = root.path("to/");
+    QVERIFY(testing::makeFolders(from));
     ResultsList list;
     list.setRowCount(4);
     int row = 1;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        QFile file(QString::fromStdString(from + "/" + name));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+        QVERIFY(testing::writeFile(from + "/" + name, "data"));
         list.setCell(ResultsList::Path, row, from + "/" + name);
         list.setCell(ResultsList::Extension, row, "jpg");
         ++row;

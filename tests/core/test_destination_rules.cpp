@@ -88,7 +88,10 @@ void TestDestinationRules::dateFolderRejects() {
     QFETCH(QString, text);
     const Result<std::string> folder = DateFolder(text.toStdString(), true, true, russianDates());
     QVERIFY(!folder.ok());
-    QCOMPARE(QString::fromStdString(folder.reason()), "'" + text + "' is not a valid date");
+    QCOMPARE(folder.reason().kind, FailureKind::InvalidDate);
+    QCOMPARE(QString::fromStdString(folder.reason().path), text);
+    QCOMPARE(QString::fromStdString(invalidDateMessage(folder.reason().path)),
+             "'" + text + "' is not a valid date");
 }
 
 void TestDestinationRules::destinationByRule_data() {
@@ -140,7 +143,9 @@ void TestDestinationRules::destinationByRule() {
     const Result<std::string> folder = destinationFolder(
         "/base/", list, row, static_cast<SortRule>(rule), true, day, russianDates(), date);
     QCOMPARE(folder.ok(), ok);
-    QCOMPARE(QString::fromStdString(ok ? folder.value() : folder.reason()), expected);
+    QVERIFY(ok || folder.reason().kind == FailureKind::InvalidDate);
+    QCOMPARE(QString::fromStdString(ok ? folder.value() : invalidDateMessage(folder.reason().path)),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestDestinationRules)

@@ -3,7 +3,8 @@
 // Shared parts of the fault tests: a scratch tree that can hold mounts, immutable files and
 // locked folders and still be removed, a snapshot of every file's bytes under it, the checks
 // that must hold after any run however it ended, and a watchdog for what could hang.
-#include "platform/file_transfer.h"
+#include "platform/transfer/file_transfer.h"
+#include "tests/support/files.h"
 
 #include <QCryptographicHash>
 #include <QString>
@@ -36,6 +37,15 @@ inline constexpr const char* kTemporaryPrefix = ".brelk-";
 // The user and group a permission case runs as: root ignores permission bits.
 inline constexpr uid_t kNobody = 65534;
 
+using testing::createFile;
+using testing::exists;
+using testing::lastComponent;
+using testing::makeFolders;
+using testing::openLongFolder;
+using testing::parentOf;
+using testing::readFile;
+using testing::removeTree;
+
 inline bool runningAsRoot() {
     return ::geteuid() == 0;
 }
@@ -49,96 +59,6 @@ inline std::string content(std::size_t size, unsigned seed) {
         text[i] = static_cast<char>(state >> 24);
     }
     return text;
-}
-
-inline std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-inline std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// Opens a folder however long its path, one component at a time when the path is too long for
-// a single call. `flags` are added to O_DIRECTORY | O_CLOEXEC.
-inline int openLongFolder(const std::string& path, int flags = O_RDONLY) {
-    const int fd = ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENAMETOOLONG) {
-        return fd;
-    }
-    int current = ::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (std::size_t start = 0; current >= 0 && start < path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            const bool last =
-                end == path.size() || path.find_first_not_of('/', end) == std::string::npos;
-            const int next = ::openat(current, path.substr(start, end - start).c_str(),
-                                      (last ? flags : O_PATH) | O_DIRECTORY | O_CLOEXEC);
-            ::close(current);
-            current = next;
-        }
-        start = end + 1;
-    }
-    return current;
-}
-
-// Writes a new file through its folder, so that paths of any length work.
-inline bool writeFile(const std::string& path, const std::string& data, std::time_t mtime = 0,
-                      mode_t mode = 0644) {
-    const int folder = openLongFolder(parentOf(path), O_PATH);
-    if (folder < 0) {
-        return false;
-    }
-    const int fd = ::openat(folder, lastComponent(path).c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ::close(folder);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fchmod(fd, mode) == 0;
-    if (ok && mtime != 0) {
-        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        ok = ::futimens(fd, times) == 0;
-    }
-    return ::close(fd) == 0 && ok;
-}
-
-// Makes a folder and every missing level above it, however long the path.
-inline bool makeFolders(const std::string& path, mode_t mode = 0755) {
-    int current = ::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (std::size_t start = 0; current >= 0 && start < path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            const std::string name = path.substr(start, end - start);
-            if (::mkdirat(current, name.c_str(), mode) != 0 && errno != EEXIST) {
-                ::close(current);
-                return false;
-            }
-            const int next = ::openat(current, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            ::close(current);
-            current = next;
-        }
-        start = end + 1;
-    }
-    const bool ok = current >= 0;
-    if (ok) {
-        ::close(current);
-    }
-    return ok;
 }
 
 inline bool setImmutable(const std::string& path, bool on) {
@@ -249,37 +169,6 @@ inline Snapshot takeSnapshot(const std::string& root) {
     return out;
 }
 
-// Removes a tree whatever its depth, its locks and its mounts (root lifts the locks; the
-// mounts are detached first by the fixture).
-inline void removeTree(int parent, const std::string& name) {
-    // A folder a case locked is opened up first (its owner may, root or not).
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
-        ::fchmodat(parent, name.c_str(), 0700, 0);
-    }
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        ::unlinkat(parent, name.c_str(), 0);
-        return;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* found = ::readdir(dir)) {
-        if (std::strcmp(found->d_name, ".") != 0 && std::strcmp(found->d_name, "..") != 0) {
-            names.emplace_back(found->d_name);
-        }
-    }
-    for (const std::string& child : names) {
-        removeTree(::dirfd(dir), child);
-    }
-    ::closedir(dir);
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
 // A fresh folder under the temporary folder, readable by everybody so that a case run as
 // "nobody" can reach what it is given. Undoes its mounts and immutable flags on the way out.
 class FaultTree {
@@ -301,7 +190,7 @@ public:
             ::umount2(mount->c_str(), MNT_DETACH);
         }
         if (!root_.empty()) {
-            removeTree(AT_FDCWD, root_);
+            removeTree(root_);
         }
     }
 

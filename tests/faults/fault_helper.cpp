@@ -5,6 +5,7 @@
 //       listed rows and the recorded boxes to standard output;
 //   fault_helper transfer <copy|move> <folder> <source>
 //       transfers one file, to be killed in the middle of it.
+#include "platform/desktop/failure_text.h"
 #include "run_harness.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "transfer" && argc == 5) {
         const auto result = transferFile(argv[4], argv[3], modeOf(argv[2]));
-        const std::string text = result.ok() ? result.value() : result.reason();
+        const std::string text = result.ok() ? result.value() : failureText(result.reason());
         std::fwrite(text.data(), 1, text.size(), stdout);
         return result.ok() ? 0 : 1;
     }

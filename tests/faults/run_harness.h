@@ -43,13 +43,7 @@ struct RunSpec {
     bool progressAtOnce = false;
 };
 
-template <class T> T* control(TForm1& form, const char* name) {
-    T* found = form.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {
-        qFatal("no control named %s", name);
-    }
-    return found;
-}
+using testing::control;
 
 inline std::vector<std::string> listedPaths(TForm1& form) {
     std::vector<std::string> paths;

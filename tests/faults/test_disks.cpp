@@ -7,6 +7,7 @@
 // temporary left), then the name, the reason's language, the permissions, times, attributes
 // and room the file kept.
 #include "disk_checks.h"
+#include "platform/desktop/failure_text.h"
 #include "tests/support/mounts.h"
 
 #include <QTest>
@@ -160,7 +161,8 @@ RunRecord oneRow(const std::string& source, const Result<std::string>& result) {
     RunRecord record;
     record.listed = {source};
     if (!result) {
-        record.failures << failurePrefix(source) + QString::fromStdString(result.reason());
+        record.failures << failurePrefix(source) +
+                               QString::fromStdString(failureText(result.reason()));
     }
     return record;
 }
@@ -328,7 +330,9 @@ void TestDisks::onEachDisk() {
     const Snapshot after = snapshotOf({destination.get(), other.get()});
 
     if (!result) {
-        QFAIL(("failed: " + result.reason() + "\n   " + russianProblem(result.reason())).c_str());
+        QFAIL(("failed: " + failureText(result.reason()) + "\n   " +
+               russianProblem(failureText(result.reason())))
+                  .c_str());
     }
     Expectation expect;
     expect.mode = mode;
@@ -425,7 +429,7 @@ void TestDisks::tooBigForFat32() {
     QVERIFY2(::stat(source.c_str(), &now) == 0, "the source is gone");
     QVERIFY(now.st_ino == sourceInfo.st_ino && now.st_size == sourceInfo.st_size &&
             now.st_mtim.tv_sec == sourceInfo.st_mtim.tv_sec);
-    const std::string problem = russianProblem(result.reason());
+    const std::string problem = russianProblem(failureText(result.reason()));
     QVERIFY2(problem.empty(), problem.c_str());
 }
 
@@ -469,8 +473,9 @@ void TestDisks::movedOffACard() {
         if (result) {
             arrived.push_back(result.value());
         } else {
-            record.failures << failurePrefix(source) + QString::fromStdString(result.reason());
-            const std::string problem = russianProblem(result.reason());
+            record.failures << failurePrefix(source) +
+                                   QString::fromStdString(failureText(result.reason()));
+            const std::string problem = russianProblem(failureText(result.reason()));
             QVERIFY2(problem.empty(), problem.c_str());
         }
     }
@@ -519,7 +524,9 @@ void TestDisks::aclThatCannotCome() {
     const Result<std::string> result = transferFile(source, into->path(), mode);
     const Snapshot after = snapshotOf({from.get(), into.get()});
     if (!result) {
-        QFAIL(("failed: " + result.reason() + "\n   " + russianProblem(result.reason())).c_str());
+        QFAIL(("failed: " + failureText(result.reason()) + "\n   " +
+               russianProblem(failureText(result.reason())))
+                  .c_str());
     }
     Expectation expect;
     expect.mode = mode;

@@ -107,7 +107,7 @@ void TestFaultRuns::init() {
     dst_ = tree_->path("dst");
     tree_->folder("tail");
     tail_ = tree_->path("tail/tail.jpg");
-    QVERIFY(writeFile(tail_, content(321, 999), kOctober2006));
+    QVERIFY(createFile(tail_, content(321, 999), kOctober2006));
     seed_ = 0;
     before_.clear();
     last_ = {};
@@ -120,7 +120,7 @@ void TestFaultRuns::cleanup() {
 std::string TestFaultRuns::source(const std::string& relative, std::size_t size) {
     const std::string path = src_ + "/" + relative;
     makeFolders(parentOf(path));
-    if (!writeFile(path, content(size, ++seed_), kOctober2006)) {
+    if (!createFile(path, content(size, ++seed_), kOctober2006)) {
         qWarning("could not write %s", path.c_str());
     }
     return path;
@@ -188,7 +188,7 @@ void TestFaultRuns::destinationDiskFullOrReadOnly() {
         expect.failing = {{big, kNoSpace}};
     } else {
         if (fault == "inodes") {
-            for (int i = 0; writeFile(dst_ + "/2006/filler" + std::to_string(i), "f"); ++i) {
+            for (int i = 0; createFile(dst_ + "/2006/filler" + std::to_string(i), "f"); ++i) {
                 QVERIFY(i < 64);
             }
         } else {
@@ -376,7 +376,7 @@ void TestFaultRuns::collisionChains() {
     const std::string folder = dst_ + "/2006";
     QVERIFY(makeFolders(folder));
     for (const QByteArray& name : taken) {
-        QVERIFY(writeFile(folder + "/" + name.toStdString(), "taken " + name.toStdString()));
+        QVERIFY(createFile(folder + "/" + name.toStdString(), "taken " + name.toStdString()));
     }
     for (const QByteArray& name : sources) {
         source(name.toStdString());
@@ -404,10 +404,10 @@ void TestFaultRuns::linkAtTheDestinationName() {
     QFETCH(QString, link);
     const std::string victim = tree_->path("victim");
     if (link == "file") {
-        QVERIFY(writeFile(victim, "precious"));
+        QVERIFY(createFile(victim, "precious"));
     } else if (link == "folder") {
         QVERIFY(makeFolders(victim));
-        QVERIFY(writeFile(victim + "/a.jpg", "precious"));
+        QVERIFY(createFile(victim + "/a.jpg", "precious"));
     }
     QVERIFY(makeFolders(dst_ + "/2006"));
     QCOMPARE(::symlink(victim.c_str(), (dst_ + "/2006/a.jpg").c_str()), 0);

@@ -2,6 +2,7 @@
 // a transfer killed with SIGKILL half-way, and paths longer than the system's limit for one
 // call. The same checks as after a whole run: the source whole, nothing partial, nothing
 // replaced.
+#include "platform/desktop/failure_text.h"
 #include "run_harness.h"
 
 #include <QTest>
@@ -35,7 +36,8 @@ RunRecord oneRow(const std::string& source, const Result<std::string>& result) {
     RunRecord record;
     record.listed = {source};
     if (!result) {
-        record.failures << failurePrefix(source) + QString::fromStdString(result.reason());
+        record.failures << failurePrefix(source) +
+                               QString::fromStdString(failureText(result.reason()));
     }
     return record;
 }
@@ -124,14 +126,13 @@ void TestFaultTransfer::diskFillsInTheMiddle() {
     FaultTree tree;
     QVERIFY(tree.mountTmpfs("dst", "size=1m"));
     const std::string source = tree.folder("src") + "/big.bin";
-    QVERIFY(writeFile(source, content(2 * kMiB, 1)));
+    QVERIFY(createFile(source, content(2 * kMiB, 1)));
     const Snapshot before = takeSnapshot(tree.root());
 
     CountingObserver observer;
     const auto result = transferFile(source, tree.path("dst"), mode, &observer);
     QVERIFY(!result);
-    QVERIFY2(result.reason().find("Нет места на диске") != std::string::npos,
-             result.reason().c_str());
+    QVERIFY2(result.reason().kind == FailureKind::NoSpace, result.reason().describe().c_str());
     // It failed in the middle of the file, not before its first byte.
     QVERIFY(!observer.done.empty());
     QVERIFY(observer.done.front() > 0 && observer.done.back() < 2 * kMiB);
@@ -142,7 +143,7 @@ void TestFaultTransfer::diskFillsInTheMiddle() {
     expect.failing = {{source, "Нет места на диске"}};
     CHECK_RUN(before, takeSnapshot(tree.root()), oneRow(source, result), expect);
     // The space of the partial file was given back: a small file fits again.
-    QVERIFY(writeFile(tree.path("dst/after.bin"), content(100 * 1024, 2)));
+    QVERIFY(createFile(tree.path("dst/after.bin"), content(100 * 1024, 2)));
 }
 
 // 15: the process dies with SIGKILL half-way through a large file. The source is whole; at
@@ -178,14 +179,14 @@ void TestFaultTransfer::killedInTheMiddle() {
         std::string folder;
         ~Cleanup() {
             if (folder.rfind("/dev/shm/", 0) == 0) {
-                removeTree(AT_FDCWD, folder);
+                removeTree(folder);
             }
         }
     } cleanup{destination};
 
     const std::size_t size = 200 * kMiB;
     const std::string source = tree.folder("src") + "/big.bin";
-    QVERIFY(writeFile(source, content(size, 3)));
+    QVERIFY(createFile(source, content(size, 3)));
     const Snapshot sourceBefore = takeSnapshot(tree.path("src"));
     const Snapshot destinationBefore = takeSnapshot(destination);
 
@@ -269,15 +270,15 @@ void TestFaultTransfer::pathsPastTheSystemLimit() {
     QVERIFY(makeFolders(sourceFolder));
     QVERIFY(makeFolders(destination));
     const std::string source = sourceFolder + "/photo.jpg";
-    QVERIFY(writeFile(source, content(5000, 4)));
+    QVERIFY(createFile(source, content(5000, 4)));
     if (taken && !ownFolder) {
-        QVERIFY(writeFile(destination + "/photo.jpg", "taken"));
+        QVERIFY(createFile(destination + "/photo.jpg", "taken"));
     }
     QVERIFY(source.size() > 4096 || destination.size() > 4096);
     const Snapshot before = takeSnapshot(tree.root());
 
     const auto result = transferFile(source, destination, mode);
-    QVERIFY2(result.ok(), result.ok() ? "" : result.reason().c_str());
+    QVERIFY2(result.ok(), result.ok() ? "" : result.reason().describe().c_str());
     const std::string expected =
         destination +
         (taken && !(ownFolder && mode == TransferMode::Move) ? "/photo (2).jpg" : "/photo.jpg");
@@ -300,7 +301,7 @@ void TestFaultTransfer::ensureFolderPastTheSystemLimit_data() {
     QTest::newRow("already there") << "all"
                                    << "";
     QTest::newRow("a deep level is a file") << "file"
-                                            << "существует, но это не папка";
+                                            << "not a folder";
 }
 
 void TestFaultTransfer::ensureFolderPastTheSystemLimit() {
@@ -317,19 +318,21 @@ void TestFaultTransfer::ensureFolderPastTheSystemLimit() {
         QVERIFY(makeFolders(folder));
     } else if (setup == "file") {
         QVERIFY(makeFolders(upper));
-        QVERIFY(writeFile(upper + std::string(200, 'e'), "a file, not a folder"));
+        QVERIFY(createFile(upper + std::string(200, 'e'), "a file, not a folder"));
     }
     const Snapshot before = takeSnapshot(tree.root());
     const Status made = ensureFolder(folder);
     if (failure.isEmpty()) {
-        QVERIFY2(made.ok(), made.ok() ? "" : made.reason().c_str());
+        QVERIFY2(made.ok(), made.ok() ? "" : made.reason().describe().c_str());
         const int fd = openLongFolder(folder);
         QVERIFY(fd >= 0);
         ::close(fd);
     } else {
         QVERIFY(!made.ok());
-        QVERIFY2(made.reason().find(failure.toStdString()) != std::string::npos,
-                 made.reason().c_str());
+        // The row names the kind as described; a file found in the way has no errno.
+        QVERIFY2(made.reason().describe().rfind(failure.toStdString(), 0) == 0 &&
+                     made.reason().error == 0,
+                 made.reason().describe().c_str());
         // The file in the way is untouched.
         const Snapshot after = takeSnapshot(tree.root());
         const std::string file = upper + std::string(200, 'e');

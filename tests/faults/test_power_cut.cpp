@@ -191,7 +191,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
         std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
         const std::string data =
             content((200 + 10 * static_cast<std::size_t>(i)) * kKiB, static_cast<unsigned>(i + 1));
-        QVERIFY(writeFile(src + "/" + name, data, kOctober2006));
+        QVERIFY(createFile(src + "/" + name, data, kOctober2006));
         sources[name] = digestOf(data);
     }
     // The sources are on the disk before the sort: a cut may only lose what the sort did.

@@ -1,9 +1,9 @@
 // A destination shared with someone else (a group folder, a card anyone may write to): what
 // another user does there meanwhile must not send files elsewhere, nor cost a source.
 #include "fault_fixture.h"
-#include "platform/destination_folders.h"
-#include "platform/file_transfer.h"
-#include "platform/open_folder.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/destination_folders.h"
+#include "platform/transfer/file_transfer.h"
 
 #include <QTest>
 
@@ -20,25 +20,6 @@ int asOtherUser(const std::string& command) {
                              " --regid=" + std::to_string(kNobody) + " --clear-groups sh -c '" +
                              command + "'";
     return std::system(line.c_str());
-}
-
-std::string readAll(const std::string& path) {
-    std::string data;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return "<missing>";
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        data.append(buffer, n);
-    }
-    std::fclose(file);
-    return data;
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace
@@ -66,13 +47,13 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QCOMPARE(asOtherUser("ln -s " + theirs + " " + base + "/2026"), 0);
 
     const std::string source = tree.folder("src") + "/photo.jpg";
-    QVERIFY(writeFile(source, "photo"));
+    QVERIFY(createFile(source, "photo"));
     DestinationFolders folders;
     const Result<KeptFolder> opened = folders.open(base + "/", "2026/");
     QVERIFY(!opened.ok());
-    QVERIFY2(opened.reason().find("символическая ссылка") != std::string::npos &&
-                 opened.reason().find("2026") != std::string::npos,
-             opened.reason().c_str());
+    QVERIFY2(opened.reason().kind == FailureKind::LinkBelowBase &&
+                 opened.reason().path.ends_with("/2026"),
+             opened.reason().describe().c_str());
     // Also a link deeper down, below a level that is a real folder.
     QCOMPARE(::mkdir((base + "/2025").c_str(), 0755), 0);
     QCOMPARE(::chmod((base + "/2025").c_str(), 02775), 0);
@@ -80,8 +61,10 @@ void TestSharedDestination::plantedLinkBelowTheBaseFailsThatRow() {
     QCOMPARE(asOtherUser("ln -s " + theirs + " " + base + "/2025/Октябрь"), 0);
     const Result<KeptFolder> deeper = folders.open(base + "/", "2025/Октябрь/");
     QVERIFY(!deeper.ok());
-    QVERIFY2(deeper.reason().find("Октябрь") != std::string::npos, deeper.reason().c_str());
-    QCOMPARE(readAll(source), std::string("photo"));
+    QVERIFY2(deeper.reason().kind == FailureKind::LinkBelowBase &&
+                 deeper.reason().path.ends_with("/2025/Октябрь"),
+             deeper.reason().describe().c_str());
+    QCOMPARE(readFile(source), std::string("photo"));
     QVERIFY(takeSnapshot(theirs).empty()); // nothing went into their folder
 }
 
@@ -91,7 +74,7 @@ void TestSharedDestination::baseMayBeALink() {
     QCOMPARE(::symlink(real.c_str(), tree.path("chosen").c_str()), 0);
     DestinationFolders folders;
     const Result<KeptFolder> opened = folders.open(tree.path("chosen") + "/", "2026/");
-    QVERIFY2(opened.ok(), opened.ok() ? "" : opened.reason().c_str());
+    QVERIFY2(opened.ok(), opened.ok() ? "" : opened.reason().describe().c_str());
     struct stat info {};
     QCOMPARE(::stat((real + "/2026").c_str(), &info), 0);
     QVERIFY(S_ISDIR(info.st_mode));
@@ -119,10 +102,10 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
         std::string card;
         std::string device;
         ~Unmount() { std::system(("umount " + card + "; losetup -d " + device).c_str()); }
-    } unmount{card, readAll(tree.path("dev")).substr(0, readAll(tree.path("dev")).size() - 1)};
+    } unmount{card, readFile(tree.path("dev")).substr(0, readFile(tree.path("dev")).size() - 1)};
 
     const std::string source = tree.folder("src") + "/video.mp4";
-    QVERIFY(writeFile(source, content(1 << 20, 7)));
+    QVERIFY(createFile(source, content(1 << 20, 7)));
     QCOMPARE(asOtherUser("printf \"14 bytes only!\" > " + card + "/theirs"), 0);
 
     const FileDescriptor folder(openFolder(card));
@@ -135,17 +118,17 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
             QCOMPARE(asOtherUser("mv -f " + card + "/theirs " + card + "/" + path), 0);
         }
     });
-    QVERIFY(group.stage(source, folder.get(), card, TransferMode::Move).ok());
+    QVERIFY(group.stage({source, card, TransferMode::Move}, folder.get()).ok());
     QVERIFY(!temporary.empty());
     group.commit();
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QVERIFY(!finished[0].result.ok());
-    QVERIFY2(finished[0].result.reason().find("подменён") != std::string::npos,
-             finished[0].result.reason().c_str());
+    QVERIFY2(finished[0].result.reason().kind == FailureKind::TemporarySwapped,
+             finished[0].result.reason().describe().c_str());
     QVERIFY(!exists(card + "/video.mp4"));
-    QCOMPARE(readAll(source), content(1 << 20, 7));                           // the source stays
-    QCOMPARE(readAll(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
+    QCOMPARE(readFile(source), content(1 << 20, 7));                           // the source stays
+    QCOMPARE(readFile(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
 }
 
 void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {
@@ -160,10 +143,10 @@ void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {
         std::string target;
         ~Unmount() { ::umount2(target.c_str(), MNT_DETACH); }
     } unmount{other};
-    QVERIFY(writeFile(folder + "/README", "readme"));
+    QVERIFY(createFile(folder + "/README", "readme"));
     const Result<std::string> moved = transferFile(folder + "/README", other, TransferMode::Move);
-    QVERIFY2(moved.ok(), moved.ok() ? "" : moved.reason().c_str());
-    QCOMPARE(readAll(folder + "/README"), std::string("readme"));
+    QVERIFY2(moved.ok(), moved.ok() ? "" : moved.reason().describe().c_str());
+    QCOMPARE(readFile(folder + "/README"), std::string("readme"));
     QVERIFY(!exists(folder + "/README (2)"));
 }
 

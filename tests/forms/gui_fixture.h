@@ -4,21 +4,18 @@
 // boxes and failure boxes replaced by recorders so that nothing blocks.
 #include "forms/error_guard.h"
 #include "forms/main_form.h"
-#include "platform/event_servicer.h"
-#include "platform/transfer_windows.h"
+#include "forms/transfer_windows.h"
+#include "platform/desktop/event_servicer.h"
+#include "tests/support/files.h"
+#include "tests/support/widgets.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 #include <QStringList>
 #include <QTest>
 
-#include <fcntl.h>
 #include <memory>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brelk::testing {
 
@@ -47,38 +44,6 @@ inline std::unique_ptr<TForm1> makeMainWindow(Recorded& recorded) {
 inline void clickAndRun(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(button, QEvent::MetaCall);
-}
-
-inline std::string bytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-inline bool writeFile(const std::string& path, const std::string& content, std::time_t mtime = 0) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ::close(fd);
-    if (mtime != 0) {
-        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
-    return written;
-}
-
-inline std::string readFile(const std::string& path) {
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<missing>";
-    }
-    return file.readAll().toStdString();
-}
-
-inline bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace brelk::testing

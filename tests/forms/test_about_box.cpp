@@ -2,7 +2,7 @@
 // menu shows it.
 #include "forms/about_box.h"
 #include "forms/main_form.h"
-#include "platform/mail_link.h"
+#include "platform/desktop/mail_link.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -289,7 +289,7 @@ void TestAccessibility::actionOnAFolderRowSelectsThatRow() {
 void TestAccessibility::pressReturnsAtOnceAndASecondPressBeforeTheStartIsVoid() {
     QVERIFY(QDir(dir_->path()).mkdir("tree"));
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(writeFile(bytes(dir_->path()) + "/tree/f" + std::to_string(i) + ".txt", "x"));
+        QVERIFY(createFile(bytes(dir_->path()) + "/tree/f" + std::to_string(i) + ".txt", "x"));
     }
     form_->Edit2->setText(dir_->path() + "/tree");
 

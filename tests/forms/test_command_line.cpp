@@ -240,7 +240,7 @@ void TestCommandLine::folderArgumentFillsTheSearchEdit() {
     const std::string root = bytes(dir.path());
     const std::string folder = root + "/" + name.toStdString();
     QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
-    QVERIFY(writeFile(folder + "/a.jpg", "data"));
+    QVERIFY(createFile(folder + "/a.jpg", "data"));
 
     const CommandLine line = parseCommandLine({"brelk", name.toStdString()}, root);
     QCOMPARE(line.action, CommandLine::Action::Run);

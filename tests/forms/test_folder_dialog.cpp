@@ -2,7 +2,8 @@
 #include "core/shorten_path.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
-#include "platform/folder_bytes.h"
+#include "platform/desktop/shown_path.h"
+#include "tests/support/files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <ftw.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,15 +56,6 @@ QStringList childNames(TForm2& dialog, const QString& path) {
     return names;
 }
 
-// Removes a tree by its bytes: QTemporaryDir, going by text, cannot remove names that are no
-// UTF-8.
-void removeTree(const QByteArray& path) {
-    ::nftw(
-        path.constData(),
-        [](const char* entry, const struct stat*, int, FTW*) { return ::remove(entry); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
-
 // A folder of its own below the temporary one for each case, removed by its bytes at the end.
 struct BytesFolder {
     explicit BytesFolder(const QString& parent)
@@ -72,7 +63,8 @@ struct BytesFolder {
           bytes(QFile::encodeName(text)) {
         ::mkdir(bytes.constData(), 0755);
     }
-    ~BytesFolder() { removeTree(bytes); }
+    // QTemporaryDir, going by text, cannot remove names that are no UTF-8.
+    ~BytesFolder() { brelk::testing::removeTree(bytes.toStdString()); }
     QString text;
     QByteArray bytes;
 };
@@ -317,7 +309,7 @@ void FolderDialogTest::folderNamedInNoUtf8IsUsedByItsBytes() {
     const QString shown = base.text + QStringLiteral("/caf\uFFFD");
     // The shown text's UTF-8 is another name, which does not exist.
     QVERIFY(::access(shown.toStdString().c_str(), F_OK) != 0);
-    const brelk::Result<std::string> looked = brelk::folderBytesOf(shown);
+    const brelk::Result<std::string> looked = brelk::diskPathOfShown(shown);
     QVERIFY(looked.ok());
     QCOMPARE(looked.value(), cafe);
 
@@ -385,12 +377,13 @@ void FolderDialogTest::bytesOfShownPaths() {
             QVERIFY(::mkdir(made.constData(), 0755) == 0 || errno == EEXIST);
         }
     }
-    const brelk::Result<std::string> bytes = brelk::folderBytesOf(below.text + shown);
+    const brelk::Result<std::string> bytes = brelk::diskPathOfShown(below.text + shown);
     if (expected.isEmpty()) {
         QVERIFY(!bytes);
-        QVERIFY(!bytes.reason().empty());
+        QVERIFY(bytes.reason().kind == brelk::FailureKind::NotFound ||
+                bytes.reason().kind == brelk::FailureKind::SeveralFolders);
     } else {
-        QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().c_str());
+        QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().describe().c_str());
         QCOMPARE(QByteArray::fromStdString(bytes.value()), base + expected);
     }
 }

@@ -3,7 +3,7 @@
 
 #include "forms/radio_group.h"
 #include "forms/results_grid.h"
-#include "platform/locale_settings.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

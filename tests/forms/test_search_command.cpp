@@ -67,7 +67,7 @@ void TestSearchCommand::initTestCase() {
     QCOMPARE(::mkdir((tree + "/sub1").c_str(), 0755), 0);
     QCOMPARE(::mkdir((tree + "/sub2").c_str(), 0755), 0);
     for (const char* name : {"/a.jpg", "/b.txt", "/sub1/c.jpg", "/sub2/d.jpg", "/sub2/e.jpg"}) {
-        QVERIFY(writeFile(tree + name, "data", 1154385000)); // 2006-07-31 22:30 UTC
+        QVERIFY(createFile(tree + name, "data", 1154385000)); // 2006-07-31 22:30 UTC
     }
 }
 
@@ -235,10 +235,10 @@ void TestSearchCommand::timesBeyondTheYearsOfADateTextReadBack() {
         top.c_str(), [](const char* path) { ::umount2(path, MNT_DETACH); });
     const std::time_t year0 = -62152833600;     // 0000-06-15 12:00 UTC
     const std::time_t year10000 = 253416686400; // 10000-06-15 12:00 UTC
-    QVERIFY(writeFile(top + "/a.jpg", "a", 1154385000));
-    QVERIFY(writeFile(top + "/b.jpg", "b", year0));
-    QVERIFY(writeFile(top + "/c.jpg", "c", year10000));
-    QVERIFY(writeFile(top + "/d.jpg", "d", 1154385000));
+    QVERIFY(createFile(top + "/a.jpg", "a", 1154385000));
+    QVERIFY(createFile(top + "/b.jpg", "b", year0));
+    QVERIFY(createFile(top + "/c.jpg", "c", year10000));
+    QVERIFY(createFile(top + "/d.jpg", "d", 1154385000));
     search(QString::fromStdString(top), "*.jpg");
     std::map<std::string, std::string> modified;
     for (int row = 1; row < form_->results().rowCount(); ++row) {
@@ -274,7 +274,7 @@ void TestSearchCommand::nonUtf8NameShownWithReplacementKeptAsBytes() {
     const std::string folder = root_ + "/cp1251";
     QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
     const std::string name = "\xf4\xee\xf2\xee.jpg"; // "фото.jpg" in CP1251
-    QVERIFY(writeFile(folder + "/" + name, "x"));
+    QVERIFY(createFile(folder + "/" + name, "x"));
     search(QString::fromStdString(folder), "*.JPG");
     QCOMPARE(form_->results().rowCount(), 2);
     QCOMPARE(form_->results().cell(1, 1), folder + "/" + name);

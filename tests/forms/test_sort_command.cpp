@@ -68,7 +68,7 @@ private:
     void searchAll();
     void sortInto(const std::string& base);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestTree> dir_;
     std::string src_;
     std::string dst_;
     Recorded recorded_;
@@ -76,10 +76,10 @@ private:
 };
 
 void TestSortCommand::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    src_ = bytes(dir_->path()) + "/src";
-    dst_ = bytes(dir_->path()) + "/dst";
+    src_ = dir_->path("src");
+    dst_ = dir_->path("dst");
     QCOMPARE(::mkdir(src_.c_str(), 0755), 0);
     recorded_ = {};
     form_ = makeMainWindow(recorded_);
@@ -95,7 +95,7 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
     const std::string path = src_ + "/" + relative;
     const std::size_t slash = path.rfind('/');
     ::mkdir(path.substr(0, slash).c_str(), 0755);
-    QVERIFY(writeFile(path, content, mtime));
+    QVERIFY(createFile(path, content, mtime));
 }
 
 void TestSortCommand::searchAll() {
@@ -158,8 +158,8 @@ void TestSortCommand::sameNameFilesBothArrive() {
 void TestSortCommand::baseIsNormalisedIntoTheEdit() {
     makeSource("a.jpg", "A", kOctober2006);
     searchAll();
-    sortInto(bytes(dir_->path()) + "//dst///");
-    QCOMPARE(form_->Edit1->text(), dir_->path() + "/dst/");
+    sortInto(dir_->root() + "//dst///");
+    QCOMPARE(form_->Edit1->text(), dir_->rootText() + "/dst/");
     QCOMPARE(readFile(dst_ + "/2006/a.jpg"), std::string("A"));
 }
 
@@ -416,7 +416,7 @@ void TestSortCommand::folderThatCannotBeMadeIsReported() {
     makeSource("old.jpg", "OLD", kOctober2006);
     makeSource("new.jpg", "NEW", kMarch2007);
     QCOMPARE(::mkdir(dst_.c_str(), 0755), 0);
-    QVERIFY(writeFile(dst_ + "/2006", "a file where a folder should be"));
+    QVERIFY(createFile(dst_ + "/2006", "a file where a folder should be"));
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures.size(), 1);

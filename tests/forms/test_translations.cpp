@@ -5,11 +5,11 @@
 #include "commands/sort_run.h"
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
-#include "forms/translations.h"
+#include "forms/ui_language_translators.h"
 #include "gui_fixture.h"
-#include "platform/destination_folders.h"
-#include "platform/transfer_reason.h"
-#include "platform/ui_languages.h"
+#include "platform/desktop/failure_text.h"
+#include "platform/desktop/ui_language_environment.h"
+#include "platform/transfer/destination_folders.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -548,29 +548,28 @@ void TestTranslations::captionsFitTheirControls() {
 }
 
 void TestTranslations::failureReasonsKeepTheNamesBytes() {
-    QCOMPARE(textOf(reasonForError(ENOENT)), expected("Файл не найден", "File not found"));
-    QCOMPARE(textOf(reasonForError(12345)),
-             expected("Системная ошибка № 12345", "System error 12345"));
-    QCOMPARE(textOf(uiText(kReasonCancelled)),
+    QCOMPARE(textOf(errorText(ENOENT)), expected("Файл не найден", "File not found"));
+    QCOMPARE(textOf(errorText(12345)), expected("Системная ошибка № 12345", "System error 12345"));
+    QCOMPARE(textOf(failureText(failureOf(FailureKind::Cancelled))),
              expected("Отменено пользователем", "Cancelled by the user"));
 
     // A file where a folder should be, its name no UTF-8 and holding a placeholder.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string path = bytes(dir.path()) + "/caf\xe9 %2 %1";
-    QVERIFY(writeFile(path, "x"));
+    QVERIFY(createFile(path, "x"));
     const Status made = ensureFolder(path);
     QVERIFY(!made);
     const std::string want = english_ ? "“" + path + "” exists but is not a folder"
                                       : "«" + path + "» существует, но это не папка";
-    QCOMPARE(QByteArray::fromStdString(made.reason()), QByteArray::fromStdString(want));
+    QCOMPARE(QByteArray::fromStdString(failureText(made.reason())),
+             QByteArray::fromStdString(want));
     // QTemporaryDir can't remove a name that is no UTF-8.
     QCOMPARE(::unlink(path.c_str()), 0);
 
     // Two names, each whole.
     const std::string twice =
-        uiText(BRELK_TR("brelk::Folders", "Не удалось создать папку «%1»: %2"),
-               {"/a/%2\xff", reasonForError(ENOSPC)});
+        failureText(failureFromError(ENOSPC, "/a/%2\xff", FailureStep::MakingFolder));
     QCOMPARE(QByteArray::fromStdString(twice),
              QByteArray::fromStdString(
                  english_ ? "Could not create the folder “/a/%2\xff”: No space left on the disk"

@@ -77,9 +77,9 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     const QString sorted = dir_.path() + "/Отсортировано";
     QVERIFY(QDir().mkpath(photos + "/Лето"));
     QVERIFY(QDir().mkpath(sorted));
-    QVERIFY(writeFile(bytes(photos + "/море.jpg"), "sea", kOctober2006));
-    QVERIFY(writeFile(bytes(photos + "/Лето/дача.JPG"), "dacha", kOctober2006));
-    QVERIFY(writeFile(bytes(photos + "/список.txt"), "list", kOctober2006));
+    QVERIFY(createFile(bytes(photos + "/море.jpg"), "sea", kOctober2006));
+    QVERIFY(createFile(bytes(photos + "/Лето/дача.JPG"), "dacha", kOctober2006));
+    QVERIFY(createFile(bytes(photos + "/список.txt"), "list", kOctober2006));
 
     // 1. The program starts idle.
     QVERIFY(form_->FindBut->isEnabled());
@@ -132,7 +132,7 @@ void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
     QCOMPARE(::mkdir(tree.c_str(), 0755), 0);
     for (const char* folder : {"/a", "/b", "/c"}) {
         QCOMPARE(::mkdir((tree + folder).c_str(), 0755), 0);
-        QVERIFY(writeFile(tree + folder + "/f.txt", "x"));
+        QVERIFY(createFile(tree + folder + "/f.txt", "x"));
     }
     bool shownDuringSearch = false;
     bool closedDuringSearch = false;

@@ -1,0 +1,27 @@
+# Fails when platform/'s rooms reach where they must not: posix/, search/, dates/ and transfer/
+# include no Qt header and no desktop glue (only desktop/ speaks Qt), and the two commands'
+# engines, search/ and transfer/, never include each other.
+set(qt_free posix search dates transfer)
+set(forbidden_posix "#include <Q" "#include \"platform/desktop/" "#include \"forms/"
+                    "#include \"commands/")
+set(forbidden_dates ${forbidden_posix})
+set(forbidden_search ${forbidden_posix} "#include \"platform/transfer/")
+set(forbidden_transfer ${forbidden_posix} "#include \"platform/search/")
+set(failed FALSE)
+foreach(room IN LISTS qt_free)
+    file(GLOB sources "${PLATFORM_DIR}/${room}/*.h" "${PLATFORM_DIR}/${room}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(READ "${source}" text)
+        foreach(pattern IN LISTS forbidden_${room})
+            string(FIND "${text}" "${pattern}" at)
+            if(NOT at EQUAL -1)
+                message(SEND_ERROR "${source} includes what platform/${room} must not: ${pattern}")
+                set(failed TRUE)
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(failed)
+    message(FATAL_ERROR "platform/ layers broken")
+endif()
+message(STATUS "platform: posix, search, dates and transfer free of Qt; search and transfer apart")

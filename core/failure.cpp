@@ -1,0 +1,109 @@
+#include "core/failure.h"
+
+#include <cerrno>
+
+namespace brelk {
+
+namespace {
+
+const char* kindName(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Cancelled:
+        return "cancelled";
+    case FailureKind::SourceChanged:
+        return "source changed";
+    case FailureKind::SourceReplaced:
+        return "source replaced";
+    case FailureKind::TemporarySwapped:
+        return "temporary swapped";
+    case FailureKind::CopyReplaced:
+        return "copy replaced";
+    case FailureKind::NotDurable:
+        return "not durable";
+    case FailureKind::NoSpace:
+        return "no space";
+    case FailureKind::TooLargeForDisk:
+        return "too large for the disk";
+    case FailureKind::NotFound:
+        return "not found";
+    case FailureKind::LinkBelowBase:
+        return "link below the base";
+    case FailureKind::NoPermission:
+        return "no permission";
+    case FailureKind::NameRefused:
+        return "name refused";
+    case FailureKind::NotRegularFile:
+        return "not a regular file";
+    case FailureKind::NotAFolder:
+        return "not a folder";
+    case FailureKind::NoFreeName:
+        return "no free name";
+    case FailureKind::AlreadyMoved:
+        return "already moved";
+    case FailureKind::InvalidFolderName:
+        return "invalid folder name";
+    case FailureKind::InvalidDate:
+        return "invalid date";
+    case FailureKind::NoFileGiven:
+        return "no file given";
+    case FailureKind::NoFolderGiven:
+        return "no folder given";
+    case FailureKind::SeveralFolders:
+        return "several folders";
+    case FailureKind::NotTransferred:
+        return "not transferred";
+    case FailureKind::Other:
+        return "other";
+    }
+    return "?";
+}
+
+FailureKind kindOfError(int error) {
+    switch (error) {
+    case ECANCELED:
+        return FailureKind::Cancelled;
+    case ENOENT:
+        return FailureKind::NotFound;
+    case ENOSPC:
+    case EDQUOT:
+        return FailureKind::NoSpace;
+    case EFBIG:
+        return FailureKind::TooLargeForDisk;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FailureKind::NoPermission;
+    case EINVAL:
+    case EILSEQ:
+    case ENAMETOOLONG:
+        return FailureKind::NameRefused;
+    case ENOTDIR:
+        return FailureKind::NotAFolder;
+    case EISDIR:
+        return FailureKind::NotRegularFile;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+} // namespace
+
+std::string Failure::describe() const {
+    std::string text = kindName(kind);
+    if (error != 0) {
+        text += " (errno " + std::to_string(error) + ")";
+    }
+    if (step != FailureStep::None) {
+        text += " at step " + std::to_string(static_cast<int>(step));
+    }
+    if (!path.empty()) {
+        text += ": " + path;
+    }
+    return text;
+}
+
+Failure failureFromError(int error, std::string path, FailureStep step) {
+    return Failure{kindOfError(error), error, std::move(path), step};
+}
+
+} // namespace brelk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+namespace brelk {
+
+// What went wrong, for the code that decides what to do next (a cancel ends a sort quietly; a
+// file that failed is reported and the sort goes on). platform/desktop/failure_text.cpp is the
+// one place that words a failure for the user.
+enum class FailureKind {
+    Cancelled,         // the user cancelled it in the progress window
+    SourceChanged,     // the source was written to while, or after, it was copied
+    SourceReplaced,    // another file now stands under the source's name
+    TemporarySwapped,  // the hidden temporary was replaced or removed by someone else
+    CopyReplaced,      // the copy's final name no longer holds the file written
+    NotDurable,        // a sync failed: the copy or link may not survive a power cut
+    NoSpace,           // no room or quota left (ENOSPC, EDQUOT)
+    TooLargeForDisk,   // the destination can't hold a file that large (FAT32, EFBIG)
+    NotFound,          // ENOENT
+    LinkBelowBase,     // a link stands where a folder below the destination should be
+    NoPermission,      // EACCES, EPERM, EROFS
+    NameRefused,       // the disk refuses the name (EINVAL, EILSEQ, ENAMETOOLONG)
+    NotRegularFile,    // a folder, device, FIFO or socket
+    NotAFolder,        // a file stands where a folder should be
+    NoFreeName,        // "name (n)" ran out of numbers or bytes
+    AlreadyMoved,      // listed twice: the first row moved the file (path: where to)
+    InvalidFolderName, // "." or ".." as a level of the destination
+    InvalidDate,       // a date text that doesn't parse (path: the text)
+    NoFileGiven,
+    NoFolderGiven,
+    SeveralFolders, // more than one folder shows as the given text
+    NotTransferred, // the transfer gave no outcome for the file
+    Other           // any other errno
+};
+
+// What was being done, where the wording depends on it.
+enum class FailureStep {
+    None,
+    OpeningDestination, // the folder a single file goes to
+    MakingFolder,       // making or entering a level of a destination (path: up to it)
+    SafeName,           // giving the name made safe for the disk (path: that name)
+    SyncingLink,        // a link moved between disks (path: the new link)
+    RemovingSource,     // a moved source, after its copy got its name (path: the copy)
+    ShownFolder,        // finding a folder from its shown text (path: the text)
+    CurrentFolder       // reading the current folder
+};
+
+struct Failure {
+    FailureKind kind = FailureKind::Other;
+    int error = 0; // the errno behind it, 0 when none
+    std::string path;
+    FailureStep step = FailureStep::None;
+
+    // An unworded description for logs and test messages: kind, errno, step and path.
+    std::string describe() const;
+};
+
+// The failure of a system call, its kind told from its errno value.
+Failure failureFromError(int error, std::string path = {}, FailureStep step = FailureStep::None);
+
+inline Failure failureOf(FailureKind kind, std::string path = {},
+                         FailureStep step = FailureStep::None) {
+    return Failure{kind, 0, std::move(path), step};
+}
+
+// The same failure met during `step` at `path` (a source's removal after its copy).
+inline Failure during(Failure failure, FailureStep step, std::string path) {
+    failure.step = step;
+    failure.path = std::move(path);
+    return failure;
+}
+
+} // namespace brelk

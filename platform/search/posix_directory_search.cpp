@@ -1,0 +1,201 @@
+#include "platform/search/posix_directory_search.h"
+
+#include "platform/posix/current_folder.h"
+#include "platform/posix/open_folder.h"
+#include "platform/search/directory_entries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brelk {
+
+// Reads the folder through the walk's own descriptor of it, with getdents64: no second
+// descriptor and none of the checks fdopendir makes. Should the walk go on while the listing is
+// still read, the listing takes a descriptor of its own first.
+class PosixListing : public DirectoryListing {
+public:
+    PosixListing(int fd, LocalDates& dates, PosixListing*& live)
+        : fd_(fd), dates_(dates), live_(&live) {
+        live = this;
+    }
+    ~PosixListing() override {
+        if (ownsFd_) {
+            ::close(fd_);
+        }
+        if (live_ != nullptr && *live_ == this) {
+            *live_ = nullptr;
+        }
+    }
+    PosixListing(const PosixListing&) = delete;
+    PosixListing& operator=(const PosixListing&) = delete;
+
+    void takeOwnDescriptor() {
+        fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        ownsFd_ = fd_ >= 0;
+        live_ = nullptr;
+    }
+
+    bool next(DirEntry& entry) override {
+        while (at_ == end_) {
+            const ssize_t read = done_ || fd_ < 0 ? 0 : ::getdents64(fd_, buffer_, sizeof buffer_);
+            if (read <= 0) {
+                done_ = true;
+                return false;
+            }
+            at_ = 0;
+            end_ = static_cast<std::size_t>(read);
+        }
+        const auto* found = reinterpret_cast<const dirent64*>(buffer_ + at_);
+        at_ += found->d_reclen;
+        entry.name.assign(found->d_name);
+        entry.kind = entryKindOf(fd_, *found);
+        return true;
+    }
+
+    FileFacts inspect(const DirEntry& entry) override {
+        return lookUpFile(fd_, entry.name.c_str(), dates_);
+    }
+
+private:
+    int fd_;
+    bool ownsFd_ = false;
+    bool done_ = false;
+    LocalDates& dates_;
+    PosixListing** live_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    alignas(dirent64) char buffer_[32768];
+};
+
+PosixDirectorySearch::~PosixDirectorySearch() {
+    endWalk();
+}
+
+void PosixDirectorySearch::releaseListing() {
+    if (liveListing_ != nullptr) {
+        liveListing_->takeOwnDescriptor();
+        liveListing_ = nullptr;
+    }
+}
+
+std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& folderPath) {
+    endWalk();
+    const int fd = openFolder(folderPath);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return listingOf(fd, folderPath.size());
+}
+
+std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std::string& folderPath,
+                                                                      std::size_t parentLength) {
+    releaseListing();
+    // The parent is the level opened under that path; the ones below it are done with.
+    std::size_t parent = levels_.size();
+    while (parent > 0 && levels_[parent - 1].pathLength > parentLength) {
+        --parent;
+    }
+    const std::size_t nameEnd = folderPath.find_last_not_of('/') + 1;
+    if (parent == 0 || levels_[parent - 1].pathLength != parentLength || nameEnd <= parentLength) {
+        return open(folderPath);
+    }
+    --parent;
+    const bool parentOpen = levels_[parent].fd >= 0 || reopenParent(parent, folderPath);
+    closeLevelsBelow(parent);
+    if (!parentOpen) {
+        return nullptr;
+    }
+    const std::string name = folderPath.substr(parentLength, nameEnd - parentLength);
+    // The listing said this is a folder: a link put in its place is not followed.
+    const int fd =
+        ::openat(levels_[parent].fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return listingOf(fd, folderPath.size());
+}
+
+void PosixDirectorySearch::endWalk() {
+    releaseListing();
+    for (const Level& level : levels_) {
+        if (level.fd >= 0) {
+            ::close(level.fd);
+        }
+    }
+    levels_.clear();
+    firstOpen_ = 0;
+}
+
+// Takes `fd`, a folder opened for reading, as the walk's new deepest level.
+std::unique_ptr<DirectoryListing> PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
+    if (levels_.size() - firstOpen_ == kMaxOpenLevels) {
+        // Closed until the walk comes back up to it; what it is is remembered to check the
+        // folder then found.
+        Level& oldest = levels_[firstOpen_];
+        struct stat info {};
+        const bool known = ::fstat(oldest.fd, &info) == 0;
+        oldest.device = known ? info.st_dev : 0;
+        oldest.inode = known ? info.st_ino : 0;
+        ::close(oldest.fd);
+        oldest.fd = -1;
+        ++firstOpen_;
+    }
+    levels_.push_back(Level{fd, pathLength, 0, 0});
+    return std::make_unique<PosixListing>(fd, dates_, liveListing_);
+}
+
+// Opens the closed level `parent` again: up from its nearest open descendant one ".." at a time
+// (each step one name, so the time stays linear over the walk), or, where that is no longer the
+// same folder (it was moved meanwhile), by its path.
+bool PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& folderPath) {
+    int fd = -1;
+    if (firstOpen_ < levels_.size()) {
+        fd = levels_[firstOpen_].fd;
+        for (std::size_t level = firstOpen_; level > parent && fd >= 0; --level) {
+            const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (level != firstOpen_) {
+                ::close(fd);
+            }
+            fd = up;
+        }
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_dev != levels_[parent].device ||
+                        info.st_ino != levels_[parent].inode)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        fd = openFolder(folderPath.substr(0, levels_[parent].pathLength), O_PATH);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    levels_[parent].fd = fd;
+    firstOpen_ = parent;
+    return true;
+}
+
+// Forgets the levels deeper than `level`.
+void PosixDirectorySearch::closeLevelsBelow(std::size_t level) {
+    for (std::size_t deeper = level + 1; deeper < levels_.size(); ++deeper) {
+        if (levels_[deeper].fd >= 0) {
+            ::close(levels_[deeper].fd);
+        }
+    }
+    levels_.resize(level + 1);
+    firstOpen_ = std::min(firstOpen_, levels_.size());
+}
+
+std::string PosixDirectorySearch::currentDirectory() {
+    const Result<std::string> folder = currentFolder();
+    return folder ? folder.value() : ".";
+}
+
+} // namespace brelk

@@ -1,0 +1,177 @@
+#include "platform/transfer/destination_folders.h"
+
+#include "platform/posix/open_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brelk {
+
+namespace {
+
+// The levels the sort writes into are opened for reading, which syncfs needs; the levels above
+// the base only to be passed through (O_PATH needs no read permission).
+constexpr int kLevelFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+Failure notAFolder(const std::string& path) {
+    return failureOf(FailureKind::NotAFolder, path, FailureStep::MakingFolder);
+}
+
+Failure cannotMake(const std::string& level, int error) {
+    return failureFromError(error, level, FailureStep::MakingFolder);
+}
+
+std::vector<std::string> levelsOf(const std::string& path) {
+    std::vector<std::string> levels;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        // Repeated and trailing slashes add no level.
+        if (end > start) {
+            levels.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return levels;
+}
+
+// Makes (if missing) and opens the level `name` inside `above` with `flags`; `follow` allows it
+// to be a link. `shown` is the path up to it, for messages.
+Result<int> enterLevel(int above, const std::string& name, int flags, bool follow,
+                       const std::string& shown) {
+    using R = Result<int>;
+    if (::mkdirat(above, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        return R::failure(cannotMake(shown, errno));
+    }
+    const int fd = ::openat(above, name.c_str(), flags | (follow ? 0 : O_NOFOLLOW));
+    if (fd >= 0) {
+        return R::success(fd);
+    }
+    const int error = errno;
+    struct stat info {};
+    if (::fstatat(above, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode) && !follow) {
+            // Files must not go into someone else's folder through it.
+            return R::failure(
+                failureOf(FailureKind::LinkBelowBase, shown, FailureStep::MakingFolder));
+        }
+        // A file, or a link to nothing or to a file, stands where the folder should be.
+        if (error == ENOENT || error == ENOTDIR || !S_ISDIR(info.st_mode)) {
+            return R::failure(notAFolder(shown));
+        }
+    }
+    return R::failure(error == ENOTDIR ? notAFolder(shown) : cannotMake(shown, error));
+}
+
+} // namespace
+
+Status ensureFolder(const std::string& path) {
+    if (path.empty()) {
+        return Status::failure(failureOf(FailureKind::NoFolderGiven));
+    }
+    // Usually the folder is there already: one stat answers.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? succeeded() : Status::failure(notAFolder(path));
+    }
+    // ENOTDIR: some level is a file; the walk below names it. ENAMETOOLONG: the walk below
+    // never passes more than one name.
+    if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) {
+        return Status::failure(cannotMake(path, errno));
+    }
+    FileDescriptor above(::open(path.front() == '/' ? "/" : ".", kPassFlags));
+    if (!above.valid()) {
+        return Status::failure(cannotMake(path, errno));
+    }
+    std::string shown = path.front() == '/' ? "/" : "";
+    for (const std::string& name : levelsOf(path)) {
+        shown += name;
+        const Result<int> next = enterLevel(above.get(), name, kPassFlags, true, shown);
+        if (!next) {
+            return Status::failure(next.reason());
+        }
+        above.reset(next.value());
+        shown += '/';
+    }
+    return succeeded();
+}
+
+Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::string& relative) {
+    using R = Result<KeptFolder>;
+    if (!baseLevel_.fd.valid() || base != base_) {
+        forget();
+        if (const Status made = ensureFolder(base); !made) {
+            return R::failure(made.reason());
+        }
+        baseLevel_.fd.reset(openFolder(base));
+        baseLevel_.identity.fd = baseLevel_.fd.get();
+        const int error = baseLevel_.fd.valid() ? identifyFolder(baseLevel_.identity) : errno;
+        if (error != 0) {
+            forget();
+            return R::failure(cannotMake(base, error));
+        }
+        base_ = base;
+    }
+    const std::vector<std::string> wanted = levelsOf(relative);
+    std::vector<std::string> keys;
+    keys.reserve(wanted.size());
+    for (const std::string& level : wanted) {
+        keys.push_back((keys.empty() ? std::string() : keys.back()) + level + '/');
+    }
+    // The deepest level kept open; those below it are made and entered from there.
+    std::size_t known = wanted.size();
+    while (known > 0 && levels_.find(keys[known - 1]) == levels_.end()) {
+        --known;
+    }
+    Level* above = known > 0 ? &levels_.find(keys[known - 1])->second : &baseLevel_;
+    above->used = ++clock_;
+    for (std::size_t i = known; i < wanted.size(); ++i) {
+        const std::string shown = base_ + keys[i].substr(0, keys[i].size() - 1);
+        // A level such as ".." would leave the base.
+        if (wanted[i] == "." || wanted[i] == "..") {
+            return R::failure(
+                failureOf(FailureKind::InvalidFolderName, shown, FailureStep::MakingFolder));
+        }
+        const Result<int> next = enterLevel(above->fd.get(), wanted[i], kLevelFlags, false, shown);
+        if (!next) {
+            return R::failure(next.reason());
+        }
+        FileDescriptor fd(next.value());
+        KeptFolder identity;
+        identity.fd = fd.get();
+        if (const int error = identifyFolder(identity)) {
+            return R::failure(cannotMake(shown, error));
+        }
+        above = &keep(keys[i], std::move(fd), identity);
+    }
+    return R::success(above->identity);
+}
+
+DestinationFolders::Level& DestinationFolders::keep(const std::string& key, FileDescriptor fd,
+                                                    const KeptFolder& identity) {
+    if (levels_.size() >= kKeptFolders) {
+        const auto oldest =
+            std::min_element(levels_.begin(), levels_.end(), [](const auto& a, const auto& b) {
+                return a.second.used < b.second.used;
+            });
+        levels_.erase(oldest);
+    }
+    Level& level = levels_[key];
+    level = Level{std::move(fd), identity, ++clock_};
+    return level;
+}
+
+void DestinationFolders::forget() {
+    levels_.clear();
+    baseLevel_ = Level();
+    base_.clear();
+}
+
+} // namespace brelk

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/kept_folder.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace brelk {
+
+// Creates a folder with every missing level, following links: the path is one the user gave.
+Status ensureFolder(const std::string& path);
+
+// Makes and opens the destination folders of a sort: the base folder as the user gave it (a
+// link there is followed: the user chose it), and every level below it made and entered one
+// at a time relative to the level above, never through a link, so that a link someone planted
+// in a shared destination can't send files elsewhere. The folders opened last (up to
+// kKeptFolders, every level of them) stay open: rows in list order jump between day folders,
+// and on a NAS each jump would cost four round trips (make, look up, open, stat).
+class DestinationFolders {
+public:
+    static constexpr std::size_t kKeptFolders = 256;
+
+    // The open folder `relative` below `base` ("2026/Октябрь/" below "/home/me/Sort/"), made if
+    // missing, or the reason it can't be: a link among the levels below the base fails. Valid
+    // until the next call.
+    Result<KeptFolder> open(const std::string& base, const std::string& relative);
+    // Closes every folder kept open, so that the next call looks them up again (one may have
+    // been removed meanwhile).
+    void forget();
+
+private:
+    struct Level {
+        FileDescriptor fd;
+        KeptFolder identity;
+        std::uint64_t used = 0; // when it was last handed out or passed through
+    };
+    // Keeps `fd` as the level `key` ("2026/Октябрь/"), closing the least recently used level
+    // when there are too many.
+    Level& keep(const std::string& key, FileDescriptor fd, const KeptFolder& identity);
+
+    std::string base_;
+    Level baseLevel_;
+    std::map<std::string, Level> levels_;
+    std::uint64_t clock_ = 0;
+};
+
+} // namespace brelk

@@ -1,0 +1,120 @@
+#include "platform/transfer/file_system_traits.h"
+
+#include "platform/posix/file_descriptor.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+
+namespace brelk {
+
+namespace {
+
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kNtfsMagic = 0x5346544e;
+constexpr long kNtfs3Magic = 0x7366746e;
+constexpr long kFuseMagic = 0x65735546;
+constexpr std::uint64_t kFat32MaxFileSize = 0xFFFFFFFFu;
+
+FileSystemTraits fat32() {
+    return {true, false, kFat32MaxFileSize};
+}
+
+// The type /proc/self/mountinfo gives for the mount of `device` ("fuse.fusefat", "fuseblk"),
+// empty when it can't be found.
+std::string mountType(dev_t device) {
+    const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string mountId;
+        std::string parentId;
+        std::string deviceId;
+        fields >> mountId >> parentId >> deviceId;
+        if (deviceId != id) {
+            continue;
+        }
+        const std::size_t separator = line.find(" - ");
+        if (separator == std::string::npos) {
+            return {};
+        }
+        std::istringstream rest(line.substr(separator + 3));
+        std::string type;
+        rest >> type;
+        return type;
+    }
+    return {};
+}
+
+// Whether the folder's file system finds a name under another letter case: exFAT and FAT do,
+// and their FUSE drivers don't say which file system they serve.
+bool ignoresCase(int folderFd) {
+    static constexpr const char* kProbe = ".brelk-case-probe";
+    static constexpr const char* kProbeUpper = ".BRELK-CASE-PROBE";
+    FileDescriptor probe(
+        ::openat(folderFd, kProbe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!probe.valid()) {
+        return false;
+    }
+    struct stat created {};
+    struct stat found {};
+    const bool same = ::fstat(probe.get(), &created) == 0 &&
+                      ::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      created.st_ino == found.st_ino && created.st_dev == found.st_dev;
+    ::unlinkat(folderFd, kProbe, 0);
+    return same;
+}
+
+FileSystemTraits examine(int folderFd, dev_t device) {
+    struct statfs info {};
+    if (::fstatfs(folderFd, &info) != 0) {
+        return {};
+    }
+    switch (static_cast<long>(info.f_type)) {
+    case kMsdosMagic:
+        return fat32();
+    case kExfatMagic:
+        return {true, false, FileSystemTraits{}.maxFileSize};
+    case kNtfsMagic:
+    case kNtfs3Magic:
+        return {false, false, FileSystemTraits{}.maxFileSize};
+    case kFuseMagic:
+        break;
+    default:
+        return {};
+    }
+    const std::string type = mountType(device);
+    if (type == "fuse.fusefat" || type == "fuse.vfat") {
+        return fat32();
+    }
+    if (type.find("exfat") != std::string::npos) {
+        return {true, false, FileSystemTraits{}.maxFileSize};
+    }
+    if (type.find("ntfs") != std::string::npos) {
+        return {false, false, FileSystemTraits{}.maxFileSize};
+    }
+    if (type == "fuseblk") {
+        // A block device behind FUSE is nearly always NTFS (ntfs-3g) or exFAT (exfat-fuse):
+        // neither keeps modes, and exFAT ignores case where NTFS doesn't.
+        return {ignoresCase(folderFd), false, FileSystemTraits{}.maxFileSize};
+    }
+    return {};
+}
+
+} // namespace
+
+FileSystemTraits fileSystemTraits(int folderFd) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) {
+        return {};
+    }
+    return examine(folderFd, folder.st_dev);
+}
+
+} // namespace brelk

@@ -1,0 +1,71 @@
+#include "platform/transfer/keyed_jobs.h"
+
+namespace brelk {
+
+KeyedJobs::KeyedJobs(std::size_t threads, std::size_t maxQueued)
+    : maxQueued_(maxQueued > 0 ? maxQueued : 1) {
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { work(); });
+    }
+}
+
+KeyedJobs::~KeyedJobs() {
+    wait();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void KeyedJobs::post(const std::string& key, std::function<void()> job) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return unfinished_ < maxQueued_; });
+    ++unfinished_;
+    auto [it, added] = waiting_.try_emplace(key);
+    it->second.push_back(std::move(job));
+    // A key already known either waits in ready_ or has a job running, which hands it on.
+    if (added) {
+        ready_.push_back(key);
+    }
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void KeyedJobs::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return unfinished_ == 0; });
+}
+
+void KeyedJobs::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+        if (ready_.empty()) {
+            return; // stopping, and nothing is left: wait() ran before
+        }
+        const std::string key = std::move(ready_.front());
+        ready_.pop_front();
+        const auto it = waiting_.find(key);
+        std::function<void()> job = std::move(it->second.front());
+        it->second.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        --unfinished_;
+        // The key's next job may start now, on any thread.
+        const auto again = waiting_.find(key);
+        if (again->second.empty()) {
+            waiting_.erase(again);
+        } else {
+            ready_.push_back(key);
+        }
+        changed_.notify_all();
+    }
+}
+
+} // namespace brelk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/transfer/file_system_traits.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace brelk {
+
+// Gives files their names on one file system without ever replacing a name that exists (a
+// dangling link included). It tries, and then keeps using, the first way the file system
+// offers: renameat2(RENAME_NOREPLACE); else a hard link and the removal of the old name (NFS,
+// NTFS through ntfs-3g); else an O_EXCL reservation of the new name that only our own rename
+// then replaces (exFAT and FAT through FUSE have neither).
+class NamePlacer {
+public:
+    // Renames `from` in `fromFolder` to `to` in `toFolder`. Returns 0, EEXIST when the name is
+    // taken, or another errno.
+    int rename(int fromFolder, const char* from, int toFolder, const char* to);
+
+private:
+    enum class Method { RenameNoReplace, Link, Reservation };
+    int renameByReservation(int fromFolder, const char* from, int toFolder, const char* to);
+
+    // Threads placing names on one disk share it.
+    std::atomic<Method> method_ = Method::RenameNoReplace;
+};
+
+// Calls place(candidate) with "name", "name (2)", ... until one is not taken: place returns 0
+// for success, EEXIST for a taken name, any other errno to give up. A name too long for the
+// folder is shortened; on a disk with Windows names, or one that refuses the name's
+// characters, the name first becomes windowsSafeName(name). Returns the name used.
+Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
+                                       const FileSystemTraits& traits,
+                                       const std::function<int(const std::string&)>& place);
+
+} // namespace brelk

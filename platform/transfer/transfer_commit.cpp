@@ -1,0 +1,183 @@
+// The commit: the group's data made durable, then its names given in list order, then the
+// sources of moves between disks removed once those names are durable too.
+#include "platform/posix/cached_stat.h"
+#include "platform/posix/file_identity.h"
+#include "platform/transfer/transfer_group_parts.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brelk {
+
+void TransferGroup::commit() {
+    // 0. The work handed to threads is done: every file's data is written, every move made.
+    if (jobs_) {
+        jobs_->wait();
+    }
+    posted_ = 0;
+    std::vector<Outcome> outcomes = giveFinalNames();
+    removeMovedSources(outcomes);
+    {
+        const std::lock_guard lock(finishedMutex_);
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            if (staged_[i].holds != Staged::Holds::Failed) {
+                finished_.push_back(std::move(outcomes[i]));
+            }
+        }
+    }
+    discard();
+}
+
+std::map<dev_t, int> TransferGroup::syncDestinations() {
+    // One sync per file system; 0 or the errno of each.
+    std::map<dev_t, int> synced;
+    for (const Staged& staged : staged_) {
+        if (staged.holds == Staged::Holds::Failed) {
+            continue;
+        }
+        const auto& [identity, fd] = folders_[staged.folder];
+        if (synced.find(identity.info.st_dev) == synced.end()) {
+            synced[identity.info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        }
+    }
+    return synced;
+}
+
+std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
+    // 1. The data of every temporary on disk: one sync per file system.
+    std::map<dev_t, int> dataSynced = syncDestinations();
+    // 2. Names, in the order staged (on threads, in that order within each family of names).
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(staged_.size());
+    for (Staged& staged : staged_) {
+        outcomes.push_back(
+            {staged.source, Result<std::string>::failure(failureOf(FailureKind::NotTransferred))});
+        Outcome& outcome = outcomes.back();
+        if (staged.holds == Staged::Holds::Failed) {
+            continue; // reported when it failed
+        }
+        if (const int error = dataSynced[folders_[staged.folder].first.info.st_dev]) {
+            Failure failure = failureFromError(error);
+            failure.kind = FailureKind::NotDurable;
+            outcome.result = Result<std::string>::failure(failure);
+        } else if (staged.holds == Staged::Holds::Twin) {
+            outcome.result =
+                Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
+            outcome.identical = true;
+        } else if (jobs_) {
+            jobs_->post(placementKey(staged.folder, staged.name),
+                        [this, &staged, &outcome] { outcome.result = giveFinalName(staged); });
+        } else {
+            outcome.result = giveFinalName(staged);
+        }
+    }
+    if (jobs_) {
+        jobs_->wait();
+    }
+    return outcomes;
+}
+
+void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes) {
+    // 3. Moved sources, once their copies' names are on disk too: a second sync per file
+    // system, asked for only where a source waits.
+    std::map<dev_t, int> namesSynced;
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        Staged& staged = staged_[i];
+        Outcome& outcome = outcomes[i];
+        if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcome.result) {
+            continue;
+        }
+        const auto& [identity, fd] = folders_[staged.folder];
+        const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0);
+        if (added) {
+            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        }
+        if (synced->second != 0) {
+            Failure failure = failureFromError(synced->second, outcome.result.value(),
+                                               FailureStep::RemovingSource);
+            failure.kind = FailureKind::NotDurable;
+            outcome.result = Result<std::string>::failure(failure);
+            continue;
+        }
+        removeMovedSource(staged, outcome);
+    }
+}
+
+Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
+    const int folderFd = folders_[staged.folder].second.get();
+    // Known since the file was staged; at(): threads place names side by side.
+    Disk& disk = disks_.at(folders_[staged.folder].first.info.st_dev);
+    hook(TransferStep::BeforePlacing, joinPath(staged.folderPath, staged.temporary));
+    if (!staged.temporary.empty()) {
+        // The name of a temporary can be taken over by anyone who may write to the folder: only
+        // the file written gets the final name.
+        struct stat now {};
+        if (cachedStat(folderFd, staged.temporary.c_str(), AT_SYMLINK_NOFOLLOW, now) != 0 ||
+            !S_ISREG(now.st_mode) || !sameFile(now, staged.written)) {
+            return Result<std::string>::failure(failureOf(
+                FailureKind::TemporarySwapped, joinPath(staged.folderPath, staged.temporary)));
+        }
+    }
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
+    Result<std::string> placed =
+        placeUnderFreeName(folderFd, staged.name, disk.traits, [&](const std::string& candidate) {
+            if (staged.temporary.empty()) {
+                return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0
+                           ? 0
+                           : errno;
+            }
+            return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd,
+                                      candidate.c_str());
+        });
+    if (placed) {
+        staged.temporary.clear();
+        staged.finalName = placed.value();
+        keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
+        placed.value() = joinPath(staged.folderPath, placed.value());
+    }
+    return placed;
+}
+
+void TransferGroup::removeMovedSource(Staged& staged, Outcome& outcome) {
+    const std::string copyPath = outcome.result.value();
+    auto fail = [&](Failure why) {
+        outcome.result = Result<std::string>::failure(
+            during(std::move(why), FailureStep::RemovingSource, copyPath));
+    };
+    hook(TransferStep::BeforeRemovingSource, staged.source);
+    // The copy's name must still hold the file written: a source goes only for its own copy.
+    struct stat copy {};
+    if (::fstatat(folders_[staged.folder].second.get(), staged.finalName.c_str(), &copy,
+                  AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(copy, staged.written) ||
+        (staged.holds == Staged::Holds::Twin && changedSince(staged.written, copy))) {
+        fail(failureOf(FailureKind::CopyReplaced));
+        return;
+    }
+    const Result<SourceRef> ref = locateSource(staged.source);
+    if (!ref) {
+        fail(ref.reason());
+        return;
+    }
+    struct stat now {};
+    if (::fstatat(ref.value().at(), ref.value().name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(failureFromError(errno));
+        return;
+    }
+    if (!sameFile(now, staged.sourceInfo)) {
+        fail(failureOf(FailureKind::SourceReplaced));
+        return;
+    }
+    // Written to while its copy was on its way: the copy is no longer the whole file.
+    if (changedSince(staged.sourceInfo, now)) {
+        fail(failureOf(FailureKind::SourceChanged));
+        return;
+    }
+    if (::unlinkat(ref.value().at(), ref.value().name.c_str(), 0) != 0) {
+        fail(failureFromError(errno));
+    }
+}
+
+} // namespace brelk

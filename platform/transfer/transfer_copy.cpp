@@ -1,0 +1,268 @@
+// Copies, and moves between disks: the source's data and metadata go to a hidden temporary in
+// the destination folder, which the commit names.
+#include "platform/posix/cached_stat.h"
+#include "platform/posix/file_identity.h"
+#include "platform/transfer/copy_file_data.h"
+#include "platform/transfer/file_metadata.h"
+#include "platform/transfer/identical_twin.h"
+#include "platform/transfer/transfer_group_parts.h"
+
+#include "core/windows_names.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <unistd.h>
+
+namespace brelk {
+
+namespace {
+
+// Small enough that its data is written on a thread; a large one is copied on the calling
+// thread, which shows its progress.
+constexpr std::uint64_t kThreadedFileBytes = 4u << 20;
+
+struct OpenedSource {
+    FileDescriptor fd;
+    struct stat info;
+};
+
+Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
+    using R = Result<OpenedSource>;
+    // A bare handle first, which opens nothing (a device, a FIFO) and shows what the name
+    // holds; the file itself is then opened through the handle, so it is surely the file
+    // checked. Its attributes are those the look-up and the open brought: on a NAS the source
+    // costs two round trips where a stat, an open and a check of both took five.
+    const FileDescriptor handle(::openat(source.at(), source.name.c_str(),
+                                         O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (!handle.valid()) {
+        return R::failure(failureFromError(errno));
+    }
+    OpenedSource opened{FileDescriptor(), {}};
+    if (const int error = cachedStat(handle.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(failureFromError(error));
+    }
+    if (!S_ISREG(opened.info.st_mode)) {
+        return R::failure(failureOf(FailureKind::NotRegularFile));
+    }
+    const std::string reopen = "/proc/self/fd/" + std::to_string(handle.get());
+    opened.fd.reset(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!opened.fd.valid()) {
+        return R::failure(failureFromError(errno));
+    }
+    // After the open: an NFS client checks the attributes at open.
+    if (const int error = cachedStat(opened.fd.get(), "", AT_EMPTY_PATH, opened.info)) {
+        return R::failure(failureFromError(error));
+    }
+    return R::success(std::move(opened));
+}
+
+std::string randomTemporaryName() {
+    thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = ".brelk-";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[pick(random)];
+    }
+    return name + ".part";
+}
+
+// Opens a new temporary for `staged` in `folderFd`: unnamed where the disk has O_TMPFILE, else
+// a hidden name of its own.
+Status openTemporary(TransferGroup::Staged& staged, int folderFd,
+                     std::atomic<bool>& unnamedTemporaries) {
+    if (unnamedTemporaries) {
+        staged.data.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!staged.data.valid()) {
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+                return Status::failure(failureFromError(errno));
+            }
+            unnamedTemporaries = false;
+        }
+    }
+    for (int attempt = 0; !staged.data.valid() && attempt < 100; ++attempt) {
+        std::string name = randomTemporaryName();
+        staged.data.reset(::openat(folderFd, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (staged.data.valid()) {
+            staged.temporary = std::move(name);
+        } else if (errno != EEXIST) {
+            return Status::failure(failureFromError(errno));
+        }
+    }
+    if (!staged.data.valid()) {
+        return Status::failure(failureFromError(EEXIST));
+    }
+    return succeeded();
+}
+
+// Until it is staged, a named temporary is removed on every way out.
+struct TemporaryGuard {
+    TransferGroup::Staged& staged;
+    int folder;
+    bool done = false;
+    ~TemporaryGuard() {
+        if (!done) {
+            if (!staged.temporary.empty()) {
+                ::unlinkat(folder, staged.temporary.c_str(), 0);
+                staged.temporary.clear();
+            }
+            staged.data.reset();
+        }
+    }
+};
+
+} // namespace
+
+Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder) {
+    // A copy follows a link to its file's content; a move takes the file it moves.
+    const bool move = request.mode == TransferMode::Move;
+    const Result<SourceRef> ref = locateSource(request.source);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    Result<OpenedSource> opened = openSource(ref.value(), !move);
+    if (!opened) {
+        return Status::failure(opened.reason());
+    }
+    const struct stat& info = opened.value().info;
+    const int folderFd = folders_[folder].second.get();
+    Disk& disk = diskOf(folder);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > disk.traits.maxFileSize) {
+        return Status::failure(failureOf(FailureKind::TooLargeForDisk));
+    }
+
+    Staged staged;
+    staged.source = request.source;
+    staged.folder = folder;
+    staged.folderPath = request.folderPath;
+    staged.name = splitPath(request.source).name;
+    staged.removesSource = move;
+    staged.sourceInfo = info;
+    if (request.twins == IdenticalTwins::Skip && stageIfTwin(staged, opened.value().fd.get())) {
+        return succeeded();
+    }
+    // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
+    const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
+    if (added) {
+        known->second = fileSystemTraits(opened.value().fd.get()).keepsModes;
+    }
+    const bool keepsModes = known->second;
+    if (size <= kThreadedFileBytes && startThreadsIfSlow()) {
+        // The progress window still offers to cancel the file; its data goes on a thread.
+        if (TransferObserver* observer = request.observer) {
+            observer->begin(request.source, size);
+            const bool go = observer->progress(size, size);
+            observer->end();
+            if (!go) {
+                return Status::failure(failureOf(FailureKind::Cancelled));
+            }
+        }
+        stagedBytes_ += size;
+        staged_.push_back(std::move(staged));
+        postData(staged_.back(), std::move(opened.value().fd), folderFd, disk, keepsModes);
+        return succeeded();
+    }
+    const Status written =
+        writeData(staged, opened.value().fd.get(), folderFd, disk, keepsModes, request.observer);
+    if (!written) {
+        return written;
+    }
+    stagedBytes_ += size;
+    staged_.push_back(std::move(staged));
+    return succeeded();
+}
+
+bool TransferGroup::stageIfTwin(Staged& staged, int source) {
+    const int folderFd = folders_[staged.folder].second.get();
+    const std::string name =
+        diskOf(staged.folder).traits.windowsNames ? windowsSafeName(staged.name) : staged.name;
+    std::optional<Twin> twin = findIdenticalTwin(folderFd, name, source, staged.sourceInfo.st_size);
+    if (!twin) {
+        return false;
+    }
+    if (!staged.removesSource) {
+        addOutcome({staged.source,
+                    Result<std::string>::success(joinPath(staged.folderPath, twin->name)), true});
+        return true;
+    }
+    // The source goes at the commit, once the twin is surely on disk.
+    staged.holds = Staged::Holds::Twin;
+    staged.finalName = std::move(twin->name);
+    staged.written = twin->info;
+    staged_.push_back(std::move(staged));
+    return true;
+}
+
+Result<bool> TransferGroup::stageMoveOntoTwin(const StageRequest& request, std::size_t folder,
+                                              const SourceRef& from) {
+    const Result<OpenedSource> opened = openSource(from, false);
+    if (!opened) {
+        return Result<bool>::failure(opened.reason());
+    }
+    Staged staged;
+    staged.source = request.source;
+    staged.folder = folder;
+    staged.folderPath = request.folderPath;
+    staged.name = from.name;
+    staged.removesSource = true;
+    staged.sourceInfo = opened.value().info;
+    return Result<bool>::success(stageIfTwin(staged, opened.value().fd.get()));
+}
+
+Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                                TransferObserver* observer) {
+    const struct stat& info = staged.sourceInfo;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    TemporaryGuard guard{staged, folderFd};
+    if (const Status opened = openTemporary(staged, folderFd, disk.unnamedTemporaries); !opened) {
+        return opened;
+    }
+    // The temporary's identity guards a name others can reach, and a move's removed source; an
+    // unnamed copy needs neither.
+    if (staged.removesSource || !staged.temporary.empty()) {
+        if (const int error = cachedStat(staged.data.get(), "", AT_EMPTY_PATH, staged.written)) {
+            return Status::failure(failureFromError(error));
+        }
+    }
+    const int to = staged.data.get();
+    if (observer != nullptr) {
+        observer->begin(staged.source, size);
+    }
+    const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
+    const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
+    if (observer != nullptr) {
+        observer->end();
+    }
+    if (!copied) {
+        return copied;
+    }
+    struct stat after {};
+    if (::fstat(from, &after) != 0) {
+        return Status::failure(failureFromError(errno));
+    }
+    if (changedSince(info, after)) {
+        return Status::failure(failureOf(FailureKind::SourceChanged));
+    }
+    FileSystemTraits sourceTraits;
+    sourceTraits.keepsModes = keepsModes;
+    if (staged.removesSource) {
+        keepMoveMetadata(from, info, sourceTraits, to);
+    } else {
+        keepCopyMetadata(from, info, sourceTraits, to);
+    }
+    if (!staged.temporary.empty()) {
+        if (const int error = staged.data.closeChecked()) {
+            return Status::failure(failureFromError(error));
+        }
+    }
+    hook(TransferStep::DataWritten, staged.temporary);
+    guard.done = true;
+    return succeeded();
+}
+
+} // namespace brelk

@@ -1,0 +1,141 @@
+#include "platform/transfer/transfer_group.h"
+
+#include "platform/posix/file_identity.h"
+#include "platform/posix/open_file_limit.h"
+#include "platform/transfer/transfer_group_parts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brelk {
+
+PathParts splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
+}
+
+void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
+                          const struct stat& info) {
+    if (traits.windowsNames) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
+TransferGroup::TransferGroup() = default;
+
+TransferGroup::~TransferGroup() {
+    if (jobs_) {
+        jobs_->wait();
+    }
+    discard();
+}
+
+void TransferGroup::addOutcome(Outcome outcome) {
+    const std::lock_guard lock(finishedMutex_);
+    finished_.push_back(std::move(outcome));
+}
+
+std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
+    const std::lock_guard lock(finishedMutex_);
+    return std::exchange(finished_, {});
+}
+
+void TransferGroup::discard() {
+    for (Staged& staged : staged_) {
+        if (!staged.temporary.empty()) {
+            struct stat now {};
+            const int folder = folders_[staged.folder].second.get();
+            // Only our own temporary is removed, never a file put in its place.
+            if (::fstatat(folder, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(now, staged.written)) {
+                ::unlinkat(folder, staged.temporary.c_str(), 0);
+            }
+        }
+    }
+    staged_.clear();
+    stagedBytes_ = 0;
+}
+
+Result<SourceRef> TransferGroup::locateSource(const std::string& path) {
+    const PathParts parts = splitPath(path);
+    const Result<int> folder = sourceFolders_.open(parts.folder);
+    if (!folder) {
+        return Result<SourceRef>::failure(folder.reason());
+    }
+    return Result<SourceRef>::success(SourceRef{folder.value(), parts.name});
+}
+
+TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
+    const auto& [identity, fd] = folders_[folder];
+    const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
+    if (added) {
+        it->second.traits = fileSystemTraits(fd.get());
+    }
+    return it->second;
+}
+
+Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+        if (sameFile(folders_[i].first.info, folder.info)) {
+            return Result<std::size_t>::success(i);
+        }
+    }
+    FileDescriptor kept(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
+    if (!kept.valid()) {
+        return Result<std::size_t>::failure(failureFromError(errno));
+    }
+    KeptFolder identity = folder;
+    identity.fd = kept.get();
+    folders_.emplace_back(identity, std::move(kept));
+    return Result<std::size_t>::success(folders_.size() - 1);
+}
+
+bool TransferGroup::waitsFor(std::size_t folder) const {
+    return std::any_of(staged_.begin(), staged_.end(),
+                       [&](const Staged& staged) { return staged.folder == folder; });
+}
+
+bool TransferGroup::due() const {
+    // Unnamed temporaries live as open descriptors until their commit.
+    return staged_.size() + posted_ >= std::min(kGroupFiles, openFileBudget()) ||
+           stagedBytes_ >= kGroupBytes;
+}
+
+Status TransferGroup::stage(const StageRequest& request, int folderFd) {
+    KeptFolder folder;
+    folder.fd = folderFd;
+    if (const int error = identifyFolder(folder)) {
+        return Status::failure(failureFromError(error));
+    }
+    return stage(request, folder);
+}
+
+Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept) {
+    if (request.source.empty()) {
+        return Status::failure(failureOf(FailureKind::NoFileGiven));
+    }
+    if (staged_.empty() && posted_ == 0) {
+        folders_.clear(); // no staged file refers to them any more
+    }
+    const Result<std::size_t> index = folderIndex(kept);
+    if (!index) {
+        return Status::failure(index.reason());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Status staged = request.mode == TransferMode::Copy ? stageCopy(request, index.value())
+                                                       : stageMove(request, index.value());
+    timeStage(std::chrono::steady_clock::now() - start);
+    return staged;
+}
+
+} // namespace brelk

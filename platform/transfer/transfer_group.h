@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/kept_folder.h"
+#include "platform/transfer/file_system_traits.h"
+#include "platform/transfer/keyed_jobs.h"
+#include "platform/transfer/name_placement.h"
+#include "platform/transfer/source_folders.h"
+#include "platform/transfer/transfer_observer.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace brelk {
+
+// Moments of a transfer a test may act at, as someone else on a shared disk could.
+enum class TransferStep {
+    DataWritten,         // a temporary holds the file's data and metadata
+    BeforePlacing,       // the group's data is on disk; the file is about to get its name
+    BeforeRemovingSource // the copy's name is on disk; the moved source is about to go
+};
+
+// What to do with a file whose identical twin (same size, same bytes) already stands under its
+// name or that name's "(n)" series in the destination folder.
+enum class IdenticalTwins {
+    Write, // write it anyway, under a free name
+    Skip   // write nothing; a moved source goes at the commit, once the twin is on disk
+};
+
+// One file to copy or move into a destination folder.
+struct StageRequest {
+    std::string source;
+    std::string folderPath; // the destination folder's path, for the outcome's path
+    TransferMode mode = TransferMode::Copy;
+    TransferObserver* observer = nullptr; // shows a long file's progress; may be null
+    IdenticalTwins twins = IdenticalTwins::Write;
+};
+
+// Copies and moves files into folders as a group that is made durable at once, so that a
+// power cut or an unplugged disk never costs a file and a sort pays for one sync per group and
+// file system instead of one per file.
+//
+// stage() writes each file's data under a hidden temporary in its destination folder (an
+// unnamed O_TMPFILE where the file system has it), with its metadata; a move within one file
+// system is a rename and happens at once. commit() then, for the files staged so far:
+//   1. syncs each destination file system once: the data is on disk;
+//   2. gives each file its final name in the order staged, never replacing a name ("name
+//      (2).ext" for a taken one), after checking that the temporary is still the file written;
+//   3. for moves between file systems, syncs again (the names are on disk) and removes each
+//      source that is still the file that was copied (device, inode, size, mtime, ctime) and
+//      whose copy's name still holds the file written.
+// Whatever stands under a final name is therefore whole, and a source goes only once its copy
+// would survive a crash. A group destroyed before its commit removes its temporaries and
+// leaves every source where it was.
+//
+// On a slow disk (a NAS, where every call is a round trip) the work is spread over threads:
+// the data of small copies is written to their temporaries side by side, moves within one
+// mount are checked and renamed side by side, and so are the commit's placements. Files whose
+// names could meet (one destination folder, one collisionFamily) still get them one at a time
+// in the order staged, so the names come out as without threads.
+//
+// The group's work is in four files: transfer_group.cpp (staging and bookkeeping),
+// transfer_copy.cpp (temporaries and data), transfer_moves.cpp (renames, links, moves between
+// disks), transfer_commit.cpp (syncs, names, removed sources); transfer_threads.cpp hands work to
+// threads on a slow disk.
+class TransferGroup {
+public:
+    // What became of one file: its final path, or why it failed. `identical`: the file was
+    // not written because its identical twin stands at that path already.
+    struct Outcome {
+        std::string source;
+        Result<std::string> result;
+        bool identical = false;
+    };
+
+    // When threads are used: once files are seen to take long (WhenSlow, the default), or
+    // always, or never (tests).
+    enum class Threads { WhenSlow, Always, Never };
+
+    TransferGroup();
+    ~TransferGroup();
+    TransferGroup(const TransferGroup&) = delete;
+    TransferGroup& operator=(const TransferGroup&) = delete;
+
+    // Stages the request's file for the open destination folder `folder`. A failure found now
+    // (no such file, no room, cancelled in the progress window) comes back at once, with
+    // nothing left behind; otherwise the outcome comes from takeFinished() after a commit.
+    Status stage(const StageRequest& request, const KeptFolder& folder);
+    // The same for a folder whose identity is not known yet.
+    Status stage(const StageRequest& request, int folderFd);
+    // Enough is staged that the group should be committed now.
+    bool due() const;
+    bool empty() const { return staged_.empty() && posted_ == 0; }
+    void commit();
+    // The outcomes of every file finished since the last call: in the order staged, but for a
+    // file handled on a thread, whose outcome comes when it is done (a failure may then come
+    // some files later).
+    std::vector<Outcome> takeFinished();
+
+    void setThreads(Threads use) { threadUse_ = use; }
+    // Tests act at the given moments through this; `path` is the temporary's or the source's.
+    // A group with a hook uses no threads, so that the moments come in order.
+    void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
+        hook_ = std::move(hook);
+    }
+
+    // The group's own parts, defined in transfer_group_parts.h for its files alone.
+    struct Staged;
+    struct Disk;
+    struct MovedFile;
+
+private:
+    // transfer_group.cpp: the group's own bookkeeping.
+    // The source's folder (opened, kept from file to file) and its name there: a file is
+    // then one look-up away, not a walk of its whole path.
+    Result<SourceRef> locateSource(const std::string& path);
+    Disk& diskOf(std::size_t folder);
+    // The folder's place in folders_, kept open for the commit.
+    Result<std::size_t> folderIndex(const KeptFolder& folder);
+    // Whether files wait for `folder` (staged, not yet named there).
+    bool waitsFor(std::size_t folder) const;
+    void addOutcome(Outcome outcome);
+    // Removes what the staged files left (their named temporaries) and forgets them.
+    void discard();
+    void hook(TransferStep step, const std::string& path) const {
+        if (hook_) {
+            hook_(step, path);
+        }
+    }
+
+    // transfer_copy.cpp: copies, and moves between disks, through a temporary.
+    Status stageCopy(const StageRequest& request, std::size_t folder);
+    // With an identical twin of the open `source` in its folder, `staged` is finished (a copy)
+    // or staged for the removal of its source (a move) and true is returned.
+    bool stageIfTwin(Staged& staged, int source);
+    // A move within one disk onto an identical twin: staged for the removal of its source, and
+    // true returned.
+    Result<bool> stageMoveOntoTwin(const StageRequest& request, std::size_t folder,
+                                   const SourceRef& from);
+    // Writes the source's data and metadata to a new temporary for `staged`; on failure,
+    // nothing is left behind.
+    Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
+                     TransferObserver* observer);
+
+    // transfer_moves.cpp: moves, by rename within a mount, as a new link for a link.
+    Status stageMove(const StageRequest& request, std::size_t folder);
+    // Whether the move goes to a thread: a rename within one mount on a slow disk.
+    bool movesOnThread(const StageRequest& request, std::size_t folder);
+    Status moveWithinDisk(const StageRequest& request, std::size_t folder, SourceRef& from,
+                          const MovedFile& moved, bool& crossed);
+    // A file listed twice: the group so far is committed; fails if the first row moved it.
+    Status refuseSecondMove(const StageRequest& request, SourceRef& from,
+                            const struct stat& linkInfo);
+    // Commits first if files wait for `folder`, so that names are given in list order; then
+    // waits for the moves on threads. `from` is opened again after a commit.
+    Status placeEarlierNames(const std::string& source, std::size_t folder, SourceRef& from);
+    Status commitAndLocateAgain(const std::string& source, SourceRef& from);
+
+    // transfer_threads.cpp: the work handed to threads on a slow disk.
+    // Starts the threads once files are seen to be slow (or always, if told); whether they run.
+    bool startThreadsIfSlow();
+    void timeStage(std::chrono::steady_clock::duration took);
+    // The key of the jobs that give names in `folder` like `name`.
+    std::string placementKey(std::size_t folder, const std::string& name);
+    // A move within one mount, checked and renamed on a thread.
+    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
+    // A small copy's data, written to its temporary on a thread.
+    void postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk, bool keepsModes);
+
+    // transfer_commit.cpp: the commit's names and removed sources.
+    Result<std::string> giveFinalName(Staged& staged);
+    void removeMovedSource(Staged& staged, Outcome& outcome);
+    std::map<dev_t, int> syncDestinations();
+    std::vector<Outcome> giveFinalNames();
+    void removeMovedSources(std::vector<Outcome>& outcomes);
+
+    // A deque: a file's data is written on a thread while more files are staged.
+    std::deque<Staged> staged_;
+    std::mutex finishedMutex_; // threads add to finished_
+    std::vector<Outcome> finished_;
+    // The destination folders of staged files, kept open (by device and inode) for the commit.
+    std::vector<std::pair<KeptFolder, FileDescriptor>> folders_;
+    std::map<dev_t, Disk> disks_;
+    std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
+    std::uint64_t stagedBytes_ = 0;
+    std::function<void(TransferStep, const std::string&)> hook_;
+    SourceFolders sourceFolders_;
+    Threads threadUse_ = Threads::WhenSlow;
+    std::size_t posted_ = 0; // moves handed to threads since the last commit
+    std::size_t timedFiles_ = 0;
+    std::chrono::steady_clock::duration timed_{};
+    // Last, so that it goes first: its threads finish before what they use.
+    std::unique_ptr<KeyedJobs> jobs_;
+};
+
+} // namespace brelk

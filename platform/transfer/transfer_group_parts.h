@@ -1,0 +1,72 @@
+#pragma once
+
+// What the files of TransferGroup share, and nothing else includes.
+#include "platform/transfer/transfer_group.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+namespace brelk {
+
+// A thousand small files or half a gigabyte: a sync per group costs little next to its files,
+// and a crash loses no more than one group's work (never a file).
+inline constexpr std::size_t kGroupFiles = 1000;
+inline constexpr std::uint64_t kGroupBytes = 512u << 20;
+
+// What the group knows of one destination file system.
+struct TransferGroup::Disk {
+    FileSystemTraits traits;
+    NamePlacer placer;
+    std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
+};
+
+// One file between stage() and the end of its commit.
+struct TransferGroup::Staged {
+    // What the group holds for the file. Only two changes happen:
+    //   Data -> Failed: its data could not be written on a thread (reported there, nothing
+    //     left behind); the commit, which waits for the threads first, passes it by.
+    //   Twin is set when staged and never changes: nothing was written, an identical twin
+    //     stands at finalName, and only a move's source is left to remove.
+    // A file in Data has its data in `data` (unnamed) or under `temporary`, or on its way there
+    // on a thread; the commit gives it finalName.
+    enum class Holds { Data, Twin, Failed };
+
+    std::string source;
+    std::size_t folder = 0; // index into folders_
+    std::string folderPath;
+    std::string name; // the name it should get
+    Holds holds = Holds::Data;
+    // A move whose source goes after the commit: between disks, or onto an identical twin.
+    bool removesSource = false;
+    FileDescriptor data;       // an unnamed temporary; closed once a named one is written
+    std::string temporary;     // the named temporary, empty for an unnamed one
+    struct stat written {};    // the temporary's identity (or the twin's)
+    struct stat sourceInfo {}; // the source as copied
+    std::string finalName;
+};
+
+// A file about to be moved, as the look-up of its name found it: `linkInfo` is the name itself
+// (a link is moved as a link), `fileInfo` what it leads to.
+struct TransferGroup::MovedFile {
+    struct stat linkInfo {};
+    struct stat fileInfo {};
+};
+
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+PathParts splitPath(const std::string& path);
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// FAT through FUSE stamps a file with the current time when it is renamed: there the times are
+// given again under the final name.
+void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
+                          const struct stat& info);
+
+// Looks up the name to move: a link to a file is moved itself, as mv does; anything but a file
+// (or a link to one) fails.
+Result<TransferGroup::MovedFile> lookUpMoved(int folder, const std::string& name);
+
+} // namespace brelk

@@ -1,0 +1,120 @@
+// The work a group hands to threads on a slow disk (a NAS, where every call is a round trip):
+// small copies' data, moves within one mount, and the commit's names.
+#include "platform/transfer/transfer_group_parts.h"
+
+#include "core/collision_name.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace brelk {
+
+namespace {
+
+// Enough threads that a NAS's round trips overlap, and a bounded queue. A local file takes well
+// under kSlowFile; on a disk with a millisecond per call, several.
+constexpr std::size_t kThreads = 16;
+constexpr std::size_t kQueuedJobs = 64;
+constexpr auto kSlowFile = std::chrono::milliseconds(2);
+constexpr std::size_t kTimedFiles = 8;
+
+// A move within one mount, the file (or a link itself) renamed under a free name, as
+// moveWithinDisk does on the calling thread.
+Result<std::string> renameInto(int sourceFolder, const std::string& name, int folderFd,
+                               dev_t device, const std::string& folderPath, NamePlacer& placer,
+                               const FileSystemTraits& traits) {
+    using R = Result<std::string>;
+    const Result<TransferGroup::MovedFile> moved = lookUpMoved(sourceFolder, name);
+    if (!moved) {
+        return R::failure(moved.reason());
+    }
+    // Only a file mounted over its own name is on another disk here; rename would refuse it.
+    if (moved.value().linkInfo.st_dev != device) {
+        return R::failure(failureFromError(EXDEV));
+    }
+    R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
+        return placer.rename(sourceFolder, name.c_str(), folderFd, candidate.c_str());
+    });
+    if (placed) {
+        keepTimesAfterRename(traits, folderFd, placed.value(), moved.value().fileInfo);
+        placed.value() = joinPath(folderPath, placed.value());
+    }
+    return placed;
+}
+
+} // namespace
+
+bool TransferGroup::startThreadsIfSlow() {
+    if (!jobs_ && !hook_ &&
+        (threadUse_ == Threads::Always ||
+         (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
+          timed_ >= kSlowFile * kTimedFiles))) {
+        jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
+    }
+    return jobs_ != nullptr;
+}
+
+void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
+    if (jobs_ || threadUse_ != Threads::WhenSlow) {
+        return;
+    }
+    // A fresh count every few files: a sort may reach a slow disk only later.
+    if (timedFiles_ >= kTimedFiles) {
+        timedFiles_ = 0;
+        timed_ = {};
+    }
+    ++timedFiles_;
+    timed_ += took;
+}
+
+std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {
+    // A FAT disk also answers to a long name's 8.3 alias ("IMG_20~1.JPG" for
+    // "IMG_20260101_1.jpg"), which no family of names foresees: there every name in a folder
+    // waits for the one before.
+    if (diskOf(folder).traits.windowsNames) {
+        return std::to_string(folder);
+    }
+    return std::to_string(folder) + '/' + collisionFamily(name);
+}
+
+void TransferGroup::postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk,
+                             bool keepsModes) {
+    auto source = std::make_shared<FileDescriptor>(std::move(from));
+    // Data lands under a temporary name: it can't meet another file's, so any thread will do.
+    jobs_->post("data " + std::to_string(staged_.size()),
+                [this, &queued, &disk, source, folderFd, keepsModes] {
+                    const Status written =
+                        writeData(queued, source->get(), folderFd, disk, keepsModes, nullptr);
+                    if (!written) {
+                        queued.holds = Staged::Holds::Failed;
+                        addOutcome({queued.source, Result<std::string>::failure(written.reason())});
+                    }
+                });
+}
+
+Status TransferGroup::postMove(const std::string& source, std::size_t folder,
+                               const std::string& folderPath) {
+    // A commit may have opened other sources' folders: this one is asked for again.
+    const Result<SourceRef> ref = locateSource(source);
+    if (!ref) {
+        return Status::failure(ref.reason());
+    }
+    // The job keeps its own handle: the calling thread moves on to other folders.
+    auto from = std::make_shared<FileDescriptor>(::fcntl(ref.value().at(), F_DUPFD_CLOEXEC, 0));
+    if (!from->valid()) {
+        return Status::failure(failureFromError(errno));
+    }
+    const std::string name = ref.value().name;
+    const int folderFd = folders_[folder].second.get();
+    const dev_t device = folders_[folder].first.info.st_dev;
+    Disk& disk = diskOf(folder);
+    ++posted_;
+    jobs_->post(placementKey(folder, name),
+                [this, &disk, from, source, name, folderFd, device, folderPath] {
+                    addOutcome({source, renameInto(from->get(), name, folderFd, device, folderPath,
+                                                   disk.placer, disk.traits)});
+                });
+    return succeeded();
+}
+
+} // namespace brelk

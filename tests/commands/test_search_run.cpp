@@ -1,0 +1,162 @@
+// The search without a window: what it lists into the list, when it stops, and the reason it
+// gives for a start folder it cannot read.
+#include "commands/search_run.h"
+#include "platform/search/posix_directory_search.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+using namespace brelk;
+
+namespace {
+
+// A host that appends when told to and asks for a stop once the counter shows `stopAtRow`.
+class StubHost : public ScanHost {
+public:
+    void serviceEvents() override {}
+    bool stopRequested() const override { return stop; }
+    bool appendMode() const override { return append; }
+    void showCounter(int row) override {
+        if (row == stopAtRow) {
+            stop = true;
+        }
+    }
+
+    bool append = false;
+    int stopAtRow = 0;
+    bool stop = false;
+};
+
+} // namespace
+
+class TestSearchRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void search_data();
+    void search();
+
+private:
+    QTemporaryDir dir_;
+};
+
+// tree/: a.jpg, b.txt, sub/c.jpg, .hidden/d.jpg
+void TestSearchRun::initTestCase() {
+    QVERIFY(dir_.isValid());
+    const QString tree = dir_.path() + "/tree";
+    QVERIFY(QDir().mkpath(tree + "/sub"));
+    QVERIFY(QDir().mkpath(tree + "/.hidden"));
+    for (const char* name : {"/a.jpg", "/b.txt", "/sub/c.jpg", "/.hidden/d.jpg"}) {
+        QFile file(tree + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("data") == 4);
+    }
+}
+
+void TestSearchRun::search_data() {
+    QTest::addColumn<QString>("folder"); // below the temporary folder
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("plainSearch");    // PosixDirectorySearch instead of the read-ahead one
+    QTest::addColumn<QStringList>("earlier"); // rows already listed; the search then appends
+    QTest::addColumn<int>("stopAtRow");
+    QTest::addColumn<QStringList>("listed"); // every row's path afterwards, in row order
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<int>("error"); // of an unreadable start folder, else 0
+
+    const QStringList none;
+    QTest::newRow("matching files, hidden folder passed over")
+        << "tree"
+        << "*.JPG" << false << none << 0 << QStringList{"tree/a.jpg", "tree/sub/c.jpg"} << true
+        << 0;
+    QTest::newRow("no pattern lists every file")
+        << "tree"
+        << "" << false << none << 0 << QStringList{"tree/a.jpg", "tree/b.txt", "tree/sub/c.jpg"}
+        << true << 0;
+    QTest::newRow("plain search") << "tree"
+                                  << "*.txt" << true << none << 0 << QStringList{"tree/b.txt"}
+                                  << true << 0;
+    QTest::newRow("nothing matches leaves the one empty row")
+        << "tree"
+        << "*.png" << false << none << 0 << QStringList{""} << true << 0;
+    QTest::newRow("appended after earlier rows, duplicates skipped")
+        << "tree"
+        << "*.jpg" << false << QStringList{"tree/a.jpg", "elsewhere/x.jpg"} << 0
+        << QStringList{"tree/a.jpg", "elsewhere/x.jpg", "tree/sub/c.jpg"} << true << 0;
+    // The folder's own files come before its subfolders: the first row is a.jpg.
+    QTest::newRow("stop after the first file")
+        << "tree"
+        << "*.jpg" << false << none << 1 << QStringList{"tree/a.jpg"} << false << 0;
+    QTest::newRow("missing folder")
+        << "gone"
+        << "*.jpg" << false << none << 0 << QStringList{""} << false << ENOENT;
+    QTest::newRow("missing folder, plain search")
+        << "gone"
+        << "*.jpg" << true << none << 0 << QStringList{""} << false << ENOENT;
+    QTest::newRow("missing folder keeps earlier rows")
+        << "gone"
+        << "*.jpg" << false << QStringList{"elsewhere/x.jpg"} << 0 << QStringList{"elsewhere/x.jpg"}
+        << false << ENOENT;
+    QTest::newRow("a file is no folder")
+        << "tree/a.jpg"
+        << "*.jpg" << false << none << 0 << QStringList{""} << false << ENOTDIR;
+}
+
+void TestSearchRun::search() {
+    QFETCH(QString, folder);
+    QFETCH(QString, pattern);
+    QFETCH(bool, plainSearch);
+    QFETCH(QStringList, earlier);
+    QFETCH(int, stopAtRow);
+    QFETCH(QStringList, listed);
+    QFETCH(bool, completed);
+    QFETCH(int, error);
+
+    const QString root = dir_.path() + "/";
+    ResultsList list;
+    list.reset();
+    list.setRowCount(2);
+    list.emptyRow(1);
+    for (int row = 1; row <= earlier.size(); ++row) {
+        list.setRowCount(row + 1);
+        list.setCell(ResultsList::Number, row, std::to_string(row));
+        list.setCell(ResultsList::Path, row, (root + earlier[row - 1]).toStdString());
+    }
+    StubHost host;
+    host.append = !earlier.isEmpty();
+    host.stopAtRow = stopAtRow;
+    PosixDirectorySearch plain;
+
+    const Result<SearchSummary> searched =
+        runSearch((root + folder).toStdString(), pattern.toStdString(), list, DateSettings{}, host,
+                  plainSearch ? &plain : nullptr);
+
+    if (error != 0) {
+        QVERIFY(!searched.ok());
+        QCOMPARE(searched.reason().error, error);
+    } else {
+        QVERIFY(searched.ok());
+        QCOMPARE(searched.value().completed, completed);
+    }
+    QStringList paths;
+    for (int row = 1; row < list.rowCount(); ++row) {
+        const QString path = QString::fromStdString(list.cell(ResultsList::Path, row));
+        paths << (path.startsWith(root) ? path.mid(root.size()) : path);
+        if (!path.isEmpty()) {
+            QCOMPARE(list.cell(ResultsList::Number, row), std::to_string(row));
+        }
+    }
+    // Within a folder the file system's order: compare the rows after the earlier ones sorted.
+    const qsizetype kept = std::min(earlier.size(), paths.size());
+    QStringList found = paths.mid(kept);
+    QStringList expected = listed.mid(kept);
+    found.sort();
+    expected.sort();
+    QCOMPARE(paths.mid(0, kept), listed.mid(0, kept));
+    QCOMPARE(found, expected);
+}
+
+QTEST_GUILESS_MAIN(TestSearchRun)
+#include "test_search_run.moc"

@@ -1,0 +1,385 @@
+// The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
+// headers written here box by box.
+#include "platform/dates/date_taken.h"
+#include "tests/support/files.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <exiv2/exiv2.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace brelk;
+using brelk::testing::readFile;
+using brelk::testing::writeFile;
+
+namespace {
+
+QByteArray bigEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray bigEndian64(quint64 value) {
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray box(const char* type, const QByteArray& payload) {
+    return bigEndian32(static_cast<quint32>(8 + payload.size())) + QByteArray(type, 4) + payload;
+}
+
+// Seconds since 1904-01-01 UTC, as a movie header counts.
+quint64 quickTimeSeconds(const QDateTime& utc) {
+    return static_cast<quint64>(utc.toSecsSinceEpoch() + 2'082'844'800);
+}
+
+// ftyp, then an optional mdat, then moov holding only its movie header (version 0: 32-bit
+// times; version 1: 64-bit).
+QByteArray movie(const char* brand, quint64 created, int version = 0, int mediaBytes = 0) {
+    QByteArray header = QByteArray(1, static_cast<char>(version)) + QByteArray(3, '\0');
+    const quint64 modified = created + 3600;
+    if (version == 1) {
+        header +=
+            bigEndian64(created) + bigEndian64(modified) + bigEndian32(600) + bigEndian64(6000);
+    } else {
+        header += bigEndian32(static_cast<quint32>(created)) +
+                  bigEndian32(static_cast<quint32>(modified)) + bigEndian32(600) +
+                  bigEndian32(6000);
+    }
+    header += bigEndian32(0x00010000) + QByteArray("\x01\x00", 2) + QByteArray(10, '\0');
+    for (quint32 cell : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
+        header += bigEndian32(cell);
+    }
+    header += QByteArray(24, '\0') + bigEndian32(2);
+    QByteArray bytes =
+        box("ftyp", QByteArray(brand, 4) + bigEndian32(0x200) + QByteArray(brand, 4));
+    if (mediaBytes > 0) {
+        bytes += box("mdat", QByteArray(mediaBytes, '\x5a'));
+    }
+    return bytes + box("moov", box("mvhd", header));
+}
+
+QDateTime utc(int year, int month, int day, int hour, int minute, int second) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+} // namespace
+
+class TestDateTaken : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readsTheFile_data();
+    void readsTheFile();
+    void notAPlainFile_data();
+    void notAPlainFile();
+    void longPath();
+    void damagedFilesSayNothing();
+    void readersOnSeveralThreads();
+
+private:
+    // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
+    QByteArray photo(const std::map<std::string, std::string>& exif,
+                     const std::map<std::string, std::string>& xmp = {});
+    // A JPEG with an APP1 "Exif" segment of the given TIFF bytes right after its start.
+    QByteArray withExifSegment(const QByteArray& tiff);
+
+    QTemporaryDir dir_;
+    QByteArray plainPhoto_;
+    int made_ = 0;
+};
+
+void TestDateTaken::initTestCase() {
+    QVERIFY(dir_.isValid());
+    // The first use of Exiv2 in the process sets it up: the fixtures below use Exiv2 too.
+    makeExivDateTakenReader();
+    // Movie times are UTC; their dates are Berlin's, by the rules of their own season.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = dir_.filePath("plain.jpg");
+    QVERIFY(image.save(path, "JPG"));
+    plainPhoto_ = readFile(path);
+    QVERIFY(plainPhoto_.startsWith("\xff\xd8"));
+}
+
+QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
+                                const std::map<std::string, std::string>& xmp) {
+    const QString path = dir_.filePath(QStringLiteral("made%1.jpg").arg(++made_));
+    if (!writeFile(path, plainPhoto_)) {
+        return {};
+    }
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    for (const auto& [key, value] : exif) {
+        image->exifData()[key] = value;
+    }
+    for (const auto& [key, value] : xmp) {
+        image->xmpData()[key] = value;
+    }
+    image->writeMetadata();
+    return readFile(path);
+}
+
+QByteArray TestDateTaken::withExifSegment(const QByteArray& tiff) {
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += static_cast<char>((payload.size() + 2) >> 8);
+    segment += static_cast<char>((payload.size() + 2) & 0xff);
+    return plainPhoto_.left(2) + segment + payload + plainPhoto_.mid(2);
+}
+
+void TestDateTaken::readsTheFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QDate>("expected"); // invalid: no date
+    const QDate none;
+    const std::string original = "Exif.Photo.DateTimeOriginal";
+    const std::string digitized = "Exif.Photo.DateTimeDigitized";
+
+    // EXIF: the camera's clock, taken as written even a second before midnight.
+    QTest::newRow("EXIF DateTimeOriginal")
+        << "a.jpg" << photo({{original, "2006:10:24 23:59:59"}}) << QDate(2006, 10, 24);
+    QTest::newRow("EXIF CreateDate alone")
+        << "a.jpg" << photo({{digitized, "2011:02:03 00:00:00"}}) << QDate(2011, 2, 3);
+    QTest::newRow("DateTimeOriginal before CreateDate")
+        << "a.jpg" << photo({{original, "2006:10:24 10:00:00"}, {digitized, "2011:02:03 10:00:00"}})
+        << QDate(2006, 10, 24);
+    QTest::newRow("zero DateTimeOriginal: CreateDate")
+        << "a.jpg" << photo({{original, "0000:00:00 00:00:00"}, {digitized, "2011:02:03 10:00:00"}})
+        << QDate(2011, 2, 3);
+    QTest::newRow("zero DateTimeOriginal alone")
+        << "a.jpg" << photo({{original, "0000:00:00 00:00:00"}}) << none;
+    QTest::newRow("unreadable DateTimeOriginal alone")
+        << "a.jpg" << photo({{original, "sometime in May"}}) << none;
+    // The file's own change time is no date taken.
+    QTest::newRow("EXIF DateTime alone")
+        << "a.jpg" << photo({{"Exif.Image.DateTime", "2015:05:05 12:00:00"}}) << none;
+    QTest::newRow("XMP DateCreated alone")
+        << "a.jpg" << photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07T23:30:00+14:00"}})
+        << QDate(2019, 3, 7);
+    QTest::newRow("XMP CreateDate alone")
+        << "a.jpg" << photo({}, {{"Xmp.xmp.CreateDate", "2018-12-31T23:59:59Z"}})
+        << QDate(2018, 12, 31);
+    QTest::newRow("EXIF before XMP")
+        << "a.jpg"
+        << photo({{original, "2006:10:24 10:00:00"}}, {{"Xmp.xmp.CreateDate", "2018-12-31"}})
+        << QDate(2006, 10, 24);
+    QTest::newRow("no metadata") << "a.jpg" << plainPhoto_ << none;
+
+    // IFD0 claims 65535 entries where the segment ends after eight bytes.
+    QTest::newRow("EXIF block cut short")
+        << "a.jpg"
+        << withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) + QByteArray(8, '\x11'))
+        << none;
+    // The first IFD lies far beyond the segment.
+    QTest::newRow("EXIF block pointing outside")
+        << "a.jpg"
+        << withExifSegment(QByteArray("II\x2a\0\xf0\xff\xff\x7f", 8) + QByteArray(32, '\0'))
+        << none;
+    const QByteArray dated = photo({{original, "2006:10:24 23:59:59"}});
+    QTest::newRow("JPEG cut inside its EXIF")
+        << "a.jpg" << dated.left(dated.indexOf("Exif") + 40) << none;
+    // The metadata lies before the image data: a cut there leaves the date.
+    QTest::newRow("JPEG cut inside its image data")
+        << "a.jpg" << dated.left(dated.indexOf("\xff\xda") + 20) << QDate(2006, 10, 24);
+    QTest::newRow("JPEG of two bytes") << "a.jpg" << dated.left(2) << none;
+    QTest::newRow("empty .jpg") << "a.jpg" << QByteArray() << none;
+    QTest::newRow("text named .jpg") << "a.jpg" << QByteArray("not a photo at all\n") << none;
+    QTest::newRow("photo named .mp4") << "a.mp4" << dated << QDate(2006, 10, 24);
+
+    // Movies: UTC, turned into Berlin's date at that instant (CEST in July, CET in January).
+    QTest::newRow("MP4, summer, before local midnight")
+        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 21, 59, 59)))
+        << QDate(2023, 7, 14);
+    QTest::newRow("MP4, summer, local midnight")
+        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 22, 0, 0)))
+        << QDate(2023, 7, 15);
+    QTest::newRow("MP4, winter, before local midnight")
+        << "v.mp4" << movie("mp42", quickTimeSeconds(utc(2023, 1, 14, 22, 59, 59)))
+        << QDate(2023, 1, 14);
+    QTest::newRow("MP4, winter, local midnight")
+        << "v.mp4" << movie("mp42", quickTimeSeconds(utc(2023, 1, 14, 23, 0, 0)))
+        << QDate(2023, 1, 15);
+    QTest::newRow("MOV, summer, before local midnight")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2022, 8, 31, 21, 59, 59)))
+        << QDate(2022, 8, 31);
+    QTest::newRow("MOV, summer, local midnight")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2022, 8, 31, 22, 0, 0)))
+        << QDate(2022, 9, 1);
+    QTest::newRow("MOV, winter, before local midnight")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2021, 12, 31, 22, 59, 59)))
+        << QDate(2021, 12, 31);
+    QTest::newRow("MOV, winter, local midnight")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2021, 12, 31, 23, 0, 0)))
+        << QDate(2022, 1, 1);
+    // Older QuickTime files start straight with their movie box.
+    QTest::newRow("MOV without a file type box")
+        << "v.mov" << movie("qt  ", quickTimeSeconds(utc(2004, 3, 1, 22, 59, 59))).mid(20)
+        << QDate(2004, 3, 1);
+    QTest::newRow("M4V") << "v.m4v" << movie("M4V ", quickTimeSeconds(utc(2020, 5, 1, 12, 0, 0)))
+                         << QDate(2020, 5, 1);
+    QTest::newRow("3GP") << "v.3gp" << movie("3gp5", quickTimeSeconds(utc(2010, 5, 1, 12, 0, 0)))
+                         << QDate(2010, 5, 1);
+    QTest::newRow("MP4, 64-bit header times")
+        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 22, 0, 0)), 1)
+        << QDate(2023, 7, 15);
+    QTest::newRow("MP4, header after the media data")
+        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)), 0, 200000)
+        << QDate(2023, 7, 14);
+    QTest::newRow("MP4 without a clock") << "v.mp4" << movie("isom", 0) << none;
+    // Seconds since 1970 read as QuickTime's would fall in 1949.
+    QTest::newRow("MP4 counting from 1970")
+        << "v.mp4"
+        << movie("isom", static_cast<quint64>(utc(2015, 6, 1, 12, 0, 0).toSecsSinceEpoch()))
+        << none;
+    QTest::newRow("MP4 named .jpg")
+        << "v.jpg" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)))
+        << QDate(2023, 7, 14);
+    const QByteArray clip = movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)));
+    // ftyp (20 bytes), the moov and mvhd box headers (8 each), version and flags (4), then
+    // the creation time.
+    QTest::newRow("MP4 cut inside its creation time") << "v.mp4" << clip.left(42) << none;
+    QTest::newRow("MP4 cut after its creation time") << "v.mp4" << clip.left(60) << none;
+    // The movie box first, as for streaming: a cut in the media data leaves the date.
+    QTest::newRow("MP4 cut inside the media data after the header")
+        << "v.mp4" << (clip + box("mdat", QByteArray(100000, '\x5a'))).left(clip.size() + 500)
+        << QDate(2023, 7, 14);
+    QTest::newRow("MP4 of its file type alone") << "v.mp4" << clip.left(20) << none;
+}
+
+void TestDateTaken::readsTheFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QDate, expected);
+    const QString path = dir_.filePath(name);
+    QVERIFY(writeFile(path, content));
+    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path.toStdString());
+    QCOMPARE(date ? QDate(date->year, date->month, date->day) : QDate(), expected);
+}
+
+void TestDateTaken::notAPlainFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO named .jpg") << "fifo";
+    QTest::newRow("folder named .jpg") << "folder";
+    QTest::newRow("missing") << "missing";
+}
+
+void TestDateTaken::notAPlainFile() {
+    QFETCH(QString, kind);
+    const std::string path = dir_.filePath(QStringLiteral("%1.jpg").arg(kind)).toStdString();
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.c_str(), 0644), 0); // no writer: opening it to read would wait
+    } else if (kind == "folder") {
+        QCOMPARE(::mkdir(path.c_str(), 0755), 0);
+    }
+    QVERIFY(!makeExivDateTakenReader()->dateTaken(path));
+}
+
+// A path longer than one system call takes, as a deep camera import may have.
+void TestDateTaken::longPath() {
+    const QByteArray dated = photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 23:59:59"}});
+    std::string path = dir_.path().toStdString();
+    const std::string level(200, 'd');
+    std::vector<int> folders{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    // Removes the levels from the deepest up: QTemporaryDir can't, past the path limit.
+    struct RemoveLevels {
+        std::vector<int>& folders;
+        const std::string& level;
+        ~RemoveLevels() {
+            ::unlinkat(folders.back(), "deep.jpg", 0);
+            for (std::size_t i = folders.size() - 1; i > 0; --i) {
+                ::close(folders[i]);
+                ::unlinkat(folders[i - 1], level.c_str(), AT_REMOVEDIR);
+            }
+            ::close(folders[0]);
+        }
+    } removeLevels{folders, level};
+    QVERIFY(folders.back() >= 0);
+    while (path.size() < 5000) {
+        QCOMPARE(::mkdirat(folders.back(), level.c_str(), 0755), 0);
+        folders.push_back(
+            ::openat(folders.back(), level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(folders.back() >= 0);
+        path += "/" + level;
+    }
+    const int file = ::openat(folders.back(), "deep.jpg", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(file >= 0);
+    const bool written = ::write(file, dated.constData(), static_cast<std::size_t>(dated.size())) ==
+                         static_cast<ssize_t>(dated.size());
+    ::close(file);
+    QVERIFY(written);
+    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path + "/deep.jpg");
+    QVERIFY(date);
+    QCOMPARE(*date, (CivilDate{2006, 10, 24}));
+}
+
+// Exiv2 writes its warnings about odd files to stderr, which the reader mutes.
+void TestDateTaken::damagedFilesSayNothing() {
+    const QString damaged = dir_.filePath("damaged.jpg");
+    QVERIFY(writeFile(damaged, withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) +
+                                               QByteArray(8, '\x11'))));
+    const QString cut = dir_.filePath("cut.mp4");
+    QVERIFY(writeFile(cut, movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0))).left(42)));
+    auto reader = makeExivDateTakenReader();
+    const QString capture = dir_.filePath("stderr.txt");
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(capture.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(saved >= 0 && file >= 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    const bool none =
+        !reader->dateTaken(damaged.toStdString()) && !reader->dateTaken(cut.toStdString());
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(none);
+    QCOMPARE(readFile(capture), QByteArray());
+}
+
+// One reader per thread, all reading XMP at once (run under the sanitizers, a race shows).
+void TestDateTaken::readersOnSeveralThreads() {
+    const QString xmpPhoto = dir_.filePath("xmp.jpg");
+    QVERIFY(writeFile(xmpPhoto, photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}})));
+    const QString exifPhoto = dir_.filePath("exif.jpg");
+    QVERIFY(writeFile(exifPhoto, photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}})));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            auto reader = makeExivDateTakenReader();
+            for (int i = 0; i < 50; ++i) {
+                if (reader->dateTaken(xmpPhoto.toStdString()) != CivilDate{2019, 3, 7} ||
+                    reader->dateTaken(exifPhoto.toStdString()) != CivilDate{2006, 10, 24}) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    QCOMPARE(wrong.load(), 0);
+}
+
+QTEST_MAIN(TestDateTaken)
+#include "test_date_taken.moc"

@@ -1,0 +1,369 @@
+// The transfer group with its work on threads, as on a slow disk: the same names as one file at
+// a time, every failure reported once and nothing left of it.
+#include "platform/posix/kept_folder.h"
+#include "platform/posix/open_folder.h"
+#include "platform/transfer/transfer_group.h"
+#include "tests/support/files.h"
+#include "tests/support/mounts.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace brelk;
+using brelk::testing::DiskKind;
+using brelk::testing::exists;
+using brelk::testing::readFile;
+using brelk::testing::writeFile;
+
+Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(brelk::TransferGroup::Threads)
+
+namespace {
+
+QStringList namesIn(const std::string& folder, QDir::Filters filters) {
+    QStringList names = QDir(QString::fromStdString(folder)).entryList(filters);
+    names.sort();
+    return names;
+}
+
+// A destination folder opened as the sort opens it.
+struct Destination {
+    std::string path;
+    FileDescriptor fd;
+    KeptFolder kept;
+
+    explicit Destination(std::string folder) : path(std::move(folder)), fd(openFolder(path)) {
+        kept.fd = fd.get();
+        if (fd.valid()) {
+            identifyFolder(kept);
+        }
+    }
+};
+
+// What became of each source: its final path, or why it failed (stage()'s reason or the
+// outcome's), each source exactly once.
+struct Outcomes {
+    std::map<std::string, std::string> placed;
+    std::map<std::string, brelk::Failure> failed;
+    int reports = 0; // every success and failure told, to catch one told twice
+
+    void staged(const std::string& source, const Status& status) {
+        if (!status) {
+            failed[source] = status.reason();
+            ++reports;
+        }
+    }
+    void take(TransferGroup& group) {
+        for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
+            ++reports;
+            if (outcome.result) {
+                placed[outcome.source] = outcome.result.value();
+            } else {
+                failed[outcome.source] = outcome.result.reason();
+            }
+        }
+    }
+};
+
+// Names that collide in every way a folder knows: numbered, case, characters FAT refuses,
+// several dots, a hidden one.
+const std::vector<std::string> kNames = {
+    "same.jpg",     "same (2).jpg", "SAME.jpg",  "Same.JPG",          "a:b.jpg",  "a_b.jpg",
+    "same.jpeg",    "same (3).jpg", "other.jpg", "фото.jpg",          "ФОТО.jpg", "x.tar.gz",
+    "x (2).tar.gz", ".hidden",      "same ",     "Budget (2024).xlsx"};
+constexpr int kSourceFolders = 14; // 16 names × 14 folders: 224 rows
+
+struct Row {
+    std::string source;
+    int destination; // 0 or 1
+};
+
+// Makes the sources below `root`/src and two destination folders, the first already holding
+// some of the names; returns the rows in list order.
+std::vector<Row> makeTree(const std::string& root) {
+    std::vector<Row> rows;
+    QDir().mkpath(QString::fromStdString(root + "/dst/A"));
+    QDir().mkpath(QString::fromStdString(root + "/dst/B"));
+    writeFile(root + "/dst/A/same.jpg", "was there");
+    writeFile(root + "/dst/A/same (2).jpg", "was there too");
+    for (int folder = 0; folder < kSourceFolders; ++folder) {
+        const std::string from = root + "/src/d" + std::to_string(folder);
+        QDir().mkpath(QString::fromStdString(from));
+        for (const std::string& name : kNames) {
+            const std::string source = from + "/" + name;
+            writeFile(source, "row " + std::to_string(rows.size()) + " " + name);
+            rows.push_back({source, static_cast<int>(rows.size() % 3 == 0)});
+        }
+    }
+    return rows;
+}
+
+// Sorts the rows into the tree's two destinations, committing part-way as a sort does.
+Outcomes sortRows(const std::string& root, const std::vector<Row>& rows, TransferMode mode,
+                  TransferGroup::Threads threads) {
+    Outcomes outcomes;
+    Destination destinations[2] = {Destination(root + "/dst/A"), Destination(root + "/dst/B")};
+    TransferGroup group;
+    group.setThreads(threads);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Destination& to = destinations[rows[i].destination];
+        outcomes.staged(rows[i].source, group.stage({rows[i].source, to.path, mode}, to.kept));
+        if (i == rows.size() / 2) {
+            group.commit();
+        }
+        outcomes.take(group);
+    }
+    group.commit();
+    outcomes.take(group);
+    return outcomes;
+}
+
+} // namespace
+
+class TestParallelTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void sameNamesAsOneAtATime_data();
+    void sameNamesAsOneAtATime();
+    void fileListedTwiceIsMovedOnce_data();
+    void fileListedTwiceIsMovedOnce();
+    void fullDiskReportsEachFileOnce_data();
+    void fullDiskReportsEachFileOnce();
+    void moveFromABindMountArrives();
+    void linkMovedAcrossDisksTakesItsTurn_data();
+    void linkMovedAcrossDisksTakesItsTurn();
+};
+
+void TestParallelTransfer::sameNamesAsOneAtATime_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("copy") << TransferMode::Copy;
+    QTest::newRow("move within one disk") << TransferMode::Move;
+}
+
+void TestParallelTransfer::sameNamesAsOneAtATime() {
+    QFETCH(TransferMode, mode);
+    QTemporaryDir serialRoot;
+    QTemporaryDir threadedRoot;
+    QVERIFY(serialRoot.isValid() && threadedRoot.isValid());
+    const std::string serial = serialRoot.path().toStdString();
+    const std::string threaded = threadedRoot.path().toStdString();
+    const std::vector<Row> serialRows = makeTree(serial);
+    const std::vector<Row> threadedRows = makeTree(threaded);
+    std::vector<std::string> contents;
+    for (const Row& row : serialRows) {
+        contents.push_back(readFile(row.source));
+    }
+
+    const Outcomes one = sortRows(serial, serialRows, mode, TransferGroup::Threads::Never);
+    const Outcomes many = sortRows(threaded, threadedRows, mode, TransferGroup::Threads::Always);
+    QVERIFY(one.failed.empty());
+    QCOMPARE(many.failed.size(), std::size_t{0});
+    QCOMPARE(one.reports, static_cast<int>(serialRows.size()));
+    QCOMPARE(many.reports, static_cast<int>(threadedRows.size()));
+    for (std::size_t i = 0; i < serialRows.size(); ++i) {
+        const std::string& expected = one.placed.at(serialRows[i].source);
+        const auto got = many.placed.find(threadedRows[i].source);
+        QVERIFY(got != many.placed.end());
+        QCOMPARE(QString::fromStdString(got->second.substr(threaded.size())),
+                 QString::fromStdString(expected.substr(serial.size())));
+        QCOMPARE(readFile(got->second), contents[i]);
+        QCOMPARE(exists(threadedRows[i].source), mode == TransferMode::Copy);
+    }
+    QCOMPARE(readFile(threaded + "/dst/A/same.jpg"), std::string("was there"));
+    // No temporary is left behind.
+    for (const char* folder : {"/dst/A", "/dst/B"}) {
+        const QStringList all = namesIn(threaded + folder, QDir::Files | QDir::Hidden);
+        QVERIFY2(all.filter(".brelk-").isEmpty(), qPrintable(all.join(", ")));
+    }
+}
+
+void TestParallelTransfer::fileListedTwiceIsMovedOnce_data() {
+    QTest::addColumn<QString>("sourceParent");
+    QTest::newRow("within one disk") << QDir::tempPath();
+    QTest::newRow("onto another disk") << "/dev/shm";
+}
+
+void TestParallelTransfer::fileListedTwiceIsMovedOnce() {
+    QFETCH(QString, sourceParent);
+    QTemporaryDir sourceRoot(sourceParent + "/brelk-twice-XXXXXX");
+    QTemporaryDir destinationRoot;
+    QVERIFY(sourceRoot.isValid() && destinationRoot.isValid());
+    struct stat from {};
+    struct stat to {};
+    QCOMPARE(::stat(sourceRoot.path().toUtf8().constData(), &from), 0);
+    QCOMPARE(::stat(destinationRoot.path().toUtf8().constData(), &to), 0);
+    if (sourceParent == "/dev/shm" && from.st_dev == to.st_dev) {
+        QSKIP("/dev/shm and the temporary folder are one file system here");
+    }
+    const std::string source = sourceRoot.path().toStdString() + "/twice.jpg";
+    QVERIFY(writeFile(source, "only once"));
+    const Destination destination(destinationRoot.path().toStdString());
+
+    Outcomes outcomes;
+    TransferGroup group;
+    group.setThreads(TransferGroup::Threads::Always);
+    int failures = 0;
+    for (int row = 0; row < 2; ++row) {
+        const Status staged =
+            group.stage({source, destination.path, TransferMode::Move}, destination.kept);
+        failures += staged ? 0 : 1;
+        for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
+            failures += outcome.result ? 0 : 1;
+        }
+    }
+    group.commit();
+    for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
+        failures += outcome.result ? 0 : 1;
+    }
+    QCOMPARE(failures, 1);
+    QCOMPARE(namesIn(destination.path, QDir::Files | QDir::Hidden), QStringList{"twice.jpg"});
+    QCOMPARE(readFile(destination.path + "/twice.jpg"), std::string("only once"));
+    QVERIFY(!exists(source));
+}
+
+void TestParallelTransfer::fullDiskReportsEachFileOnce_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("copy") << TransferMode::Copy;
+    QTest::newRow("move onto another disk") << TransferMode::Move;
+}
+
+// A small tmpfs fills up part-way: each file that didn't fit is reported once and leaves
+// nothing there, the others arrive whole, and every source that wasn't moved stays.
+void TestParallelTransfer::fullDiskReportsEachFileOnce() {
+    QFETCH(TransferMode, mode);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, base + "/small", 2);
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    std::vector<std::string> sources;
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 24; ++i) {
+        const std::string source = base + "/src/file" + std::to_string(i) + ".jpg";
+        std::string content(200 * 1024, static_cast<char>('a' + i));
+        content += std::to_string(i);
+        QVERIFY(writeFile(source, content));
+        sources.push_back(source);
+        contents[source] = content;
+    }
+    const Destination destination(disk->path());
+
+    Outcomes outcomes;
+    {
+        TransferGroup group;
+        group.setThreads(TransferGroup::Threads::Always);
+        for (const std::string& source : sources) {
+            outcomes.staged(source,
+                            group.stage({source, destination.path, mode}, destination.kept));
+            outcomes.take(group);
+        }
+        group.commit();
+        outcomes.take(group);
+    }
+    QCOMPARE(outcomes.reports, static_cast<int>(sources.size()));
+    QCOMPARE(outcomes.placed.size() + outcomes.failed.size(), sources.size());
+    QVERIFY2(!outcomes.failed.empty(), "the disk should have filled up");
+    QVERIFY(!outcomes.placed.empty());
+    for (const auto& [source, placed] : outcomes.placed) {
+        QCOMPARE(readFile(placed), contents[source]);
+        QCOMPARE(exists(source), mode == TransferMode::Copy);
+    }
+    for (const auto& [source, why] : outcomes.failed) {
+        QCOMPARE(readFile(source), contents[source]);
+    }
+    // Only the files that arrived: no temporary, no partial file.
+    QCOMPARE(namesIn(destination.path, QDir::Files | QDir::Hidden).size(),
+             static_cast<qsizetype>(outcomes.placed.size()));
+}
+
+// A bind mount of the same disk is another mount, where a rename fails with EXDEV: the move
+// still arrives, as a copy and a removal.
+void TestParallelTransfer::moveFromABindMountArrives() {
+    if (::geteuid() != 0) {
+        QSKIP("a bind mount needs root");
+    }
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    QDir().mkpath(QString::fromStdString(base + "/bind"));
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+    QVERIFY(writeFile(base + "/src/photo.jpg", "through the bind"));
+    if (::mount((base + "/src").c_str(), (base + "/bind").c_str(), nullptr, MS_BIND, nullptr) !=
+        0) {
+        QSKIP("no bind mount here");
+    }
+    Outcomes outcomes;
+    {
+        const Destination destination(base + "/dst");
+        TransferGroup group;
+        group.setThreads(TransferGroup::Threads::Always);
+        const std::string source = base + "/bind/photo.jpg";
+        outcomes.staged(
+            source, group.stage({source, destination.path, TransferMode::Move}, destination.kept));
+        group.commit();
+        outcomes.take(group);
+    }
+    ::umount2((base + "/bind").c_str(), MNT_DETACH);
+    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.placed.size(), std::size_t{1});
+    QCOMPARE(readFile(base + "/dst/photo.jpg"), std::string("through the bind"));
+    QVERIFY(!exists(base + "/src/photo.jpg"));
+}
+
+void TestParallelTransfer::linkMovedAcrossDisksTakesItsTurn_data() {
+    QTest::addColumn<TransferGroup::Threads>("threads");
+    QTest::newRow("one at a time") << TransferGroup::Threads::Never;
+    QTest::newRow("on threads") << TransferGroup::Threads::Always;
+}
+
+// A link moved between disks is made at once, while the file listed before it waits for the
+// group's commit: the link must still take its name after the file, as in list order.
+void TestParallelTransfer::linkMovedAcrossDisksTakesItsTurn() {
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, base + "/other", 4);
+    const std::string photo = disk->path() + "/a/IMG.jpg";
+    const std::string link = disk->path() + "/b/IMG.jpg";
+    QDir().mkpath(QString::fromStdString(disk->path() + "/a"));
+    QDir().mkpath(QString::fromStdString(disk->path() + "/b"));
+    QVERIFY(writeFile(photo, "the photo"));
+    QVERIFY(writeFile(disk->path() + "/target.jpg", "named by the link"));
+    QCOMPARE(::symlink("../target.jpg", link.c_str()), 0);
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+
+    Outcomes outcomes;
+    {
+        const Destination destination(base + "/dst");
+        TransferGroup group;
+        group.setThreads(threads);
+        for (const std::string& source : {photo, link}) {
+            outcomes.staged(source, group.stage({source, destination.path, TransferMode::Move},
+                                                destination.kept));
+            outcomes.take(group);
+        }
+        group.commit();
+        outcomes.take(group);
+    }
+    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.placed.at(photo), base + "/dst/IMG.jpg");
+    QCOMPARE(outcomes.placed.at(link), base + "/dst/IMG (2).jpg");
+    struct stat info {};
+    QCOMPARE(::lstat((base + "/dst/IMG.jpg").c_str(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(readFile(base + "/dst/IMG.jpg"), std::string("the photo"));
+    QCOMPARE(::lstat((base + "/dst/IMG (2).jpg").c_str(), &info), 0);
+    QVERIFY(S_ISLNK(info.st_mode));
+}
+
+QTEST_GUILESS_MAIN(TestParallelTransfer)
+#include "test_parallel_transfer.moc"
