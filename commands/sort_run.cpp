@@ -8,14 +8,28 @@ namespace brelk {
 
 namespace {
 
-// Commits the group and reports what failed in it, also on the way out of the sort.
+// Commits the group and reports what failed in it, also on the way out of the sort, which
+// every way (the end, "Отмена", an error, a closed window) leaves with the last names on disk.
 class GroupCommitter {
 public:
-    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary)
-        : group_(group), host_(host), summary_(summary) {}
+    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary,
+                   const std::string& base)
+        : group_(group), host_(host), summary_(summary), base_(base) {}
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
-    ~GroupCommitter() { commit(); }
+    ~GroupCommitter() { finishSort(); }
+
+    void finishSort() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        const Status synced = group_.syncDestinationsAtEnd();
+        reportFinished();
+        if (!synced) {
+            host_.reportFailure(base_, synced.reason());
+        }
+    }
 
     // Both return whether a file failed.
     bool commit() {
@@ -39,6 +53,8 @@ private:
     TransferGroup& group_;
     SortHost& host_;
     SortSummary& summary_;
+    const std::string& base_;
+    bool finished_ = false;
 };
 
 } // namespace
@@ -51,10 +67,10 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     std::unique_ptr<DateTakenReader> ownReader;
     DestinationFolders folders;
     TransferGroup group;
-    GroupCommitter committer(group, host, summary);
+    GroupCommitter committer(group, host, summary, base);
     // Every way out finishes the group so far; an error finishes it as the committer goes.
     const auto finish = [&](bool completed) {
-        committer.commit();
+        committer.finishSort();
         summary.completed = completed;
         return R::success(summary);
     };
@@ -99,10 +115,14 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             host.reportFailure(source, staged.reason());
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
-        // thread reports it a few rows later) the next row opens its folder afresh.
-        const bool failedLater = group.due() ? committer.commit() : committer.reportFinished();
+        // thread reports it a few rows later) the next row opens its folder afresh, and with
+        // each group the kept folders are checked to be still at their paths.
+        const bool due = group.due();
+        const bool failedLater = due ? committer.commit() : committer.reportFinished();
         if (!staged || failedLater) {
             folders.forget();
+        } else if (due) {
+            folders.checkAgain();
         }
     }
     return finish(true);

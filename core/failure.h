@@ -42,6 +42,7 @@ enum class FailureStep {
     SyncingLink,        // a link moved between disks (path: the new link)
     RemovingSource,     // a moved source, after its copy got its name (path: the copy)
     ShownFolder,        // finding a folder from its shown text (path: the text)
+    PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
     CurrentFolder       // reading the current folder
 };
 

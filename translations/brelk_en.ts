@@ -345,6 +345,10 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Destination folder not found</translation>
     </message>
     <message>
+        <source>Папка назначения «%1» была удалена</source>
+        <translation>Destination folder “%1” was removed</translation>
+    </message>
+    <message>
         <source>Место назначения не является папкой</source>
         <translation>The destination is not a folder</translation>
     </message>

@@ -131,6 +131,10 @@ std::optional<std::string> kindText(const Failure& f) {
         if (f.step == FailureStep::ShownFolder) {
             return uiText(BRELK_TR("brelk::Folders", "Папка «%1» не найдена"), {f.path});
         }
+        if (f.step == FailureStep::PlacingInFolder) {
+            return uiText(BRELK_TR("brelk::Transfer", "Папка назначения «%1» была удалена"),
+                          {f.path});
+        }
         return std::nullopt;
     case FailureKind::LinkBelowBase:
         return uiText(BRELK_TR("brelk::Folders", "«%1» — символическая ссылка; папки назначения не "
@@ -198,6 +202,7 @@ std::string failureText(const Failure& f) {
     case FailureStep::OpeningDestination:
     case FailureStep::SyncingLink:
     case FailureStep::ShownFolder:
+    case FailureStep::PlacingInFolder:
         break;
     }
     if (std::optional<std::string> text = kindText(f)) {

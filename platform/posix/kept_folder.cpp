@@ -1,8 +1,14 @@
 #include "platform/posix/kept_folder.h"
 
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/file_identity.h"
+#include "platform/posix/open_folder.h"
+
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace brelk {
 
@@ -19,6 +25,39 @@ int identifyFolder(KeptFolder& folder) {
     folder.info.st_mode = info.stx_mode;
     folder.mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
     return 0;
+}
+
+bool folderIsAt(const KeptFolder& folder, const std::string& path) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0) {
+        return sameFile(now, folder.info);
+    }
+    if (errno != ENAMETOOLONG) {
+        return false;
+    }
+    // Past the limit of one call: the levels are walked one at a time.
+    const FileDescriptor opened(openFolder(path, O_PATH));
+    return opened.valid() && ::fstat(opened.get(), &now) == 0 && sameFile(now, folder.info);
+}
+
+std::string folderPathNow(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path.front() != '/' ||
+        folderRemoved(fd)) {
+        return {};
+    }
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+bool folderRemoved(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno == ENOENT || errno == ESTALE;
+    }
+    return info.st_nlink == 0;
 }
 
 } // namespace brelk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <sys/stat.h>
 
 namespace brelk {
@@ -17,5 +18,16 @@ struct KeptFolder {
 
 // Fills in `folder`'s identity from its descriptor with one call. Returns 0 or the errno.
 int identifyFolder(KeptFolder& folder);
+
+// Whether `path` still leads to `folder` (someone may have renamed or replaced it since it was
+// opened): one look-up of the path.
+bool folderIsAt(const KeptFolder& folder, const std::string& path);
+
+// Where the open folder `fd` is now, as the system knows it; empty when it was removed or the
+// system can't say.
+std::string folderPathNow(int fd);
+
+// Whether the open folder `fd` was removed: a name can't be given in it any more.
+bool folderRemoved(int fd);
 
 } // namespace brelk

@@ -1,5 +1,6 @@
 #include "platform/transfer/destination_folders.h"
 
+#include "platform/posix/file_identity.h"
 #include "platform/posix/open_folder.h"
 
 #include <algorithm>
@@ -103,21 +104,57 @@ Status ensureFolder(const std::string& path) {
     return succeeded();
 }
 
+Status DestinationFolders::openBase(const std::string& base) {
+    if (baseLevel_.fd.valid() && base == base_) {
+        if (baseLevel_.checked == epoch_ || folderIsAt(baseLevel_.identity, base_)) {
+            baseLevel_.checked = epoch_;
+            return succeeded();
+        }
+    }
+    forget();
+    if (const Status made = ensureFolder(base); !made) {
+        return made;
+    }
+    baseLevel_.fd.reset(openFolder(base));
+    baseLevel_.identity.fd = baseLevel_.fd.get();
+    const int error = baseLevel_.fd.valid() ? identifyFolder(baseLevel_.identity) : errno;
+    if (error != 0) {
+        forget();
+        return Status::failure(cannotMake(base, error));
+    }
+    base_ = base;
+    baseLevel_.checked = epoch_;
+    return succeeded();
+}
+
+DestinationFolders::Level* DestinationFolders::keptLevel(const std::string& key) {
+    const auto found = levels_.find(key);
+    if (found == levels_.end()) {
+        return nullptr;
+    }
+    Level& level = found->second;
+    if (level.checked == epoch_) {
+        return &level;
+    }
+    // Looked up from the base, which was checked first: a rename of any level between shows.
+    struct stat now {};
+    const std::string path = key.substr(0, key.size() - 1);
+    if (::fstatat(baseLevel_.fd.get(), path.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(now, level.identity.info)) {
+        level.checked = epoch_;
+        return &level;
+    }
+    // The path leads elsewhere or nowhere: it and the levels below it are opened afresh.
+    for (auto it = found; it != levels_.end() && it->first.compare(0, key.size(), key) == 0;) {
+        it = levels_.erase(it);
+    }
+    return nullptr;
+}
+
 Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::string& relative) {
     using R = Result<KeptFolder>;
-    if (!baseLevel_.fd.valid() || base != base_) {
-        forget();
-        if (const Status made = ensureFolder(base); !made) {
-            return R::failure(made.reason());
-        }
-        baseLevel_.fd.reset(openFolder(base));
-        baseLevel_.identity.fd = baseLevel_.fd.get();
-        const int error = baseLevel_.fd.valid() ? identifyFolder(baseLevel_.identity) : errno;
-        if (error != 0) {
-            forget();
-            return R::failure(cannotMake(base, error));
-        }
-        base_ = base;
+    if (const Status opened = openBase(base); !opened) {
+        return R::failure(opened.reason());
     }
     const std::vector<std::string> wanted = levelsOf(relative);
     std::vector<std::string> keys;
@@ -127,10 +164,13 @@ Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::
     }
     // The deepest level kept open; those below it are made and entered from there.
     std::size_t known = wanted.size();
-    while (known > 0 && levels_.find(keys[known - 1]) == levels_.end()) {
-        --known;
+    Level* above = &baseLevel_;
+    for (; known > 0; --known) {
+        if (Level* kept = keptLevel(keys[known - 1])) {
+            above = kept;
+            break;
+        }
     }
-    Level* above = known > 0 ? &levels_.find(keys[known - 1])->second : &baseLevel_;
     above->used = ++clock_;
     for (std::size_t i = known; i < wanted.size(); ++i) {
         const std::string shown = base_ + keys[i].substr(0, keys[i].size() - 1);
@@ -164,7 +204,7 @@ DestinationFolders::Level& DestinationFolders::keep(const std::string& key, File
         levels_.erase(oldest);
     }
     Level& level = levels_[key];
-    level = Level{std::move(fd), identity, ++clock_};
+    level = Level{std::move(fd), identity, ++clock_, epoch_};
     return level;
 }
 

@@ -18,7 +18,10 @@ Status ensureFolder(const std::string& path);
 // at a time relative to the level above, never through a link, so that a link someone planted
 // in a shared destination can't send files elsewhere. The folders opened last (up to
 // kKeptFolders, every level of them) stay open: rows in list order jump between day folders,
-// and on a NAS each jump would cost four round trips (make, look up, open, stat).
+// and on a NAS each jump would cost four round trips (make, look up, open, stat). Someone may
+// rename or remove a kept folder meanwhile: after checkAgain(), each kept folder is looked up by
+// its path once when next handed out, and opened afresh (made if need be) if the path leads
+// elsewhere now.
 class DestinationFolders {
 public:
     static constexpr std::size_t kKeptFolders = 256;
@@ -30,13 +33,22 @@ public:
     // Closes every folder kept open, so that the next call looks them up again (one may have
     // been removed meanwhile).
     void forget();
+    // Each kept folder is checked against its path when next handed out: once per group of
+    // files, one look-up per folder, not one per file.
+    void checkAgain() { ++epoch_; }
 
 private:
     struct Level {
         FileDescriptor fd;
         KeptFolder identity;
-        std::uint64_t used = 0; // when it was last handed out or passed through
+        std::uint64_t used = 0;    // when it was last handed out or passed through
+        std::uint64_t checked = 0; // the epoch in which it was last found at its path
     };
+    // Opens the base, or keeps it if it is still at its path.
+    Status openBase(const std::string& base);
+    // The level kept as `key` if it is still at its path, else null (it and the levels below it
+    // are then forgotten).
+    Level* keptLevel(const std::string& key);
     // Keeps `fd` as the level `key` ("2026/Октябрь/"), closing the least recently used level
     // when there are too many.
     Level& keep(const std::string& key, FileDescriptor fd, const KeptFolder& identity);
@@ -45,6 +57,7 @@ private:
     Level baseLevel_;
     std::map<std::string, Level> levels_;
     std::uint64_t clock_ = 0;
+    std::uint64_t epoch_ = 1;
 };
 
 } // namespace brelk

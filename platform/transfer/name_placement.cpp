@@ -3,6 +3,7 @@
 #include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/kept_folder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -81,8 +82,8 @@ int NamePlacer::renameByReservation(int fromFolder, const char* from, int toFold
     return 0;
 }
 
-Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
-                                       const FileSystemTraits& traits,
+Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPath,
+                                       const std::string& name, const FileSystemTraits& traits,
                                        const std::function<int(const std::string&)>& place) {
     using R = Result<std::string>;
     std::string base = traits.windowsNames ? windowsSafeName(name) : name;
@@ -103,6 +104,10 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
         if (error == EEXIST) {
             ++number;
             continue;
+        }
+        // The file is there but its folder is not: the user must be told which one is missing.
+        if (error == ENOENT && folderRemoved(folderFd)) {
+            return R::failure(failureFromError(error, folderPath, FailureStep::PlacingInFolder));
         }
         if (error == ENAMETOOLONG && !limitKnown) {
             limitKnown = true;

@@ -31,9 +31,10 @@ private:
 // Calls place(candidate) with "name", "name (2)", ... until one is not taken: place returns 0
 // for success, EEXIST for a taken name, any other errno to give up. A name too long for the
 // folder is shortened; on a disk with Windows names, or one that refuses the name's
-// characters, the name first becomes windowsSafeName(name). Returns the name used.
-Result<std::string> placeUnderFreeName(int folderFd, const std::string& name,
-                                       const FileSystemTraits& traits,
+// characters, the name first becomes windowsSafeName(name). Returns the name used; a folder
+// removed meanwhile fails naming `folderPath`.
+Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPath,
+                                       const std::string& name, const FileSystemTraits& traits,
                                        const std::function<int(const std::string&)>& place);
 
 } // namespace brelk

@@ -10,12 +10,24 @@
 
 namespace brelk {
 
+namespace {
+
+// Whether `name` in the folder holds the file written for `staged`.
+bool holdsWritten(int folderFd, const std::string& name, const TransferGroup::Staged& staged) {
+    struct stat now {};
+    return ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(now.st_mode) && sameFile(now, staged.written);
+}
+
+} // namespace
+
 void TransferGroup::commit() {
     // 0. The work handed to threads is done: every file's data is written, every move made.
     if (jobs_) {
         jobs_->wait();
     }
     posted_ = 0;
+    followMovedFolders();
     std::vector<Outcome> outcomes = giveFinalNames();
     removeMovedSources(outcomes);
     {
@@ -27,6 +39,20 @@ void TransferGroup::commit() {
         }
     }
     discard();
+}
+
+Status TransferGroup::syncDestinationsAtEnd() {
+    commit();
+    // The names given since the last group's sync (a copy's, a rename's) are otherwise on disk
+    // only when the system gets round to it: a stick pulled at "done" would lose them.
+    for (const auto& [device, disk] : disks_) {
+        if (disk.folder.valid() && ::syncfs(disk.folder.get()) != 0) {
+            Failure failure = failureFromError(errno);
+            failure.kind = FailureKind::NotDurable;
+            return Status::failure(failure);
+        }
+    }
+    return succeeded();
 }
 
 std::map<dev_t, int> TransferGroup::syncDestinations() {
@@ -120,17 +146,24 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         }
     }
     const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
-    Result<std::string> placed =
-        placeUnderFreeName(folderFd, staged.name, disk.traits, [&](const std::string& candidate) {
+    Result<std::string> placed = placeUnderFreeName(
+        folderFd, staged.folderPath, staged.name, disk.traits, [&](const std::string& candidate) {
             if (staged.temporary.empty()) {
                 return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
                                 AT_SYMLINK_FOLLOW) == 0
                            ? 0
                            : errno;
             }
+            hook(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
             return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd,
                                       candidate.c_str());
         });
+    if (placed && !staged.temporary.empty() && !holdsWritten(folderFd, placed.value(), staged)) {
+        // The temporary was swapped between its check and its rename (a FUSE disk renames by
+        // several calls): the file now under the name is not the one written.
+        return Result<std::string>::failure(failureOf(
+            FailureKind::TemporarySwapped, joinPath(staged.folderPath, staged.temporary)));
+    }
     if (placed) {
         staged.temporary.clear();
         staged.finalName = placed.value();

@@ -5,6 +5,7 @@
 #include "platform/transfer/copy_file_data.h"
 #include "platform/transfer/file_metadata.h"
 #include "platform/transfer/identical_twin.h"
+#include "platform/transfer/stale_temporaries.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/windows_names.h"
@@ -58,16 +59,17 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     return R::success(std::move(opened));
 }
 
-std::string randomTemporaryName() {
+// A hidden name that says whose it is (stale_temporaries.h), with random letters of its own.
+std::string newTemporaryName() {
     thread_local std::mt19937 random{std::random_device{}()};
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".brelk-";
+    std::string letters;
     for (int i = 0; i < 6; ++i) {
-        name += kLetters[pick(random)];
+        letters += kLetters[pick(random)];
     }
-    return name + ".part";
+    return temporaryName(currentTemporaryOwner(), letters);
 }
 
 // Opens a new temporary for `staged` in `folderFd`: unnamed where the disk has O_TMPFILE, else
@@ -77,14 +79,14 @@ Status openTemporary(TransferGroup::Staged& staged, int folderFd,
     if (unnamedTemporaries) {
         staged.data.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (!staged.data.valid()) {
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            if (!meansNoUnnamedTemporaries(errno)) {
                 return Status::failure(failureFromError(errno));
             }
             unnamedTemporaries = false;
         }
     }
     for (int attempt = 0; !staged.data.valid() && attempt < 100; ++attempt) {
-        std::string name = randomTemporaryName();
+        std::string name = newTemporaryName();
         staged.data.reset(::openat(folderFd, name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (staged.data.valid()) {
@@ -117,6 +119,15 @@ struct TemporaryGuard {
 
 } // namespace
 
+bool meansNoUnnamedTemporaries(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+bool holdsUnnamedTemporaries(int folderFd) {
+    const FileDescriptor probe(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    return probe.valid() || !meansNoUnnamedTemporaries(errno);
+}
+
 Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder) {
     // A copy follows a link to its file's content; a move takes the file it moves.
     const bool move = request.mode == TransferMode::Move;
@@ -135,6 +146,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     if (size > disk.traits.maxFileSize) {
         return Status::failure(failureOf(FailureKind::TooLargeForDisk));
     }
+    removeStaleTemporariesOnce(folder);
 
     Staged staged;
     staged.source = request.source;
@@ -175,6 +187,17 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     stagedBytes_ += size;
     staged_.push_back(std::move(staged));
     return succeeded();
+}
+
+void TransferGroup::removeStaleTemporariesOnce(std::size_t folder) {
+    // Only a disk without unnamed temporaries gets named ones, and so stale ones.
+    if (diskOf(folder).unnamedTemporaries) {
+        return;
+    }
+    const auto& [identity, fd] = folders_[folder];
+    if (cleanedFolders_.emplace(identity.info.st_dev, identity.info.st_ino).second) {
+        removeStaleTemporaries(fd.get());
+    }
 }
 
 bool TransferGroup::stageIfTwin(Staged& staged, int source) {

@@ -1,6 +1,7 @@
 #include "platform/transfer/transfer_group.h"
 
 #include "platform/posix/file_identity.h"
+#include "platform/posix/kept_folder.h"
 #include "platform/posix/open_file_limit.h"
 #include "platform/transfer/transfer_group_parts.h"
 
@@ -29,6 +30,16 @@ void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const st
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
+}
+
+Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPath) {
+    // A disk may answer a call in a removed folder with another errno than ENOENT (ext4 gave
+    // EPERM for a temporary made there); the removed folder is the cause the user can act on.
+    if (why.error != 0 && why.kind != FailureKind::Cancelled && why.step == FailureStep::None &&
+        folderRemoved(folderFd)) {
+        return failureFromError(ENOENT, folderPath, FailureStep::PlacingInFolder);
+    }
+    return why;
 }
 
 TransferGroup::TransferGroup() = default;
@@ -80,6 +91,8 @@ TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
     const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
     if (added) {
         it->second.traits = fileSystemTraits(fd.get());
+        it->second.folder.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        it->second.unnamedTemporaries = holdsUnnamedTemporaries(fd.get());
     }
     return it->second;
 }
@@ -126,16 +139,50 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     }
     if (staged_.empty() && posted_ == 0) {
         folders_.clear(); // no staged file refers to them any more
+        pathFolders_.clear();
     }
     const Result<std::size_t> index = folderIndex(kept);
     if (!index) {
         return Status::failure(index.reason());
     }
+    // Another folder under a path files wait for (the first renamed away, a new one made): the
+    // names are ordered by folder, yet on a disk that names files by their paths (a NAS, FUSE)
+    // both folders may be one there. The files waiting get their names first, so that names
+    // still come in list order; this happens once per replaced folder.
+    const auto [known, added] = pathFolders_.try_emplace(request.folderPath, index.value());
+    if (!added && known->second != index.value()) {
+        known->second = index.value();
+        if (!empty()) {
+            commit();
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
     Status staged = request.mode == TransferMode::Copy ? stageCopy(request, index.value())
                                                        : stageMove(request, index.value());
     timeStage(std::chrono::steady_clock::now() - start);
+    if (!staged) {
+        return Status::failure(whenFolderRemoved(
+            staged.reason(), folders_[index.value()].second.get(), request.folderPath));
+    }
     return staged;
+}
+
+void TransferGroup::followMovedFolders() {
+    // One look-up per folder and commit: a folder renamed away while files waited for it holds
+    // them there, so they are reported where they are. A removed folder keeps its path: its
+    // files fail, naming it.
+    std::map<std::size_t, std::string> now;
+    for (Staged& staged : staged_) {
+        auto [found, added] = now.try_emplace(staged.folder, staged.folderPath);
+        if (added) {
+            const auto& [identity, fd] = folders_[staged.folder];
+            if (!folderIsAt(identity, staged.folderPath)) {
+                const std::string moved = folderPathNow(fd.get());
+                found->second = moved.empty() ? staged.folderPath : moved;
+            }
+        }
+        staged.folderPath = found->second;
+    }
 }
 
 } // namespace brelk

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -26,6 +27,7 @@ namespace brelk {
 enum class TransferStep {
     DataWritten,         // a temporary holds the file's data and metadata
     BeforePlacing,       // the group's data is on disk; the file is about to get its name
+    BeforeRenaming,      // its temporary was checked and is about to be renamed to a name
     BeforeRemovingSource // the copy's name is on disk; the moved source is about to go
 };
 
@@ -101,6 +103,9 @@ public:
     bool due() const;
     bool empty() const { return staged_.empty() && posted_ == 0; }
     void commit();
+    // Syncs once more every destination file system the group has written to, so that the
+    // last names given are on disk too: a sort ends with this before it says it is done.
+    Status syncDestinationsAtEnd();
     // The outcomes of every file finished since the last call: in the order staged, but for a
     // file handled on a thread, whose outcome comes when it is done (a failure may then come
     // some files later).
@@ -128,6 +133,8 @@ private:
     Result<std::size_t> folderIndex(const KeptFolder& folder);
     // Whether files wait for `folder` (staged, not yet named there).
     bool waitsFor(std::size_t folder) const;
+    // Staged files whose folder is no longer at its path are given the path it has now.
+    void followMovedFolders();
     void addOutcome(Outcome outcome);
     // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
@@ -146,6 +153,9 @@ private:
     // true returned.
     Result<bool> stageMoveOntoTwin(const StageRequest& request, std::size_t folder,
                                    const SourceRef& from);
+    // The first time a copy goes into `folder` on a disk without unnamed temporaries, removes
+    // the temporaries that dead processes left there (stale_temporaries.h).
+    void removeStaleTemporariesOnce(std::size_t folder);
     // Writes the source's data and metadata to a new temporary for `staged`; on failure,
     // nothing is left behind.
     Status writeData(Staged& staged, int from, int folderFd, Disk& disk, bool keepsModes,
@@ -189,8 +199,11 @@ private:
     std::vector<Outcome> finished_;
     // The destination folders of staged files, kept open (by device and inode) for the commit.
     std::vector<std::pair<KeptFolder, FileDescriptor>> folders_;
+    std::map<std::string, std::size_t> pathFolders_; // the folder last staged for under a path
     std::map<dev_t, Disk> disks_;
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
+    // The destination folders (device, inode) cleared of stale temporaries in this group's life.
+    std::set<std::pair<dev_t, ino_t>> cleanedFolders_;
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
     SourceFolders sourceFolders_;

@@ -18,8 +18,16 @@ inline constexpr std::uint64_t kGroupBytes = 512u << 20;
 struct TransferGroup::Disk {
     FileSystemTraits traits;
     NamePlacer placer;
-    std::atomic<bool> unnamedTemporaries = true; // O_TMPFILE works until the disk says otherwise
+    // O_TMPFILE works: tried once when the disk is first met, and given up should it fail later.
+    std::atomic<bool> unnamedTemporaries = true;
+    FileDescriptor folder; // a folder on the disk, for the sync at the end of a sort
 };
+
+// Whether an O_TMPFILE open that failed with `error` says the disk has no unnamed temporaries.
+bool meansNoUnnamedTemporaries(int error);
+// Whether a disk has unnamed temporaries, tried in its folder `folderFd`: true where the try
+// fails for another reason (a read-only disk), which the file's own open then reports.
+bool holdsUnnamedTemporaries(int folderFd);
 
 // One file between stage() and the end of its commit.
 struct TransferGroup::Staged {
@@ -59,6 +67,10 @@ struct PathParts {
 };
 PathParts splitPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
+
+// A call that failed while a file was given a place in `folderFd`, when the folder itself was
+// removed: the failure then names the folder, not the file, which is still where it was.
+Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPath);
 
 // FAT through FUSE stamps a file with the current time when it is renamed: there the times are
 // given again under the final name.

@@ -29,8 +29,8 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
         return R::failure(failureOf(FailureKind::SourceChanged));
     }
     target.resize(static_cast<std::size_t>(length));
-    const R placed =
-        placeUnderFreeName(folderFd, source.name, traits, [&](const std::string& candidate) {
+    const R placed = placeUnderFreeName(
+        folderFd, folderPath, source.name, traits, [&](const std::string& candidate) {
             return ::symlinkat(target.c_str(), folderFd, candidate.c_str()) == 0 ? 0 : errno;
         });
     if (!placed) {
@@ -165,8 +165,8 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     if (request.observer != nullptr) {
         request.observer->begin(request.source, static_cast<std::uint64_t>(moved.fileInfo.st_size));
     }
-    const Result<std::string> placed =
-        placeUnderFreeName(folderFd, from.name, disk.traits, [&](const std::string& name) {
+    const Result<std::string> placed = placeUnderFreeName(
+        folderFd, request.folderPath, from.name, disk.traits, [&](const std::string& name) {
             const int error =
                 disk.placer.rename(from.at(), from.name.c_str(), folderFd, name.c_str());
             crossed = error == EXDEV;

@@ -32,9 +32,10 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
     if (moved.value().linkInfo.st_dev != device) {
         return R::failure(failureFromError(EXDEV));
     }
-    R placed = placeUnderFreeName(folderFd, name, traits, [&](const std::string& candidate) {
-        return placer.rename(sourceFolder, name.c_str(), folderFd, candidate.c_str());
-    });
+    R placed =
+        placeUnderFreeName(folderFd, folderPath, name, traits, [&](const std::string& candidate) {
+            return placer.rename(sourceFolder, name.c_str(), folderFd, candidate.c_str());
+        });
     if (placed) {
         keepTimesAfterRename(traits, folderFd, placed.value(), moved.value().fileInfo);
         placed.value() = joinPath(folderPath, placed.value());
@@ -81,15 +82,16 @@ void TransferGroup::postData(Staged& queued, FileDescriptor from, int folderFd, 
                              bool keepsModes) {
     auto source = std::make_shared<FileDescriptor>(std::move(from));
     // Data lands under a temporary name: it can't meet another file's, so any thread will do.
-    jobs_->post("data " + std::to_string(staged_.size()),
-                [this, &queued, &disk, source, folderFd, keepsModes] {
-                    const Status written =
-                        writeData(queued, source->get(), folderFd, disk, keepsModes, nullptr);
-                    if (!written) {
-                        queued.holds = Staged::Holds::Failed;
-                        addOutcome({queued.source, Result<std::string>::failure(written.reason())});
-                    }
-                });
+    jobs_->post("data " + std::to_string(staged_.size()), [this, &queued, &disk, source, folderFd,
+                                                           keepsModes] {
+        const Status written =
+            writeData(queued, source->get(), folderFd, disk, keepsModes, nullptr);
+        if (!written) {
+            queued.holds = Staged::Holds::Failed;
+            const Failure why = whenFolderRemoved(written.reason(), folderFd, queued.folderPath);
+            addOutcome({queued.source, Result<std::string>::failure(why)});
+        }
+    });
 }
 
 Status TransferGroup::postMove(const std::string& source, std::size_t folder,

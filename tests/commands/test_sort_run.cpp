@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
 using namespace brelk;
 
 namespace {
@@ -16,12 +20,16 @@ class RecordingHost : public SortHost, public TransferObserver {
 public:
     void serviceEvents() override {}
     bool stopRequested() const override { return false; }
-    void showProgress(int) override {}
+    void showProgress(int row) override {
+        if (atRow) {
+            atRow(row);
+        }
+    }
     void showSource(const std::string&) override {}
     SortRule rule() const override { return SortRule::Extension; }
     bool monthLevel() const override { return false; }
     bool dayLevel() const override { return false; }
-    TransferMode mode() const override { return TransferMode::Copy; }
+    TransferMode mode() const override { return transferMode; }
     bool skipIdentical() const override { return false; }
     TransferObserver* observer() override { return this; }
     void reportFailure(const std::string& source, const brelk::Failure& failure) override {
@@ -35,20 +43,119 @@ public:
     }
     void end() override {}
 
+    // What someone else does to the disk as the row comes.
+    std::function<void(int row)> atRow;
+    TransferMode transferMode = TransferMode::Copy;
     std::string cancelled;
     std::string current;
     std::vector<std::string> failures;
 };
 
+// A list of `count` rows of files "<i>.jpg" in `from`, sorted by extension.
+ResultsList jpegRows(const std::string& from, int count) {
+    ResultsList list;
+    list.setRowCount(count + 1);
+    for (int row = 1; row <= count; ++row) {
+        const std::string source = from + "/" + std::to_string(row) + ".jpg";
+        testing::writeFile(source, "row " + std::to_string(row));
+        list.setCell(ResultsList::Path, row, source);
+        list.setCell(ResultsList::Extension, row, "jpg");
+    }
+    return list;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestSortRun : public QObject {
     Q_OBJECT
 private slots:
     void cancelInTheProgressWindowSkipsThatFileWithoutABox();
+    void folderRenamedAwayIsOpenedAgainAtItsPath();
+    void removedFolderIsNamedAsTheMissingOne_data();
+    void removedFolderIsNamedAsTheMissingOne();
     void summaryText_data();
     void summaryText();
 };
+
+// The day folder is renamed away by someone at row 2: the files of that group still go into it
+// (its kept descriptor), but the rows of the next group go where the path leads now.
+void TestSortRun::folderRenamedAwayIsOpenedAgainAtItsPath() {
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.path("to/");
+    constexpr int kRows = 1010; // past one group of 1,000 files
+    const ResultsList list = jpegRows(from, kRows);
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.atRow = [&](int row) {
+        if (row == 2) {
+            QCOMPARE(std::rename((to + "jpg").c_str(), (to + "old").c_str()), 0);
+        }
+    };
+    const Result<SortSummary> sorted = runSortRows(list, kRows + 1, to, DateSettings{}, host);
+    QVERIFY(sorted.ok() && sorted.value().completed);
+    QCOMPARE(host.failures, std::vector<std::string>{});
+    QCOMPARE(testing::readFile(to + "old/1.jpg"), std::string("row 1"));
+    QCOMPARE(testing::readFile(to + "old/2.jpg"), std::string("row 2"));
+    QCOMPARE(testing::readFile(to + "jpg/" + std::to_string(kRows) + ".jpg"),
+             "row " + std::to_string(kRows));
+    int inOld = 0;
+    int atPath = 0;
+    for (int row = 1; row <= kRows; ++row) {
+        const std::string name = std::to_string(row) + ".jpg";
+        const bool old = testing::exists(to + "old/" + name);
+        const bool path = testing::exists(to + "jpg/" + name);
+        QVERIFY2(old != path, name.c_str()); // each file once
+        inOld += old ? 1 : 0;
+        atPath += path ? 1 : 0;
+    }
+    // At most one group went on into the renamed folder.
+    QVERIFY2(atPath >= kRows - 1000, qPrintable(QString::number(atPath)));
+    QCOMPARE(inOld + atPath, kRows);
+}
+
+void TestSortRun::removedFolderIsNamedAsTheMissingOne_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<std::vector<int>>("failing");
+    // A copy waits in the group for its name: row 1's folder went before it got one.
+    QTest::newRow("copy") << TransferMode::Copy << std::vector<int>{1, 2};
+    // A move within one disk is renamed at once: row 1 was in the folder removed.
+    QTest::newRow("move") << TransferMode::Move << std::vector<int>{2};
+}
+
+// The day folder is removed by someone at row 2: the rows that needed it fail naming the
+// folder, not the file (which is still there); the next row makes the folder again.
+void TestSortRun::removedFolderIsNamedAsTheMissingOne() {
+    QFETCH(TransferMode, mode);
+    QFETCH(std::vector<int>, failing);
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.path("to/");
+    const ResultsList list = jpegRows(from, 3);
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.transferMode = mode;
+    host.atRow = [&](int row) {
+        if (row == 2) {
+            testing::removeTree(to + "jpg");
+        }
+    };
+    const Result<SortSummary> sorted = runSortRows(list, 4, to, DateSettings{}, host);
+    QVERIFY(sorted.ok() && sorted.value().completed);
+    const Failure removed = failureFromError(ENOENT, to + "jpg/", FailureStep::PlacingInFolder);
+    std::vector<std::string> expected;
+    for (const int row : failing) {
+        const std::string source = from + "/" + std::to_string(row) + ".jpg";
+        expected.push_back(source + ": " + removed.describe());
+        QCOMPARE(testing::readFile(source), "row " + std::to_string(row));
+    }
+    std::sort(host.failures.begin(), host.failures.end());
+    QCOMPARE(host.failures, expected);
+    QCOMPARE(testing::readFile(to + "jpg/3.jpg"), std::string("row 3"));
+}
 
 void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
     const testing::TestTree root;

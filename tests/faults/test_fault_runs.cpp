@@ -5,10 +5,12 @@
 // reported once, and the rows after a failure still done (a file in a folder searched last,
 // appended to the list, must always be reached).
 #include "run_harness.h"
+#include "tests/support/mounts.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -77,6 +79,10 @@ private slots:
     void destinationInsideTheSearchedTree();
     void oneFileListedTwice_data();
     void oneFileListedTwice();
+    void oneFileListedTwiceThroughABindMount_data();
+    void oneFileListedTwiceThroughABindMount();
+    void sourceDiskUnmountedMidSort_data();
+    void sourceDiskUnmountedMidSort();
     void awkwardNames_data();
     void awkwardNames();
     void specialFilesInTheTree_data();
@@ -667,6 +673,103 @@ void TestFaultRuns::oneFileListedTwice() {
     }
     run(spec, expect);
     QCOMPARE(last_.listed.size(), std::size_t{3});
+}
+
+// The same folder searched again, appended, through a bind mount of its disk: another mount,
+// where a rename fails with EXDEV, so the second row of a move tries a copy of a file the first
+// row took. Each file arrives once (a move) or twice (a copy, the second "(2)"), nothing is lost.
+void TestFaultRuns::oneFileListedTwiceThroughABindMount_data() {
+    QTest::addColumn<TransferMode>("mode");
+    addModeRows("appended through a bind mount");
+}
+
+void TestFaultRuns::oneFileListedTwiceThroughABindMount() {
+    QFETCH(TransferMode, mode);
+    if (!runningAsRoot()) {
+        QSKIP("a bind mount needs root");
+    }
+    const std::string file = source("one/a.jpg");
+    const std::string data = readFile(file);
+    const std::string bound = tree_->folder("bound");
+    QCOMPARE(::mount(src_.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{bound};
+
+    const Watchdog watchdog(120);
+    const RunRecord run = searchThenSort(RunSpec({src_ + "/one", bound + "/one"}, dst_, mode));
+    QCOMPARE(run.listed.size(), std::size_t{2});
+    QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
+    const std::string arrived = dst_ + "/2006/a.jpg";
+    QCOMPARE(readFile(arrived), data);
+    if (mode == TransferMode::Move) {
+        QVERIFY(!exists(file));
+        QVERIFY(!exists(dst_ + "/2006/a (2).jpg"));
+        QCOMPARE(run.failures.size(), qsizetype{1});
+        QVERIFY2(run.failures.front().startsWith(failurePrefix(bound + "/one/a.jpg")),
+                 qPrintable(run.failures.front()));
+    } else {
+        QCOMPARE(readFile(file), data);
+        QCOMPARE(readFile(dst_ + "/2006/a (2).jpg"), data);
+        QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join('\n')));
+    }
+}
+
+// The disk the photos are on is unmounted half-way through the sort (lazily, as a desktop does
+// for a busy disk: what is open stays readable, every path is gone). The sort goes on to its
+// end, each row arrives or says why not, and every photo is afterwards whole on the disk or
+// under its final name; a copy never takes a source.
+void TestFaultRuns::sourceDiskUnmountedMidSort_data() {
+    QTest::addColumn<TransferMode>("mode");
+    addModeRows("source disk unmounted");
+}
+
+void TestFaultRuns::sourceDiskUnmountedMidSort() {
+    QFETCH(TransferMode, mode);
+    constexpr int kPhotos = 40;
+    BRELK_MAKE_DISK(stick, testing::DiskKind::Ext4, tree_->path("stick"), 32);
+    const std::string photos = stick->path() + "/DCIM";
+    QVERIFY(makeFolders(photos));
+    std::map<std::string, std::string> data;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        data[name] = content(20000, static_cast<unsigned>(i + 1));
+        QVERIFY(createFile(photos + "/" + name, data[name], kOctober2006));
+    }
+    bool pulled = false;
+    int failures = 0;
+    RunSpec spec({photos}, dst_, mode);
+    spec.whileSorting = [&](TForm1& form) {
+        if (!pulled && form.findChild<QProgressBar*>("ProgressBar1")->value() >= kPhotos / 2) {
+            pulled = ::umount2(stick->path().c_str(), MNT_DETACH) == 0;
+        }
+    };
+    {
+        const Watchdog watchdog(120);
+        const RunRecord run = searchThenSort(spec);
+        QVERIFY(pulled);
+        QCOMPARE(run.listed.size(), std::size_t{kPhotos});
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
+        failures = static_cast<int>(run.failures.size());
+    }
+    // Plugged in again: the sort's descriptors are closed, the disk is whole once more.
+    const auto again =
+        testing::TestDisk::mountExt4Image(stick->image(), tree_->path("again"), true);
+    QVERIFY2(again->ready(), again->problem().c_str());
+    int arrived = 0;
+    for (const auto& [name, bytes] : data) {
+        const bool onStick = readFile(again->path() + "/DCIM/" + name) == bytes;
+        const std::string copy = readFile(dst_ + "/2006/" + name);
+        const bool copied = copy == bytes;
+        QVERIFY2(onStick || copied, ("lost: " + name).c_str());
+        QVERIFY2(copied || !exists(dst_ + "/2006/" + name), ("not whole: " + name).c_str());
+        QVERIFY2(mode == TransferMode::Move || onStick,
+                 ("a copy took the source: " + name).c_str());
+        arrived += copied ? 1 : 0;
+    }
+    QCOMPARE(arrived + failures, kPhotos);
+    QVERIFY2(arrived >= kPhotos / 2 - 1, "the rows before the unmount should have arrived");
 }
 
 // 12: names that are not text, or that a shell would trip over, and paths past PATH_MAX.

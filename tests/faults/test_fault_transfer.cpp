@@ -3,7 +3,9 @@
 // call. The same checks as after a whole run: the source whole, nothing partial, nothing
 // replaced.
 #include "platform/desktop/failure_text.h"
+#include "platform/transfer/stale_temporaries.h"
 #include "run_harness.h"
+#include "tests/support/mounts.h"
 
 #include <QTest>
 
@@ -90,6 +92,26 @@ long long writtenSize(pid_t pid, const std::string& folder) {
     return size;
 }
 
+// The names of the temporaries in `folder`.
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dir != nullptr) {
+        const dirent* found = ::readdir(dir);
+        if (found == nullptr) {
+            break;
+        }
+        if (std::string(found->d_name).rfind(kTemporaryPrefix, 0) == 0) {
+            names.emplace_back(found->d_name);
+        }
+    }
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 long long fileSize(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
@@ -105,6 +127,7 @@ private slots:
     void diskFillsInTheMiddle();
     void killedInTheMiddle_data();
     void killedInTheMiddle();
+    void staleTemporariesOfAKilledSortGo();
     void pathsPastTheSystemLimit_data();
     void pathsPastTheSystemLimit();
     void ensureFolderPastTheSystemLimit_data();
@@ -239,6 +262,81 @@ void TestFaultTransfer::killedInTheMiddle() {
 }
 
 // 12: sources and destinations whose paths are longer than one system call takes (4,096 bytes).
+// 15: on a disk without O_TMPFILE (exFAT) a sort killed before its group's names leaves a
+// temporary for each file written. The next sort into that folder removes them; a sort after
+// it, while that one still runs, leaves its temporaries alone; once it is killed, they go too.
+void TestFaultTransfer::staleTemporariesOfAKilledSortGo() {
+    FaultTree tree;
+    BRELK_MAKE_DISK(disk, testing::DiskKind::ExFat, tree.path("dst"));
+    const std::string destination = disk->path();
+    std::vector<std::string> sources;
+    for (int i = 0; i < 6; ++i) {
+        sources.push_back(tree.folder("src") + "/IMG_" + std::to_string(i) + ".jpg");
+        QVERIFY(createFile(sources.back(), content(64 * 1024, static_cast<unsigned>(i))));
+    }
+    const std::vector<std::string> killedSort = {sources[0], sources[1], sources[2], sources[3]};
+    const std::vector<std::string> liveSort = {sources[4], sources[5]};
+
+    // A sort killed once three files are written, and one still running with two.
+    std::vector<std::string> arguments = {"group", "kill", "3", destination};
+    arguments.insert(arguments.end(), killedSort.begin(), killedSort.end());
+    bool finished = false;
+    int status = 0;
+    collectHelper(startHelper(arguments, false), 60, finished, status);
+    QVERIFY2(finished && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             "the sort did not die at its third file");
+    QCOMPARE(temporariesIn(destination).size(), std::size_t{3});
+
+    arguments = {"group", "wait", "2", destination};
+    arguments.insert(arguments.end(), liveSort.begin(), liveSort.end());
+    Child live = startHelper(arguments, false);
+    QVERIFY(live.pid > 0);
+    struct Reaper {
+        Child& child;
+        ~Reaper() {
+            if (child.pid > 0) {
+                ::kill(child.pid, SIGKILL);
+                ::close(child.output);
+                ::waitpid(child.pid, nullptr, 0);
+            }
+        }
+    } reaper{live};
+    char ready[6] = {};
+    pollfd waiting{live.output, POLLIN, 0};
+    QVERIFY2(::poll(&waiting, 1, 60000) == 1 && ::read(live.output, ready, 6) == 6,
+             "the running sort never wrote its files");
+    // The second sort, on its first copy into the folder, removed the dead one's three.
+    std::vector<std::string> left = temporariesIn(destination);
+    QCOMPARE(left.size(), std::size_t{2});
+    for (const std::string& name : left) {
+        const std::optional<TemporaryOwner> owner = ownerOfTemporary(name);
+        QVERIFY2(owner.has_value(), name.c_str());
+        QCOMPARE(owner->pid, live.pid);
+    }
+
+    // A third sort while the second runs: the live one's stay, its own file arrives.
+    const std::string next = tree.folder("src2") + "/next.jpg";
+    QVERIFY(createFile(next, content(1000, 9)));
+    const auto placed = transferFile(next, destination, TransferMode::Copy);
+    QVERIFY2(placed.ok(), placed.ok() ? "" : placed.reason().describe().c_str());
+    QVERIFY(temporariesIn(destination) == left);
+
+    // The live one killed too: the sort after it removes its temporaries as well.
+    ::kill(live.pid, SIGKILL);
+    ::close(live.output);
+    ::waitpid(live.pid, nullptr, 0);
+    live.pid = -1;
+    const auto again = transferFile(next, destination, TransferMode::Copy);
+    QVERIFY(again.ok());
+    QVERIFY(temporariesIn(destination).empty());
+    // Nothing of the killed sorts got a name; the sources are all there.
+    QVERIFY(!exists(destination + "/IMG_0.jpg"));
+    QVERIFY(!exists(destination + "/IMG_4.jpg"));
+    for (const std::string& source : sources) {
+        QVERIFY(exists(source));
+    }
+}
+
 void TestFaultTransfer::pathsPastTheSystemLimit_data() {
     QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<bool>("deepSource");

@@ -58,6 +58,8 @@ bool commitJournal(const std::string& folder) {
     return ok;
 }
 
+// `touched`: the folders whose journal is committed first; none for a cut that comes before
+// the kernel's own commit.
 Cut cutPower(const std::string& label, const TestDisk& source, const TestDisk& destination,
              const std::string& folder, const std::vector<std::string>& touched) {
     Cut cut{
@@ -78,8 +80,10 @@ Cut cutPower(const std::string& label, const TestDisk& source, const TestDisk& d
 }
 
 // What the disks show after the cut, once repaired; every problem found.
+// With `allArrived`, every source must also have its whole copy under a final name.
 std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
-                                 const std::map<std::string, QByteArray>& sources) {
+                                 const std::map<std::string, QByteArray>& sources,
+                                 bool allArrived = false) {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& text) {
         problems.push_back(cut.label + ": " + text);
@@ -131,6 +135,10 @@ std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
         problem(std::to_string(broken.size()) + " of " + std::to_string(named) +
                 " files under a final name are not whole, e.g. " + some);
     }
+    if (allArrived && whole.size() != sources.size()) {
+        problem(std::to_string(sources.size() - whole.size()) + " of " +
+                std::to_string(sources.size()) + " files have no whole copy under a final name");
+    }
     // A source that is gone has its whole copy; one that is there is itself whole.
     const Snapshot left = takeSnapshot(mounted["source"]->path() + "/src");
     for (const auto& [name, digest] : sources) {
@@ -157,6 +165,8 @@ private slots:
 
     void cutDuringAndAfterASort_data();
     void cutDuringAndAfterASort();
+    void cutAtTheEndKeepsEveryName_data();
+    void cutAtTheEndKeepsEveryName();
 
 private:
     std::unique_ptr<FaultTree> tree_;
@@ -223,6 +233,41 @@ void TestPowerCut::cutDuringAndAfterASort() {
         const auto found = inspect(cut, cuts, sources);
         problems.insert(problems.end(), found.begin(), found.end());
     }
+    QVERIFY2(problems.empty(), joined(problems).constData());
+}
+
+// The stick pulled the moment the sort says it is done, before the kernel commits anything on
+// its own (a commit interval of ten minutes): every file must be there under its final name.
+void TestPowerCut::cutAtTheEndKeepsEveryName_data() {
+    cutDuringAndAfterASort_data();
+}
+
+void TestPowerCut::cutAtTheEndKeepsEveryName() {
+    QFETCH(TransferMode, mode);
+    const Watchdog watchdog(300);
+    BRELK_MAKE_DISK(sourceDisk, DiskKind::Ext4, tree_->path("disks/source"), 64, "commit=600");
+    BRELK_MAKE_DISK(destination, DiskKind::Ext4, tree_->path("disks/destination"), 128,
+                    "commit=600");
+    const std::string cuts = tree_->folder("cuts");
+    const std::string src = sourceDisk->path() + "/src";
+    QVERIFY(makeFolders(src));
+    std::map<std::string, QByteArray> sources;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
+        const std::string data = content(64 * kKiB, static_cast<unsigned>(i + 1));
+        QVERIFY(createFile(src + "/" + name, data, kOctober2006));
+        sources[name] = digestOf(data);
+    }
+    ::sync();
+
+    const RunRecord run = searchThenSort(RunSpec({src}, destination->path() + "/sorted", mode));
+    const Cut cut = cutPower("end", *sourceDisk, *destination, cuts, {});
+
+    QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
+             qPrintable((run.failures + run.errors).join('\n')));
+    QVERIFY2(cut.problem.empty(), cut.problem.c_str());
+    const std::vector<std::string> problems = inspect(cut, cuts, sources, true);
     QVERIFY2(problems.empty(), joined(problems).constData());
 }
 

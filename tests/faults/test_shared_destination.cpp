@@ -12,6 +12,9 @@
 using namespace brelk;
 using namespace brelk::faults;
 
+Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(brelk::TransferStep)
+
 namespace {
 
 // Runs a shell command as "nobody", as another member of a shared folder would.
@@ -29,6 +32,7 @@ class TestSharedDestination : public QObject {
 private slots:
     void plantedLinkBelowTheBaseFailsThatRow();
     void baseMayBeALink();
+    void swappedTemporaryIsNeverPlaced_data();
     void swappedTemporaryIsNeverPlaced();
     void moveIntoItsOwnFolderThroughABindMountStays();
 };
@@ -82,7 +86,22 @@ void TestSharedDestination::baseMayBeALink() {
 
 // Where the file system has no unnamed temporaries (exFAT through FUSE), the hidden temporary
 // has a name another user can rename their own file over while the data is written.
+// Another user renames their file over the hidden temporary: before the commit checks it, or
+// between that check and the rename (exFAT through FUSE renames in several calls). Either way
+// the file is reported as swapped, never as arrived, and a moved source stays.
+void TestSharedDestination::swappedTemporaryIsNeverPlaced_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<TransferStep>("swapAt");
+    for (const TransferMode mode : {TransferMode::Copy, TransferMode::Move}) {
+        const char* name = mode == TransferMode::Copy ? "copy" : "move";
+        QTest::addRow("%s, swapped once written", name) << mode << TransferStep::DataWritten;
+        QTest::addRow("%s, swapped after the check", name) << mode << TransferStep::BeforeRenaming;
+    }
+}
+
 void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
+    QFETCH(TransferMode, mode);
+    QFETCH(TransferStep, swapAt);
     if (!runningAsRoot()) {
         QSKIP("needs root to mount exFAT and to act as a second user");
     }
@@ -114,11 +133,13 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
     std::string temporary;
     group.setHook([&](TransferStep step, const std::string& path) {
         if (step == TransferStep::DataWritten) {
-            temporary = path;
-            QCOMPARE(asOtherUser("mv -f " + card + "/theirs " + card + "/" + path), 0);
+            temporary = lastComponent(path);
+        }
+        if (step == swapAt && exists(card + "/theirs")) {
+            QCOMPARE(asOtherUser("mv -f " + card + "/theirs " + card + "/" + temporary), 0);
         }
     });
-    QVERIFY(group.stage({source, card, TransferMode::Move}, folder.get()).ok());
+    QVERIFY(group.stage({source, card, mode}, folder.get()).ok());
     QVERIFY(!temporary.empty());
     group.commit();
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
@@ -126,9 +147,15 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
     QVERIFY(!finished[0].result.ok());
     QVERIFY2(finished[0].result.reason().kind == FailureKind::TemporarySwapped,
              finished[0].result.reason().describe().c_str());
-    QVERIFY(!exists(card + "/video.mp4"));
-    QCOMPARE(readFile(source), content(1 << 20, 7));                           // the source stays
-    QCOMPARE(readFile(card + "/" + temporary), std::string("14 bytes only!")); // theirs stays too
+    QVERIFY(!exists(card + "/theirs"));
+    QCOMPARE(readFile(source), content(1 << 20, 7)); // the source stays
+    if (swapAt == TransferStep::DataWritten) {
+        QVERIFY(!exists(card + "/video.mp4"));
+        QCOMPARE(readFile(card + "/" + temporary), std::string("14 bytes only!")); // theirs too
+    } else {
+        // Renamed before it could be seen: theirs, whole, under the name, and not reported ours.
+        QCOMPARE(readFile(card + "/video.mp4"), std::string("14 bytes only!"));
+    }
 }
 
 void TestSharedDestination::moveIntoItsOwnFolderThroughABindMountStays() {

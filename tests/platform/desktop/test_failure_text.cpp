@@ -44,6 +44,8 @@ void TestFailureText::wording_data() {
     row("no free name", failureOf(FailureKind::NoFreeName), "Не удалось подобрать свободное имя");
     row("destination missing", failureFromError(ENOENT, "/dst", FailureStep::OpeningDestination),
         "Папка назначения не найдена");
+    row("destination removed", failureFromError(ENOENT, "/b/2026/05", FailureStep::PlacingInFolder),
+        "Папка назначения «/b/2026/05» была удалена");
     row("destination a file", failureFromError(ENOTDIR, "/dst", FailureStep::OpeningDestination),
         "Место назначения не является папкой");
     row("destination other errno",

@@ -139,7 +139,52 @@ private slots:
     void moveFromABindMountArrives();
     void linkMovedAcrossDisksTakesItsTurn_data();
     void linkMovedAcrossDisksTakesItsTurn();
+    void replacedFolderWaitsForEarlierNames();
 };
+
+// The folder is renamed away and a new one made under its path while files wait for their
+// names in the old one. On a disk that names files by their paths (a NAS, FUSE) both may be one
+// folder there: the waiting files must get their names before a file staged for the new folder
+// takes one, or the names come out of list order.
+void TestParallelTransfer::replacedFolderWaitsForEarlierNames() {
+    const TransferMode mode = TransferMode::Copy; // names given at the commit
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    const std::string day = base + "/dst/05";
+    QDir().mkpath(QString::fromStdString(day));
+    std::vector<std::string> sources;
+    for (int row = 0; row < 4; ++row) {
+        const std::string folder = base + "/src/" + std::to_string(row);
+        QDir().mkpath(QString::fromStdString(folder));
+        sources.push_back(folder + "/IMG.jpg");
+        QVERIFY(writeFile(sources.back(), "row " + std::to_string(row)));
+    }
+    Outcomes outcomes;
+    TransferGroup group;
+    group.setThreads(TransferGroup::Threads::Always);
+    {
+        const Destination old(day);
+        for (int row = 0; row < 3; ++row) {
+            outcomes.staged(sources[row], group.stage({sources[row], day, mode}, old.kept));
+        }
+    }
+    QCOMPARE(::rename(day.c_str(), (base + "/dst/05-old").c_str()), 0);
+    QDir().mkpath(QString::fromStdString(day));
+    const Destination replaced(day);
+    outcomes.staged(sources[3], group.stage({sources[3], day, mode}, replaced.kept));
+    // The three rows before have their names already; the fourth has not yet.
+    outcomes.take(group);
+    QCOMPARE(outcomes.placed.size(), std::size_t{3});
+    QCOMPARE(outcomes.placed.at(sources[0]), base + "/dst/05-old/IMG.jpg");
+    QCOMPARE(outcomes.placed.at(sources[1]), base + "/dst/05-old/IMG (2).jpg");
+    QCOMPARE(outcomes.placed.at(sources[2]), base + "/dst/05-old/IMG (3).jpg");
+    group.commit();
+    outcomes.take(group);
+    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.placed.at(sources[3]), day + "/IMG.jpg");
+    QCOMPARE(readFile(day + "/IMG.jpg"), std::string("row 3"));
+}
 
 void TestParallelTransfer::sameNamesAsOneAtATime_data() {
     QTest::addColumn<TransferMode>("mode");

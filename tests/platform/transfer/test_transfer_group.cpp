@@ -51,6 +51,7 @@ private slots:
     void namesFollowTheOrderStaged();
     void replacedCopyKeepsItsSource();
     void cancelLeavesNothing();
+    void folderRenamedAwayReportsWhereFilesAre();
 
 private:
     // Stages `name` of the source folder into the destination folder.
@@ -277,6 +278,34 @@ void TestTransferGroup::cancelLeavesNothing() {
     QCOMPARE(readFile(source_ + "/big").size(), std::size_t(1) << 20);
     QVERIFY(visibleNames(destination_).isEmpty());
     QVERIFY(hiddenNames(destination_).isEmpty());
+}
+
+// The folder is renamed away while its files wait for their names: they get them there, and
+// the outcomes say so, not the old path.
+void TestTransferGroup::folderRenamedAwayReportsWhereFilesAre() {
+    const std::string day = destination_ + "/05";
+    QVERIFY(testing::makeFolder(day));
+    const FileDescriptor dayFd(openFolder(day));
+    QVERIFY(dayFd.valid());
+    TransferGroup group;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        QVERIFY(writeFile(source_ + "/" + name, name));
+        QVERIFY(group.stage({source_ + "/" + name, day, TransferMode::Move}, dayFd.get()).ok());
+        if (name[0] == 'a') {
+            QCOMPARE(::rename(day.c_str(), (destination_ + "/05-old").c_str()), 0);
+        }
+    }
+    group.commit();
+    const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
+    QCOMPARE(finished.size(), std::size_t(2));
+    for (const TransferGroup::Outcome& outcome : finished) {
+        QVERIFY2(outcome.result.ok(),
+                 outcome.result.ok() ? "" : outcome.result.reason().describe().c_str());
+        const std::string name = outcome.source.substr(source_.size() + 1);
+        QCOMPARE(outcome.result.value(), destination_ + "/05-old/" + name);
+        QCOMPARE(readFile(outcome.result.value()), name);
+        QVERIFY(!exists(outcome.source));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTransferGroup)
