@@ -36,6 +36,22 @@ std::size_t filesIn(const std::string& folder) {
     return count > 2 ? count - 2 : 0; // "." and ".."
 }
 
+// kFiles photos of October 2006 in `folder`, file i of size(i) bytes; their digests by name (as
+// many as were made).
+std::map<std::string, QByteArray> makePhotos(const std::string& folder,
+                                             const std::function<std::size_t(int)>& size) {
+    std::map<std::string, QByteArray> made;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
+        const std::string data = content(size(i), static_cast<unsigned>(i + 1));
+        if (createFile(folder + "/" + name, data, kOctober2006)) {
+            made[name] = digestOf(data);
+        }
+    }
+    return made;
+}
+
 // The bytes of both disks at one moment, the source's first: what it lost by then the
 // destination can only have had longer to receive.
 struct Cut {
@@ -195,15 +211,9 @@ void TestPowerCut::cutDuringAndAfterASort() {
     const std::string cuts = tree_->folder("cuts");
     const std::string src = sourceDisk->path() + "/src";
     QVERIFY(makeFolders(src));
-    std::map<std::string, QByteArray> sources;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
-        const std::string data =
-            content((200 + 10 * static_cast<std::size_t>(i)) * kKiB, static_cast<unsigned>(i + 1));
-        QVERIFY(createFile(src + "/" + name, data, kOctober2006));
-        sources[name] = digestOf(data);
-    }
+    const std::map<std::string, QByteArray> sources =
+        makePhotos(src, [](int i) { return (200 + 10 * static_cast<std::size_t>(i)) * kKiB; });
+    QCOMPARE(sources.size(), std::size_t{kFiles});
     // The sources are on the disk before the sort: a cut may only lose what the sort did.
     ::sync();
 
@@ -251,14 +261,9 @@ void TestPowerCut::cutAtTheEndKeepsEveryName() {
     const std::string cuts = tree_->folder("cuts");
     const std::string src = sourceDisk->path() + "/src";
     QVERIFY(makeFolders(src));
-    std::map<std::string, QByteArray> sources;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
-        const std::string data = content(64 * kKiB, static_cast<unsigned>(i + 1));
-        QVERIFY(createFile(src + "/" + name, data, kOctober2006));
-        sources[name] = digestOf(data);
-    }
+    const std::map<std::string, QByteArray> sources =
+        makePhotos(src, [](int) { return 64 * kKiB; });
+    QCOMPARE(sources.size(), std::size_t{kFiles});
     ::sync();
 
     const RunRecord run = searchThenSort(RunSpec({src}, destination->path() + "/sorted", mode));
