@@ -64,6 +64,11 @@ inline Failure failureOf(FailureKind kind, std::string path = {},
     return Failure{kind, 0, std::move(path), step};
 }
 
+// A sync that failed with `error`: what was written may not survive a power cut.
+inline Failure notDurable(int error, std::string path = {}, FailureStep step = FailureStep::None) {
+    return Failure{FailureKind::NotDurable, error, std::move(path), step};
+}
+
 // The same failure met during `step` at `path` (a source's removal after its copy).
 inline Failure during(Failure failure, FailureStep step, std::string path) {
     failure.step = step;

@@ -47,9 +47,7 @@ Status TransferGroup::syncDestinationsAtEnd() {
     // only when the system gets round to it: a stick pulled at "done" would lose them.
     for (const auto& [device, disk] : disks_) {
         if (disk.folder.valid() && ::syncfs(disk.folder.get()) != 0) {
-            Failure failure = failureFromError(errno);
-            failure.kind = FailureKind::NotDurable;
-            return Status::failure(failure);
+            return Status::failure(notDurable(errno));
         }
     }
     return succeeded();
@@ -84,9 +82,7 @@ std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
             continue; // reported when it failed
         }
         if (const int error = dataSynced[folders_[staged.folder].first.info.st_dev]) {
-            Failure failure = failureFromError(error);
-            failure.kind = FailureKind::NotDurable;
-            outcome.result = Result<std::string>::failure(failure);
+            outcome.result = Result<std::string>::failure(notDurable(error));
         } else if (staged.holds == Staged::Holds::Twin) {
             outcome.result =
                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
@@ -120,10 +116,8 @@ void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes) {
             synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
         }
         if (synced->second != 0) {
-            Failure failure = failureFromError(synced->second, outcome.result.value(),
-                                               FailureStep::RemovingSource);
-            failure.kind = FailureKind::NotDurable;
-            outcome.result = Result<std::string>::failure(failure);
+            outcome.result = Result<std::string>::failure(
+                notDurable(synced->second, outcome.result.value(), FailureStep::RemovingSource));
             continue;
         }
         removeMovedSource(staged, outcome);

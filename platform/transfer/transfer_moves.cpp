@@ -40,9 +40,7 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
     ::utimensat(folderFd, placed.value().c_str(), times, AT_SYMLINK_NOFOLLOW);
     const std::string path = joinPath(folderPath, placed.value());
     if (::fsync(folderFd) != 0) {
-        Failure failure = failureFromError(errno, path, FailureStep::SyncingLink);
-        failure.kind = FailureKind::NotDurable;
-        return R::failure(failure);
+        return R::failure(notDurable(errno, path, FailureStep::SyncingLink));
     }
     struct stat now {};
     if (::fstatat(source.at(), source.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -64,22 +64,10 @@ void TestFailureText::wording_data() {
     row("temporary swapped", failureOf(FailureKind::TemporarySwapped, "/d/.brelk-x.part"),
         "Временный файл «/d/.brelk-x.part» был подменён или удалён другой программой; файл не "
         "помещён в папку");
-    row(
-        "copy not durable",
-        [] {
-            Failure f = failureFromError(EIO);
-            f.kind = FailureKind::NotDurable;
-            return f;
-        }(),
+    row("copy not durable", notDurable(EIO),
         "Копия не сохранена на диске надёжно: Ошибка чтения или записи на диске (диск мог быть "
         "извлечён)");
-    row(
-        "link not durable",
-        [] {
-            Failure f = failureFromError(EIO, "/d/l", FailureStep::SyncingLink);
-            f.kind = FailureKind::NotDurable;
-            return f;
-        }(),
+    row("link not durable", notDurable(EIO, "/d/l", FailureStep::SyncingLink),
         "Ссылка «/d/l» не сохранена на диске надёжно: Ошибка чтения или записи на диске (диск "
         "мог быть извлечён)");
     row("already moved", failureOf(FailureKind::AlreadyMoved, "/d/a.jpg"),
@@ -97,13 +85,7 @@ void TestFailureText::wording_data() {
     row("source kept: copy replaced",
         failureOf(FailureKind::CopyReplaced, "/d/a.jpg", FailureStep::RemovingSource),
         "Файл скопирован в «/d/a.jpg», но исходный файл не удалён: копию подменили или удалили");
-    row(
-        "source kept: names not durable",
-        [] {
-            Failure f = failureFromError(EIO, "/d/a.jpg", FailureStep::RemovingSource);
-            f.kind = FailureKind::NotDurable;
-            return f;
-        }(),
+    row("source kept: names not durable", notDurable(EIO, "/d/a.jpg", FailureStep::RemovingSource),
         "Файл скопирован в «/d/a.jpg», но исходный файл не удалён: копия не сохранена на диске "
         "надёжно: Ошибка чтения или записи на диске (диск мог быть извлечён)");
     row("shown folder missing", failureOf(FailureKind::NotFound, "/m/x", FailureStep::ShownFolder),
