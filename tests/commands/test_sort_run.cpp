@@ -188,29 +188,40 @@ void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
 void TestSortRun::summaryText_data() {
     QTest::addColumn<int>("identical");
     QTest::addColumn<int>("undated");
+    QTest::addColumn<int>("unreadable");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing to say") << 0 << 0 << "";
-    QTest::newRow("skipped") << 240 << 0 << "Пропущено одинаковых: 240";
-    QTest::newRow("one undated") << 0 << 1
+    QTest::newRow("nothing to say") << 0 << 0 << 0 << "";
+    QTest::newRow("skipped") << 240 << 0 << 0 << "Пропущено одинаковых: 240";
+    QTest::newRow("one undated") << 0 << 1 << 0
                                  << "Дата съёмки не найдена у 1 файла: взята дата изменения";
     QTest::newRow("twelve undated")
-        << 0 << 12 << "Дата съёмки не найдена у 12 файлов: взята дата изменения";
+        << 0 << 12 << 0 << "Дата съёмки не найдена у 12 файлов: взята дата изменения";
     QTest::newRow("eleven undated")
-        << 0 << 11 << "Дата съёмки не найдена у 11 файлов: взята дата изменения";
+        << 0 << 11 << 0 << "Дата съёмки не найдена у 11 файлов: взята дата изменения";
     QTest::newRow("twenty-one undated")
-        << 0 << 21 << "Дата съёмки не найдена у 21 файла: взята дата изменения";
-    QTest::newRow("both") << 3 << 2
+        << 0 << 21 << 0 << "Дата съёмки не найдена у 21 файла: взята дата изменения";
+    QTest::newRow("both") << 3 << 2 << 0
                           << "Пропущено одинаковых: 3; Дата съёмки не найдена у 2 файлов: взята "
                              "дата изменения";
+    QTest::newRow("one unreadable")
+        << 0 << 0 << 1 << "Дату съёмки не удалось прочитать у 1 файла: взята дата изменения";
+    QTest::newRow("eleven unreadable")
+        << 0 << 0 << 11 << "Дату съёмки не удалось прочитать у 11 файлов: взята дата изменения";
+    QTest::newRow("undated and unreadable apart")
+        << 0 << 5 << 31
+        << "Дата съёмки не найдена у 5 файлов: взята дата изменения; Дату съёмки не удалось "
+           "прочитать у 31 файла: взята дата изменения";
 }
 
 void TestSortRun::summaryText() {
     QFETCH(int, identical);
     QFETCH(int, undated);
+    QFETCH(int, unreadable);
     QFETCH(QString, text);
     SortSummary summary;
     summary.identical = identical;
     summary.undated = undated;
+    summary.unreadable = unreadable;
     QCOMPARE(QString::fromStdString(sortSummaryText(summary)), text);
 }
 

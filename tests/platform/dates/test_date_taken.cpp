@@ -1,6 +1,6 @@
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
-#include "platform/dates/date_taken.h"
+#include "platform/dates/date_readers.h"
 #include "tests/support/files.h"
 
 #include <QDate>
@@ -13,14 +13,12 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,7 +91,7 @@ private slots:
     void notAPlainFile();
     void longPath();
     void damagedFilesSayNothing();
-    void readersOnSeveralThreads();
+    void manyFilesAtOnce();
 
 private:
     // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
@@ -102,15 +100,20 @@ private:
     // A JPEG with an APP1 "Exif" segment of the given TIFF bytes right after its start.
     QByteArray withExifSegment(const QByteArray& tiff);
 
+    // Through the sandboxed readers, as the sort reads.
+    TakenDate readDate(const std::string& path);
+
     QTemporaryDir dir_;
+    DateReaders readers_;
+    std::uint64_t key_ = 0;
     QByteArray plainPhoto_;
     int made_ = 0;
 };
 
 void TestDateTaken::initTestCase() {
     QVERIFY(dir_.isValid());
-    // The first use of Exiv2 in the process sets it up: the fixtures below use Exiv2 too.
-    makeExivDateTakenReader();
+    // The fixtures are written with Exiv2.
+    Exiv2::XmpParser::initialize();
     // Movie times are UTC; their dates are Berlin's, by the rules of their own season.
     qputenv("TZ", "Europe/Berlin");
     tzset();
@@ -273,26 +276,31 @@ void TestDateTaken::readsTheFile() {
     QFETCH(QDate, expected);
     const QString path = dir_.filePath(name);
     QVERIFY(writeFile(path, content));
-    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path.toStdString());
-    QCOMPARE(date ? QDate(date->year, date->month, date->day) : QDate(), expected);
+    const TakenDate date = readDate(path.toStdString());
+    QCOMPARE(date.outcome == TakenOutcome::Date
+                 ? QDate(date.date.year, date.date.month, date.date.day)
+                 : QDate(),
+             expected);
 }
 
 void TestDateTaken::notAPlainFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO named .jpg") << "fifo";
-    QTest::newRow("folder named .jpg") << "folder";
-    QTest::newRow("missing") << "missing";
+    QTest::addColumn<TakenOutcome>("expected");
+    QTest::newRow("FIFO named .jpg") << "fifo" << TakenOutcome::None;
+    QTest::newRow("folder named .jpg") << "folder" << TakenOutcome::None;
+    QTest::newRow("missing") << "missing" << TakenOutcome::Unreadable;
 }
 
 void TestDateTaken::notAPlainFile() {
     QFETCH(QString, kind);
+    QFETCH(TakenOutcome, expected);
     const std::string path = dir_.filePath(QStringLiteral("%1.jpg").arg(kind)).toStdString();
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(path.c_str(), 0644), 0); // no writer: opening it to read would wait
     } else if (kind == "folder") {
         QCOMPARE(::mkdir(path.c_str(), 0755), 0);
     }
-    QVERIFY(!makeExivDateTakenReader()->dateTaken(path));
+    QCOMPARE(readDate(path).outcome, expected);
 }
 
 // A path longer than one system call takes, as a deep camera import may have.
@@ -328,27 +336,30 @@ void TestDateTaken::longPath() {
                          static_cast<ssize_t>(dated.size());
     ::close(file);
     QVERIFY(written);
-    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path + "/deep.jpg");
-    QVERIFY(date);
-    QCOMPARE(*date, (CivilDate{2006, 10, 24}));
+    QCOMPARE(readDate(path + "/deep.jpg"), TakenDate::of({2006, 10, 24}));
 }
 
-// Exiv2 writes its warnings about odd files to stderr, which the reader mutes.
+// Exiv2 writes its warnings about odd files to stderr, which the readers mute; a reader that
+// could not lock itself down would say so there.
 void TestDateTaken::damagedFilesSayNothing() {
     const QString damaged = dir_.filePath("damaged.jpg");
     QVERIFY(writeFile(damaged, withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) +
                                                QByteArray(8, '\x11'))));
     const QString cut = dir_.filePath("cut.mp4");
     QVERIFY(writeFile(cut, movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0))).left(42)));
-    auto reader = makeExivDateTakenReader();
     const QString capture = dir_.filePath("stderr.txt");
     const int saved = ::dup(STDERR_FILENO);
     const int file = ::open(capture.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(saved >= 0 && file >= 0);
     ::dup2(file, STDERR_FILENO);
     ::close(file);
-    const bool none =
-        !reader->dateTaken(damaged.toStdString()) && !reader->dateTaken(cut.toStdString());
+    bool none = false;
+    {
+        DateReaders readers; // started now: they write to the capture
+        const auto keepWaiting = [] { return true; };
+        none = readers.take(1, damaged.toStdString(), keepWaiting)->outcome != TakenOutcome::Date &&
+               readers.take(2, cut.toStdString(), keepWaiting)->outcome != TakenOutcome::Date;
+    }
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -356,29 +367,39 @@ void TestDateTaken::damagedFilesSayNothing() {
     QCOMPARE(readFile(capture), QByteArray());
 }
 
-// One reader per thread, all reading XMP at once (run under the sanitizers, a race shows).
-void TestDateTaken::readersOnSeveralThreads() {
-    const QString xmpPhoto = dir_.filePath("xmp.jpg");
-    QVERIFY(writeFile(xmpPhoto, photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}})));
-    const QString exifPhoto = dir_.filePath("exif.jpg");
-    QVERIFY(writeFile(exifPhoto, photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}})));
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            auto reader = makeExivDateTakenReader();
-            for (int i = 0; i < 50; ++i) {
-                if (reader->dateTaken(xmpPhoto.toStdString()) != CivilDate{2019, 3, 7} ||
-                    reader->dateTaken(exifPhoto.toStdString()) != CivilDate{2006, 10, 24}) {
-                    ++wrong;
-                }
-            }
-        });
+// Many files read ahead on several readers: each date goes to its own file.
+void TestDateTaken::manyFilesAtOnce() {
+    const QByteArray xmpPhoto = photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}});
+    const QByteArray exifPhoto = photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}});
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        QVERIFY(writeFile(dir_.filePath(QStringLiteral("many%1.jpg").arg(i)),
+                          i % 2 == 0 ? xmpPhoto : exifPhoto));
     }
-    for (std::thread& thread : threads) {
-        thread.join();
+    DateReaderOptions options;
+    options.readers = 4;
+    DateReaders readers(options);
+    const auto path = [&](int i) {
+        return dir_.filePath(QStringLiteral("many%1.jpg").arg(i)).toStdString();
+    };
+    for (int i = 0; i < kFiles; ++i) {
+        readers.expect(static_cast<std::uint64_t>(i), path(i));
     }
-    QCOMPARE(wrong.load(), 0);
+    int wrong = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::optional<TakenDate> date =
+            readers.take(static_cast<std::uint64_t>(i), path(i), [] { return true; });
+        const CivilDate expected = i % 2 == 0 ? CivilDate{2019, 3, 7} : CivilDate{2006, 10, 24};
+        wrong += date == TakenDate::of(expected) ? 0 : 1;
+    }
+    QCOMPARE(wrong, 0);
+    QCOMPARE(readers.pending(), std::size_t{0});
+    QCOMPARE(readers.readersStarted(), 4);
+}
+
+TakenDate TestDateTaken::readDate(const std::string& path) {
+    const std::optional<TakenDate> date = readers_.take(++key_, path, [] { return true; });
+    return date.value_or(TakenDate::unreadable());
 }
 
 QTEST_MAIN(TestDateTaken)
