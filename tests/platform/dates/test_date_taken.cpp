@@ -79,6 +79,127 @@ QDateTime utc(int year, int month, int day, int hour, int minute, int second) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
+QByteArray littleEndian16(quint16 value) {
+    QByteArray bytes(2, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray littleEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A little-endian TIFF with one date: in IFD0 (tag 0x9003, as some TIFFs have it), or in an
+// Exif IFD that IFD0 points to (where cameras write it).
+QByteArray tiffWithDate(const QByteArray& date, bool inIfd0) {
+    const auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        return littleEndian16(tag) + littleEndian16(type) + littleEndian32(count) +
+               littleEndian32(value);
+    };
+    const QByteArray text = date + QByteArray(1, '\0');
+    const auto count = static_cast<quint32>(text.size());
+    QByteArray bytes = QByteArray("II*\0", 4) + littleEndian32(8);
+    if (inIfd0) { // IFD0 at 8: one entry (18 bytes), the text at 26
+        return bytes + littleEndian16(1) + entry(0x9003, 2, count, 26) + littleEndian32(0) + text;
+    }
+    // IFD0 at 8 points to the Exif IFD at 26, whose entry's text is at 44.
+    return bytes + littleEndian16(1) + entry(0x8769, 4, 1, 26) + littleEndian32(0) +
+           littleEndian16(1) + entry(0x9003, 2, count, 44) + littleEndian32(0) + text;
+}
+
+QByteArray fullBox(const char* type, int version, const QByteArray& payload) {
+    return box(type, QByteArray(1, static_cast<char>(version)) + QByteArray(3, '\0') + payload);
+}
+
+QByteArray bigEndian16(quint16 value) {
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A HEIF image as phones write it: its Exif is an item of the "meta" box, found through the
+// item infos (infe version 2) and the item locations (iloc version 1, 4-byte offsets), with
+// the data in "mdat" after it.
+QByteArray heicWithExif(const QByteArray& tiff) {
+    const QByteArray item = bigEndian32(6) + QByteArray("Exif\0\0", 6) + tiff;
+    const QByteArray ftyp = box("ftyp", QByteArray("heic") + bigEndian32(0) + "mif1heic");
+    const QByteArray hdlr = fullBox("hdlr", 0, bigEndian32(0) + "pict" + QByteArray(13, '\0'));
+    const QByteArray iinf = fullBox(
+        "iinf", 0,
+        bigEndian16(2) + fullBox("infe", 2, bigEndian16(1) + bigEndian16(0) + "hvc1" + '\0') +
+            fullBox("infe", 2, bigEndian16(2) + bigEndian16(0) + "Exif" + '\0'));
+    const auto iloc = [&](quint32 offset) {
+        // offset and length sizes 4, base offset size 0, index size 0; two items.
+        return fullBox("iloc", 1,
+                       QByteArray("\x44\x00", 2) + bigEndian16(2) + bigEndian16(1) +
+                           bigEndian16(0) + bigEndian16(0) + bigEndian16(1) + bigEndian32(0) +
+                           bigEndian32(0) + bigEndian16(2) + bigEndian16(0) + bigEndian16(0) +
+                           bigEndian16(1) + bigEndian32(offset) +
+                           bigEndian32(static_cast<quint32>(item.size())));
+    };
+    const auto meta = [&](quint32 offset) {
+        return fullBox("meta", 0, hdlr + iinf + iloc(offset));
+    };
+    const auto dataAt = static_cast<quint32>(ftyp.size() + meta(0).size() + 8);
+    return ftyp + meta(dataAt) + box("mdat", item);
+}
+
+QByteArray riffChunk(const char* type, const QByteArray& payload) {
+    QByteArray chunk =
+        QByteArray(type, 4) + littleEndian32(static_cast<quint32>(payload.size())) + payload;
+    return payload.size() % 2 == 0 ? chunk : chunk + '\0';
+}
+
+// An AVI as cameras write it: the date in words in an "IDIT" chunk of the header list.
+QByteArray aviWithDate(const QByteArray& idit) {
+    const QByteArray list = riffChunk("LIST", "hdrl" + riffChunk("avih", QByteArray(56, '\0')) +
+                                                  riffChunk("IDIT", idit));
+    const QByteArray body = "AVI " + list + riffChunk("LIST", "movi");
+    return "RIFF" + littleEndian32(static_cast<quint32>(body.size())) + body;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    return bigEndian32(static_cast<quint32>(data.size())) + type + data + bigEndian32(0);
+}
+
+// A one-pixel PNG with the chunks given between its header and its image data.
+QByteArray pngWith(const QByteArray& chunks) {
+    const QByteArray header = bigEndian32(1) + bigEndian32(1) + QByteArray("\x08\x02\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + chunks +
+           pngChunk("IDAT", QByteArray("\x78\x9c\x63\x60\x60\x60\0\0\0\x04\0\x01", 12)) +
+           pngChunk("IEND", {});
+}
+
+// An XMP packet the XMP toolkit rejects (an element left open), with its date as an attribute.
+QByteArray brokenXmp(const char* property, const char* date) {
+    return QByteArray("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                      "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" ") +
+           property + "=\"" + date +
+           "\"><broken></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+// MP4 whose media data comes first with a 64-bit size, as long recordings have it.
+QByteArray movieAfterWideMediaData(quint64 created) {
+    const QByteArray whole = movie("isom", created);
+    const QByteArray media(3000, '\x5a');
+    return whole.left(20) + bigEndian32(1) + "mdat" + bigEndian64(16 + quint64(media.size())) +
+           media + whole.mid(20);
+}
+
+// JPEG 2000 with its XMP in an "xml " box, where Exiv2 doesn't look.
+QByteArray jp2WithXml(const QByteArray& packet) {
+    return QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12) +
+           box("ftyp", QByteArray("jp2 ") + bigEndian32(0) + "jp2 ") +
+           box("jp2h",
+               box("ihdr", bigEndian32(1) + bigEndian32(1) + QByteArray("\0\x03\x07\x07\0\0", 6))) +
+           box("xml ", packet) + box("jp2c", QByteArray("\xff\x4f\xff\x51", 4));
+}
+
 } // namespace
 
 class TestDateTaken : public QObject {
@@ -99,6 +220,8 @@ private:
                      const std::map<std::string, std::string>& xmp = {});
     // A JPEG with an APP1 "Exif" segment of the given TIFF bytes right after its start.
     QByteArray withExifSegment(const QByteArray& tiff);
+    // A JPEG with an APPn segment of the given payload right after its start.
+    QByteArray withSegment(char marker, const QByteArray& payload);
 
     // Through the sandboxed readers, as the sort reads.
     TakenDate readDate(const std::string& path);
@@ -144,8 +267,11 @@ QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
 }
 
 QByteArray TestDateTaken::withExifSegment(const QByteArray& tiff) {
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
+    return withSegment('\xe1', QByteArray("Exif\0\0", 6) + tiff);
+}
+
+QByteArray TestDateTaken::withSegment(char marker, const QByteArray& payload) {
+    QByteArray segment = QByteArray(1, '\xff') + marker;
     segment += static_cast<char>((payload.size() + 2) >> 8);
     segment += static_cast<char>((payload.size() + 2) & 0xff);
     return plainPhoto_.left(2) + segment + payload + plainPhoto_.mid(2);
@@ -268,6 +394,54 @@ void TestDateTaken::readsTheFile_data() {
         << "v.mp4" << (clip + box("mdat", QByteArray(100000, '\x5a'))).left(clip.size() + 500)
         << QDate(2023, 7, 14);
     QTest::newRow("MP4 of its file type alone") << "v.mp4" << clip.left(20) << none;
+
+    // What Exiv2 alone missed, each read by a source of its own.
+    QTest::newRow("TIFF with DateTimeOriginal in IFD0")
+        << "a.tif" << tiffWithDate("2012:09:10 20:52:00", true) << QDate(2012, 9, 10);
+    QTest::newRow("TIFF with DateTimeOriginal in its Exif IFD")
+        << "a.tif" << tiffWithDate("2012:09:10 20:52:00", false) << QDate(2012, 9, 10);
+    QTest::newRow("JPEG whose XMP the toolkit rejects")
+        << "a.jpg"
+        << withSegment('\xe1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                   brokenXmp("xmp:CreateDate", "2013-04-05T06:07:08"))
+        << QDate(2013, 4, 5);
+    QTest::newRow("MP4 with 64-bit media data before the movie")
+        << "v.mp4" << movieAfterWideMediaData(quickTimeSeconds(utc(2016, 2, 29, 12, 0, 0)))
+        << QDate(2016, 2, 29);
+    QTest::newRow("HEIC with its Exif as an item")
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false))
+        << QDate(2021, 11, 12);
+    QTest::newRow("HEIC whose Exif item points past the file")
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false)).chopped(40) << none;
+    QTest::newRow("AVI with its date in words")
+        << "v.avi" << aviWithDate(QByteArray("MON SEP 10 20:52:00 2012\n\0", 26))
+        << QDate(2012, 9, 10);
+    QTest::newRow("AVI with a date in words of another writer")
+        << "v.avi" << aviWithDate("Sat Feb  2 09:15:00 2008") << QDate(2008, 2, 2);
+    QTest::newRow("AVI with no date in its IDIT") << "v.avi" << aviWithDate("sometime") << none;
+    QTest::newRow("PNG with eXIf")
+        << "a.png" << pngWith(pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
+        << QDate(2017, 6, 30);
+    QTest::newRow("PNG with a Creation Time text")
+        << "a.png"
+        << pngWith(pngChunk("tEXt",
+                            QByteArray("Creation Time") + '\0' + "Sat, 10 Sep 2012 23:52:00 +0300"))
+        << QDate(2012, 9, 10);
+    QTest::newRow("JPEG 2000 with XMP in an xml box")
+        << "a.jp2" << jp2WithXml(brokenXmp("exif:DateTimeOriginal", "2009-12-24T18:00:00"))
+        << QDate(2009, 12, 24);
+    // Inputs that crashed Exiv2's video readers: the sort goes on without a date for them.
+    QTest::newRow("WAVE claiming a huge IDIT") << "x.avi"
+                                               << ("RIFF" + littleEndian32(119) + "WAVE" + "IDIT" +
+                                                   littleEndian32(0x800000) + QByteArray(111, 'A'))
+                                               << none;
+    QTest::newRow("MP4 with a handler box cut short")
+        << "y.mp4"
+        << (box("ftyp", QByteArray("isom") + bigEndian32(0x200) + "isom") +
+            box("moov", movie("isom", quickTimeSeconds(utc(2020, 1, 1, 0, 0, 0))).mid(28) +
+                            bigEndian32(200) + "trak" + bigEndian32(100) + "mdia" +
+                            bigEndian32(80) + "hdlr" + QByteArray(10, '\0')))
+        << QDate(2020, 1, 1);
 }
 
 void TestDateTaken::readsTheFile() {
