@@ -59,6 +59,20 @@ std::optional<int> numberOf(std::string_view word, std::size_t minDigits, std::s
     return value;
 }
 
+// A weekday ("mon", "monday") or a time zone ("utc", "gmt", "z", "cet", "cest", "pdt"): the
+// only words besides the month that may stand beside a date.
+bool isWeekdayOrZone(std::string_view word) {
+    static constexpr std::array<std::string_view, 7> kWeekdays = {
+        "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    for (std::string_view weekday : kWeekdays) {
+        if (word.size() >= 3 && weekday.substr(0, word.size()) == word) {
+            return true;
+        }
+    }
+    return word == "utc" || word == "gmt" || word == "z" ||
+           ((word.size() == 3 || word.size() == 4) && word.back() == 't');
+}
+
 bool isTime(std::string_view word) {
     return word.size() >= 4 && word.find(':') != std::string_view::npos &&
            std::isdigit(static_cast<unsigned char>(word.front())) != 0;
@@ -80,8 +94,8 @@ std::optional<CivilDate> dateInWords(const std::vector<std::string>& words) {
             year = y;
         } else if (const std::optional<int> d = numberOf(word, 1, 2); d && !day) {
             day = d;
-        } else if (!isTime(word) && word.front() != '+' && word.front() != '-' &&
-                   std::isalpha(static_cast<unsigned char>(word.front())) == 0) {
+        } else if (!isTime(word) && !isWeekdayOrZone(word) && word.front() != '+' &&
+                   word.front() != '-') {
             return std::nullopt;
         }
     }

@@ -9,6 +9,10 @@
 #include "platform/dates/worker/descriptor_io.h"
 
 #include <exiv2/exiv2.hpp>
+// After exiv2.hpp, which they need.
+#include <exiv2/matroskavideo.hpp>
+#include <exiv2/quicktimevideo.hpp>
+#include <exiv2/riffvideo.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -111,8 +115,20 @@ struct ExivFinding {
     std::string xmpPacket;
 };
 
+// Exiv2's video readers (RIFF, QuickTime, Matroska, ASF) crash and spin on damaged files, and
+// Exiv2 takes files for videos by looser signs than ours: what it would read as one it never
+// reads here.
+bool exiv2ReadsAsVideo(int type) {
+    constexpr int kAsf = 24; // Exiv2::ImageType::asf, whose header doesn't build on its own
+    return type == Exiv2::ImageType::riff || type == Exiv2::ImageType::qtime ||
+           type == Exiv2::ImageType::mkv || type == kAsf;
+}
+
 ExivFinding readWithExiv2(int fd) {
     Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd));
+    if (io->open() != 0 || exiv2ReadsAsVideo(Exiv2::ImageFactory::getType(*io))) {
+        return {};
+    }
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (image.get() == nullptr) {
         return {};

@@ -2,6 +2,7 @@
 // headers written here box by box.
 #include "platform/dates/date_readers.h"
 #include "tests/support/files.h"
+#include "tests/support/media_fixtures.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
 
@@ -25,179 +25,60 @@
 using namespace brelk;
 using brelk::testing::readFile;
 using brelk::testing::writeFile;
+namespace media = brelk::testing::media;
 
 namespace {
 
-QByteArray bigEndian32(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
+QByteArray bytes(const std::string& made) {
+    return QByteArray::fromStdString(made);
 }
-
-QByteArray bigEndian64(quint64 value) {
-    QByteArray bytes(8, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray box(const char* type, const QByteArray& payload) {
-    return bigEndian32(static_cast<quint32>(8 + payload.size())) + QByteArray(type, 4) + payload;
-}
-
-// Seconds since 1904-01-01 UTC, as a movie header counts.
-quint64 quickTimeSeconds(const QDateTime& utc) {
-    return static_cast<quint64>(utc.toSecsSinceEpoch() + 2'082'844'800);
-}
-
-// ftyp, then an optional mdat, then moov holding only its movie header (version 0: 32-bit
-// times; version 1: 64-bit).
-QByteArray movie(const char* brand, quint64 created, int version = 0, int mediaBytes = 0) {
-    QByteArray header = QByteArray(1, static_cast<char>(version)) + QByteArray(3, '\0');
-    const quint64 modified = created + 3600;
-    if (version == 1) {
-        header +=
-            bigEndian64(created) + bigEndian64(modified) + bigEndian32(600) + bigEndian64(6000);
-    } else {
-        header += bigEndian32(static_cast<quint32>(created)) +
-                  bigEndian32(static_cast<quint32>(modified)) + bigEndian32(600) +
-                  bigEndian32(6000);
-    }
-    header += bigEndian32(0x00010000) + QByteArray("\x01\x00", 2) + QByteArray(10, '\0');
-    for (quint32 cell : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
-        header += bigEndian32(cell);
-    }
-    header += QByteArray(24, '\0') + bigEndian32(2);
-    QByteArray bytes =
-        box("ftyp", QByteArray(brand, 4) + bigEndian32(0x200) + QByteArray(brand, 4));
-    if (mediaBytes > 0) {
-        bytes += box("mdat", QByteArray(mediaBytes, '\x5a'));
-    }
-    return bytes + box("moov", box("mvhd", header));
+std::string text(const QByteArray& bytes) {
+    return bytes.toStdString();
 }
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
-QByteArray littleEndian16(quint16 value) {
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
+// The shared fixtures (tests/support/media_fixtures.h), as QByteArray for the tables.
+quint64 quickTimeSeconds(const QDateTime& utc) {
+    return media::quickTimeSeconds(utc.toSecsSinceEpoch());
 }
-
+QByteArray box(const char* type, const QByteArray& payload) {
+    return bytes(media::box(type, text(payload)));
+}
+QByteArray bigEndian32(quint32 value) {
+    return bytes(media::bigEndian32(value));
+}
 QByteArray littleEndian32(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
+    return bytes(media::littleEndian32(value));
 }
-
-// A little-endian TIFF with one date: in IFD0 (tag 0x9003, as some TIFFs have it), or in an
-// Exif IFD that IFD0 points to (where cameras write it).
-QByteArray tiffWithDate(const QByteArray& date, bool inIfd0) {
-    const auto entry = [](quint16 tag, quint16 type, quint32 count, quint32 value) {
-        return littleEndian16(tag) + littleEndian16(type) + littleEndian32(count) +
-               littleEndian32(value);
-    };
-    const QByteArray text = date + QByteArray(1, '\0');
-    const auto count = static_cast<quint32>(text.size());
-    QByteArray bytes = QByteArray("II*\0", 4) + littleEndian32(8);
-    if (inIfd0) { // IFD0 at 8: one entry (18 bytes), the text at 26
-        return bytes + littleEndian16(1) + entry(0x9003, 2, count, 26) + littleEndian32(0) + text;
-    }
-    // IFD0 at 8 points to the Exif IFD at 26, whose entry's text is at 44.
-    return bytes + littleEndian16(1) + entry(0x8769, 4, 1, 26) + littleEndian32(0) +
-           littleEndian16(1) + entry(0x9003, 2, count, 44) + littleEndian32(0) + text;
+QByteArray movie(const char* brand, quint64 created, int version = 0, int mediaBytes = 0) {
+    return bytes(media::movie(brand, created, version, mediaBytes));
 }
-
-QByteArray fullBox(const char* type, int version, const QByteArray& payload) {
-    return box(type, QByteArray(1, static_cast<char>(version)) + QByteArray(3, '\0') + payload);
-}
-
-QByteArray bigEndian16(quint16 value) {
-    QByteArray bytes(2, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-// A HEIF image as phones write it: its Exif is an item of the "meta" box, found through the
-// item infos (infe version 2) and the item locations (iloc version 1, 4-byte offsets), with
-// the data in "mdat" after it.
-QByteArray heicWithExif(const QByteArray& tiff) {
-    const QByteArray item = bigEndian32(6) + QByteArray("Exif\0\0", 6) + tiff;
-    const QByteArray ftyp = box("ftyp", QByteArray("heic") + bigEndian32(0) + "mif1heic");
-    const QByteArray hdlr = fullBox("hdlr", 0, bigEndian32(0) + "pict" + QByteArray(13, '\0'));
-    const QByteArray iinf = fullBox(
-        "iinf", 0,
-        bigEndian16(2) + fullBox("infe", 2, bigEndian16(1) + bigEndian16(0) + "hvc1" + '\0') +
-            fullBox("infe", 2, bigEndian16(2) + bigEndian16(0) + "Exif" + '\0'));
-    const auto iloc = [&](quint32 offset) {
-        // offset and length sizes 4, base offset size 0, index size 0; two items.
-        return fullBox("iloc", 1,
-                       QByteArray("\x44\x00", 2) + bigEndian16(2) + bigEndian16(1) +
-                           bigEndian16(0) + bigEndian16(0) + bigEndian16(1) + bigEndian32(0) +
-                           bigEndian32(0) + bigEndian16(2) + bigEndian16(0) + bigEndian16(0) +
-                           bigEndian16(1) + bigEndian32(offset) +
-                           bigEndian32(static_cast<quint32>(item.size())));
-    };
-    const auto meta = [&](quint32 offset) {
-        return fullBox("meta", 0, hdlr + iinf + iloc(offset));
-    };
-    const auto dataAt = static_cast<quint32>(ftyp.size() + meta(0).size() + 8);
-    return ftyp + meta(dataAt) + box("mdat", item);
-}
-
-QByteArray riffChunk(const char* type, const QByteArray& payload) {
-    QByteArray chunk =
-        QByteArray(type, 4) + littleEndian32(static_cast<quint32>(payload.size())) + payload;
-    return payload.size() % 2 == 0 ? chunk : chunk + '\0';
-}
-
-// An AVI as cameras write it: the date in words in an "IDIT" chunk of the header list.
-QByteArray aviWithDate(const QByteArray& idit) {
-    const QByteArray list = riffChunk("LIST", "hdrl" + riffChunk("avih", QByteArray(56, '\0')) +
-                                                  riffChunk("IDIT", idit));
-    const QByteArray body = "AVI " + list + riffChunk("LIST", "movi");
-    return "RIFF" + littleEndian32(static_cast<quint32>(body.size())) + body;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data) {
-    return bigEndian32(static_cast<quint32>(data.size())) + type + data + bigEndian32(0);
-}
-
-// A one-pixel PNG with the chunks given between its header and its image data.
-QByteArray pngWith(const QByteArray& chunks) {
-    const QByteArray header = bigEndian32(1) + bigEndian32(1) + QByteArray("\x08\x02\0\0\0", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + chunks +
-           pngChunk("IDAT", QByteArray("\x78\x9c\x63\x60\x60\x60\0\0\0\x04\0\x01", 12)) +
-           pngChunk("IEND", {});
-}
-
-// An XMP packet the XMP toolkit rejects (an element left open), with its date as an attribute.
-QByteArray brokenXmp(const char* property, const char* date) {
-    return QByteArray("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                      "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-                      "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" ") +
-           property + "=\"" + date +
-           "\"><broken></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
-}
-
-// MP4 whose media data comes first with a 64-bit size, as long recordings have it.
 QByteArray movieAfterWideMediaData(quint64 created) {
-    const QByteArray whole = movie("isom", created);
-    const QByteArray media(3000, '\x5a');
-    return whole.left(20) + bigEndian32(1) + "mdat" + bigEndian64(16 + quint64(media.size())) +
-           media + whole.mid(20);
+    return bytes(media::movieAfterWideMediaData(created));
 }
-
-// JPEG 2000 with its XMP in an "xml " box, where Exiv2 doesn't look.
+QByteArray tiffWithDate(const char* date, bool inIfd0) {
+    return bytes(media::tiffWithDate(date, inIfd0));
+}
+QByteArray heicWithExif(const QByteArray& tiff) {
+    return bytes(media::heicWithExif(text(tiff)));
+}
+QByteArray aviWithDate(const QByteArray& idit) {
+    return bytes(media::aviWithDate(text(idit)));
+}
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    return bytes(media::pngChunk(type, text(data)));
+}
+QByteArray pngWith(const QByteArray& chunks) {
+    return bytes(media::pngWith(text(chunks)));
+}
+QByteArray brokenXmp(const char* property, const char* date) {
+    return bytes(media::brokenXmp(property, date));
+}
 QByteArray jp2WithXml(const QByteArray& packet) {
-    return QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12) +
-           box("ftyp", QByteArray("jp2 ") + bigEndian32(0) + "jp2 ") +
-           box("jp2h",
-               box("ihdr", bigEndian32(1) + bigEndian32(1) + QByteArray("\0\x03\x07\x07\0\0", 6))) +
-           box("xml ", packet) + box("jp2c", QByteArray("\xff\x4f\xff\x51", 4));
+    return bytes(media::jp2WithXml(text(packet)));
 }
 
 } // namespace
