@@ -105,12 +105,14 @@ std::string heicWithExif(std::string_view tiff) {
             fullBox("infe", 2, bigEndian16(1) + bigEndian16(0) + "hvc1" + std::string(1, '\0')) +
             fullBox("infe", 2, bigEndian16(2) + bigEndian16(0) + "Exif" + std::string(1, '\0')));
     const auto iloc = [&](std::uint32_t offset) {
-        // Offset and length sizes 4, base offset and index sizes 0; two items of one extent.
+        // Offset and length sizes 4, base offset and index sizes 0. The image lies in two
+        // extents, as an encoder that writes in pieces leaves it; the Exif in one.
         return fullBox("iloc", 1,
                        std::string("\x44\x00", 2) + bigEndian16(2) + bigEndian16(1) +
-                           bigEndian16(0) + bigEndian16(0) + bigEndian16(1) + bigEndian32(0) +
-                           bigEndian32(0) + bigEndian16(2) + bigEndian16(0) + bigEndian16(0) +
-                           bigEndian16(1) + bigEndian32(offset) + bigEndian32(size32(item.size())));
+                           bigEndian16(0) + bigEndian16(0) + bigEndian16(2) + bigEndian32(offset) +
+                           bigEndian32(1) + bigEndian32(offset + 1) + bigEndian32(1) +
+                           bigEndian16(2) + bigEndian16(0) + bigEndian16(0) + bigEndian16(1) +
+                           bigEndian32(offset) + bigEndian32(size32(item.size())));
     };
     const auto meta = [&](std::uint32_t offset) {
         return fullBox("meta", 0, hdlr + iinf + iloc(offset));

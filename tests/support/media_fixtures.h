@@ -33,7 +33,8 @@ std::string movieAfterWideMediaData(std::uint64_t created);
 std::string tiffWithDate(std::string_view date, bool inIfd0);
 
 // A HEIF image as phones write it: its Exif an item of the "meta" box, found through the item
-// infos (infe version 2) and locations (iloc version 1), its data in "mdat".
+// infos (infe version 2) and locations (iloc version 1, the image item in two extents), its
+// data in "mdat".
 std::string heicWithExif(std::string_view tiff);
 
 std::string riffChunk(std::string_view type, std::string_view payload);

@@ -14,6 +14,7 @@
 #include <exiv2/quicktimevideo.hpp>
 #include <exiv2/riffvideo.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -101,10 +102,15 @@ std::optional<CivilDate> xmpDate(const Exiv2::XmpData& xmp) {
     return std::nullopt;
 }
 
-// TIFF-structured Exif found inside a container, decoded by Exiv2's TIFF reader.
-std::optional<CivilDate> exifBlobDate(const std::vector<std::uint8_t>& tiff) {
+// TIFF-structured Exif found inside a container, decoded by Exiv2's TIFF reader. Some writers
+// put JPEG's "Exif\0\0" header before it, where it doesn't belong.
+std::optional<CivilDate> exifBlobDate(const std::vector<std::uint8_t>& blob) {
+    static constexpr std::uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    const std::size_t skip =
+        blob.size() > sizeof kHeader && std::equal(kHeader, kHeader + 6, blob.begin()) ? 6 : 0;
     Exiv2::ExifData exif;
-    Exiv2::ExifParser::decode(exif, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+    Exiv2::ExifParser::decode(exif, blob.data() + skip,
+                              static_cast<std::uint32_t>(blob.size() - skip));
     return exifDate(exif);
 }
 

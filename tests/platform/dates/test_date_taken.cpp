@@ -303,6 +303,11 @@ void TestDateTaken::readsTheFile_data() {
     QTest::newRow("PNG with eXIf")
         << "a.png" << pngWith(pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
         << QDate(2017, 6, 30);
+    QTest::newRow("PNG with eXIf after a JPEG Exif header")
+        << "a.png"
+        << pngWith(pngChunk("eXIf",
+                            QByteArray("Exif\0\0", 6) + tiffWithDate("2017:06:30 10:00:00", false)))
+        << QDate(2017, 6, 30);
     QTest::newRow("PNG with a Creation Time text")
         << "a.png"
         << pngWith(pngChunk("tEXt",
