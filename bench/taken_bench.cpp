@@ -2,16 +2,21 @@
 //   brelk_bench_taken make ROOT FILES BYTES
 //     FILES JPEGs of about BYTES bytes in one folder below ROOT, each with an EXIF
 //     DateTimeOriginal spread over 40 days and a modification date of other days;
-//   brelk_bench_taken sort SRC DEST taken|modified
-//     lists every file below SRC (not timed), then copies each into DEST/year/month/day, the
-//     folder from the file's date taken (read with the program's reader) or from its listed
-//     modification date, as the sort command files a row; prints the wall time.
+//   brelk_bench_taken damaged ROOT FILES
+//     FILES damaged photos and videos of every format the date readers read (cut, bytes
+//     flipped, sizes made huge, pieces copied), as the tests' fuzzing makes them;
+//   brelk_bench_taken sort SRC DEST taken|modified [copy|move]
+//     lists every file below SRC (not timed), then copies (or moves) each into
+//     DEST/year/month/day, the folder from the file's date taken (read by the sandboxed
+//     readers) or from its listed modification date, as the sort command files a row; prints
+//     the wall time.
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/results_list.h"
 #include "platform/dates/local_dates.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/transfer/file_transfer.h"
+#include "tests/support/media_mutations.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -126,7 +131,7 @@ int make(const std::string& root, long files, long bytes) {
 // The sort's rows as the window runs them, without a window: year/month/day folders, copies.
 class BenchHost : public SortHost {
 public:
-    explicit BenchHost(SortRule rule) : rule_(rule) {}
+    BenchHost(SortRule rule, TransferMode mode) : rule_(rule), mode_(mode) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return false; }
     void showProgress(int) override {}
@@ -134,7 +139,7 @@ public:
     SortRule rule() const override { return rule_; }
     bool monthLevel() const override { return true; }
     bool dayLevel() const override { return true; }
-    TransferMode mode() const override { return TransferMode::Copy; }
+    TransferMode mode() const override { return mode_; }
     bool skipIdentical() const override { return false; }
     TransferObserver* observer() override { return nullptr; }
     void reportFailure(const std::string& source, const Failure& failure) override {
@@ -146,9 +151,39 @@ public:
 
 private:
     SortRule rule_;
+    TransferMode mode_;
 };
 
-int sort(const std::string& source, const std::string& destination, bool byDateTaken) {
+int damaged(const std::string& root, long files) {
+    const std::string folder = root + "/damaged";
+    if (!ensureFolder(folder)) {
+        std::fprintf(stderr, "brelk_bench_taken: can't make %s\n", folder.c_str());
+        return 1;
+    }
+    static const char* const kNames[] = {".mp4", ".mov", ".mp4", ".heic", ".avi", ".png",
+                                         ".jp2", ".jpg", ".jpg", ".tif",  ".mp4", ".avi"};
+    const std::vector<std::string> made =
+        testing::media::damagedMedia(static_cast<std::size_t>(files), 1961);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/damaged_%05zu%s", i, kNames[i % std::size(kNames)]);
+        const std::string path = folder + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, made[i].data(), made[i].size()) ==
+                                            static_cast<ssize_t>(made[i].size());
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!written) {
+            std::fprintf(stderr, "brelk_bench_taken: can't write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int sort(const std::string& source, const std::string& destination, bool byDateTaken,
+         TransferMode mode) {
     const DateSettings dates = currentDateSettings();
     // The list as a search fills it: the path and the modification date's text.
     ResultsList list;
@@ -171,13 +206,14 @@ int sort(const std::string& source, const std::string& destination, bool byDateT
 
     const auto start = Clock::now();
     const std::string base = normaliseBase(destination);
-    BenchHost host(byDateTaken ? SortRule::DateTaken : SortRule::ModificationDate);
+    BenchHost host(byDateTaken ? SortRule::DateTaken : SortRule::ModificationDate, mode);
     const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, dates, host);
     const long failures = sorted ? host.failures : 1;
     const long undated = sorted ? sorted.value().undated : 0;
+    const long unreadable = sorted ? sorted.value().unreadable : 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("rows: %d\nundated: %ld\nfailures: %ld\nseconds: %.3f\n", list.rowCount() - 1,
-                undated, failures, seconds);
+    std::printf("rows: %d\nundated: %ld\nunreadable: %ld\nfailures: %ld\nseconds: %.3f\n",
+                list.rowCount() - 1, undated, unreadable, failures, seconds);
     return failures == 0 ? 0 : 1;
 }
 
@@ -188,12 +224,19 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
         return make(argv[2], std::atol(argv[3]), std::atol(argv[4]));
     }
-    if (argc == 5 && std::strcmp(argv[1], "sort") == 0 &&
+    if (argc == 4 && std::strcmp(argv[1], "damaged") == 0) {
+        return damaged(argv[2], std::atol(argv[3]));
+    }
+    const bool move = argc == 6 && std::strcmp(argv[5], "move") == 0;
+    if ((argc == 5 || (argc == 6 && (move || std::strcmp(argv[5], "copy") == 0))) &&
+        std::strcmp(argv[1], "sort") == 0 &&
         (std::strcmp(argv[4], "taken") == 0 || std::strcmp(argv[4], "modified") == 0)) {
-        return sort(argv[2], argv[3], std::strcmp(argv[4], "taken") == 0);
+        return sort(argv[2], argv[3], std::strcmp(argv[4], "taken") == 0,
+                    move ? TransferMode::Move : TransferMode::Copy);
     }
     std::fprintf(stderr,
-                 "usage: %s make ROOT FILES BYTES\n       %s sort SRC DEST taken|modified\n",
-                 argv[0], argv[0]);
+                 "usage: %s make ROOT FILES BYTES\n       %s damaged ROOT FILES\n"
+                 "       %s sort SRC DEST taken|modified [copy|move]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }
