@@ -74,7 +74,8 @@ std::string installFilter() {
                            SCMP_SYS(gettid),
                            SCMP_SYS(getrandom),
                            SCMP_SYS(sched_yield),
-                           SCMP_SYS(restart_syscall)}) {
+                           SCMP_SYS(restart_syscall),
+                           SCMP_SYS(sigaltstack)}) {
         allow(call);
     }
     // Writing only to stderr, where a sanitizer reports; status only of what it holds.
