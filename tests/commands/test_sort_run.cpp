@@ -254,7 +254,12 @@ void TestSortRun::stopWhileADateReaderHangs() {
     RecordingHost host;
     host.cancelled = "/none";
     host.sortRule = SortRule::DateTaken;
-    host.stopAfterServicing = 5;
+    // "Отмена" while row 2's date is awaited: three servicings after that row showed.
+    host.atRow = [&host](int row) {
+        if (row == 2) {
+            host.stopAfterServicing = host.serviced + 3;
+        }
+    };
     const Result<SortSummary> sorted = runSortRows(list, 3, to, DateSettings{}, host, &readers);
     QVERIFY(sorted);
     QVERIFY(!sorted.value().completed);

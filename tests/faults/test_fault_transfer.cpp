@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include <sys/resource.h>
 #include <thread>
 
 using namespace brelk;
@@ -215,6 +216,8 @@ void TestFaultTransfer::killedInTheMiddle() {
 
     Child child = startHelper({"transfer", modeName(mode), destination, source}, false);
     QVERIFY(child.pid > 0);
+    // At the lowest priority, so that on a busy machine this loop still sees it half-way.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(child.pid), 19);
     const long long threshold = static_cast<long long>(killAtMiB) * static_cast<long long>(kMiB);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool killed = false;
