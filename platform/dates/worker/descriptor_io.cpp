@@ -2,7 +2,9 @@
 
 #include <exiv2/error.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,22 +67,49 @@ Exiv2::DataBuf DescriptorIo::read(long count) {
 long DescriptorIo::read(Exiv2::byte* buffer, long count) {
     long done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, buffer + done, static_cast<size_t>(count - done), at_);
-        if (got < 0 && errno == EINTR) {
+        // From what the last read brought in: Exiv2 reads markers byte by byte.
+        if (at_ >= bufferedAt_ && at_ < bufferedAt_ + static_cast<off_t>(buffered_.size())) {
+            const auto offset = static_cast<std::size_t>(at_ - bufferedAt_);
+            const long take = std::min(count - done, static_cast<long>(buffered_.size() - offset));
+            std::memcpy(buffer + done, buffered_.data() + offset, static_cast<std::size_t>(take));
+            done += take;
+            at_ += take;
             continue;
         }
-        if (got < 0) {
-            error_ = errno;
-            return done;
+        const long wanted = count - done;
+        if (wanted >= kBufferBytes) { // a large block: straight into the caller's buffer
+            const ssize_t got = preadRetried(buffer + done, static_cast<std::size_t>(wanted), at_);
+            if (got <= 0) {
+                break;
+            }
+            done += got;
+            at_ += got;
+            continue;
         }
-        if (got == 0) {
-            eof_ = true;
+        buffered_.resize(kBufferBytes);
+        const ssize_t got = preadRetried(buffered_.data(), buffered_.size(), at_);
+        buffered_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        bufferedAt_ = at_;
+        if (got <= 0) {
             break;
         }
-        done += got;
-        at_ += got;
+    }
+    if (done < count && error_ == 0) {
+        eof_ = true;
     }
     return done;
+}
+
+ssize_t DescriptorIo::preadRetried(void* into, std::size_t count, off_t at) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into, count, at);
+        if (got >= 0 || errno != EINTR) {
+            if (got < 0) {
+                error_ = errno;
+            }
+            return got;
+        }
+    }
 }
 
 int DescriptorIo::getb() {

@@ -3,11 +3,13 @@
 #include <exiv2/basicio.hpp>
 
 #include <sys/types.h>
+#include <vector>
 
 namespace brelk {
 
 // Exiv2's input from a descriptor the reader was handed, read only: the sandboxed date reader
-// may open nothing by name. Reads go through pread, so the descriptor's offset stays untouched.
+// may open nothing by name. Reads go through pread, so the descriptor's offset stays untouched,
+// 64 KiB at a time.
 class DescriptorIo final : public Exiv2::BasicIo {
 public:
     explicit DescriptorIo(int fd);
@@ -35,7 +37,12 @@ public:
     std::string path() const override;
 
 private:
+    static constexpr long kBufferBytes = 64 * 1024;
+    ssize_t preadRetried(void* into, std::size_t count, off_t at);
+
     int fd_;
+    std::vector<Exiv2::byte> buffered_; // the bytes at bufferedAt_, as last read
+    off_t bufferedAt_ = 0;
     off_t size_ = 0;
     off_t at_ = 0;
     bool eof_ = false;
