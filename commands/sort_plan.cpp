@@ -1,5 +1,7 @@
 #include "commands/sort_plan.h"
 
+#include "commands/row_dates.h"
+
 #include "core/case_fold.h"
 #include "core/utf8.h"
 #include "core/windows_names.h"
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
-#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,6 @@
 namespace brelk {
 
 namespace {
-
-// Dates are read this many rows ahead, as the sort reads them.
-constexpr int kReadAhead = 64;
 
 // A name as a disk that ignores letter case compares it.
 std::string folded(const std::string& name) {
@@ -152,8 +150,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                   const DateSettings& dates, const SortChoices& choices, DateReaders* readers,
                   const std::function<bool()>& keepGoing) {
     SortPlan plan;
-    std::unique_ptr<DateReaders> ownReaders;
-    int queued = 0;
+    RowDates rowDates(list, total, readers);
     std::map<std::string, FolderState> folders;
     std::map<std::string, PlannedFolder> shown;
     for (int row = 1; row < total; ++row) {
@@ -162,18 +159,8 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
         planned.source = list.cell(ResultsList::Path, row);
         std::optional<CivilDate> taken;
         if (choices.rule == SortRule::DateTaken) {
-            if (readers == nullptr) {
-                ownReaders = std::make_unique<DateReaders>();
-                readers = ownReaders.get();
-            }
-            for (queued = std::max(queued, row); queued < std::min(total - 1, row + kReadAhead);) {
-                ++queued;
-                readers->expect(static_cast<std::uint64_t>(queued),
-                                list.cell(ResultsList::Path, queued));
-            }
             const std::optional<TakenDate> read =
-                readers->take(static_cast<std::uint64_t>(row), planned.source,
-                              [&keepGoing] { return !keepGoing || keepGoing(); });
+                rowDates.take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
             if (!read) {
                 break;
             }

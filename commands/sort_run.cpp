@@ -1,5 +1,7 @@
 #include "commands/sort_run.h"
 
+#include "commands/row_dates.h"
+
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
@@ -88,17 +90,13 @@ private:
     bool finished_ = false;
 };
 
-// Dates are read this many rows ahead of the sort: enough to keep every reader busy.
-constexpr int kReadAhead = 64;
-
 } // namespace
 
 Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
                                 const DateSettings& dates, SortHost& host, DateReaders* readers) {
     using R = Result<SortSummary>;
     SortSummary summary;
-    std::unique_ptr<DateReaders> ownReaders;
-    int queued = 0; // the rows up to this one are queued to have their dates read
+    RowDates rowDates(list, total, readers);
     DestinationFolders folders;
     TransferGroup group;
     GroupCommitter committer(group, host, summary, base);
@@ -119,20 +117,10 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {
-            if (readers == nullptr) {
-                ownReaders = std::make_unique<DateReaders>();
-                readers = ownReaders.get();
-            }
-            for (queued = std::max(queued, row); queued < std::min(total - 1, row + kReadAhead);) {
-                ++queued;
-                readers->expect(static_cast<std::uint64_t>(queued),
-                                list.cell(ResultsList::Path, queued));
-            }
-            const std::optional<TakenDate> read = readers->take(
-                static_cast<std::uint64_t>(row), list.cell(ResultsList::Path, row), [&host] {
-                    host.serviceEvents();
-                    return !host.stopRequested();
-                });
+            const std::optional<TakenDate> read = rowDates.take(row, [&host] {
+                host.serviceEvents();
+                return !host.stopRequested();
+            });
             if (!read) {
                 return finish(false);
             }
