@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/sort_summary.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
 #include "platform/transfer/transfer_observer.h"
@@ -27,6 +28,8 @@ public:
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;
+    // The sort has ended, by any way out (an error too), with the last names on disk.
+    virtual void sortEnded(const SortSummary& /*summary*/) {}
 };
 
 } // namespace brelk

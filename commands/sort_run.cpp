@@ -1,12 +1,23 @@
 #include "commands/sort_run.h"
 
-#include "platform/desktop/ui_text_translated.h"
+#include "commands/row_dates.h"
+
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
+
+#include <deque>
+#include <map>
 
 namespace brelk {
 
 namespace {
+
+// Reports a failure to the host and keeps it for the sort's report.
+void reportFailure(SortHost& host, SortSummary& summary, const std::string& source,
+                   const Failure& failure) {
+    summary.failures.push_back({source, failure});
+    host.reportFailure(source, failure);
+}
 
 // Commits the group and reports what failed in it, also on the way out of the sort, which
 // every way (the end, "Отмена", an error, a closed window) leaves with the last names on disk.
@@ -27,9 +38,12 @@ public:
         const Status synced = group_.syncDestinationsAtEnd();
         reportFinished();
         if (!synced) {
-            host_.reportFailure(base_, synced.reason());
+            reportFailure(host_, summary_, base_, synced.reason());
         }
     }
+
+    // A file staged in `mode`: its outcome counts as a copy or a move.
+    void staged(const std::string& source, TransferMode mode) { modes_[source].push_back(mode); }
 
     // Both return whether a file failed.
     bool commit() {
@@ -39,26 +53,42 @@ public:
     bool reportFinished() {
         bool failed = false;
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
+            const TransferMode mode = modeOf(outcome.source);
             if (!outcome.result) {
-                host_.reportFailure(outcome.source, outcome.result.reason());
+                reportFailure(host_, summary_, outcome.source, outcome.result.reason());
                 failed = true;
             } else if (outcome.identical) {
                 ++summary_.identical;
+            } else {
+                ++(mode == TransferMode::Move ? summary_.moved : summary_.copied);
             }
         }
         return failed;
     }
 
 private:
+    // Outcomes come in the order staged but for files done on threads, so the modes are
+    // kept by source: a file listed twice comes out in its rows' order.
+    TransferMode modeOf(const std::string& source) {
+        const auto found = modes_.find(source);
+        if (found == modes_.end()) {
+            return TransferMode::Copy;
+        }
+        const TransferMode mode = found->second.front();
+        found->second.pop_front();
+        if (found->second.empty()) {
+            modes_.erase(found);
+        }
+        return mode;
+    }
+
     TransferGroup& group_;
     SortHost& host_;
     SortSummary& summary_;
     const std::string& base_;
+    std::map<std::string, std::deque<TransferMode>> modes_;
     bool finished_ = false;
 };
-
-// Dates are read this many rows ahead of the sort: enough to keep every reader busy.
-constexpr int kReadAhead = 64;
 
 } // namespace
 
@@ -66,8 +96,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                                 const DateSettings& dates, SortHost& host, DateReaders* readers) {
     using R = Result<SortSummary>;
     SortSummary summary;
-    std::unique_ptr<DateReaders> ownReaders;
-    int queued = 0; // the rows up to this one are queued to have their dates read
+    RowDates rowDates(list, total, readers);
     DestinationFolders folders;
     TransferGroup group;
     GroupCommitter committer(group, host, summary, base);
@@ -75,6 +104,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     const auto finish = [&](bool completed) {
         committer.finishSort();
         summary.completed = completed;
+        summary.mode = host.mode();
+        host.sortEnded(summary);
         return R::success(summary);
     };
     for (int row = 1; row < total; ++row) {
@@ -86,20 +117,10 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {
-            if (readers == nullptr) {
-                ownReaders = std::make_unique<DateReaders>();
-                readers = ownReaders.get();
-            }
-            for (queued = std::max(queued, row); queued < std::min(total - 1, row + kReadAhead);) {
-                ++queued;
-                readers->expect(static_cast<std::uint64_t>(queued),
-                                list.cell(ResultsList::Path, queued));
-            }
-            const std::optional<TakenDate> read = readers->take(
-                static_cast<std::uint64_t>(row), list.cell(ResultsList::Path, row), [&host] {
-                    host.serviceEvents();
-                    return !host.stopRequested();
-                });
+            const std::optional<TakenDate> read = rowDates.take(row, [&host] {
+                host.serviceEvents();
+                return !host.stopRequested();
+            });
             if (!read) {
                 return finish(false);
             }
@@ -112,6 +133,11 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const Result<std::string> folder = destinationFolder(
             base, list, row, rule, host.monthLevel(), host.dayLevel(), dates, taken);
         if (!folder) {
+            // Not reported to the host: the window shows the error itself.
+            summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
+            committer.finishSort();
+            summary.mode = host.mode();
+            host.sortEnded(summary);
             return R::failure(folder.reason());
         }
         // Read now: the progress window services events, and "clear" may rewrite the row.
@@ -122,16 +148,18 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const Result<KeptFolder> opened =
             below ? folders.open(base, path.substr(base.size())) : folders.open(path, {});
         if (!opened) {
-            host.reportFailure(source, opened.reason());
+            reportFailure(host, summary, source, opened.reason());
             continue;
         }
         const StageRequest request{source, path, host.mode(), host.observer(),
                                    host.skipIdentical() ? IdenticalTwins::Skip
                                                         : IdenticalTwins::Write};
         const Status staged = group.stage(request, opened.value());
-        // A file cancelled in the progress window is no failure to report.
-        if (!staged && staged.reason().kind != FailureKind::Cancelled) {
-            host.reportFailure(source, staged.reason());
+        if (staged) {
+            committer.staged(source, request.mode);
+        } else if (staged.reason().kind != FailureKind::Cancelled) {
+            // A file cancelled in the progress window is no failure to report.
+            reportFailure(host, summary, source, staged.reason());
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
         // thread reports it a few rows later) the next row opens its folder afresh, and with
@@ -145,42 +173,6 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
     }
     return finish(true);
-}
-
-std::string sortSummaryText(const SortSummary& summary) {
-    std::string text;
-    if (summary.identical > 0) {
-        text = uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical);
-    }
-    if (summary.undated > 0) {
-        // Russian's own two forms here ("у 1 файла", "у 21 файла", "у 5 файлов"); each is
-        // translated with the plural forms of the user's language.
-        const int n = summary.undated;
-        const std::string undated =
-            n % 10 == 1 && n % 100 != 11
-                ? uiText(BRELK_TR_N("brelk::SortRun",
-                                    "Дата съёмки не найдена у %n файла: взята дата изменения"),
-                         n)
-                : uiText(BRELK_TR_N("brelk::SortRun",
-                                    "Дата съёмки не найдена у %n файлов: взята дата изменения"),
-                         n);
-        text += std::string(text.empty() ? "" : "; ") + undated;
-    }
-    if (summary.unreadable > 0) {
-        const int n = summary.unreadable;
-        const std::string unreadable =
-            n % 10 == 1 && n % 100 != 11
-                ? uiText(BRELK_TR_N(
-                             "brelk::SortRun",
-                             "Дату съёмки не удалось прочитать у %n файла: взята дата изменения"),
-                         n)
-                : uiText(BRELK_TR_N(
-                             "brelk::SortRun",
-                             "Дату съёмки не удалось прочитать у %n файлов: взята дата изменения"),
-                         n);
-        text += std::string(text.empty() ? "" : "; ") + unreadable;
-    }
-    return text;
 }
 
 } // namespace brelk

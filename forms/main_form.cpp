@@ -4,6 +4,7 @@
 #include "core/shorten_path.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"
+#include "forms/enabled_follower.h"
 #include "forms/error_guard.h"
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
@@ -286,6 +287,13 @@ void TForm1::buildSortTab() {
     Cancel2 = named(new QPushButton(tr("Отмена"), rest), "Cancel2");
     Cancel2->setGeometry(496, 220, 120, 33);
     Cancel2->setEnabled(false);
+    // Beside the sort's buttons, where the design has room; hidden until a sort has ended.
+    ReportBut = named(new QPushButton(tr("Отчёт"), rest), "ReportBut");
+    ReportBut->setGeometry(115, 220, 120, 33);
+    ReportBut->hide();
+    PreviewBut = named(new QPushButton(tr("Предпросмотр"), rest), "PreviewBut");
+    PreviewBut->setGeometry(242, 220, 120, 33);
+    new EnabledFollower(SortBut, PreviewBut);
 
     layout->addWidget(GroupBox4);
     layout->addWidget(rest, 1);
@@ -323,6 +331,8 @@ void TForm1::connectHandlers() {
     wire(clear, &QToolButton::clicked, &TForm1::clearClick);
     queued(SortBut, &TForm1::SortButClick);
     wire(Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
+    wire(ReportBut, &QPushButton::clicked, &TForm1::ReportButClick);
+    wire(PreviewBut, &QPushButton::clicked, &TForm1::PreviewButClick);
     wire(Select1, &QPushButton::clicked, &TForm1::Select1Click);
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
     wire(N2, &QAction::triggered, &TForm1::N2Click);

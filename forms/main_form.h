@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/sort_plan.h"
+#include "commands/sort_summary.h"
 #include "core/date_text.h"
 #include "core/results_list.h"
 #include "forms/chosen_folder.h"
@@ -32,6 +34,8 @@ class ResultsTableModel;
 class TForm2;
 class TAboutBox;
 class TransferWindows;
+class SortReportWindow;
+class SortPreviewWindow;
 
 // The main window: the search tab, the sort tab, the results list and the menu. Controls carry
 // their names as members and as object names.
@@ -67,6 +71,11 @@ public:
     void clearClick();
     void SortButClick();
     void Cancel2Click();
+    void ReportButClick();
+    void PreviewButClick();
+
+    // The sort tab's choices as they stand.
+    SortChoices sortChoices() const;
     void Select1Click();
     void N2Click();
     void N3Click();
@@ -111,6 +120,10 @@ public:
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;
     QPushButton* Cancel2 = nullptr;
+    // Shown once a sort has ended: opens the report of that sort.
+    QPushButton* ReportBut = nullptr;
+    // Enabled exactly when SortBut is: shows what the sort would do.
+    QPushButton* PreviewBut = nullptr;
     // Window.
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* StaticText1 = nullptr;
@@ -141,12 +154,17 @@ private:
     void setStatusColour(const QColor& colour);
     // The controls that could rewrite the list: off while a sort reads it.
     void setListEditable(bool editable);
+    // The last sort's counts in the status line, and its report at hand.
+    void showSortEnd();
 
     ResultsList list_;
     DateSettings dates_;
     ResultsTableModel* model_ = nullptr;
     EventServicer servicer_;
     std::unique_ptr<TransferWindows> transferWindows_;
+    SortSummary lastSort_;
+    SortReportWindow* reportWindow_ = nullptr;
+    SortPreviewWindow* previewWindow_ = nullptr;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
     ChosenFolder searchFolder_;

@@ -6,6 +6,7 @@
 #include "core/shorten_path.h"
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
+#include "forms/sort_report_window.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "platform/desktop/failure_text.h"
@@ -28,17 +29,16 @@ public:
     void showSource(const std::string& source) override {
         form_.Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
     }
-    SortRule rule() const override { return static_cast<SortRule>(form_.RadioGroup1->itemIndex()); }
-    bool monthLevel() const override { return form_.MonthChk->isChecked(); }
-    bool dayLevel() const override { return form_.DayChk->isChecked(); }
-    TransferMode mode() const override {
-        return form_.RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
-    }
-    bool skipIdentical() const override { return form_.SkipIdenticalChk->isChecked(); }
+    SortRule rule() const override { return form_.sortChoices().rule; }
+    bool monthLevel() const override { return form_.sortChoices().month; }
+    bool dayLevel() const override { return form_.sortChoices().day; }
+    TransferMode mode() const override { return form_.sortChoices().mode; }
+    bool skipIdentical() const override { return form_.sortChoices().skipIdentical; }
     TransferObserver* observer() override { return form_.transferWindows_.get(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         form_.transferWindows_->reportFailure(source, failureText(failure));
     }
+    void sortEnded(const SortSummary& summary) override { form_.lastSort_ = summary; }
 
 private:
     TForm1& form_;
@@ -56,21 +56,38 @@ void TForm1::SortButClick() {
     const std::string base = normaliseBase(sortFolderBytes());
     setSortFolder(base);
     transferWindows_->beginSort();
+    ReportBut->hide();
     SortHostAdapter host(*this);
     const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);
     if (!sorted) {
         // The sort is over: the list is no longer read, and may be searched or cleared again.
         setListEditable(true);
+        showSortEnd();
         throw BrelkError(failureText(sorted.reason()));
     }
-    if (!sorted.value().completed) {
-        return; // "Отмена" has already reset the window
+    if (sorted.value().completed) {
+        ResetToIdle();
+        ShowElapsedTime(start);
+    } // else "Отмена" has already reset the window
+    showSortEnd();
+}
+
+void TForm1::showSortEnd() {
+    Label4->setText(QString::fromStdString(sortSummaryText(lastSort_)));
+    ReportBut->show();
+    if (reportWindow_ != nullptr) {
+        reportWindow_->setReport(sortReportText(lastSort_));
     }
-    ResetToIdle();
-    ShowElapsedTime(start);
-    if (const std::string summary = sortSummaryText(sorted.value()); !summary.empty()) {
-        Label4->setText(QString::fromStdString(summary));
+}
+
+void TForm1::ReportButClick() {
+    if (reportWindow_ == nullptr) {
+        reportWindow_ = new SortReportWindow(this);
+        reportWindow_->setReport(sortReportText(lastSort_));
     }
+    reportWindow_->show();
+    reportWindow_->raise();
+    reportWindow_->activateWindow();
 }
 
 void TForm1::setListEditable(bool editable) {

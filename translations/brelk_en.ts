@@ -81,6 +81,10 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <source>Несколько папок показаны как «%1»</source>
         <translation>Several folders are shown as “%1”</translation>
     </message>
+    <message>
+        <source>Не удалось сохранить файл «%1»: %2</source>
+        <translation>Could not save the file “%1”: %2</translation>
+    </message>
 </context>
 <context>
     <name>brelk::ResultsList</name>
@@ -106,7 +110,111 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     </message>
 </context>
 <context>
+    <name>brelk::SortPlanModel</name>
+    <message>
+        <source>Пропускается: такой же файл уже есть</source>
+        <translation>Skipped: an identical file is there already</translation>
+    </message>
+    <message>
+        <source>Остаётся на месте</source>
+        <translation>Stays where it is</translation>
+    </message>
+    <message>
+        <source>Дата съёмки не найдена: взята дата изменения</source>
+        <translation>Date taken not found: its modification date is used</translation>
+    </message>
+    <message>
+        <source>Дату съёмки не удалось прочитать: взята дата изменения</source>
+        <translation>Date taken could not be read: its modification date is used</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Куда</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Примечание</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SortPreviewWindow</name>
+    <message>
+        <source>Предпросмотр</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Так пройдёт сортировка с выбранными настройками; пока ничего не записано.</source>
+        <translation>This is what the sort will do with the current choices; nothing has been written yet.</translation>
+    </message>
+    <message>
+        <source>Папка</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Файлов</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Новая</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Сортировать</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>новая</source>
+        <translation>new</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SortReportWindow</name>
+    <message>
+        <source>Сохранить отчёт</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>Отчёт о сортировке.txt</source>
+        <translation>Sort report.txt</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Сохранить…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>brelk::SortRun</name>
+    <message numerus="yes">
+        <source>Не обработано: %n</source>
+        <translation>
+            <numerusform>%n file failed</numerusform>
+            <numerusform>%n files failed</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>Пропущено одинаковых: %n</source>
         <translation>
@@ -141,6 +249,52 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
             <numerusform>Date taken could not be read for %n file: its modification date was used</numerusform>
             <numerusform>Date taken could not be read for %n files: their modification dates were used</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>Скопировано %n файл</source>
+        <translation>
+            <numerusform>%n file copied</numerusform>
+            <numerusform>%n files copied</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Скопировано %n файла</source>
+        <translation>
+            <numerusform>%n file copied</numerusform>
+            <numerusform>%n files copied</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Скопировано %n файлов</source>
+        <translation>
+            <numerusform>%n file copied</numerusform>
+            <numerusform>%n files copied</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Перемещено %n файл</source>
+        <translation>
+            <numerusform>%n file moved</numerusform>
+            <numerusform>%n files moved</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Перемещено %n файла</source>
+        <translation>
+            <numerusform>%n file moved</numerusform>
+            <numerusform>%n files moved</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Перемещено %n файлов</source>
+        <translation>
+            <numerusform>%n file moved</numerusform>
+            <numerusform>%n files moved</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ошибок нет</source>
+        <translation>No errors</translation>
     </message>
 </context>
 <context>
@@ -323,6 +477,14 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     <message>
         <source>Поиск завершен</source>
         <translation>Search finished</translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>Предпросмотр</source>
+        <translation>Preview</translation>
     </message>
 </context>
 <context>

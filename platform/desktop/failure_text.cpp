@@ -198,6 +198,9 @@ std::string failureText(const Failure& f) {
     }
     case FailureStep::SafeName:
         return errorText(f.error) + uiText(BRELK_TR("brelk::Transfer", " (имя «%1»)"), {f.path});
+    case FailureStep::SavingText:
+        return uiText(BRELK_TR("brelk::Folders", "Не удалось сохранить файл «%1»: %2"),
+                      {f.path, errorText(f.error)});
     case FailureStep::None:
     case FailureStep::OpeningDestination:
     case FailureStep::SyncingLink:

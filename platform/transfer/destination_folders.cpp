@@ -43,12 +43,13 @@ std::vector<std::string> levelsOf(const std::string& path) {
     return levels;
 }
 
-// Makes (if missing) and opens the level `name` inside `above` with `flags`; `follow` allows it
-// to be a link. `shown` is the path up to it, for messages.
+// Makes (if missing, and if `make`) and opens the level `name` inside `above` with `flags`;
+// `follow` allows it to be a link. `shown` is the path up to it, for messages. A level missing
+// and not made fails as NotFound.
 Result<int> enterLevel(int above, const std::string& name, int flags, bool follow,
-                       const std::string& shown) {
+                       const std::string& shown, bool make = true) {
     using R = Result<int>;
-    if (::mkdirat(above, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (make && ::mkdirat(above, name.c_str(), 0777) != 0 && errno != EEXIST) {
         return R::failure(cannotMake(shown, errno));
     }
     const int fd = ::openat(above, name.c_str(), flags | (follow ? 0 : O_NOFOLLOW));
@@ -192,6 +193,56 @@ Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::
         above = &keep(keys[i], std::move(fd), identity);
     }
     return R::success(above->identity);
+}
+
+Result<FoundFolder> findDestination(const std::string& base, const std::string& relative) {
+    using R = Result<FoundFolder>;
+    FoundFolder found;
+    // The base is followed if it is a link, as ensureFolder does; a missing one is made with
+    // every missing level above it, so its nearest existing parent holds the disk.
+    std::string existing = base;
+    while (existing.size() > 1 && existing.back() == '/') {
+        existing.pop_back();
+    }
+    struct stat info {};
+    while (::stat(existing.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return R::failure(errno == ENOTDIR ? notAFolder(existing)
+                                               : cannotMake(existing, errno));
+        }
+        found.firstMissing = existing;
+        const std::size_t slash = existing.rfind('/');
+        existing = slash == 0 ? "/" : slash == std::string::npos ? "." : existing.substr(0, slash);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return R::failure(notAFolder(existing));
+    }
+    found.deepest.reset(::open(existing.c_str(), kLevelFlags));
+    if (!found.deepest.valid()) {
+        return R::failure(cannotMake(existing, errno));
+    }
+    std::string shown = base;
+    for (const std::string& level : levelsOf(relative)) {
+        shown += level;
+        if (level == "." || level == "..") {
+            return R::failure(
+                failureOf(FailureKind::InvalidFolderName, shown, FailureStep::MakingFolder));
+        }
+        if (found.firstMissing.empty()) {
+            const Result<int> next =
+                enterLevel(found.deepest.get(), level, kLevelFlags, false, shown, false);
+            if (next) {
+                found.deepest.reset(next.value());
+            } else if (next.reason().kind == FailureKind::NotFound) {
+                found.firstMissing = shown;
+            } else {
+                return R::failure(next.reason());
+            }
+        }
+        shown += '/';
+    }
+    found.exists = found.firstMissing.empty();
+    return R::success(std::move(found));
 }
 
 DestinationFolders::Level& DestinationFolders::keep(const std::string& key, FileDescriptor fd,

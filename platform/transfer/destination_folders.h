@@ -13,6 +13,19 @@ namespace brelk {
 // Creates a folder with every missing level, following links: the path is one the user gave.
 Status ensureFolder(const std::string& path);
 
+// A destination folder as DestinationFolders::open would come to it, making nothing: for a
+// preview of a sort.
+struct FoundFolder {
+    // The deepest level that is there: the folder itself when it exists, else the level the
+    // first missing one would be made in (on the disk the folder would be on).
+    FileDescriptor deepest;
+    bool exists = false;
+    std::string firstMissing; // the path of the first level a sort would make
+};
+// The folder `relative` below `base` looked up as open() would enter it, or the reason open()
+// would fail: a file or a link standing where a level should be, "." or "..", no access.
+Result<FoundFolder> findDestination(const std::string& base, const std::string& relative);
+
 // Makes and opens the destination folders of a sort: the base folder as the user gave it (a
 // link there is followed: the user chose it), and every level below it made and entered one
 // at a time relative to the level above, never through a link, so that a link someone planted

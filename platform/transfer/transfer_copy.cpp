@@ -5,6 +5,7 @@
 #include "platform/transfer/copy_file_data.h"
 #include "platform/transfer/file_metadata.h"
 #include "platform/transfer/identical_twin.h"
+#include "platform/transfer/source_file.h"
 #include "platform/transfer/stale_temporaries.h"
 #include "platform/transfer/transfer_group_parts.h"
 
@@ -24,10 +25,7 @@ namespace {
 // thread, which shows its progress.
 constexpr std::uint64_t kThreadedFileBytes = 4u << 20;
 
-struct OpenedSource {
-    FileDescriptor fd;
-    struct stat info;
-};
+} // namespace
 
 Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     using R = Result<OpenedSource>;
@@ -58,6 +56,8 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
     }
     return R::success(std::move(opened));
 }
+
+namespace {
 
 // A hidden name that says whose it is (stale_temporaries.h), with random letters of its own.
 std::string newTemporaryName() {

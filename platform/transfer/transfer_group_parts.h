@@ -1,6 +1,7 @@
 #pragma once
 
 // What the files of TransferGroup share, and nothing else includes.
+#include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group.h"
 
 #include <cstdint>
@@ -61,11 +62,6 @@ struct TransferGroup::MovedFile {
     struct stat fileInfo {};
 };
 
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-PathParts splitPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 
 // A call that failed while a file was given a place in `folderFd`, when the folder itself was

@@ -33,11 +33,12 @@ public:
     bool monthLevel() const override { return false; }
     bool dayLevel() const override { return false; }
     TransferMode mode() const override { return transferMode; }
-    bool skipIdentical() const override { return false; }
+    bool skipIdentical() const override { return skipTwins; }
     TransferObserver* observer() override { return this; }
     void reportFailure(const std::string& source, const brelk::Failure& failure) override {
         failures.push_back(source + ": " + failure.describe());
     }
+    void sortEnded(const SortSummary& summary) override { ended.push_back(summary); }
 
     void begin(const std::string& source, std::uint64_t) override { current = source; }
     bool progress(std::uint64_t, std::uint64_t) override {
@@ -52,9 +53,11 @@ public:
     int serviced = 0;
     int stopAfterServicing = 0; // "Отмена" once the window was serviced this often; 0: never
     TransferMode transferMode = TransferMode::Copy;
+    bool skipTwins = false;
     std::string cancelled;
     std::string current;
     std::vector<std::string> failures;
+    std::vector<SortSummary> ended; // each summary the sort ended with
 };
 
 // A list of `count` rows of files "<i>.jpg" in `from`, sorted by extension.
@@ -84,8 +87,11 @@ private slots:
     void removedFolderIsNamedAsTheMissingOne();
     void dateTakenSortGoesOnPastFailingReaders();
     void stopWhileADateReaderHangs();
+    void summaryCountsWhatTheSortDid_data();
+    void summaryCountsWhatTheSortDid();
     void summaryText_data();
     void summaryText();
+    void reportText();
 };
 
 // The day folder is renamed away by someone at row 2: the files of that group still go into it
@@ -268,44 +274,171 @@ void TestSortRun::stopWhileADateReaderHangs() {
     QVERIFY(!testing::exists(to + "2006"));
 }
 
-void TestSortRun::summaryText_data() {
+void TestSortRun::summaryCountsWhatTheSortDid_data() {
+    // Per row: '.' a file, 't' a file whose identical twin is in the destination already, 'x' a
+    // file that is gone, 'd' a row whose date text is no date.
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("moveFrom"); // rows from this one on are moved; 0: all copied
+    QTest::addColumn<int>("stopAt");   // "Отмена" before this row; 0: never
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("moved");
     QTest::addColumn<int>("identical");
+    QTest::addColumn<QString>("failed"); // the rows that failed
+    QTest::newRow("copies") << "..." << 0 << 0 << true << 3 << 0 << 0 << "";
+    QTest::newRow("moves, a twin, a file gone") << ".tx." << 1 << 0 << true << 0 << 2 << 1 << "3";
+    QTest::newRow("mode changed during the sort") << "...." << 3 << 0 << true << 2 << 2 << 0 << "";
+    QTest::newRow("cancelled") << "x...." << 0 << 4 << false << 2 << 0 << 0 << "1";
+    // The row's error is shown by the window, yet the report lists it too.
+    QTest::newRow("a date that is no date") << "x.d." << 0 << 0 << false << 1 << 0 << 0 << "13";
+}
+
+// The summary a sort ends with, on every way out: the files copied and moved as the mode was
+// at their row, the twins skipped, and every failure with its row's source.
+void TestSortRun::summaryCountsWhatTheSortDid() {
+    QFETCH(QString, rows);
+    QFETCH(int, moveFrom);
+    QFETCH(int, stopAt);
+    QFETCH(bool, completed);
+    QFETCH(int, copied);
+    QFETCH(int, moved);
+    QFETCH(int, identical);
+    QFETCH(QString, failed);
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.folder("to") + "/";
+    QVERIFY(testing::makeFolders(to + "2006"));
+    ResultsList list;
+    list.setRowCount(static_cast<int>(rows.size()) + 1);
+    for (int row = 1; row <= rows.size(); ++row) {
+        const char kind = rows.at(row - 1).toLatin1();
+        const std::string name = std::to_string(row) + ".jpg";
+        if (kind != 'x') {
+            QVERIFY(testing::writeFile(from + "/" + name, "row " + std::to_string(row)));
+        }
+        if (kind == 't') {
+            QVERIFY(testing::writeFile(to + "2006/" + name, "row " + std::to_string(row)));
+        }
+        list.setCell(ResultsList::Path, row, from + "/" + name);
+        list.setCell(ResultsList::Modified, row, kind == 'd' ? "no date" : "24.10.2006");
+    }
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.sortRule = SortRule::ModificationDate;
+    host.skipTwins = true;
+    host.stopAfterServicing = stopAt;
+    host.atRow = [&](int row) {
+        host.transferMode =
+            moveFrom > 0 && row >= moveFrom ? TransferMode::Move : TransferMode::Copy;
+    };
+    const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), to, DateSettings{}, host);
+    QCOMPARE(sorted.ok(), !rows.contains('d'));
+    QCOMPARE(host.ended.size(), std::size_t{1});
+    const SortSummary& summary = host.ended.front();
+    if (sorted) {
+        QCOMPARE(sorted.value().failures.size(), summary.failures.size());
+    }
+    QCOMPARE(summary.completed, completed);
+    QCOMPARE(summary.copied, copied);
+    QCOMPARE(summary.moved, moved);
+    QCOMPARE(summary.identical, identical);
+    QString failedRows;
+    for (const FailedFile& file : summary.failures) {
+        failedRows += QString::fromStdString(file.source).section('/', -1).section('.', 0, 0);
+    }
+    QCOMPARE(failedRows, failed);
+    // Each failure but the date's got its box.
+    QCOMPARE(host.failures.size(), static_cast<std::size_t>(failed.size() - rows.count('d')));
+}
+
+void TestSortRun::summaryText_data() {
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<bool>("moving"); // the mode last read
+    QTest::addColumn<int>("identical");
+    QTest::addColumn<int>("failed");
     QTest::addColumn<int>("undated");
     QTest::addColumn<int>("unreadable");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing to say") << 0 << 0 << 0 << "";
-    QTest::newRow("skipped") << 240 << 0 << 0 << "Пропущено одинаковых: 240";
-    QTest::newRow("one undated") << 0 << 1 << 0
-                                 << "Дата съёмки не найдена у 1 файла: взята дата изменения";
+    QTest::newRow("nothing copied")
+        << 0 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 0 файлов";
+    QTest::newRow("nothing moved") << 0 << 0 << true << 0 << 0 << 0 << 0 << "Перемещено 0 файлов";
+    QTest::newRow("one copied") << 1 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 1 файл";
+    QTest::newRow("21 moved") << 0 << 21 << true << 0 << 0 << 0 << 0 << "Перемещено 21 файл";
+    QTest::newRow("3 copied") << 3 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 3 файла";
+    QTest::newRow("24 copied") << 24 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 24 файла";
+    QTest::newRow("11 copied") << 11 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 11 файлов";
+    QTest::newRow("12 copied") << 12 << 0 << false << 0 << 0 << 0 << 0 << "Скопировано 12 файлов";
+    QTest::newRow("114 copied") << 114 << 0 << false << 0 << 0 << 0 << 0
+                                << "Скопировано 114 файлов";
+    QTest::newRow("both modes, the copies first")
+        << 2 << 5 << false << 0 << 0 << 0 << 0 << "Скопировано 2 файла; Перемещено 5 файлов";
+    // Only what there is: a moved count's mode wins over the mode last read.
+    QTest::newRow("moved, then the mode set back")
+        << 0 << 5 << false << 0 << 0 << 0 << 0 << "Перемещено 5 файлов";
+    QTest::newRow("skipped") << 0 << 0 << false << 240 << 0 << 0 << 0
+                             << "Скопировано 0 файлов; Пропущено одинаковых: 240";
+    QTest::newRow("one failed") << 4 << 0 << false << 0 << 1 << 0 << 0
+                                << "Скопировано 4 файла; Не обработано: 1";
+    QTest::newRow("one undated")
+        << 1 << 0 << false << 0 << 0 << 1 << 0
+        << "Скопировано 1 файл; Дата съёмки не найдена у 1 файла: взята дата изменения";
     QTest::newRow("twelve undated")
-        << 0 << 12 << 0 << "Дата съёмки не найдена у 12 файлов: взята дата изменения";
+        << 12 << 0 << false << 0 << 0 << 12 << 0
+        << "Скопировано 12 файлов; Дата съёмки не найдена у 12 файлов: взята дата изменения";
     QTest::newRow("eleven undated")
-        << 0 << 11 << 0 << "Дата съёмки не найдена у 11 файлов: взята дата изменения";
+        << 11 << 0 << false << 0 << 0 << 11 << 0
+        << "Скопировано 11 файлов; Дата съёмки не найдена у 11 файлов: взята дата изменения";
     QTest::newRow("twenty-one undated")
-        << 0 << 21 << 0 << "Дата съёмки не найдена у 21 файла: взята дата изменения";
-    QTest::newRow("both") << 3 << 2 << 0
-                          << "Пропущено одинаковых: 3; Дата съёмки не найдена у 2 файлов: взята "
-                             "дата изменения";
+        << 21 << 0 << false << 0 << 0 << 21 << 0
+        << "Скопировано 21 файл; Дата съёмки не найдена у 21 файла: взята дата изменения";
     QTest::newRow("one unreadable")
-        << 0 << 0 << 1 << "Дату съёмки не удалось прочитать у 1 файла: взята дата изменения";
+        << 1 << 0 << false << 0 << 0 << 0 << 1
+        << "Скопировано 1 файл; Дату съёмки не удалось прочитать у 1 файла: взята дата изменения";
     QTest::newRow("eleven unreadable")
-        << 0 << 0 << 11 << "Дату съёмки не удалось прочитать у 11 файлов: взята дата изменения";
-    QTest::newRow("undated and unreadable apart")
-        << 0 << 5 << 31
-        << "Дата съёмки не найдена у 5 файлов: взята дата изменения; Дату съёмки не удалось "
-           "прочитать у 31 файла: взята дата изменения";
+        << 0 << 11 << true << 0 << 0 << 0 << 11
+        << "Перемещено 11 файлов; Дату съёмки не удалось прочитать у 11 файлов: взята дата "
+           "изменения";
+    QTest::newRow("all, in their order")
+        << 30 << 0 << false << 3 << 1 << 5 << 31
+        << "Скопировано 30 файлов; Пропущено одинаковых: 3; Не обработано: 1; Дата "
+           "съёмки не найдена у 5 файлов: взята дата изменения; Дату съёмки не удалось прочитать "
+           "у 31 файла: взята дата изменения";
 }
 
 void TestSortRun::summaryText() {
+    QFETCH(int, copied);
+    QFETCH(int, moved);
+    QFETCH(bool, moving);
     QFETCH(int, identical);
+    QFETCH(int, failed);
     QFETCH(int, undated);
     QFETCH(int, unreadable);
     QFETCH(QString, text);
     SortSummary summary;
+    summary.copied = copied;
+    summary.moved = moved;
+    summary.mode = moving ? TransferMode::Move : TransferMode::Copy;
     summary.identical = identical;
+    summary.failures.resize(static_cast<std::size_t>(failed));
     summary.undated = undated;
     summary.unreadable = unreadable;
     QCOMPARE(QString::fromStdString(sortSummaryText(summary)), text);
+}
+
+// The report lists each failed file under the status line, its path's bytes as they are.
+void TestSortRun::reportText() {
+    SortSummary summary;
+    summary.copied = 2;
+    summary.failures.push_back({"/src/caf\xe9.jpg", failureFromError(ENOENT)});
+    summary.failures.push_back({"/src/b.jpg", failureFromError(EACCES)});
+    QCOMPARE(QByteArray::fromStdString(sortReportText(summary)),
+             QByteArray("Скопировано 2 файла; Не обработано: 2\n"
+                        "\n/src/caf\xe9.jpg\n    Файл не найден\n"
+                        "\n/src/b.jpg\n    Нет прав доступа\n"));
+    summary.failures.clear();
+    QCOMPARE(QString::fromStdString(sortReportText(summary)),
+             QString("Скопировано 2 файла\n\nОшибок нет\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSortRun)

@@ -183,7 +183,7 @@ void TestSortCommand::statusLineAndProgress() {
     QVERIFY(statusLines.contains(QString::fromStdString(src_ + "/a.jpg")) ||
             statusLines.contains(QString::fromStdString(src_ + "/b.jpg")));
     QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->Label4->text(), " Статус сортировки");
+    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
 }
 
 void TestSortCommand::invalidDateStopsAtThatRow() {
@@ -201,6 +201,9 @@ void TestSortCommand::invalidDateStopsAtThatRow() {
     QCOMPARE(form_->results().rowCount(), 3);
     QVERIFY(!form_->SortBut->isEnabled());
     QVERIFY(form_->Cancel2->isEnabled());
+    // The status says what was done, and the report names the row that stopped the sort.
+    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Не обработано: 1");
+    QVERIFY(control<QPushButton>(form_.get(), "ReportBut")->isVisible());
     QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
     QVERIFY(!form_->Cancel2->isEnabled());
     QCOMPARE(form_->results().rowCount(), 2);
@@ -239,6 +242,7 @@ void TestSortCommand::cancelDuringSort() {
     QVERIFY(!form_->Cancel2->isEnabled());
     QCOMPARE(form_->ProgressBar1->value(), 0);
     QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
+    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
@@ -358,7 +362,7 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     QStringList names = QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files);
     names.sort();
     QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
-    QCOMPARE(form_->Label4->text(), "Пропущено одинаковых: 3");
+    QCOMPARE(form_->Label4->text(), "Скопировано 3 файла; Пропущено одинаковых: 3");
 }
 
 void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
@@ -389,7 +393,8 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     QCOMPARE(recorded_.failures, QStringList{});
     QVERIFY(exists(dst_ + "/2006/a.jpg"));
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
-    QCOMPARE(form_->Label4->text(), "Дата съёмки не найдена у 2 файлов: взята дата изменения");
+    QCOMPARE(form_->Label4->text(),
+             "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {

@@ -546,9 +546,16 @@ void TestTranslations::captionsFitTheirControls() {
                                     std::chrono::milliseconds(1));
             widest(form1_->Label6, form1_->Label6->text());
         } else {
-            widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1000000})));
-            widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1})));
-            widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1000000, 1000000})));
+            // The longest a sort's status line gets: every count, and both modes.
+            SortSummary most;
+            most.identical = most.undated = most.unreadable = 1000000;
+            most.copied = 1000000;
+            most.failures.resize(1000000);
+            widest(form1_->Label4, textOf(sortSummaryText(most)));
+            most.unreadable = 1;
+            widest(form1_->Label4, textOf(sortSummaryText(most)));
+            most.unreadable = 0;
+            widest(form1_->Label4, textOf(sortSummaryText(most)));
         }
         form1_->ResetToIdle();
     } else {
@@ -587,38 +594,71 @@ void TestTranslations::failureReasonsKeepTheNamesBytes() {
 }
 
 void TestTranslations::sortSummaryCountsInTheLanguage_data() {
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("moved");
     QTest::addColumn<int>("identical");
+    QTest::addColumn<int>("failed");
     QTest::addColumn<int>("undated");
     QTest::addColumn<QString>("russian");
     QTest::addColumn<QString>("english");
-    QTest::newRow("one identical") << 1 << 0 << "Пропущено одинаковых: 1"
-                                   << "1 identical file skipped";
-    QTest::newRow("many identical") << 240 << 0 << "Пропущено одинаковых: 240"
-                                    << "240 identical files skipped";
-    QTest::newRow("one undated")
-        << 0 << 1 << "Дата съёмки не найдена у 1 файла: взята дата изменения"
-        << "Date taken not found for 1 file: its modification date was used";
+    QTest::newRow("nothing") << 0 << 0 << 0 << 0 << 0 << "Скопировано 0 файлов"
+                             << "0 files copied";
+    QTest::newRow("one copied") << 1 << 0 << 0 << 0 << 0 << "Скопировано 1 файл"
+                                << "1 file copied";
     // Russian's singular form for 21, English's plural.
+    QTest::newRow("21 moved") << 0 << 21 << 0 << 0 << 0 << "Перемещено 21 файл"
+                              << "21 files moved";
+    QTest::newRow("3 moved") << 0 << 3 << 0 << 0 << 0 << "Перемещено 3 файла"
+                             << "3 files moved";
+    QTest::newRow("one failed") << 2 << 0 << 0 << 1 << 0 << "Скопировано 2 файла; Не обработано: 1"
+                                << "2 files copied; 1 file failed";
+    QTest::newRow("many failed") << 0 << 5 << 0 << 12 << 0
+                                 << "Перемещено 5 файлов; Не обработано: 12"
+                                 << "5 files moved; 12 files failed";
+    QTest::newRow("one identical")
+        << 0 << 0 << 1 << 0 << 0 << "Скопировано 0 файлов; Пропущено одинаковых: 1"
+        << "0 files copied; 1 identical file skipped";
+    QTest::newRow("many identical")
+        << 0 << 0 << 240 << 0 << 0 << "Скопировано 0 файлов; Пропущено одинаковых: 240"
+        << "0 files copied; 240 identical files skipped";
+    QTest::newRow("one undated")
+        << 1 << 0 << 0 << 0 << 1
+        << "Скопировано 1 файл; Дата съёмки не найдена у 1 файла: взята дата изменения"
+        << "1 file copied; Date taken not found for 1 file: its modification date was used";
     QTest::newRow("21 undated")
-        << 0 << 21 << "Дата съёмки не найдена у 21 файла: взята дата изменения"
-        << "Date taken not found for 21 files: their modification dates were used";
+        << 21 << 0 << 0 << 0 << 21
+        << "Скопировано 21 файл; Дата съёмки не найдена у 21 файла: взята дата изменения"
+        << "21 files copied; Date taken not found for 21 files: their modification dates were "
+           "used";
     QTest::newRow("11 undated")
-        << 0 << 11 << "Дата съёмки не найдена у 11 файлов: взята дата изменения"
-        << "Date taken not found for 11 files: their modification dates were used";
-    QTest::newRow("both")
-        << 3 << 2
-        << "Пропущено одинаковых: 3; Дата съёмки не найдена у 2 файлов: взята дата "
-           "изменения"
-        << "3 identical files skipped; Date taken not found for 2 files: their modification "
-           "dates were used";
+        << 11 << 0 << 0 << 0 << 11
+        << "Скопировано 11 файлов; Дата съёмки не найдена у 11 файлов: взята дата изменения"
+        << "11 files copied; Date taken not found for 11 files: their modification dates were "
+           "used";
+    QTest::newRow("all")
+        << 5 << 0 << 3 << 1 << 2
+        << "Скопировано 5 файлов; Пропущено одинаковых: 3; Не обработано: 1; Дата "
+           "съёмки не найдена у 2 файлов: взята дата изменения"
+        << "5 files copied; 3 identical files skipped; 1 file failed; Date taken not found for 2 "
+           "files: their modification dates were used";
 }
 
 void TestTranslations::sortSummaryCountsInTheLanguage() {
+    QFETCH(int, copied);
+    QFETCH(int, moved);
     QFETCH(int, identical);
+    QFETCH(int, failed);
     QFETCH(int, undated);
     QFETCH(QString, russian);
     QFETCH(QString, english);
-    QCOMPARE(textOf(sortSummaryText({true, identical, undated})), expected(russian, english));
+    SortSummary summary;
+    summary.copied = copied;
+    summary.moved = moved;
+    summary.mode = moved > 0 ? TransferMode::Move : TransferMode::Copy;
+    summary.identical = identical;
+    summary.failures.resize(static_cast<std::size_t>(failed));
+    summary.undated = undated;
+    QCOMPARE(textOf(sortSummaryText(summary)), expected(russian, english));
 }
 
 void TestTranslations::missingTranslationWarnsAndGoesOn() {

@@ -61,6 +61,8 @@ void TestFailureText::wording_data() {
         "Недопустимое имя папки «/b/..»");
     row("safe name refused", failureFromError(EINVAL, "a_b.txt", FailureStep::SafeName),
         "Диск не принимает такое имя или такое действие (имя «a_b.txt»)");
+    row("report not saved", failureFromError(EACCES, "/r.txt", FailureStep::SavingText),
+        "Не удалось сохранить файл «/r.txt»: Нет прав доступа");
     row("temporary swapped", failureOf(FailureKind::TemporarySwapped, "/d/.brelk-x.part"),
         "Временный файл «/d/.brelk-x.part» был подменён или удалён другой программой; файл не "
         "помещён в папку");

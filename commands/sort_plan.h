@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/date_text.h"
+#include "core/destination_rules.h"
+#include "core/failure.h"
+#include "core/result.h"
+#include "core/results_list.h"
+#include "core/taken_date.h"
+#include "platform/dates/date_readers.h"
+#include "platform/transfer/transfer_observer.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brelk {
+
+// The choices a sort is made with, as the sort tab (or a command line) gives them.
+struct SortChoices {
+    SortRule rule = SortRule::ModificationDate;
+    bool month = false;
+    bool day = false;
+    TransferMode mode = TransferMode::Copy;
+    bool skipIdentical = false;
+};
+
+// What the sort would do with one row.
+enum class PlannedStep {
+    Transfer,      // copied or moved to `folder` + `name`
+    SkipIdentical, // its identical twin stands at `folder` + `name` already
+    Stays,         // moved into the folder that holds it: it stays where it is
+    Fails          // `failure` says why
+};
+
+struct PlannedRow {
+    int row = 0;
+    std::string source;
+    std::string folder; // the destination folder's path, ending in '/'
+    std::string name;   // the file's name there; empty when it fails
+    PlannedStep step = PlannedStep::Fails;
+    // Under the date-taken rule: whether the file had a date taken (else its mtime is used).
+    std::optional<TakenOutcome> taken;
+    std::optional<Failure> failure;
+};
+
+struct PlannedFolder {
+    std::string path;  // ending in '/'
+    bool made = false; // the sort would make it
+    // The first level of it the sort would make (it or one above it), without the '/'.
+    std::string firstMade;
+    int files = 0; // files the sort would copy or move there
+};
+
+struct SortPlan {
+    std::vector<PlannedRow> rows;
+    std::vector<PlannedFolder> folders; // in the order of their paths
+    // False when stopped by `keepGoing`, or at a row whose date text is no date: the sort
+    // would end there with that row's failure, the rows after it untouched.
+    bool completed = false;
+};
+
+// What a sort of rows 1 to total - 1 with `choices` into `base` would do, writing nothing:
+// each row's destination folder and the name it would get there, as the transfer gives names
+// ("name (n).ext" after names taken on the disk or by earlier rows, Windows-safe on FAT and
+// exFAT), twins it would skip, rows without a date taken, and rows that would fail for what
+// can be seen now (a source gone or no regular file, a file or link where a folder should be).
+// Dates taken are read by `readers` as the sort reads them; `keepGoing` is asked while waiting
+// for them (false stops the plan). What the disk does only when written to (no space, a name
+// refused by a FUSE driver) is not known before.
+SortPlan planSort(const ResultsList& list, int total, const std::string& base,
+                  const DateSettings& dates, const SortChoices& choices,
+                  DateReaders* readers = nullptr, const std::function<bool()>& keepGoing = {});
+
+} // namespace brelk

@@ -1,0 +1,103 @@
+#include "commands/sort_summary.h"
+
+#include "platform/desktop/failure_text.h"
+#include "platform/desktop/ui_text_translated.h"
+
+namespace brelk {
+
+namespace {
+
+// Russian puts a noun after a number in one of three forms: "1 файл", "21 файл"; "2 файла",
+// "24 файла"; "5 файлов", "11 файлов", "12 файла" never. Qt picks plural forms by the
+// translation's language only, so the Russian texts choose among their own forms here, and each
+// is translated with the plural forms of the user's language.
+const UiText& russianForm(int n, const UiText& one, const UiText& few, const UiText& many) {
+    const int tens = n % 100;
+    if (n % 10 == 1 && tens != 11) {
+        return one;
+    }
+    if (n % 10 >= 2 && n % 10 <= 4 && (tens < 12 || tens > 14)) {
+        return few;
+    }
+    return many;
+}
+
+std::string copiedText(int n) {
+    return uiText(russianForm(n, BRELK_TR_N("brelk::SortRun", "Скопировано %n файл"),
+                              BRELK_TR_N("brelk::SortRun", "Скопировано %n файла"),
+                              BRELK_TR_N("brelk::SortRun", "Скопировано %n файлов")),
+                  n);
+}
+
+std::string movedText(int n) {
+    return uiText(russianForm(n, BRELK_TR_N("brelk::SortRun", "Перемещено %n файл"),
+                              BRELK_TR_N("brelk::SortRun", "Перемещено %n файла"),
+                              BRELK_TR_N("brelk::SortRun", "Перемещено %n файлов")),
+                  n);
+}
+
+// "у 1 файла", "у 21 файла", "у 5 файлов": after "у" Russian has two forms.
+std::string undatedText(int n) {
+    const UiText many =
+        BRELK_TR_N("brelk::SortRun", "Дата съёмки не найдена у %n файлов: взята дата изменения");
+    return uiText(russianForm(n,
+                              BRELK_TR_N("brelk::SortRun",
+                                         "Дата съёмки не найдена у %n файла: взята дата изменения"),
+                              many, many),
+                  n);
+}
+
+std::string unreadableText(int n) {
+    const UiText many = BRELK_TR_N(
+        "brelk::SortRun", "Дату съёмки не удалось прочитать у %n файлов: взята дата изменения");
+    return uiText(
+        russianForm(n,
+                    BRELK_TR_N("brelk::SortRun",
+                               "Дату съёмки не удалось прочитать у %n файла: взята дата изменения"),
+                    many, many),
+        n);
+}
+
+} // namespace
+
+std::string sortSummaryText(const SortSummary& summary) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += std::string(text.empty() ? "" : "; ") + part;
+    };
+    // A sort that transferred nothing says so in the mode it was in.
+    const bool none = summary.copied == 0 && summary.moved == 0;
+    if (summary.copied > 0 || (none && summary.mode == TransferMode::Copy)) {
+        add(copiedText(summary.copied));
+    }
+    if (summary.moved > 0 || (none && summary.mode == TransferMode::Move)) {
+        add(movedText(summary.moved));
+    }
+    if (summary.identical > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical));
+    }
+    if (!summary.failures.empty()) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Не обработано: %n"),
+                   static_cast<int>(summary.failures.size())));
+    }
+    if (summary.undated > 0) {
+        add(undatedText(summary.undated));
+    }
+    if (summary.unreadable > 0) {
+        add(unreadableText(summary.unreadable));
+    }
+    return text;
+}
+
+std::string sortReportText(const SortSummary& summary) {
+    std::string text = sortSummaryText(summary) + "\n";
+    if (summary.failures.empty()) {
+        return text + "\n" + uiText(BRELK_TR("brelk::SortRun", "Ошибок нет")) + "\n";
+    }
+    for (const FailedFile& failed : summary.failures) {
+        text += "\n" + failed.source + "\n    " + failureText(failed.failure) + "\n";
+    }
+    return text;
+}
+
+} // namespace brelk

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/failure.h"
+#include "platform/transfer/transfer_observer.h"
+
+#include <string>
+#include <vector>
+
+namespace brelk {
+
+// A file the sort could not copy or move, and why; `source` is the sort's folder for a failure
+// of the sort's last sync, which concerns no one file.
+struct FailedFile {
+    std::string source;
+    Failure failure;
+};
+
+// What a sort did, on every way out: its end, "Отмена", or a row whose date is no date.
+struct SortSummary {
+    bool completed = false; // false: a stop was asked
+    int identical = 0;      // files skipped because their identical twin was there already
+    int undated = 0;        // files sorted by date taken that had none: their mtime was used
+    int unreadable = 0;     // ... and those whose date couldn't be read: their mtime too
+    int copied = 0;         // files that got their name in the destination, by copy or move
+    int moved = 0;
+    // The mode last read: says which count a sort that transferred nothing shows.
+    TransferMode mode = TransferMode::Copy;
+    std::vector<FailedFile> failures; // in the order reported
+};
+
+// The status line of a sort that ended: the files copied or moved (both, if the mode was
+// changed during the sort), then those skipped as identical, those that failed, those without
+// a date taken and those whose date taken couldn't be read, each only when there are any.
+std::string sortSummaryText(const SortSummary& summary);
+
+// The report of a sort as plain text: its status line, then every failed file with its
+// reason, in the user's language. The paths are the files' own bytes.
+std::string sortReportText(const SortSummary& summary);
+
+} // namespace brelk

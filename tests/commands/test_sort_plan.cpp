@@ -1,0 +1,228 @@
+// The preview of a sort against the sort that follows it, row for row: names taken on the disk
+// and by earlier rows, twins, rows without a date taken, rows that fail, a FAT destination.
+#include "commands/sort_plan.h"
+#include "commands/sort_run.h"
+#include "tests/support/files.h"
+#include "tests/support/mounts.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+namespace {
+
+class PlainHost : public SortHost {
+public:
+    explicit PlainHost(const SortChoices& choices) : choices_(choices) {}
+    void serviceEvents() override {}
+    bool stopRequested() const override { return false; }
+    void showProgress(int) override {}
+    void showSource(const std::string&) override {}
+    SortRule rule() const override { return choices_.rule; }
+    bool monthLevel() const override { return choices_.month; }
+    bool dayLevel() const override { return choices_.day; }
+    TransferMode mode() const override { return choices_.mode; }
+    bool skipIdentical() const override { return choices_.skipIdentical; }
+    TransferObserver* observer() override { return nullptr; }
+    void reportFailure(const std::string& source, const Failure& failure) override {
+        failures << QString::fromStdString(source + ": " + failure.describe());
+    }
+
+    QStringList failures;
+
+private:
+    SortChoices choices_;
+};
+
+// "path=content" as its two parts.
+std::pair<std::string, std::string> fileOf(const QString& spec) {
+    return {spec.section('=', 0, 0).toStdString(), spec.section('=', 1).toStdString()};
+}
+
+int filesBelow(const std::string& folder) {
+    int count = 0;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(brelk::SortRule)
+
+class TestSortPlan : public QObject {
+    Q_OBJECT
+private slots:
+    void previewAgreesWithTheSort_data();
+    void previewAgreesWithTheSort();
+};
+
+void TestSortPlan::previewAgreesWithTheSort_data() {
+    // Sources "path=content" below the source folder; "path=" with no content is listed but
+    // gone. Files already in the destination, likewise.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<SortRule>("rule");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("skipIdentical");
+    QTest::addColumn<bool>("fat");
+    // Per row: where it goes below the base, "=" before a twin it is skipped for, "!" a row
+    // that fails; then the folders, "+" before one the sort makes, with their files.
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("names taken on the disk and by earlier rows")
+        << QStringList{"a/x.jpg=1", "b/x.jpg=2", "c/x.jpg=3", "d/X.jpg=4"}
+        << QStringList{"jpg/x.jpg=0", "jpg/x (3).jpg=9"} << SortRule::Extension << false << false
+        << false << QStringList{"jpg/x (2).jpg", "jpg/x (4).jpg", "jpg/x (5).jpg", "jpg/X.jpg"}
+        << QStringList{"jpg/:4"};
+    QTest::newRow("moved, the same names")
+        << QStringList{"a/x.jpg=1", "b/x.jpg=2", "c/y.png=3"} << QStringList{"jpg/x.jpg=0"}
+        << SortRule::Extension << true << false << false
+        << QStringList{"jpg/x (2).jpg", "jpg/x (3).jpg", "png/y.png"}
+        << QStringList{"jpg/:2", "+png/:1"};
+    QTest::newRow("twins skipped, along their series")
+        << QStringList{"a/x.jpg=same", "b/y.jpg=new", "c/x.jpg=other"}
+        << QStringList{"jpg/x.jpg=other", "jpg/x (2).jpg=same"} << SortRule::Extension << false
+        << true << false << QStringList{"=jpg/x (2).jpg", "jpg/y.jpg", "=jpg/x.jpg"}
+        << QStringList{"jpg/:1"};
+    QTest::newRow("twins written when not skipped")
+        << QStringList{"a/x.jpg=same"} << QStringList{"jpg/x.jpg=same"} << SortRule::Extension
+        << false << false << false << QStringList{"jpg/x (2).jpg"} << QStringList{"jpg/:1"};
+    QTest::newRow("by date taken, undated rows by their mtime")
+        << QStringList{"a.jpg=DATE 2001-02-03", "b.jpg=no date", "c.jpg=DATE 2001-05-06"}
+        << QStringList{} << SortRule::DateTaken << false << false << false
+        << QStringList{"2001/a.jpg", "2006/b.jpg", "2001/c.jpg"}
+        << QStringList{"+2001/:2", "+2006/:1"};
+    QTest::newRow("a source gone, a file where a folder goes, a new folder")
+        << QStringList{"a.jpg=", "b.txt=1", "c.png=2", "d.txt=3"} << QStringList{"txt=a file"}
+        << SortRule::Extension << false << false
+        << false
+        // The sort makes the folder of a file that is gone.
+        << QStringList{"!", "!", "png/c.png", "!"} << QStringList{"+jpg/:0", "+png/:1"};
+    QTest::newRow("FAT: names made safe, letter case ignored")
+        << QStringList{"a/a:b.jpg=1", "b/A_B.jpg=2", "c/IMG.JPG=3", "d/img.jpg=4", "e/q?.jpg=5"}
+        << QStringList{} << SortRule::Extension << false << false << true
+        << QStringList{"jpg/a_b.jpg", "jpg/A_B (2).jpg", "jpg/IMG.JPG", "jpg/img (2).jpg",
+                       "jpg/q_.jpg"}
+        << QStringList{"+jpg/:5"};
+}
+
+void TestSortPlan::previewAgreesWithTheSort() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, existing);
+    QFETCH(SortRule, rule);
+    QFETCH(bool, move);
+    QFETCH(bool, skipIdentical);
+    QFETCH(bool, fat);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, folders);
+    const TestTree root;
+    const std::string from = root.folder("from");
+    std::unique_ptr<TestDisk> disk;
+    if (fat) {
+        disk = TestDisk::make(DiskKind::Fat32, root.path("fat"));
+        if (!disk->ready()) {
+            if (disk->missing()) {
+                QSKIP(disk->problem().c_str());
+            }
+            QFAIL(disk->problem().c_str());
+        }
+    }
+    const std::string base = (fat ? disk->path() : root.folder("to")) + "/";
+    for (const QString& spec : existing) {
+        const auto [path, content] = fileOf(spec);
+        QVERIFY(makeFolders(parentOf(base + path)));
+        QVERIFY(writeFile(base + path, content));
+    }
+    ResultsList list;
+    list.setRowCount(static_cast<int>(sources.size()) + 1);
+    std::vector<std::string> contents;
+    for (int row = 1; row <= sources.size(); ++row) {
+        const auto [path, content] = fileOf(sources.at(row - 1));
+        const std::string source = from + "/" + path;
+        if (!content.empty()) {
+            QVERIFY(makeFolders(parentOf(source)));
+            QVERIFY(writeFile(source, content, 1161691200)); // 2006-10-24
+        }
+        contents.push_back(content);
+        list.setCell(ResultsList::Path, row, source);
+        list.setCell(ResultsList::Modified, row, "24.10.2006");
+        list.setCell(
+            ResultsList::Extension, row,
+            QString::fromStdString(path.substr(path.rfind('.') + 1)).toLower().toStdString());
+    }
+    SortChoices choices;
+    choices.rule = rule;
+    choices.mode = move ? TransferMode::Move : TransferMode::Copy;
+    choices.skipIdentical = skipIdentical;
+    DateReaderOptions options;
+    options.program = MISBEHAVING_READER;
+    DateReaders readers(options);
+
+    const SortPlan plan = planSort(list, list.rowCount(), base, DateSettings{}, choices, &readers);
+    QVERIFY(plan.completed);
+    QStringList planned;
+    QStringList plannedFailures;
+    int skipped = 0;
+    int undated = 0;
+    int transferred = 0;
+    for (const PlannedRow& row : plan.rows) {
+        QCOMPARE(row.folder.compare(0, base.size(), base), 0);
+        const QString where = QString::fromStdString(row.folder.substr(base.size()) + row.name);
+        switch (row.step) {
+        case PlannedStep::Transfer:
+            planned << where;
+            ++transferred;
+            break;
+        case PlannedStep::SkipIdentical:
+            planned << "=" + where;
+            ++skipped;
+            break;
+        case PlannedStep::Stays:
+            planned << "stays " + where;
+            break;
+        case PlannedStep::Fails:
+            QVERIFY(row.failure.has_value());
+            planned << "!";
+            plannedFailures << QString::fromStdString(row.source + ": " + row.failure->describe());
+            break;
+        }
+        undated += row.taken == TakenOutcome::None ? 1 : 0;
+    }
+    QCOMPARE(planned, expected);
+    QStringList plannedFolders;
+    for (const PlannedFolder& folder : plan.folders) {
+        plannedFolders << QString::fromStdString((folder.made ? "+" : "") +
+                                                 folder.path.substr(base.size()) + ":" +
+                                                 std::to_string(folder.files));
+    }
+    QCOMPARE(plannedFolders, folders);
+    QCOMPARE(filesBelow(base), static_cast<int>(existing.size())); // nothing written
+
+    PlainHost host(choices);
+    const Result<SortSummary> sorted =
+        runSortRows(list, list.rowCount(), base, DateSettings{}, host, &readers);
+    QVERIFY(sorted && sorted.value().completed);
+    QCOMPARE(host.failures, plannedFailures);
+    QCOMPARE(sorted.value().identical, skipped);
+    QCOMPARE(sorted.value().undated, undated);
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const PlannedRow& row = plan.rows[i];
+        if (row.step == PlannedStep::Transfer) {
+            QCOMPARE(readFile(row.folder + row.name), contents[i]);
+        }
+    }
+    // No file the preview did not name.
+    QCOMPARE(filesBelow(base), static_cast<int>(existing.size()) + transferred);
+}
+
+QTEST_GUILESS_MAIN(TestSortPlan)
+#include "test_sort_plan.moc"

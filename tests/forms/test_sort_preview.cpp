@@ -1,0 +1,119 @@
+// "Предпросмотр" through the real window: enabled with "Сортировать", writes nothing, shows the
+// folders and the rows, and starts the sort it showed.
+#include "gui_fixture.h"
+
+#include "forms/radio_group.h"
+#include "forms/sort_preview_window.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+class TestSortPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void enabledExactlyWhenSortIs();
+    void showsTheSortAndStartsIt();
+
+private:
+    void searchAll();
+
+    std::unique_ptr<TestTree> dir_;
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestSortPreview::init() {
+    dir_ = std::make_unique<TestTree>();
+    QVERIFY(dir_->isValid());
+    recorded_ = {};
+    form_ = makeMainWindow(recorded_);
+}
+
+void TestSortPreview::cleanup() {
+    form_.reset();
+    dir_.reset();
+}
+
+void TestSortPreview::searchAll() {
+    form_->Edit2->setText(QString::fromStdString(dir_->path("src")));
+    form_->ComboBox1->setEditText("*.*");
+    clickAndRun(form_->FindBut);
+}
+
+void TestSortPreview::enabledExactlyWhenSortIs() {
+    QPushButton* preview = control<QPushButton>(form_.get(), "PreviewBut");
+    QVERIFY(!preview->isEnabled()); // a first start: no list yet
+    QVERIFY(dir_->file("src/a.jpg", "A"));
+    searchAll();
+    QVERIFY(form_->SortBut->isEnabled());
+    QVERIFY(preview->isEnabled());
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    bool enabledDuringSort = true;
+    QMetaObject::invokeMethod(
+        form_.get(), [&] { enabledDuringSort = preview->isEnabled(); }, Qt::QueuedConnection);
+    clickAndRun(form_->SortBut);
+    QVERIFY(!enabledDuringSort);
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(!preview->isEnabled());
+}
+
+void TestSortPreview::showsTheSortAndStartsIt() {
+    QVERIFY(dir_->file("src/a/x.jpg", "1"));
+    QVERIFY(dir_->file("src/b/x.jpg", "2"));
+    QVERIFY(dir_->file("src/c.png", "3"));
+    QVERIFY(dir_->file("dst/jpg/old.jpg", "0"));
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    form_->RadioGroup1->setItemIndex(2); // by extension
+    QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+    auto* window = form_->findChild<SortPreviewWindow*>();
+    QVERIFY(window != nullptr && window->isVisible());
+    QVERIFY(!exists(dir_->path("dst/png"))); // nothing written
+
+    QAbstractItemModel* rows = control<QTableView>(window, "PlanTable")->model();
+    QCOMPARE(rows->rowCount(), 3);
+    QStringList destinations;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        destinations << rows->index(row, 1).data().toString().mid(dir_->rootText().size() + 5);
+    }
+    destinations.sort();
+    QCOMPARE(destinations, (QStringList{"jpg/x (2).jpg", "jpg/x.jpg", "png/c.png"}));
+
+    // Below the base: "jpg" there already with 2 files to come, "png" new with 1.
+    QTreeWidget* tree = control<QTreeWidget>(window, "FolderTree");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* base = tree->topLevelItem(0);
+    QCOMPARE(base->text(1), "3");
+    QCOMPARE(base->childCount(), 2);
+    QCOMPARE(base->child(0)->text(0), "jpg");
+    QCOMPARE(base->child(0)->text(1), "2");
+    QCOMPARE(base->child(0)->text(2), "");
+    QCOMPARE(base->child(1)->text(0), "png");
+    QCOMPARE(base->child(1)->text(1), "1");
+    QCOMPARE(base->child(1)->text(2), "новая");
+
+    QTest::mouseClick(control<QPushButton>(window, "StartSortBut"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(form_->SortBut, QEvent::MetaCall);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(readFile(dir_->path("dst/png/c.png")), std::string("3"));
+    QVERIFY(exists(dir_->path("dst/jpg/x.jpg")));
+    QVERIFY(exists(dir_->path("dst/jpg/x (2).jpg")));
+    QCOMPARE(form_->Label4->text(), "Скопировано 3 файла");
+}
+
+QTEST_MAIN(TestSortPreview)
+#include "test_sort_preview.moc"
