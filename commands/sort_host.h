@@ -21,6 +21,8 @@ public:
     virtual SortRule rule() const = 0;
     virtual bool monthLevel() const = 0;
     virtual bool dayLevel() const = 0;
+    // How the date levels are named and nested ("Вид папок").
+    virtual FolderLayout layout() const { return FolderLayout::MonthName; }
     virtual TransferMode mode() const = 0;
     // Skip a file whose identical twin already stands in its destination folder.
     virtual bool skipIdentical() const = 0;

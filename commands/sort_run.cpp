@@ -90,8 +90,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             taken = reader->dateTaken(list.cell(ResultsList::Path, row));
             summary.undated += taken ? 0 : 1;
         }
-        const Result<std::string> folder = destinationFolder(
-            base, list, row, rule, host.monthLevel(), host.dayLevel(), dates, taken);
+        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
+        const Result<std::string> folder =
+            destinationFolder(base, list, row, rule, levels, dates, taken);
         if (!folder) {
             return R::failure(folder.reason());
         }

@@ -70,7 +70,7 @@ QVBoxLayout* stackedLayout(QWidget* parent) {
 // The "Выбрать" button and the folder edit beside it, as both tabs have them.
 void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
                    const char* editName, const QString& text, const QString& spokenName) {
-    select = named(new QPushButton(TForm1::tr("Выбрать"), box), selectName);
+    select = named(new QPushButton(TForm1::tr("&Выбрать"), box), selectName);
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
@@ -132,6 +132,7 @@ void TForm1::buildWindow() {
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(tr("Выход"));
     N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     N3 = menuBar()->addAction(tr("О программе"));
     N3->setObjectName(QStringLiteral("N3"));
 
@@ -152,7 +153,7 @@ void TForm1::buildSearchTab() {
     middle->setFixedHeight(72);
     GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
     GroupBox1->setGeometry(0, 3, 401, 69);
-    Label1 = label(tr("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
+    Label1 = label(tr("&Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
     // A typed pattern is searched for, not kept: the list stays the program's own seven.
@@ -166,17 +167,17 @@ void TForm1::buildSearchTab() {
     // A screen reader names the box by its label.
     Label1->setBuddy(ComboBox1);
     FindBut =
-        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("Поиск"), GroupBox1),
+        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("&Поиск"), GroupBox1),
               "FindBut");
     FindBut->setIconSize(QSize(16, 16));
     FindBut->setGeometry(116, 30, 65, 25);
-    cancel1 = named(new QPushButton(tr("Отмена"), GroupBox1), "cancel1");
+    cancel1 = named(new QPushButton(tr("&Отмена"), GroupBox1), "cancel1");
     cancel1->setGeometry(188, 30, 65, 25);
     cancel1->setEnabled(false);
-    AddBox1 = named(new QCheckBox(tr("Добавлять"), GroupBox1), "AddBox1");
+    AddBox1 = named(new QCheckBox(tr("&Добавлять"), GroupBox1), "AddBox1");
     AddBox1->setGeometry(288, 34, 81, 17);
     clear = named(new QToolButton(GroupBox1), "clear");
-    clear->setText(QStringLiteral("clear"));
+    clear->setText(QStringLiteral("c&lear"));
     clear->setAutoRaise(true);
     clear->setGeometry(366, 9, 31, 15);
     clear->setAccessibleName(tr("Очистить список"));
@@ -241,9 +242,9 @@ void TForm1::buildSortTab() {
     GroupBox4->setFixedHeight(76);
     folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(), tr("Папка назначения"));
     setSortFolder(defaultSortFolder());
-    MonthChk = named(new QCheckBox(tr("Месяц"), GroupBox4), "MonthChk");
+    MonthChk = named(new QCheckBox(tr("&Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
-    DayChk = named(new QCheckBox(tr("Число"), GroupBox4), "DayChk");
+    DayChk = named(new QCheckBox(tr("&Число"), GroupBox4), "DayChk");
     DayChk->setGeometry(558, 55, 49, 17);
     // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
     // "Число" whole in a wider font.
@@ -256,30 +257,41 @@ void TForm1::buildSortTab() {
     auto* rest = new QWidget(TabSheet2);
     rest->setMinimumHeight(260);
     RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
-                                       {tr("Дате изменения"), tr("Дате создания"), tr("Расширению"),
-                                        tr("Дате съёмки")},
+                                       {tr("Дате &изменения"), tr("Дате со&здания"),
+                                        tr("&Расширению"), tr("&Дате съёмки")},
                                        rest),
                         "RadioGroup1");
     // Four rules: taller than the three of the original design, the status group moved down.
     RadioGroup1->setGeometry(0, 0, 124, 112);
-    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("Копировать"), tr("Переместить")}, rest),
+    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("&Копировать"), tr("&Переместить")}, rest),
                         "RadioGroup2");
     RadioGroup2->setGeometry(129, 0, 124, 112);
     // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
-    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать одинаковые"), rest), "SkipIdenticalChk");
+    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать &одинаковые"), rest), "SkipIdenticalChk");
     SkipIdenticalChk->setGeometry(262, 8, 200, 17);
+    // Below the box, in the room the two radio groups leave beside them.
+    LayoutLabel = label(tr("Вид п&апок:"), rest, "LayoutLabel", 262, 36, 200);
+    LayoutBox = named(new QComboBox(rest), "LayoutBox");
+    LayoutBox->addItems({tr("Названия месяцев"), tr("Номера месяцев"), tr("Номер и название"),
+                         tr("Одним уровнем")});
+    LayoutBox->setGeometry(262, 52, 200, 21);
+    LayoutLabel->setBuddy(LayoutBox);
+    LayoutExample = label(QString(), rest, "LayoutExample", 262, 78, 355);
+    LayoutExample->setFixedHeight(28);
+    LayoutExample->setWordWrap(true);
+    LayoutExample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
     SortBut = named(new QToolButton(rest), "SortBut");
-    SortBut->setText(tr("Сортировать"));
+    SortBut->setText(tr("Сор&тировать"));
     SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
     SortBut->setIconSize(QSize(16, 16));
     SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SortBut->setFont(tahoma(kControlFont, true));
     SortBut->setGeometry(369, 220, 120, 33);
     SortBut->setEnabled(false);
-    Cancel2 = named(new QPushButton(tr("Отмена"), rest), "Cancel2");
+    Cancel2 = named(new QPushButton(tr("Отм&ена"), rest), "Cancel2");
     Cancel2->setGeometry(496, 220, 120, 33);
     Cancel2->setEnabled(false);
 
@@ -323,6 +335,12 @@ void TForm1::connectHandlers() {
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
     wire(N2, &QAction::triggered, &TForm1::N2Click);
     wire(N3, &QAction::triggered, &TForm1::N3Click);
+    connectKeyboard();
+    for (QCheckBox* box : {MonthChk, DayChk}) {
+        connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
+    }
+    connect(LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    showLayoutExample();
 }
 
 void TForm1::FormCreate() {

@@ -107,6 +107,10 @@ public:
     RadioGroup* RadioGroup1 = nullptr;
     RadioGroup* RadioGroup2 = nullptr;
     QCheckBox* SkipIdenticalChk = nullptr;
+    // "Вид папок": how the date levels are named, with an example from today's date.
+    QLabel* LayoutLabel = nullptr;
+    QComboBox* LayoutBox = nullptr;
+    QLabel* LayoutExample = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;
@@ -136,6 +140,9 @@ private:
     void buildSortTab();
     void buildWindow();
     void connectHandlers();
+    void connectKeyboard();
+    // Shows where a file of today would go with the levels and the layout chosen now.
+    void showLayoutExample();
     void showCounter(int row);
     void flushCounter();
     void setStatusColour(const QColor& colour);

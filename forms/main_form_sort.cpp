@@ -11,6 +11,7 @@
 #include "platform/desktop/failure_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,6 +32,9 @@ public:
     SortRule rule() const override { return static_cast<SortRule>(form_.RadioGroup1->itemIndex()); }
     bool monthLevel() const override { return form_.MonthChk->isChecked(); }
     bool dayLevel() const override { return form_.DayChk->isChecked(); }
+    FolderLayout layout() const override {
+        return static_cast<FolderLayout>(form_.LayoutBox->currentIndex());
+    }
     TransferMode mode() const override {
         return form_.RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     }

@@ -151,10 +151,6 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
 <context>
     <name>brelk::TForm1</name>
     <message>
-        <source>Выбрать</source>
-        <translation>Choose</translation>
-    </message>
-    <message>
         <source>Поиск</source>
         <translation>Search</translation>
     </message>
@@ -195,18 +191,6 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Search options:</translation>
     </message>
     <message>
-        <source>Тип файла:</source>
-        <translation>File type:</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Добавлять</source>
-        <translation>Append</translation>
-    </message>
-    <message>
         <source>Очистить список</source>
         <translation>Clear the list</translation>
     </message>
@@ -239,56 +223,16 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Destination folder</translation>
     </message>
     <message>
-        <source>Месяц</source>
-        <translation>Month</translation>
-    </message>
-    <message>
-        <source>Число</source>
-        <translation>Day</translation>
-    </message>
-    <message>
         <source>Сортировать по:</source>
         <translation>Sort by:</translation>
-    </message>
-    <message>
-        <source>Дате изменения</source>
-        <translation>Date modified</translation>
-    </message>
-    <message>
-        <source>Дате создания</source>
-        <translation>Date created</translation>
-    </message>
-    <message>
-        <source>Расширению</source>
-        <translation>Extension</translation>
-    </message>
-    <message>
-        <source>Дате съёмки</source>
-        <translation>Date taken</translation>
     </message>
     <message>
         <source>Файлы</source>
         <translation>Files</translation>
     </message>
     <message>
-        <source>Копировать</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>Переместить</source>
-        <translation>Move</translation>
-    </message>
-    <message>
-        <source>Пропускать одинаковые</source>
-        <translation>Skip identical files</translation>
-    </message>
-    <message>
         <source>Состояние:</source>
         <translation>Progress:</translation>
-    </message>
-    <message>
-        <source>Сортировать</source>
-        <translation>Sort</translation>
     </message>
     <message>
         <source> Статус сортировки</source>
@@ -309,6 +253,98 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     <message>
         <source>Поиск завершен</source>
         <translation>Search finished</translation>
+    </message>
+    <message>
+        <source>&amp;Выбрать</source>
+        <translation>&amp;Choose</translation>
+    </message>
+    <message>
+        <source>&amp;Тип файла:</source>
+        <translation>&amp;File type:</translation>
+    </message>
+    <message>
+        <source>&amp;Поиск</source>
+        <translation>&amp;Search</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>C&amp;ancel</translation>
+    </message>
+    <message>
+        <source>&amp;Добавлять</source>
+        <translation>A&amp;ppend</translation>
+    </message>
+    <message>
+        <source>&amp;Месяц</source>
+        <translation>&amp;Month</translation>
+    </message>
+    <message>
+        <source>&amp;Число</source>
+        <translation>&amp;Day</translation>
+    </message>
+    <message>
+        <source>Дате &amp;изменения</source>
+        <translation>Date m&amp;odified</translation>
+    </message>
+    <message>
+        <source>Дате со&amp;здания</source>
+        <translation>Date c&amp;reated</translation>
+    </message>
+    <message>
+        <source>&amp;Расширению</source>
+        <translation>&amp;Extension</translation>
+    </message>
+    <message>
+        <source>&amp;Дате съёмки</source>
+        <translation>Date &amp;taken</translation>
+    </message>
+    <message>
+        <source>&amp;Копировать</source>
+        <translation>Co&amp;py</translation>
+    </message>
+    <message>
+        <source>&amp;Переместить</source>
+        <translation>Mo&amp;ve</translation>
+    </message>
+    <message>
+        <source>Пропускать &amp;одинаковые</source>
+        <translation>Skip &amp;identical files</translation>
+    </message>
+    <message>
+        <source>Вид п&amp;апок:</source>
+        <translation>Folder &amp;layout:</translation>
+    </message>
+    <message>
+        <source>Названия месяцев</source>
+        <translation>Month names</translation>
+    </message>
+    <message>
+        <source>Номера месяцев</source>
+        <translation>Month numbers</translation>
+    </message>
+    <message>
+        <source>Номер и название</source>
+        <translation>Number and name</translation>
+    </message>
+    <message>
+        <source>Одним уровнем</source>
+        <translation>One level</translation>
+    </message>
+    <message>
+        <source>Сор&amp;тировать</source>
+        <translation>&amp;Sort</translation>
+    </message>
+    <message>
+        <source>Отм&amp;ена</source>
+        <translation>C&amp;ancel</translation>
+    </message>
+    <message>
+        <source>Пример: %1 (число %2 любого месяца)</source>
+        <translation>Example: %1 (day %2 of any month)</translation>
+    </message>
+    <message>
+        <source>Пример: %1</source>
+        <translation>Example: %1</translation>
     </message>
 </context>
 <context>

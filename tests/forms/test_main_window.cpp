@@ -149,7 +149,7 @@ void TestMainWindow::controlTexts() {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         shown = group->title();
     }
-    QCOMPARE(shown, text);
+    QCOMPARE(shownCaption(shown), text);
 }
 
 void TestMainWindow::enabledAtStart_data() {
@@ -385,9 +385,9 @@ void TestMainWindow::menu() {
         QCOMPARE(form_->ComboBox1->itemText(i), items[i]);
     }
     QCOMPARE(form_->RadioGroup1->itemIndex(), 0);
-    QCOMPARE(form_->RadioGroup1->item(2)->text(), "Расширению");
+    QCOMPARE(shownCaption(form_->RadioGroup1->item(2)->text()), "Расширению");
     QCOMPARE(form_->RadioGroup2->itemIndex(), 0);
-    QCOMPARE(form_->RadioGroup2->item(1)->text(), "Переместить");
+    QCOMPARE(shownCaption(form_->RadioGroup2->item(1)->text()), "Переместить");
 }
 
 void TestMainWindow::exitClosesTheWindow() {

@@ -20,4 +20,16 @@ template <class T> T* control(const QObject* parent, const char* name) {
     return control<T>(*parent, name);
 }
 
+// A caption as it reads: the "&" that marks its mnemonic is not drawn, "&&" is one "&".
+inline QString shownCaption(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            ++i;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
 } // namespace brelk::testing
