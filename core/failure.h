@@ -43,7 +43,8 @@ enum class FailureStep {
     RemovingSource,     // a moved source, after its copy got its name (path: the copy)
     ShownFolder,        // finding a folder from its shown text (path: the text)
     PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
-    CurrentFolder       // reading the current folder
+    CurrentFolder,      // reading the current folder
+    CheckingDestination // checking before a sort that files can be written there (path: it)
 };
 
 struct Failure {

@@ -9,6 +9,7 @@
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/transfer/writable_destination.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,6 +60,16 @@ void TForm1::SortButClick() {
     // The folder's own bytes, as chosen in the dialog, while its edit shows it unchanged.
     const std::string base = normaliseBase(sortFolderBytes());
     setSortFolder(base);
+    // A destination no file can reach is one answer before the sort, not one box per file. An
+    // empty list makes no folder, as it always has.
+    if (total > 1 && !list_.cell(ResultsList::Path, 1).empty()) {
+        if (const Status ready = prepareDestination(base); !ready) {
+            SortBut->setEnabled(true);
+            Cancel2->setEnabled(false);
+            setListEditable(true);
+            throw BrelkError(failureText(ready.reason()));
+        }
+    }
     transferWindows_->beginSort();
     SortHostAdapter host(*this);
     const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);

@@ -81,6 +81,10 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <source>Несколько папок показаны как «%1»</source>
         <translation>Several folders are shown as “%1”</translation>
     </message>
+    <message>
+        <source>В папку «%1» нельзя записать: %2. Сортировка не начата.</source>
+        <translation>Nothing can be written in the folder “%1”: %2. The sort has not started.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::ResultsList</name>
@@ -565,8 +569,8 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
 %2</translation>
     </message>
     <message>
-        <source>Больше не спрашивать в этой сортировке</source>
-        <translation>Don&apos;t ask again during this sort</translation>
+        <source>Больше не показывать в этой сортировке</source>
+        <translation>Don&apos;t show again during this sort</translation>
     </message>
 </context>
 </TS>

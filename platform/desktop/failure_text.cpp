@@ -196,6 +196,10 @@ std::string failureText(const Failure& f) {
                       {f.path}) +
                (cause ? *cause : errorText(f.error));
     }
+    case FailureStep::CheckingDestination:
+        return uiText(
+            BRELK_TR("brelk::Folders", "В папку «%1» нельзя записать: %2. Сортировка не начата."),
+            {f.path, errorText(f.error)});
     case FailureStep::SafeName:
         return errorText(f.error) + uiText(BRELK_TR("brelk::Transfer", " (имя «%1»)"), {f.path});
     case FailureStep::None:

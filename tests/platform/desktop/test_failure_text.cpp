@@ -50,6 +50,9 @@ void TestFailureText::wording_data() {
         "Место назначения не является папкой");
     row("destination other errno",
         failureFromError(EACCES, "/dst", FailureStep::OpeningDestination), "Нет прав доступа");
+    row("destination read-only before the sort",
+        failureFromError(EROFS, "/media/card", FailureStep::CheckingDestination),
+        "В папку «/media/card» нельзя записать: Диск защищён от записи. Сортировка не начата.");
     row("level a file", failureOf(FailureKind::NotAFolder, "/b/2026", FailureStep::MakingFolder),
         "«/b/2026» существует, но это не папка");
     row("level not made", failureFromError(ENOSPC, "/b/2026", FailureStep::MakingFolder),
