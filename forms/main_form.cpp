@@ -15,6 +15,7 @@
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/user_folders.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,6 +38,12 @@ namespace brelk {
 namespace {
 
 constexpr int kControlFont = 11;
+
+// What cameras and phones write: photos, raw photos of the common makers, and videos.
+constexpr const char* kCameraFiles =
+    "*.jpg;*.jpeg;*.heic;*.heif;*.png;*.tif;*.tiff;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+    "*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.x3f;*.3fr;*.iiq;*.mp4;*.mov;*.m4v;*.avi;*.mts;"
+    "*.m2ts;*.3gp";
 
 QGroupBox* boldGroup(const QString& title, QWidget* parent, const char* name) {
     auto* box = named(new QGroupBox(title, parent), name);
@@ -156,11 +163,16 @@ void TForm1::buildSearchTab() {
     Label1 = label(tr("&Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
-    // A typed pattern is searched for, not kept: the list stays the program's own seven.
+    // A typed pattern is searched for, not kept: the list stays the program's own seven, then
+    // today's photo and video formats, then a camera's card in one go (";" joins patterns).
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
-                         QStringLiteral("readme.txt")});
+                         QStringLiteral("readme.txt"), QStringLiteral("*.jpeg"),
+                         QStringLiteral("*.png"), QStringLiteral("*.heic"), QStringLiteral("*.mp4"),
+                         QStringLiteral("*.mov"), QString::fromLatin1(kCameraFiles)});
+    // The open list is as wide as its longest pattern, so the camera's reads whole.
+    ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 24);
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEditText(QStringLiteral("*.*"));
     ComboBox1->setGeometry(12, 32, 89, 21);
