@@ -9,7 +9,6 @@
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/results_list.h"
-#include "platform/dates/date_taken.h"
 #include "platform/dates/local_dates.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/transfer/file_transfer.h"

@@ -5,6 +5,7 @@
 set(BRELK_APP_ID io.github.brelk.Brelk)
 
 install(TARGETS brelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brelk-read-dates RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brelk)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.metainfo.xml

@@ -57,14 +57,17 @@ private:
     bool finished_ = false;
 };
 
+// Dates are read this many rows ahead of the sort: enough to keep every reader busy.
+constexpr int kReadAhead = 64;
+
 } // namespace
 
 Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
-                                const DateSettings& dates, SortHost& host,
-                                DateTakenReader* reader) {
+                                const DateSettings& dates, SortHost& host, DateReaders* readers) {
     using R = Result<SortSummary>;
     SortSummary summary;
-    std::unique_ptr<DateTakenReader> ownReader;
+    std::unique_ptr<DateReaders> ownReaders;
+    int queued = 0; // the rows up to this one are queued to have their dates read
     DestinationFolders folders;
     TransferGroup group;
     GroupCommitter committer(group, host, summary, base);
@@ -83,12 +86,28 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {
-            if (reader == nullptr) {
-                ownReader = makeExivDateTakenReader();
-                reader = ownReader.get();
+            if (readers == nullptr) {
+                ownReaders = std::make_unique<DateReaders>();
+                readers = ownReaders.get();
             }
-            taken = reader->dateTaken(list.cell(ResultsList::Path, row));
-            summary.undated += taken ? 0 : 1;
+            for (queued = std::max(queued, row); queued < std::min(total - 1, row + kReadAhead);) {
+                ++queued;
+                readers->expect(static_cast<std::uint64_t>(queued),
+                                list.cell(ResultsList::Path, queued));
+            }
+            const std::optional<TakenDate> read = readers->take(
+                static_cast<std::uint64_t>(row), list.cell(ResultsList::Path, row), [&host] {
+                    host.serviceEvents();
+                    return !host.stopRequested();
+                });
+            if (!read) {
+                return finish(false);
+            }
+            if (read->outcome == TakenOutcome::Date) {
+                taken = read->date;
+            }
+            summary.undated += read->outcome == TakenOutcome::None ? 1 : 0;
+            summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
         }
         const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
         const Result<std::string> folder =
@@ -147,6 +166,20 @@ std::string sortSummaryText(const SortSummary& summary) {
                                     "Дата съёмки не найдена у %n файлов: взята дата изменения"),
                          n);
         text += std::string(text.empty() ? "" : "; ") + undated;
+    }
+    if (summary.unreadable > 0) {
+        const int n = summary.unreadable;
+        const std::string unreadable =
+            n % 10 == 1 && n % 100 != 11
+                ? uiText(BRELK_TR_N(
+                             "brelk::SortRun",
+                             "Дату съёмки не удалось прочитать у %n файла: взята дата изменения"),
+                         n)
+                : uiText(BRELK_TR_N(
+                             "brelk::SortRun",
+                             "Дату съёмки не удалось прочитать у %n файлов: взята дата изменения"),
+                         n);
+        text += std::string(text.empty() ? "" : "; ") + unreadable;
     }
     return text;
 }

@@ -4,7 +4,7 @@
 #include "core/date_text.h"
 #include "core/result.h"
 #include "core/results_list.h"
-#include "platform/dates/date_taken.h"
+#include "platform/dates/date_readers.h"
 
 #include <string>
 
@@ -20,15 +20,16 @@ struct SortSummary {
     bool completed = false; // false: a stop was asked
     int identical = 0;      // files skipped because their identical twin was there already
     int undated = 0;        // files sorted by date taken that had none: their mtime was used
+    int unreadable = 0;     // ... and those whose date couldn't be read: their mtime too
 };
-// The date taken is read with `reader` for the rows sorted by it; without one, an Exiv2 reader
-// is made when the first such row comes.
+// The dates taken of the rows sorted by them are read by `readers`, a few rows ahead; without
+// them, readers are started when the first such row comes.
 Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
                                 const DateSettings& dates, SortHost& host,
-                                DateTakenReader* reader = nullptr);
+                                DateReaders* readers = nullptr);
 
 // The status a finished sort shows, empty when there is nothing to say: how many files were
-// skipped as identical, how many had no date taken.
+// skipped as identical, how many had no date taken, whose date taken couldn't be read.
 std::string sortSummaryText(const SortSummary& summary);
 
 } // namespace brelk

@@ -295,6 +295,10 @@ void TForm1::buildSortTab() {
     GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
+    // A sort's summary may take a second line; a line of status stays where it was.
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4->resize(606, 2 * Label4->height());
     SortBut = named(new QToolButton(rest), "SortBut");
     SortBut->setText(tr("Сор&тировать"));
     SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));

@@ -132,6 +132,20 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
             <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Дату съёмки не удалось прочитать у %n файла: взята дата изменения</source>
+        <translation>
+            <numerusform>Date taken could not be read for %n file: its modification date was used</numerusform>
+            <numerusform>Date taken could not be read for %n files: their modification dates were used</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дату съёмки не удалось прочитать у %n файлов: взята дата изменения</source>
+        <translation>
+            <numerusform>Date taken could not be read for %n file: its modification date was used</numerusform>
+            <numerusform>Date taken could not be read for %n files: their modification dates were used</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>brelk::TAboutBox</name>

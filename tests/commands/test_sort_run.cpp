@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -18,15 +19,17 @@ namespace {
 // "progress window".
 class RecordingHost : public SortHost, public TransferObserver {
 public:
-    void serviceEvents() override {}
-    bool stopRequested() const override { return false; }
+    void serviceEvents() override { ++serviced; }
+    bool stopRequested() const override {
+        return stopAfterServicing > 0 && serviced >= stopAfterServicing;
+    }
     void showProgress(int row) override {
         if (atRow) {
             atRow(row);
         }
     }
     void showSource(const std::string&) override {}
-    SortRule rule() const override { return SortRule::Extension; }
+    SortRule rule() const override { return sortRule; }
     bool monthLevel() const override { return false; }
     bool dayLevel() const override { return false; }
     TransferMode mode() const override { return transferMode; }
@@ -45,6 +48,9 @@ public:
 
     // What someone else does to the disk as the row comes.
     std::function<void(int row)> atRow;
+    SortRule sortRule = SortRule::Extension;
+    int serviced = 0;
+    int stopAfterServicing = 0; // "Отмена" once the window was serviced this often; 0: never
     TransferMode transferMode = TransferMode::Copy;
     std::string cancelled;
     std::string current;
@@ -76,6 +82,8 @@ private slots:
     void folderRenamedAwayIsOpenedAgainAtItsPath();
     void removedFolderIsNamedAsTheMissingOne_data();
     void removedFolderIsNamedAsTheMissingOne();
+    void dateTakenSortGoesOnPastFailingReaders();
+    void stopWhileADateReaderHangs();
     void summaryText_data();
     void summaryText();
 };
@@ -185,32 +193,113 @@ void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
              2); // no temporary left of the cancelled one
 }
 
+// Rows sorted by date taken: a reader that crashes costs its row the date taken and nothing
+// else; the summary counts that row apart from one that has no date.
+void TestSortRun::dateTakenSortGoesOnPastFailingReaders() {
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.folder("to") + "/";
+    const std::vector<std::string> contents = {"DATE 2001-02-03", "CRASH", "no date", "SPIN",
+                                               "DATE 2002-03-04"};
+    ResultsList list;
+    list.setRowCount(static_cast<int>(contents.size()) + 1);
+    for (int row = 1; row <= static_cast<int>(contents.size()); ++row) {
+        const std::string source = from + "/" + std::to_string(row) + ".jpg";
+        QVERIFY(testing::writeFile(source, contents[static_cast<std::size_t>(row - 1)]));
+        list.setCell(ResultsList::Path, row, source);
+        list.setCell(ResultsList::Modified, row, "24.10.2006");
+    }
+    DateReaderOptions options;
+    options.program = MISBEHAVING_READER;
+    options.readers = 2;
+    options.cpuPerFile = std::chrono::milliseconds(300);
+    DateReaders readers(options);
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.sortRule = SortRule::DateTaken;
+    const Result<SortSummary> sorted =
+        runSortRows(list, list.rowCount(), to, DateSettings{}, host, &readers);
+    QVERIFY(sorted);
+    QVERIFY(sorted.value().completed);
+    QCOMPARE(sorted.value().undated, 1);
+    QCOMPARE(sorted.value().unreadable, 2);
+    QCOMPARE(host.failures, std::vector<std::string>{});
+    QVERIFY(host.failures.empty());
+    QCOMPARE(testing::readFile(to + "2001/1.jpg"), std::string("DATE 2001-02-03"));
+    QCOMPARE(testing::readFile(to + "2002/5.jpg"), std::string("DATE 2002-03-04"));
+    for (const char* fallenBack : {"2.jpg", "3.jpg", "4.jpg"}) {
+        QVERIFY2(testing::exists(to + "2006/" + fallenBack), fallenBack);
+    }
+}
+
+// "Отмена" while the date of the next row is being read by a reader that hangs: the sort stops
+// at once, the rows before it sorted, that row and the ones after it left where they are.
+void TestSortRun::stopWhileADateReaderHangs() {
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.folder("to") + "/";
+    ResultsList list;
+    list.setRowCount(3);
+    for (int row = 1; row <= 2; ++row) {
+        const std::string source = from + "/" + std::to_string(row) + ".jpg";
+        QVERIFY(testing::writeFile(source, row == 1 ? "DATE 2001-02-03" : "WAIT"));
+        list.setCell(ResultsList::Path, row, source);
+        list.setCell(ResultsList::Modified, row, "24.10.2006");
+    }
+    DateReaderOptions options;
+    options.program = MISBEHAVING_READER;
+    options.readers = 1;
+    options.wallPerFile = std::chrono::minutes(10);
+    DateReaders readers(options);
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.sortRule = SortRule::DateTaken;
+    host.stopAfterServicing = 5;
+    const Result<SortSummary> sorted = runSortRows(list, 3, to, DateSettings{}, host, &readers);
+    QVERIFY(sorted);
+    QVERIFY(!sorted.value().completed);
+    QVERIFY(testing::exists(to + "2001/1.jpg"));
+    QVERIFY(testing::exists(from + "/2.jpg"));
+    QVERIFY(!testing::exists(to + "2006"));
+}
+
 void TestSortRun::summaryText_data() {
     QTest::addColumn<int>("identical");
     QTest::addColumn<int>("undated");
+    QTest::addColumn<int>("unreadable");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing to say") << 0 << 0 << "";
-    QTest::newRow("skipped") << 240 << 0 << "Пропущено одинаковых: 240";
-    QTest::newRow("one undated") << 0 << 1
+    QTest::newRow("nothing to say") << 0 << 0 << 0 << "";
+    QTest::newRow("skipped") << 240 << 0 << 0 << "Пропущено одинаковых: 240";
+    QTest::newRow("one undated") << 0 << 1 << 0
                                  << "Дата съёмки не найдена у 1 файла: взята дата изменения";
     QTest::newRow("twelve undated")
-        << 0 << 12 << "Дата съёмки не найдена у 12 файлов: взята дата изменения";
+        << 0 << 12 << 0 << "Дата съёмки не найдена у 12 файлов: взята дата изменения";
     QTest::newRow("eleven undated")
-        << 0 << 11 << "Дата съёмки не найдена у 11 файлов: взята дата изменения";
+        << 0 << 11 << 0 << "Дата съёмки не найдена у 11 файлов: взята дата изменения";
     QTest::newRow("twenty-one undated")
-        << 0 << 21 << "Дата съёмки не найдена у 21 файла: взята дата изменения";
-    QTest::newRow("both") << 3 << 2
+        << 0 << 21 << 0 << "Дата съёмки не найдена у 21 файла: взята дата изменения";
+    QTest::newRow("both") << 3 << 2 << 0
                           << "Пропущено одинаковых: 3; Дата съёмки не найдена у 2 файлов: взята "
                              "дата изменения";
+    QTest::newRow("one unreadable")
+        << 0 << 0 << 1 << "Дату съёмки не удалось прочитать у 1 файла: взята дата изменения";
+    QTest::newRow("eleven unreadable")
+        << 0 << 0 << 11 << "Дату съёмки не удалось прочитать у 11 файлов: взята дата изменения";
+    QTest::newRow("undated and unreadable apart")
+        << 0 << 5 << 31
+        << "Дата съёмки не найдена у 5 файлов: взята дата изменения; Дату съёмки не удалось "
+           "прочитать у 31 файла: взята дата изменения";
 }
 
 void TestSortRun::summaryText() {
     QFETCH(int, identical);
     QFETCH(int, undated);
+    QFETCH(int, unreadable);
     QFETCH(QString, text);
     SortSummary summary;
     summary.identical = identical;
     summary.undated = undated;
+    summary.unreadable = unreadable;
     QCOMPARE(QString::fromStdString(sortSummaryText(summary)), text);
 }
 

@@ -190,6 +190,15 @@ QStringList cutCaptions(QWidget* window) {
             continue; // laid out to their captions
         }
         const QString caption = captionOf(widget);
+        // A wrapped label is cut when its lines need more height than it has.
+        if (auto* wrapped = qobject_cast<QLabel*>(widget);
+            wrapped != nullptr && wrapped->wordWrap() && !caption.isEmpty() &&
+            wrapped->heightForWidth(wrapped->width()) > wrapped->height()) {
+            cut << QStringLiteral("%1 \"%2\": %3 lines' height > %4")
+                       .arg(widget->objectName(), caption)
+                       .arg(wrapped->heightForWidth(wrapped->width()))
+                       .arg(wrapped->height());
+        }
         if (caption.isEmpty() || qobject_cast<QTabWidget*>(widget) != nullptr ||
             qobject_cast<QTabBar*>(widget) != nullptr ||
             qobject_cast<QAbstractItemView*>(widget) != nullptr ||
@@ -544,6 +553,7 @@ void TestTranslations::captionsFitTheirControls() {
         } else {
             widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1000000})));
             widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1})));
+            widest(form1_->Label4, textOf(sortSummaryText({false, 1000000, 1000000, 1000000})));
         }
         form1_->ResetToIdle();
     } else {

@@ -1,7 +1,8 @@
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
-#include "platform/dates/date_taken.h"
+#include "platform/dates/date_readers.h"
 #include "tests/support/files.h"
+#include "tests/support/media_fixtures.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,76 +10,75 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace brelk;
 using brelk::testing::readFile;
 using brelk::testing::writeFile;
+namespace media = brelk::testing::media;
 
 namespace {
 
-QByteArray bigEndian32(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
+QByteArray bytes(const std::string& made) {
+    return QByteArray::fromStdString(made);
 }
-
-QByteArray bigEndian64(quint64 value) {
-    QByteArray bytes(8, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray box(const char* type, const QByteArray& payload) {
-    return bigEndian32(static_cast<quint32>(8 + payload.size())) + QByteArray(type, 4) + payload;
-}
-
-// Seconds since 1904-01-01 UTC, as a movie header counts.
-quint64 quickTimeSeconds(const QDateTime& utc) {
-    return static_cast<quint64>(utc.toSecsSinceEpoch() + 2'082'844'800);
-}
-
-// ftyp, then an optional mdat, then moov holding only its movie header (version 0: 32-bit
-// times; version 1: 64-bit).
-QByteArray movie(const char* brand, quint64 created, int version = 0, int mediaBytes = 0) {
-    QByteArray header = QByteArray(1, static_cast<char>(version)) + QByteArray(3, '\0');
-    const quint64 modified = created + 3600;
-    if (version == 1) {
-        header +=
-            bigEndian64(created) + bigEndian64(modified) + bigEndian32(600) + bigEndian64(6000);
-    } else {
-        header += bigEndian32(static_cast<quint32>(created)) +
-                  bigEndian32(static_cast<quint32>(modified)) + bigEndian32(600) +
-                  bigEndian32(6000);
-    }
-    header += bigEndian32(0x00010000) + QByteArray("\x01\x00", 2) + QByteArray(10, '\0');
-    for (quint32 cell : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) {
-        header += bigEndian32(cell);
-    }
-    header += QByteArray(24, '\0') + bigEndian32(2);
-    QByteArray bytes =
-        box("ftyp", QByteArray(brand, 4) + bigEndian32(0x200) + QByteArray(brand, 4));
-    if (mediaBytes > 0) {
-        bytes += box("mdat", QByteArray(mediaBytes, '\x5a'));
-    }
-    return bytes + box("moov", box("mvhd", header));
+std::string text(const QByteArray& bytes) {
+    return bytes.toStdString();
 }
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+// The shared fixtures (tests/support/media_fixtures.h), as QByteArray for the tables.
+quint64 quickTimeSeconds(const QDateTime& utc) {
+    return media::quickTimeSeconds(utc.toSecsSinceEpoch());
+}
+QByteArray box(const char* type, const QByteArray& payload) {
+    return bytes(media::box(type, text(payload)));
+}
+QByteArray bigEndian32(quint32 value) {
+    return bytes(media::bigEndian32(value));
+}
+QByteArray littleEndian32(quint32 value) {
+    return bytes(media::littleEndian32(value));
+}
+QByteArray movie(const char* brand, quint64 created, int version = 0, int mediaBytes = 0) {
+    return bytes(media::movie(brand, created, version, mediaBytes));
+}
+QByteArray movieAfterWideMediaData(quint64 created) {
+    return bytes(media::movieAfterWideMediaData(created));
+}
+QByteArray tiffWithDate(const char* date, bool inIfd0) {
+    return bytes(media::tiffWithDate(date, inIfd0));
+}
+QByteArray heicWithExif(const QByteArray& tiff) {
+    return bytes(media::heicWithExif(text(tiff)));
+}
+QByteArray aviWithDate(const QByteArray& idit) {
+    return bytes(media::aviWithDate(text(idit)));
+}
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    return bytes(media::pngChunk(type, text(data)));
+}
+QByteArray pngWith(const QByteArray& chunks) {
+    return bytes(media::pngWith(text(chunks)));
+}
+QByteArray brokenXmp(const char* property, const char* date) {
+    return bytes(media::brokenXmp(property, date));
+}
+QByteArray jp2WithXml(const QByteArray& packet) {
+    return bytes(media::jp2WithXml(text(packet)));
 }
 
 } // namespace
@@ -93,7 +93,7 @@ private slots:
     void notAPlainFile();
     void longPath();
     void damagedFilesSayNothing();
-    void readersOnSeveralThreads();
+    void manyFilesAtOnce();
 
 private:
     // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
@@ -101,16 +101,23 @@ private:
                      const std::map<std::string, std::string>& xmp = {});
     // A JPEG with an APP1 "Exif" segment of the given TIFF bytes right after its start.
     QByteArray withExifSegment(const QByteArray& tiff);
+    // A JPEG with an APPn segment of the given payload right after its start.
+    QByteArray withSegment(char marker, const QByteArray& payload);
+
+    // Through the sandboxed readers, as the sort reads.
+    TakenDate readDate(const std::string& path);
 
     QTemporaryDir dir_;
+    DateReaders readers_;
+    std::uint64_t key_ = 0;
     QByteArray plainPhoto_;
     int made_ = 0;
 };
 
 void TestDateTaken::initTestCase() {
     QVERIFY(dir_.isValid());
-    // The first use of Exiv2 in the process sets it up: the fixtures below use Exiv2 too.
-    makeExivDateTakenReader();
+    // The fixtures are written with Exiv2.
+    Exiv2::XmpParser::initialize();
     // Movie times are UTC; their dates are Berlin's, by the rules of their own season.
     qputenv("TZ", "Europe/Berlin");
     tzset();
@@ -141,8 +148,11 @@ QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
 }
 
 QByteArray TestDateTaken::withExifSegment(const QByteArray& tiff) {
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
+    return withSegment('\xe1', QByteArray("Exif\0\0", 6) + tiff);
+}
+
+QByteArray TestDateTaken::withSegment(char marker, const QByteArray& payload) {
+    QByteArray segment = QByteArray(1, '\xff') + marker;
     segment += static_cast<char>((payload.size() + 2) >> 8);
     segment += static_cast<char>((payload.size() + 2) & 0xff);
     return plainPhoto_.left(2) + segment + payload + plainPhoto_.mid(2);
@@ -265,6 +275,54 @@ void TestDateTaken::readsTheFile_data() {
         << "v.mp4" << (clip + box("mdat", QByteArray(100000, '\x5a'))).left(clip.size() + 500)
         << QDate(2023, 7, 14);
     QTest::newRow("MP4 of its file type alone") << "v.mp4" << clip.left(20) << none;
+
+    // What Exiv2 alone missed, each read by a source of its own.
+    QTest::newRow("TIFF with DateTimeOriginal in IFD0")
+        << "a.tif" << tiffWithDate("2012:09:10 20:52:00", true) << QDate(2012, 9, 10);
+    QTest::newRow("TIFF with DateTimeOriginal in its Exif IFD")
+        << "a.tif" << tiffWithDate("2012:09:10 20:52:00", false) << QDate(2012, 9, 10);
+    QTest::newRow("JPEG whose XMP the toolkit rejects")
+        << "a.jpg"
+        << withSegment('\xe1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                   brokenXmp("xmp:CreateDate", "2013-04-05T06:07:08"))
+        << QDate(2013, 4, 5);
+    QTest::newRow("MP4 with 64-bit media data before the movie")
+        << "v.mp4" << movieAfterWideMediaData(quickTimeSeconds(utc(2016, 2, 29, 12, 0, 0)))
+        << QDate(2016, 2, 29);
+    QTest::newRow("HEIC with its Exif as an item")
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false))
+        << QDate(2021, 11, 12);
+    QTest::newRow("HEIC whose Exif item points past the file")
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false)).chopped(40) << none;
+    QTest::newRow("AVI with its date in words")
+        << "v.avi" << aviWithDate(QByteArray("MON SEP 10 20:52:00 2012\n\0", 26))
+        << QDate(2012, 9, 10);
+    QTest::newRow("AVI with a date in words of another writer")
+        << "v.avi" << aviWithDate("Sat Feb  2 09:15:00 2008") << QDate(2008, 2, 2);
+    QTest::newRow("AVI with no date in its IDIT") << "v.avi" << aviWithDate("sometime") << none;
+    QTest::newRow("PNG with eXIf")
+        << "a.png" << pngWith(pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
+        << QDate(2017, 6, 30);
+    QTest::newRow("PNG with a Creation Time text")
+        << "a.png"
+        << pngWith(pngChunk("tEXt",
+                            QByteArray("Creation Time") + '\0' + "Sat, 10 Sep 2012 23:52:00 +0300"))
+        << QDate(2012, 9, 10);
+    QTest::newRow("JPEG 2000 with XMP in an xml box")
+        << "a.jp2" << jp2WithXml(brokenXmp("exif:DateTimeOriginal", "2009-12-24T18:00:00"))
+        << QDate(2009, 12, 24);
+    // Inputs that crashed Exiv2's video readers: the sort goes on without a date for them.
+    QTest::newRow("WAVE claiming a huge IDIT") << "x.avi"
+                                               << ("RIFF" + littleEndian32(119) + "WAVE" + "IDIT" +
+                                                   littleEndian32(0x800000) + QByteArray(111, 'A'))
+                                               << none;
+    QTest::newRow("MP4 with a handler box cut short")
+        << "y.mp4"
+        << (box("ftyp", QByteArray("isom") + bigEndian32(0x200) + "isom") +
+            box("moov", movie("isom", quickTimeSeconds(utc(2020, 1, 1, 0, 0, 0))).mid(28) +
+                            bigEndian32(200) + "trak" + bigEndian32(100) + "mdia" +
+                            bigEndian32(80) + "hdlr" + QByteArray(10, '\0')))
+        << QDate(2020, 1, 1);
 }
 
 void TestDateTaken::readsTheFile() {
@@ -273,26 +331,31 @@ void TestDateTaken::readsTheFile() {
     QFETCH(QDate, expected);
     const QString path = dir_.filePath(name);
     QVERIFY(writeFile(path, content));
-    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path.toStdString());
-    QCOMPARE(date ? QDate(date->year, date->month, date->day) : QDate(), expected);
+    const TakenDate date = readDate(path.toStdString());
+    QCOMPARE(date.outcome == TakenOutcome::Date
+                 ? QDate(date.date.year, date.date.month, date.date.day)
+                 : QDate(),
+             expected);
 }
 
 void TestDateTaken::notAPlainFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO named .jpg") << "fifo";
-    QTest::newRow("folder named .jpg") << "folder";
-    QTest::newRow("missing") << "missing";
+    QTest::addColumn<TakenOutcome>("expected");
+    QTest::newRow("FIFO named .jpg") << "fifo" << TakenOutcome::None;
+    QTest::newRow("folder named .jpg") << "folder" << TakenOutcome::None;
+    QTest::newRow("missing") << "missing" << TakenOutcome::Unreadable;
 }
 
 void TestDateTaken::notAPlainFile() {
     QFETCH(QString, kind);
+    QFETCH(TakenOutcome, expected);
     const std::string path = dir_.filePath(QStringLiteral("%1.jpg").arg(kind)).toStdString();
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(path.c_str(), 0644), 0); // no writer: opening it to read would wait
     } else if (kind == "folder") {
         QCOMPARE(::mkdir(path.c_str(), 0755), 0);
     }
-    QVERIFY(!makeExivDateTakenReader()->dateTaken(path));
+    QCOMPARE(readDate(path).outcome, expected);
 }
 
 // A path longer than one system call takes, as a deep camera import may have.
@@ -328,27 +391,30 @@ void TestDateTaken::longPath() {
                          static_cast<ssize_t>(dated.size());
     ::close(file);
     QVERIFY(written);
-    const std::optional<CivilDate> date = makeExivDateTakenReader()->dateTaken(path + "/deep.jpg");
-    QVERIFY(date);
-    QCOMPARE(*date, (CivilDate{2006, 10, 24}));
+    QCOMPARE(readDate(path + "/deep.jpg"), TakenDate::of({2006, 10, 24}));
 }
 
-// Exiv2 writes its warnings about odd files to stderr, which the reader mutes.
+// Exiv2 writes its warnings about odd files to stderr, which the readers mute; a reader that
+// could not lock itself down would say so there.
 void TestDateTaken::damagedFilesSayNothing() {
     const QString damaged = dir_.filePath("damaged.jpg");
     QVERIFY(writeFile(damaged, withExifSegment(QByteArray("MM\0\x2a\0\0\0\x08\xff\xff", 10) +
                                                QByteArray(8, '\x11'))));
     const QString cut = dir_.filePath("cut.mp4");
     QVERIFY(writeFile(cut, movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0))).left(42)));
-    auto reader = makeExivDateTakenReader();
     const QString capture = dir_.filePath("stderr.txt");
     const int saved = ::dup(STDERR_FILENO);
     const int file = ::open(capture.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(saved >= 0 && file >= 0);
     ::dup2(file, STDERR_FILENO);
     ::close(file);
-    const bool none =
-        !reader->dateTaken(damaged.toStdString()) && !reader->dateTaken(cut.toStdString());
+    bool none = false;
+    {
+        DateReaders readers; // started now: they write to the capture
+        const auto keepWaiting = [] { return true; };
+        none = readers.take(1, damaged.toStdString(), keepWaiting)->outcome != TakenOutcome::Date &&
+               readers.take(2, cut.toStdString(), keepWaiting)->outcome != TakenOutcome::Date;
+    }
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -356,29 +422,39 @@ void TestDateTaken::damagedFilesSayNothing() {
     QCOMPARE(readFile(capture), QByteArray());
 }
 
-// One reader per thread, all reading XMP at once (run under the sanitizers, a race shows).
-void TestDateTaken::readersOnSeveralThreads() {
-    const QString xmpPhoto = dir_.filePath("xmp.jpg");
-    QVERIFY(writeFile(xmpPhoto, photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}})));
-    const QString exifPhoto = dir_.filePath("exif.jpg");
-    QVERIFY(writeFile(exifPhoto, photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}})));
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            auto reader = makeExivDateTakenReader();
-            for (int i = 0; i < 50; ++i) {
-                if (reader->dateTaken(xmpPhoto.toStdString()) != CivilDate{2019, 3, 7} ||
-                    reader->dateTaken(exifPhoto.toStdString()) != CivilDate{2006, 10, 24}) {
-                    ++wrong;
-                }
-            }
-        });
+// Many files read ahead on several readers: each date goes to its own file.
+void TestDateTaken::manyFilesAtOnce() {
+    const QByteArray xmpPhoto = photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}});
+    const QByteArray exifPhoto = photo({{"Exif.Photo.DateTimeOriginal", "2006:10:24 10:00:00"}});
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        QVERIFY(writeFile(dir_.filePath(QStringLiteral("many%1.jpg").arg(i)),
+                          i % 2 == 0 ? xmpPhoto : exifPhoto));
     }
-    for (std::thread& thread : threads) {
-        thread.join();
+    DateReaderOptions options;
+    options.readers = 4;
+    DateReaders readers(options);
+    const auto path = [&](int i) {
+        return dir_.filePath(QStringLiteral("many%1.jpg").arg(i)).toStdString();
+    };
+    for (int i = 0; i < kFiles; ++i) {
+        readers.expect(static_cast<std::uint64_t>(i), path(i));
     }
-    QCOMPARE(wrong.load(), 0);
+    int wrong = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::optional<TakenDate> date =
+            readers.take(static_cast<std::uint64_t>(i), path(i), [] { return true; });
+        const CivilDate expected = i % 2 == 0 ? CivilDate{2019, 3, 7} : CivilDate{2006, 10, 24};
+        wrong += date == TakenDate::of(expected) ? 0 : 1;
+    }
+    QCOMPARE(wrong, 0);
+    QCOMPARE(readers.pending(), std::size_t{0});
+    QCOMPARE(readers.readersStarted(), 4);
+}
+
+TakenDate TestDateTaken::readDate(const std::string& path) {
+    const std::optional<TakenDate> date = readers_.take(++key_, path, [] { return true; });
+    return date.value_or(TakenDate::unreadable());
 }
 
 QTEST_MAIN(TestDateTaken)

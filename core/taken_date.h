@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/date_text.h"
+
+#include <cstdint>
+
+namespace brelk {
+
+// What reading a file's date taken gave: a date; none, since the file holds no usable date or is
+// no photo or video; or nothing known, since the file couldn't be read or its reader failed
+// (crashed, hung, ran out of its limits). Without a date the sort takes the modification date.
+enum class TakenOutcome : std::uint8_t { Date, None, Unreadable };
+
+struct TakenDate {
+    TakenOutcome outcome = TakenOutcome::None;
+    CivilDate date{};
+
+    static TakenDate of(const CivilDate& date) { return {TakenOutcome::Date, date}; }
+    static TakenDate none() { return {}; }
+    static TakenDate unreadable() { return {TakenOutcome::Unreadable, {}}; }
+    friend bool operator==(const TakenDate&, const TakenDate&) = default;
+};
+
+} // namespace brelk

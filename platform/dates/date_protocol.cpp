@@ -1,0 +1,107 @@
+#include "platform/dates/date_protocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace brelk {
+
+namespace {
+
+struct Reply {
+    std::uint32_t serial;
+    std::uint8_t outcome;
+    std::uint8_t month;
+    std::uint8_t day;
+    std::uint8_t reserved;
+    std::int32_t year;
+};
+
+ssize_t retried(auto call) {
+    ssize_t result = 0;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+bool sendDateRequest(int socket, std::uint32_t serial, int file) {
+    iovec part{&serial, sizeof serial};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &file, sizeof file);
+    return retried([&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL); }) ==
+           static_cast<ssize_t>(sizeof serial);
+}
+
+std::optional<DateRequest> receiveDateRequest(int socket) {
+    std::uint32_t serial = 0;
+    iovec part{&serial, sizeof serial};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = retried([&] { return ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
+        header->cmsg_len != CMSG_LEN(sizeof(int))) {
+        return std::nullopt;
+    }
+    int file = -1;
+    std::memcpy(&file, CMSG_DATA(header), sizeof file);
+    DateRequest request{serial, FileDescriptor(file)};
+    if (got != static_cast<ssize_t>(sizeof serial) || (message.msg_flags & MSG_CTRUNC) != 0) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+bool sendDateReply(int socket, std::uint32_t serial, const TakenDate& date) {
+    const Reply reply{serial,
+                      static_cast<std::uint8_t>(date.outcome),
+                      static_cast<std::uint8_t>(date.date.month),
+                      static_cast<std::uint8_t>(date.date.day),
+                      0,
+                      date.date.year};
+    return retried([&] { return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL); }) ==
+           static_cast<ssize_t>(sizeof reply);
+}
+
+std::optional<TakenDate> receiveDateReply(int socket, std::uint32_t serial) {
+    Reply reply{};
+    // One byte more than a reply: a longer message is cut and seen as such.
+    char buffer[sizeof reply + 1];
+    const ssize_t got = retried([&] { return ::recv(socket, buffer, sizeof buffer, 0); });
+    if (got != static_cast<ssize_t>(sizeof reply)) {
+        return std::nullopt;
+    }
+    std::memcpy(&reply, buffer, sizeof reply);
+    if (reply.serial != serial) {
+        return std::nullopt;
+    }
+    switch (static_cast<TakenOutcome>(reply.outcome)) {
+    case TakenOutcome::Date: {
+        const CivilDate date{reply.year, reply.month, reply.day};
+        return isValidDate(date) ? std::optional<TakenDate>(TakenDate::of(date)) : std::nullopt;
+    }
+    case TakenOutcome::None:
+        return TakenDate::none();
+    case TakenOutcome::Unreadable:
+        return TakenDate::unreadable();
+    }
+    return std::nullopt;
+}
+
+} // namespace brelk

@@ -1,0 +1,114 @@
+#include "platform/dates/worker/sandbox.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+namespace brelk {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void limit(int resource, rlim_t value) {
+    const rlimit bound{value, value};
+    ::setrlimit(resource, &bound);
+}
+
+std::string seccompFailure(const char* step, int result) {
+    return std::string(step) + ": " + std::strerror(-result);
+}
+
+std::string installFilter() {
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (filter == nullptr) {
+        return "seccomp_init failed";
+    }
+    int result = 0;
+    const auto allow = [&](int call) {
+        if (result == 0) {
+            result = ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+        }
+    };
+    const auto allowIf = [&](int call, scmp_arg_cmp condition) {
+        if (result == 0) {
+            result = ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, condition);
+        }
+    };
+    // Reading what it holds, talking on its socket, and what the C and C++ runtimes need.
+    for (const int call : {SCMP_SYS(read),
+                           SCMP_SYS(pread64),
+                           SCMP_SYS(readv),
+                           SCMP_SYS(lseek),
+                           SCMP_SYS(fstat),
+                           SCMP_SYS(recvmsg),
+                           SCMP_SYS(sendmsg),
+                           SCMP_SYS(sendto),
+                           SCMP_SYS(recvfrom),
+                           SCMP_SYS(close),
+                           SCMP_SYS(munmap),
+                           SCMP_SYS(mremap),
+                           SCMP_SYS(brk),
+                           SCMP_SYS(madvise),
+                           SCMP_SYS(futex),
+                           SCMP_SYS(exit),
+                           SCMP_SYS(exit_group),
+                           SCMP_SYS(rt_sigreturn),
+                           SCMP_SYS(rt_sigprocmask),
+                           SCMP_SYS(setitimer),
+                           SCMP_SYS(getitimer),
+                           SCMP_SYS(clock_gettime),
+                           SCMP_SYS(gettimeofday),
+                           SCMP_SYS(getpid),
+                           SCMP_SYS(gettid),
+                           SCMP_SYS(getrandom),
+                           SCMP_SYS(sched_yield),
+                           SCMP_SYS(restart_syscall)}) {
+        allow(call);
+    }
+    // Writing only to stderr, where a sanitizer reports; status only of what it holds.
+    allowIf(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+    allowIf(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    // Memory, never executable.
+    allowIf(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    allowIf(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    // abort() signals itself, and only itself.
+    allowIf(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
+    if (result != 0) {
+        ::seccomp_release(filter);
+        return seccompFailure("seccomp_rule_add", result);
+    }
+    result = ::seccomp_load(filter); // sets no_new_privs first
+    ::seccomp_release(filter);
+    return result == 0 ? std::string() : seccompFailure("seccomp_load", result);
+}
+
+} // namespace
+
+SandboxGaps lockDownDateReader(const SandboxLimits& limits) {
+    limit(RLIMIT_CORE, 0);
+    limit(RLIMIT_FSIZE, 0);
+    limit(RLIMIT_NOFILE, 16);
+    limit(RLIMIT_NPROC, 0);
+    if (!kAddressSanitizer) {
+        limit(RLIMIT_AS, limits.memoryBytes);
+    }
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    SandboxGaps gaps;
+    gaps.seccomp = installFilter();
+    return gaps;
+}
+
+} // namespace brelk

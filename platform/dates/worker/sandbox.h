@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace brelk {
+
+struct SandboxLimits {
+    std::uint64_t memoryBytes = 1ull << 30;
+};
+
+// What lockDownDateReader could not do, for one line on stderr: empty when all holds.
+struct SandboxGaps {
+    std::string seccomp; // why no syscall filter is in force
+};
+
+// Locks this process down for reading untrusted files it is handed: no core dumps, no file
+// written, few descriptors, bounded memory (not under AddressSanitizer, whose shadow needs
+// terabytes of address space), no new privileges, and a syscall filter that lets it read the
+// descriptors it holds or is given and answer on them, and nothing else: no open, no network,
+// no exec, no fork, no signal to another process. Denied calls fail with EPERM.
+SandboxGaps lockDownDateReader(const SandboxLimits& limits);
+
+} // namespace brelk

@@ -1,0 +1,141 @@
+// The keeper of the date readers: a reader that crashes, hangs, lies or runs out of memory costs
+// its file's date and nothing more, and the sort can always stop while one hangs.
+#include "platform/dates/date_readers.h"
+#include "tests/support/files.h"
+
+#include <QTest>
+
+#include <chrono>
+
+using namespace brelk;
+using brelk::testing::TestTree;
+using brelk::testing::writeFile;
+
+Q_DECLARE_METATYPE(brelk::TakenOutcome)
+
+namespace {
+
+DateReaderOptions misbehavingReaders() {
+    DateReaderOptions options;
+    options.program = MISBEHAVING_READER;
+    options.readers = 1;
+    options.maxReaders = 1;
+    options.cpuPerFile = std::chrono::milliseconds(300);
+    options.wallPerFile = std::chrono::milliseconds(2000);
+    return options;
+}
+
+bool always() {
+    return true;
+}
+
+} // namespace
+
+class TestDateReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void aFailingReaderCostsOneFile_data();
+    void aFailingReaderCostsOneFile();
+    void stopWhileAReaderHangs();
+    void noReaderProgram();
+    void aRowWhosePathChanged();
+    void readsAheadInTheOrderGiven();
+};
+
+void TestDateReaders::aFailingReaderCostsOneFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TakenOutcome>("expected");
+    QTest::newRow("crash") << QByteArray("CRASH") << TakenOutcome::Unreadable;
+    QTest::newRow("endless work: past its CPU time")
+        << QByteArray("SPIN") << TakenOutcome::Unreadable;
+    QTest::newRow("endless wait: past its wall-clock time")
+        << QByteArray("WAIT") << TakenOutcome::Unreadable;
+    QTest::newRow("an answer not asked for") << QByteArray("GARBAGE") << TakenOutcome::Unreadable;
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer's shadow leaves no room for a memory limit
+    QTest::newRow("more memory than allowed") << QByteArray("MEMORY") << TakenOutcome::Unreadable;
+#endif
+    QTest::newRow("a sound file") << QByteArray("DATE 2001-02-03") << TakenOutcome::Date;
+    QTest::newRow("a file without a date") << QByteArray("nothing") << TakenOutcome::None;
+}
+
+// The file before and after it are read all the same, by a new reader where it was needed.
+void TestDateReaders::aFailingReaderCostsOneFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(TakenOutcome, expected);
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("before"), "DATE 1999-12-31"));
+    QVERIFY(writeFile(tree.path("file"), content.toStdString()));
+    QVERIFY(writeFile(tree.path("after"), "DATE 2024-02-29"));
+    DateReaders readers(misbehavingReaders());
+    readers.expect(1, tree.path("before"));
+    readers.expect(2, tree.path("file"));
+    readers.expect(3, tree.path("after"));
+    QCOMPARE(readers.take(1, tree.path("before"), always), TakenDate::of({1999, 12, 31}));
+    const std::optional<TakenDate> date = readers.take(2, tree.path("file"), always);
+    QVERIFY(date);
+    QCOMPARE(date->outcome, expected);
+    QCOMPARE(readers.take(3, tree.path("after"), always), TakenDate::of({2024, 2, 29}));
+    QCOMPARE(readers.readersStarted(), expected == TakenOutcome::Unreadable ? 2 : 1);
+}
+
+// "Отмена" while a reader waits without end: the wait ends at once, not at the reader's limit.
+void TestDateReaders::stopWhileAReaderHangs() {
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("hangs"), "WAIT"));
+    DateReaderOptions options = misbehavingReaders();
+    options.wallPerFile = std::chrono::minutes(10);
+    const auto began = std::chrono::steady_clock::now();
+    {
+        DateReaders readers(options);
+        int asked = 0;
+        QVERIFY(!readers.take(1, tree.path("hangs"), [&] { return ++asked < 3; }));
+        QCOMPARE(asked, 3);
+    } // and the hanging reader is ended with them
+    QVERIFY(std::chrono::steady_clock::now() - began < std::chrono::minutes(1));
+}
+
+void TestDateReaders::noReaderProgram() {
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("photo.jpg"), "DATE 2001-02-03"));
+    DateReaderOptions options = misbehavingReaders();
+    options.program = tree.path("no-such-reader");
+    DateReaders readers(options);
+    QCOMPARE(readers.take(1, tree.path("photo.jpg"), always), TakenDate::unreadable());
+}
+
+// A row rewritten after it was queued is read from the path it has when its date is taken.
+void TestDateReaders::aRowWhosePathChanged() {
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("old"), "DATE 2001-02-03"));
+    QVERIFY(writeFile(tree.path("new"), "DATE 2011-12-13"));
+    DateReaders readers(misbehavingReaders());
+    readers.expect(7, tree.path("old"));
+    QCOMPARE(readers.take(7, tree.path("new"), always), TakenDate::of({2011, 12, 13}));
+    QCOMPARE(readers.pending(), std::size_t{0});
+}
+
+// Rows queued ahead are each read once, whatever order they are taken in.
+void TestDateReaders::readsAheadInTheOrderGiven() {
+    const TestTree tree;
+    constexpr int kFiles = 40;
+    DateReaderOptions options = misbehavingReaders();
+    options.readers = 3;
+    options.maxReaders = 3;
+    DateReaders readers(options);
+    for (int i = 1; i <= kFiles; ++i) {
+        const std::string path = tree.path("f" + std::to_string(i));
+        QVERIFY(writeFile(path, "DATE 2001-01-" + std::string(i < 10 ? "0" : "") +
+                                    std::to_string(std::min(i, 28))));
+        readers.expect(static_cast<std::uint64_t>(i), path);
+    }
+    for (int i = kFiles; i >= 1; --i) {
+        QCOMPARE(
+            readers.take(static_cast<std::uint64_t>(i), tree.path("f" + std::to_string(i)), always),
+            TakenDate::of({2001, 1, std::min(i, 28)}));
+    }
+    QCOMPARE(readers.pending(), std::size_t{0});
+    QCOMPARE(readers.readersStarted(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestDateReaders)
+#include "test_date_readers.moc"

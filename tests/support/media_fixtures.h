@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Small photo and video files made byte by byte, each the smallest that carries its date the way
+// cameras and phones write it: for the tests of the date readers and as seeds of their fuzzing.
+namespace brelk::testing::media {
+
+std::string bigEndian16(std::uint16_t value);
+std::string bigEndian32(std::uint32_t value);
+std::string bigEndian64(std::uint64_t value);
+std::string littleEndian16(std::uint16_t value);
+std::string littleEndian32(std::uint32_t value);
+
+// ISO media boxes, with their 32-bit sizes; a full box has its version and zero flags first.
+std::string box(std::string_view type, std::string_view payload);
+std::string fullBox(std::string_view type, int version, std::string_view payload);
+
+// Seconds since 1904-01-01 UTC, as a movie header counts, of seconds since 1970.
+std::uint64_t quickTimeSeconds(std::int64_t unixSeconds);
+
+// ftyp, then an optional mdat of `mediaBytes`, then moov holding only its movie header
+// (version 0: 32-bit times; version 1: 64-bit).
+std::string movie(std::string_view brand, std::uint64_t created, int version = 0,
+                  int mediaBytes = 0);
+// The same with its media data first, with a 64-bit size, as long recordings have it.
+std::string movieAfterWideMediaData(std::uint64_t created);
+
+// A little-endian TIFF with one DateTimeOriginal: in IFD0 (as some TIFFs have it), or in an Exif
+// IFD that IFD0 points to (where cameras write it).
+std::string tiffWithDate(std::string_view date, bool inIfd0);
+
+// A HEIF image as phones write it: its Exif an item of the "meta" box, found through the item
+// infos (infe version 2) and locations (iloc version 1), its data in "mdat".
+std::string heicWithExif(std::string_view tiff);
+
+std::string riffChunk(std::string_view type, std::string_view payload);
+// An AVI with the date in words in an "IDIT" chunk of its header list.
+std::string aviWithDate(std::string_view idit);
+// An AVI whose date lies in header lists nested `depth` deep.
+std::string aviNestedLists(int depth);
+
+std::string pngChunk(std::string_view type, std::string_view data);
+// A one-pixel PNG with the chunks given between its header and its image data.
+std::string pngWith(std::string_view chunks);
+
+// An XMP packet the XMP toolkit rejects (an element left open), its date an attribute.
+std::string brokenXmp(std::string_view property, std::string_view date);
+// JPEG 2000 with its XMP in an "xml " box, where Exiv2 doesn't look.
+std::string jp2WithXml(std::string_view packet);
+
+} // namespace brelk::testing::media
