@@ -2,6 +2,7 @@
 
 #include "core/destination_rules.h"
 #include "core/failure.h"
+#include "core/sort_pace.h"
 #include "platform/transfer/transfer_observer.h"
 
 #include <string>
@@ -18,6 +19,8 @@ public:
     virtual bool stopRequested() const = 0;
     virtual void showProgress(int row) = 0;
     virtual void showSource(const std::string& source) = 0;
+    // How far the sort has come, after each row: rows done, data written, time taken.
+    virtual void showPace(const SortPace&) {}
     virtual SortRule rule() const = 0;
     virtual bool monthLevel() const = 0;
     virtual bool dayLevel() const = 0;

@@ -4,6 +4,8 @@
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
+#include <chrono>
+
 namespace brelk {
 
 namespace {
@@ -57,6 +59,37 @@ private:
     bool finished_ = false;
 };
 
+// Counts the data the transfer writes for the sort's pace, and passes everything on to the
+// window's observer. A rename within a disk writes no data and counts none.
+class CountingObserver : public TransferObserver {
+public:
+    explicit CountingObserver(TransferObserver* window) : window_(window) {}
+    void begin(const std::string& source, std::uint64_t bytes) override {
+        fileDone_ = 0;
+        if (window_ != nullptr) {
+            window_->begin(source, bytes);
+        }
+    }
+    bool progress(std::uint64_t doneBytes, std::uint64_t totalBytes) override {
+        if (doneBytes > fileDone_) {
+            bytes_ += doneBytes - fileDone_;
+            fileDone_ = doneBytes;
+        }
+        return window_ == nullptr || window_->progress(doneBytes, totalBytes);
+    }
+    void end() override {
+        if (window_ != nullptr) {
+            window_->end();
+        }
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    TransferObserver* window_;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t fileDone_ = 0;
+};
+
 // Dates are read this many rows ahead of the sort: enough to keep every reader busy.
 constexpr int kReadAhead = 64;
 
@@ -66,6 +99,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                                 const DateSettings& dates, SortHost& host, DateReaders* readers) {
     using R = Result<SortSummary>;
     SortSummary summary;
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t written = 0; // by the observers of the rows done
     std::unique_ptr<DateReaders> ownReaders;
     int queued = 0; // the rows up to this one are queued to have their dates read
     DestinationFolders folders;
@@ -126,10 +161,16 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             host.reportFailure(source, opened.reason());
             continue;
         }
-        const StageRequest request{source, path, host.mode(), host.observer(),
+        CountingObserver counted(host.observer());
+        const StageRequest request{source, path, host.mode(), &counted,
                                    host.skipIdentical() ? IdenticalTwins::Skip
                                                         : IdenticalTwins::Write};
         const Status staged = group.stage(request, opened.value());
+        written += counted.bytes();
+        host.showPace({row, total - 1, written,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count()});
         // A file cancelled in the progress window is no failure to report.
         if (!staged && staged.reason().kind != FailureKind::Cancelled) {
             host.reportFailure(source, staged.reason());

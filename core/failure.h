@@ -30,6 +30,7 @@ enum class FailureKind {
     NoFolderGiven,
     SeveralFolders, // more than one folder shows as the given text
     NotTransferred, // the transfer gave no outcome for the file
+    NoFileManager,  // the desktop has no program that shows a folder (path: the folder)
     Other           // any other errno
 };
 

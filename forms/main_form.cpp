@@ -5,6 +5,7 @@
 #include "forms/about_box.h"
 #include "forms/app_font.h"
 #include "forms/error_guard.h"
+#include "forms/folder_drop.h"
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
 #include "forms/radio_group.h"
@@ -310,6 +311,12 @@ void TForm1::buildSortTab() {
     Cancel2 = named(new QPushButton(tr("Отм&ена"), rest), "Cancel2");
     Cancel2->setGeometry(496, 220, 120, 33);
     Cancel2->setEnabled(false);
+    // Left of the buttons, level with them; empty and hidden while no sort has run.
+    PaceLabel = label(QString(), rest, "PaceLabel", 0, 229, 362);
+    OpenDestinationBut =
+        named(new QPushButton(tr("Открыть папку &назначения"), rest), "OpenDestinationBut");
+    OpenDestinationBut->setGeometry(0, 224, 200, 25);
+    OpenDestinationBut->hide();
 
     layout->addWidget(GroupBox4);
     layout->addWidget(rest, 1);
@@ -351,6 +358,9 @@ void TForm1::connectHandlers() {
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
     wire(N2, &QAction::triggered, &TForm1::N2Click);
     wire(N3, &QAction::triggered, &TForm1::N3Click);
+    wire(OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
+    acceptFolderDrops(Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
+    acceptFolderDrops(Edit1, [this](const std::string& folder) { setSortFolder(folder); });
     connectKeyboard();
     for (QCheckBox* box : {MonthChk, DayChk}) {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
@@ -375,6 +385,8 @@ void TForm1::ResetToIdle() {
     }
     StatusText1->setText(tr("Статус поиска"));
     Label4->setText(tr(" Статус сортировки"));
+    PaceLabel->clear();
+    OpenDestinationBut->hide();
     pendingCounter_ = -1; // a count from before the reset must not come back
     Label2->setText(tr("В списке:"));
     Label6->setText(tr("Затрачено времени:"));

@@ -2,6 +2,7 @@
 
 #include "core/date_text.h"
 #include "core/results_list.h"
+#include "core/sort_pace.h"
 #include "forms/chosen_folder.h"
 #include "platform/desktop/event_servicer.h"
 
@@ -70,6 +71,7 @@ public:
     void Select1Click();
     void N2Click();
     void N3Click();
+    void OpenDestinationButClick();
 
     // The width a reset gives a grid column: the design's, with the date columns widened where
     // the locale's dates need it.
@@ -115,6 +117,9 @@ public:
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;
     QPushButton* Cancel2 = nullptr;
+    // During a sort: "n из N", the rate and the time left. After it: a way to the destination.
+    QLabel* PaceLabel = nullptr;
+    QPushButton* OpenDestinationBut = nullptr;
     // Window.
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* StaticText1 = nullptr;
@@ -143,6 +148,7 @@ private:
     void connectKeyboard();
     // Shows where a file of today would go with the levels and the layout chosen now.
     void showLayoutExample();
+    void showPace(const SortPace& pace);
     void showCounter(int row);
     void flushCounter();
     void setStatusColour(const QColor& colour);
@@ -158,6 +164,8 @@ private:
     int dateColumnWidth_ = 0;
     ChosenFolder searchFolder_;
     ChosenFolder sortFolder_;
+    // Where the last finished sort put its files, for OpenDestinationBut.
+    std::string lastDestination_;
     // Buttons whose command has been asked for and has not started yet.
     QSet<const QAbstractButton*> queuedCommands_;
 };

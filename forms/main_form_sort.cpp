@@ -9,12 +9,14 @@
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/folder_link.h"
 #include "platform/transfer/writable_destination.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,6 +32,7 @@ public:
     void showSource(const std::string& source) override {
         form_.Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
     }
+    void showPace(const SortPace& pace) override { form_.showPace(pace); }
     SortRule rule() const override { return static_cast<SortRule>(form_.RadioGroup1->itemIndex()); }
     bool monthLevel() const override { return form_.MonthChk->isChecked(); }
     bool dayLevel() const override { return form_.DayChk->isChecked(); }
@@ -53,6 +56,7 @@ void TForm1::SortButClick() {
     const auto start = std::chrono::steady_clock::now();
     SortBut->setEnabled(false);
     Cancel2->setEnabled(true);
+    OpenDestinationBut->hide();
     // The sort reads the list row by row: nothing may rewrite it meanwhile.
     setListEditable(false);
     const int total = list_.rowCount();
@@ -83,8 +87,30 @@ void TForm1::SortButClick() {
     }
     ResetToIdle();
     ShowElapsedTime(start);
+    lastDestination_ = base;
+    OpenDestinationBut->show();
     if (const std::string summary = sortSummaryText(sorted.value()); !summary.empty()) {
         Label4->setText(QString::fromStdString(summary));
+    }
+}
+
+void TForm1::showPace(const SortPace& pace) {
+    const std::optional<double> rate = megabytesPerSecond(pace);
+    const std::optional<std::int64_t> left = secondsLeft(pace);
+    if (!rate || !left) {
+        PaceLabel->setText(tr("%1 из %2").arg(pace.done).arg(pace.total));
+        return;
+    }
+    PaceLabel->setText(tr("%1 из %2, %3 МБ/с, осталось %4")
+                           .arg(pace.done)
+                           .arg(pace.total)
+                           .arg(QLocale().toString(*rate, 'f', 1))
+                           .arg(QString::fromStdString(clockText(*left, dates_.timeSeparator))));
+}
+
+void TForm1::OpenDestinationButClick() {
+    if (const Status opened = openInFileManager(lastDestination_); !opened) {
+        throw BrelkError(failureText(opened.reason()));
     }
 }
 

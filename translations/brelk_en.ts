@@ -85,6 +85,10 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <source>В папку «%1» нельзя записать: %2. Сортировка не начата.</source>
         <translation>Nothing can be written in the folder “%1”: %2. The sort has not started.</translation>
     </message>
+    <message>
+        <source>Не удалось открыть папку «%1»: нет программы для папок</source>
+        <translation>Could not open the folder “%1”: no program opens folders</translation>
+    </message>
 </context>
 <context>
     <name>brelk::ResultsList</name>
@@ -363,6 +367,18 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     <message>
         <source>Пример: %1</source>
         <translation>Example: %1</translation>
+    </message>
+    <message>
+        <source>Открыть папку &amp;назначения</source>
+        <translation>Open destination &amp;folder</translation>
+    </message>
+    <message>
+        <source>%1 из %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 из %2, %3 МБ/с, осталось %4</source>
+        <translation>%1 of %2, %3 MB/s, %4 left</translation>
     </message>
 </context>
 <context>

@@ -157,6 +157,10 @@ std::optional<std::string> kindText(const Failure& f) {
         return uiText(BRELK_TR("brelk::Folders", "Несколько папок показаны как «%1»"), {f.path});
     case FailureKind::NotTransferred:
         return uiText(BRELK_TR("brelk::Transfer", "Файл не перенесён"));
+    case FailureKind::NoFileManager:
+        return uiText(
+            BRELK_TR("brelk::Folders", "Не удалось открыть папку «%1»: нет программы для папок"),
+            {f.path});
     case FailureKind::NoSpace:
     case FailureKind::NoPermission:
     case FailureKind::NameRefused:

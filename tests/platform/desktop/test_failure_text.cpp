@@ -41,6 +41,8 @@ void TestFailureText::wording_data() {
     row("no file", failureOf(FailureKind::NoFileGiven), "Не указан файл");
     row("no folder", failureOf(FailureKind::NoFolderGiven), "Не указана папка");
     row("nothing came back", failureOf(FailureKind::NotTransferred), "Файл не перенесён");
+    row("no file manager", failureOf(FailureKind::NoFileManager, "/home/ann/Sort/"),
+        "Не удалось открыть папку «/home/ann/Sort/»: нет программы для папок");
     row("no free name", failureOf(FailureKind::NoFreeName), "Не удалось подобрать свободное имя");
     row("destination missing", failureFromError(ENOENT, "/dst", FailureStep::OpeningDestination),
         "Папка назначения не найдена");
