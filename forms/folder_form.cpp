@@ -4,6 +4,7 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
+#include "forms/window_placement.h"
 #include "platform/desktop/shown_path.h"
 
 #include <QFileSystemModel>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
@@ -136,6 +138,13 @@ void TForm2::OKbtn1Click() {
 
 void TForm2::Cancel3Click() {
     reject();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        keepOnScreen(*this);
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
+#include "forms/window_placement.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/user_folders.h"
 
@@ -27,6 +28,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QSpacerItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -61,6 +65,34 @@ void regularChildren(QWidget* box) {
     }
 }
 
+// The window's client size as designed; larger, the grid and the folder edits take the extra.
+constexpr QSize kDesignSize(630, 448);
+// Above the results at design size: the room the tab leaves between the options and the grid.
+constexpr int kGapAboveResults = 11;
+
+// Keeps an edit's right edge as far from its box's right edge as designed, never narrower than
+// designed, as the box grows with the window.
+class RightAnchor : public QObject {
+public:
+    RightAnchor(QWidget* widget, int margin) : QObject(widget), widget_(widget), margin_(margin) {
+        widget->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int room = widget_->parentWidget()->width() - widget_->x() - margin_;
+            widget_->resize(std::max(room, design_), widget_->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget_;
+    int margin_;
+    int design_ = widget_->width();
+};
+
 QLabel* label(const QString& text, QWidget* parent, const char* name, int x, int y, int width) {
     auto* widget = named(new QLabel(text, parent), name);
     widget->setGeometry(x, y, width, 14);
@@ -82,6 +114,7 @@ void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName,
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
+    new RightAnchor(edit, 9);
     // Both group boxes are titled "Папка:", which a screen reader would say for either edit.
     edit->setAccessibleName(spokenName);
 }
@@ -113,7 +146,7 @@ TForm1::~TForm1() {
 void TForm1::buildWindow() {
     // Outer bounds 638 × 478 at (225, 146); the client area holds the menu bar.
     move(225, 146);
-    resize(630, 448);
+    resize(kDesignSize);
 
     auto* central = new QWidget(this);
     QVBoxLayout* layout = stackedLayout(central);
@@ -214,7 +247,9 @@ void TForm1::buildSearchTab() {
     regularChildren(GroupBox6);
 
     GroupBox2 = boldGroup(tr("Результаты:"), TabSheet1, "GroupBox2");
-    GroupBox2->setFixedHeight(242);
+    // As designed at design size; the grid takes what a taller window adds.
+    GroupBox2->setMinimumHeight(242);
+    GroupBox2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
@@ -244,8 +279,10 @@ void TForm1::buildSearchTab() {
 
     layout->addWidget(GroupBox3);
     layout->addWidget(middle);
-    layout->addStretch(1);
-    layout->addWidget(GroupBox2);
+    // Gives way first where the tab is smaller than designed; never grows.
+    layout->addSpacerItem(
+        new QSpacerItem(0, kGapAboveResults, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    layout->addWidget(GroupBox2, 1);
 }
 
 void TForm1::buildSortTab() {
@@ -406,7 +443,7 @@ int TForm1::gridColumnWidth(int column) const {
     case ResultsList::Modified:
         return dateColumnWidth_;
     case ResultsList::Path:
-        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates));
+        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates)) + pathGrowth_;
     default:
         return design;
     }
@@ -462,6 +499,26 @@ void TForm1::N3Click() {
     AboutBox->show();
     AboutBox->raise();
     AboutBox->activateWindow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The path column takes what the window is wider than designed, on top of the width the
+    // user gave it.
+    const int growth = std::max(0, width() - kDesignSize.width());
+    if (growth != pathGrowth_) {
+        StringGrid1->setColumnWidth(
+            ResultsList::Path,
+            std::max(20, StringGrid1->columnWidth(ResultsList::Path) + growth - pathGrowth_));
+        pathGrowth_ = growth;
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        keepOnScreen(*this);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -74,7 +74,8 @@ public:
     void OpenDestinationButClick();
 
     // The width a reset gives a grid column: the design's, with the date columns widened where
-    // the locale's dates need it.
+    // the locale's dates need it, and the path column widened by what the window is wider than
+    // designed.
     int gridColumnWidth(int column) const;
 
     // Pushes rows written since the last servicing to the grid.
@@ -136,6 +137,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Opens whole on its screen, whatever the scale (window_placement.h).
+    void showEvent(QShowEvent* event) override;
 
 private:
     class ScanHostAdapter;
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<TransferWindows> transferWindows_;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
+    int pathGrowth_ = 0; // what the path column gained with the window's width
     ChosenFolder searchFolder_;
     ChosenFolder sortFolder_;
     // Where the last finished sort put its files, for OpenDestinationBut.
