@@ -465,6 +465,8 @@ void TForm1::Select1Click() {
     if (Form2 == nullptr) {
         return;
     }
+    // The dialog opens at the folder the tab's edit names, where there is one.
+    Form2->showFolder(PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
     Form2->exec();
     StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
                                                     Form2->selectedPath().toStdString(), 60)));

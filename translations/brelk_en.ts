@@ -91,6 +91,17 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     </message>
 </context>
 <context>
+    <name>brelk::Places</name>
+    <message>
+        <source>Домашняя папка</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Изображения</source>
+        <translation>Pictures</translation>
+    </message>
+</context>
+<context>
     <name>brelk::ResultsList</name>
     <message>
         <source>№</source>
