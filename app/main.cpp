@@ -3,6 +3,7 @@
 #include "forms/command_line.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
+#include "forms/remembered_settings.h"
 #include "forms/ui_language_translators.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/posix/current_folder.h"
@@ -37,8 +38,11 @@ int main(int argc, char* argv[]) {
     brelk::TAboutBox aboutBox;
     form1.setFolderDialog(&form2);
     form1.setAboutBox(&aboutBox);
+    // The choices of the last run; a folder given on the command line goes over them.
+    brelk::restoreSettings(form1);
     brelk::applyCommandLine(commandLine, form1);
     QObject::connect(&form1, &brelk::TForm1::closing, &app, [&] {
+        brelk::saveSettings(form1);
         form2.close();
         aboutBox.close();
         QApplication::quit();

@@ -18,6 +18,9 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/brelk.1.gz
                    DEPENDS ${PROJECT_SOURCE_DIR}/resources/brelk.1
                    COMMENT "Compressing the manual page")
 add_custom_target(brelk_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/brelk.1.gz)
+# Built with the program, so that `cmake --install` finds it after a build of `brelk` alone (as
+# scripts/start.sh does), not only after a build of everything.
+add_dependencies(brelk brelk_manual)
 install(FILES ${PROJECT_BINARY_DIR}/brelk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(size 16 32 64)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/brelk-${size}.png

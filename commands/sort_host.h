@@ -3,6 +3,7 @@
 #include "commands/sort_summary.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
+#include "core/sort_pace.h"
 #include "platform/transfer/transfer_observer.h"
 
 #include <string>
@@ -19,9 +20,13 @@ public:
     virtual bool stopRequested() const = 0;
     virtual void showProgress(int row) = 0;
     virtual void showSource(const std::string& source) = 0;
+    // How far the sort has come, after each row: rows done, data written, time taken.
+    virtual void showPace(const SortPace&) {}
     virtual SortRule rule() const = 0;
     virtual bool monthLevel() const = 0;
     virtual bool dayLevel() const = 0;
+    // How the date levels are named and nested ("Вид папок").
+    virtual FolderLayout layout() const { return FolderLayout::MonthName; }
     virtual TransferMode mode() const = 0;
     // Skip a file whose identical twin already stands in its destination folder.
     virtual bool skipIdentical() const = 0;

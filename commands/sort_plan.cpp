@@ -169,8 +169,9 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                 taken = read->date;
             }
         }
-        const Result<std::string> folder = destinationFolder(
-            base, list, row, choices.rule, choices.month, choices.day, dates, taken);
+        const DateLevels levels{choices.month, choices.day, choices.layout};
+        const Result<std::string> folder =
+            destinationFolder(base, list, row, choices.rule, levels, dates, taken);
         if (!folder) {
             // The sort ends at this row.
             planned.failure = folder.reason();

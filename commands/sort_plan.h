@@ -21,6 +21,7 @@ struct SortChoices {
     SortRule rule = SortRule::ModificationDate;
     bool month = false;
     bool day = false;
+    FolderLayout layout = FolderLayout::MonthName;
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
 };

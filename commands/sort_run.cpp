@@ -5,6 +5,7 @@
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -90,6 +91,37 @@ private:
     bool finished_ = false;
 };
 
+// Counts the data the transfer writes for the sort's pace, and passes everything on to the
+// window's observer. A rename within a disk writes no data and counts none.
+class CountingObserver : public TransferObserver {
+public:
+    explicit CountingObserver(TransferObserver* window) : window_(window) {}
+    void begin(const std::string& source, std::uint64_t bytes) override {
+        fileDone_ = 0;
+        if (window_ != nullptr) {
+            window_->begin(source, bytes);
+        }
+    }
+    bool progress(std::uint64_t doneBytes, std::uint64_t totalBytes) override {
+        if (doneBytes > fileDone_) {
+            bytes_ += doneBytes - fileDone_;
+            fileDone_ = doneBytes;
+        }
+        return window_ == nullptr || window_->progress(doneBytes, totalBytes);
+    }
+    void end() override {
+        if (window_ != nullptr) {
+            window_->end();
+        }
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    TransferObserver* window_;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t fileDone_ = 0;
+};
+
 } // namespace
 
 Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
@@ -97,6 +129,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     using R = Result<SortSummary>;
     SortSummary summary;
     RowDates rowDates(list, total, readers);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
     TransferGroup group;
     GroupCommitter committer(group, host, summary, base);
@@ -130,8 +164,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.undated += read->outcome == TakenOutcome::None ? 1 : 0;
             summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
         }
-        const Result<std::string> folder = destinationFolder(
-            base, list, row, rule, host.monthLevel(), host.dayLevel(), dates, taken);
+        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
+        const Result<std::string> folder =
+            destinationFolder(base, list, row, rule, levels, dates, taken);
         if (!folder) {
             // Not reported to the host: the window shows the error itself.
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
@@ -151,10 +186,16 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             reportFailure(host, summary, source, opened.reason());
             continue;
         }
-        const StageRequest request{source, path, host.mode(), host.observer(),
+        CountingObserver counted(host.observer());
+        const StageRequest request{source, path, host.mode(), &counted,
                                    host.skipIdentical() ? IdenticalTwins::Skip
                                                         : IdenticalTwins::Write};
         const Status staged = group.stage(request, opened.value());
+        written += counted.bytes();
+        host.showPace({row, total - 1, written,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count()});
         if (staged) {
             committer.staged(source, request.mode);
         } else if (staged.reason().kind != FailureKind::Cancelled) {

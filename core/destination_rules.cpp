@@ -19,6 +19,16 @@ std::string normaliseBase(std::string_view text, char separator) {
     return out;
 }
 
+namespace {
+
+std::string twoDigits(int value) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", value);
+    return number;
+}
+
+} // namespace
+
 Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
                                const DateSettings& dates, char separator) {
     const std::optional<CivilDate> date = parseDate(dateText, dates);
@@ -31,24 +41,52 @@ Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
 
 std::string DateFolder(const CivilDate& date, bool month, bool day, const DateSettings& dates,
                        char separator) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", date.year);
-    std::string path = number;
+    return DateFolder(date, DateLevels{month, day, FolderLayout::MonthName}, dates, separator);
+}
+
+std::string DateFolder(const CivilDate& date, const DateLevels& levels, const DateSettings& dates,
+                       char separator) {
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", date.year);
+    const std::string& name = dates.longMonthNames[static_cast<std::size_t>(date.month - 1)];
+    std::string month;
+    switch (levels.layout) {
+    case FolderLayout::MonthName:
+        month = name;
+        break;
+    case FolderLayout::MonthNumber:
+    case FolderLayout::OneLevel:
+        month = twoDigits(date.month);
+        break;
+    case FolderLayout::NumberAndName:
+        month = twoDigits(date.month) + " " + name;
+        break;
+    }
+    // One level joins the parts of the date as ISO 8601 writes them.
+    const char between = levels.layout == FolderLayout::OneLevel ? '-' : separator;
+    std::string path = year;
+    if (levels.month) {
+        path += between;
+        path += month;
+    }
+    if (levels.day) {
+        path += between;
+        path += twoDigits(date.day);
+    }
     path += separator;
-    if (month) {
-        path += dates.longMonthNames[static_cast<std::size_t>(date.month - 1)];
-        path += separator;
-    }
-    if (day) {
-        std::snprintf(number, sizeof number, "%02d", date.day);
-        path += number;
-        path += separator;
-    }
     return path;
 }
 
 Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
                                       SortRule rule, bool month, bool day,
+                                      const DateSettings& dates,
+                                      const std::optional<CivilDate>& taken, char separator) {
+    return destinationFolder(base, list, row, rule, DateLevels{month, day, FolderLayout::MonthName},
+                             dates, taken, separator);
+}
+
+Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
+                                      SortRule rule, const DateLevels& levels,
                                       const DateSettings& dates,
                                       const std::optional<CivilDate>& taken, char separator) {
     if (rule == SortRule::Extension) {
@@ -60,16 +98,16 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
         return Result<std::string>::success(std::move(folder));
     }
     if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
-        return Result<std::string>::success(base +
-                                            DateFolder(*taken, month, day, dates, separator));
+        return Result<std::string>::success(base + DateFolder(*taken, levels, dates, separator));
     }
     const int column =
         rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified;
-    Result<std::string> datePath = DateFolder(list.cell(column, row), month, day, dates, separator);
-    if (!datePath) {
-        return datePath;
+    const std::string& text = list.cell(column, row);
+    const std::optional<CivilDate> date = parseDate(text, dates);
+    if (!date) {
+        return Result<std::string>::failure(failureOf(FailureKind::InvalidDate, text));
     }
-    return Result<std::string>::success(base + datePath.value());
+    return Result<std::string>::success(base + DateFolder(*date, levels, dates, separator));
 }
 
 } // namespace brelk

@@ -13,6 +13,22 @@ namespace brelk {
 // The items of "Сортировать по", in their order.
 enum class SortRule { ModificationDate = 0, CreationDate = 1, Extension = 2, DateTaken = 3 };
 
+// The items of "Вид папок", in their order: how the date levels are named and nested.
+enum class FolderLayout {
+    MonthName = 0,     // 2006/Октябрь/24: the program's own layout, the default
+    MonthNumber = 1,   // 2006/10/24: lists in calendar order in every file manager
+    NumberAndName = 2, // 2006/10 Октябрь/24: calendar order, the name still there
+    OneLevel = 3,      // 2006-10-24: one folder per date, no nesting
+};
+constexpr int kFolderLayouts = 4;
+
+// The levels below the year that "Месяц" and "Число" ask for, and how they are laid out.
+struct DateLevels {
+    bool month = false;
+    bool day = false;
+    FolderLayout layout = FolderLayout::MonthName;
+};
+
 // Appends one separator and collapses every run of separators into one.
 std::string normaliseBase(std::string_view text, char separator = '/');
 
@@ -23,12 +39,22 @@ Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
 // The same levels for a date already known to be valid.
 std::string DateFolder(const CivilDate& date, bool month, bool day, const DateSettings& dates,
                        char separator = '/');
+// The levels of `levels` for a valid date in its layout, the last one ending with the separator:
+// "2006/10/", "2006-10-24/", "2006/10 Октябрь/24/".
+std::string DateFolder(const CivilDate& date, const DateLevels& levels, const DateSettings& dates,
+                       char separator = '/');
 
 // The folder row `row` of the list goes to. Under SortRule::DateTaken, `taken` is the date read
 // from the file itself; a file without one (std::nullopt, or no valid date) goes by its
 // modification date, as under SortRule::ModificationDate. The other rules ignore `taken`.
 Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
                                       SortRule rule, bool month, bool day,
+                                      const DateSettings& dates,
+                                      const std::optional<CivilDate>& taken = std::nullopt,
+                                      char separator = '/');
+// The same in a layout of "Вид папок".
+Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
+                                      SortRule rule, const DateLevels& levels,
                                       const DateSettings& dates,
                                       const std::optional<CivilDate>& taken = std::nullopt,
                                       char separator = '/');

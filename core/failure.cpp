@@ -52,6 +52,8 @@ const char* kindName(FailureKind kind) {
         return "several folders";
     case FailureKind::NotTransferred:
         return "not transferred";
+    case FailureKind::NoFileManager:
+        return "no file manager";
     case FailureKind::Other:
         return "other";
     }

@@ -30,6 +30,7 @@ enum class FailureKind {
     NoFolderGiven,
     SeveralFolders, // more than one folder shows as the given text
     NotTransferred, // the transfer gave no outcome for the file
+    NoFileManager,  // the desktop has no program that shows a folder (path: the folder)
     Other           // any other errno
 };
 
@@ -44,7 +45,8 @@ enum class FailureStep {
     ShownFolder,        // finding a folder from its shown text (path: the text)
     PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
     CurrentFolder,      // reading the current folder
-    SavingText          // writing a text the user saves, such as a sort's report (path: the file)
+    SavingText,         // writing a text the user saves, such as a sort's report (path: the file)
+    CheckingDestination // checking before a sort that files can be written there (path: it)
 };
 
 struct Failure {

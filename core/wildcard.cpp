@@ -3,6 +3,8 @@
 #include "core/case_fold.h"
 #include "core/utf8.h"
 
+#include <algorithm>
+
 namespace brelk {
 
 namespace {
@@ -27,9 +29,40 @@ bool onlyStars(const std::vector<std::uint32_t>& pattern) {
     return !pattern.empty();
 }
 
+// The patterns between ";", without the spaces around them; empty ones left out.
+std::vector<std::string_view> alternativesOf(std::string_view pattern) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        const std::size_t end = std::min(pattern.find(';'), pattern.size());
+        std::string_view part = pattern.substr(0, end);
+        while (!part.empty() && part.front() == ' ') {
+            part.remove_prefix(1);
+        }
+        while (!part.empty() && part.back() == ' ') {
+            part.remove_suffix(1);
+        }
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (end == pattern.size()) {
+            return parts;
+        }
+        pattern.remove_prefix(end + 1);
+    }
+}
+
 } // namespace
 
-WildcardPattern::WildcardPattern(std::string_view pattern) : pattern_(foldedCodePoints(pattern)) {
+WildcardPattern::WildcardPattern(std::string_view pattern) {
+    if (pattern.find(';') != std::string_view::npos) {
+        for (std::string_view part : alternativesOf(pattern)) {
+            alternatives_.emplace_back(part);
+        }
+        if (!alternatives_.empty()) {
+            return;
+        }
+    }
+    pattern_ = foldedCodePoints(pattern);
     const std::size_t n = pattern_.size();
     if (n >= 2 && pattern_[n - 1] == kStar && pattern_[n - 2] == '.') {
         hasDotStarTail_ = true;
@@ -39,6 +72,10 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : pattern_(foldedCode
 }
 
 bool WildcardPattern::matches(std::string_view name) const {
+    if (!alternatives_.empty()) {
+        return std::any_of(alternatives_.begin(), alternatives_.end(),
+                           [name](const WildcardPattern& one) { return one.matches(name); });
+    }
     if (matchesAll_) {
         return true;
     }

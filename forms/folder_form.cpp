@@ -4,15 +4,23 @@
 #include "forms/app_font.h"
 #include "forms/main_form.h"
 #include "forms/named_control.h"
+#include "forms/window_placement.h"
+#include "platform/desktop/places.h"
 #include "platform/desktop/shown_path.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -41,6 +49,20 @@ protected:
         return sourceColumn == 0;
     }
 };
+
+QStyle::StandardPixmap placeIcon(Place::Kind kind) {
+    switch (kind) {
+    case Place::Kind::Home:
+        return QStyle::SP_DirHomeIcon;
+    case Place::Kind::Pictures:
+        return QStyle::SP_DirIcon;
+    case Place::Kind::Removable:
+        return QStyle::SP_DriveHDIcon;
+    case Place::Kind::Network:
+        return QStyle::SP_DriveNetIcon;
+    }
+    return QStyle::SP_DirIcon;
+}
 
 } // namespace
 
@@ -84,8 +106,14 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     // "/" is the single top item; opened, so the first level is in sight as a computer's drives
     // would be.
     FolderView->expand(names_->mapFromSource(fileSystemRoot));
+    Places = named(new QWidget(GroupBox3), "Places");
+    auto* placesLayout = new QHBoxLayout(Places);
+    placesLayout->setContentsMargins(0, 0, 0, 0);
+    placesLayout->setSpacing(2);
+    placesLayout->addStretch(1);
     auto* treeLayout = new QVBoxLayout(GroupBox3);
     treeLayout->setContentsMargins(2, 2, 2, 2);
+    treeLayout->addWidget(Places);
     treeLayout->addWidget(FolderView);
 
     Label1 = named(new QLabel(QStringLiteral("Folder"), this), "Label1");
@@ -114,6 +142,46 @@ QString TForm2::folderPath(const QModelIndex& index) const {
     return folders_->filePath(names_->mapToSource(index));
 }
 
+bool TForm2::showFolder(const std::string& folder) {
+    const QString path = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (!QDir::isAbsolutePath(path)) {
+        return false; // "НЕ ВЫБРАНА", or a text typed that names no folder yet
+    }
+    const QModelIndex source = folders_->index(path);
+    const QModelIndex index = names_->mapFromSource(source);
+    if (!source.isValid() || !folders_->isDir(source) || !index.isValid()) {
+        return false;
+    }
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
+        FolderView->expand(above);
+    }
+    FolderView->setCurrentIndex(index);
+    FolderView->scrollTo(index);
+    return true;
+}
+
+void TForm2::showPlaces() {
+    auto* row = static_cast<QHBoxLayout*>(Places->layout());
+    for (QToolButton* old : Places->findChildren<QToolButton*>()) {
+        delete old;
+    }
+    int at = 0;
+    for (const Place& place : userPlaces()) {
+        auto* button = new QToolButton(Places);
+        const QString name = QString::fromStdString(place.name);
+        button->setText(name);
+        button->setAccessibleName(name);
+        button->setToolTip(QFile::decodeName(QByteArray::fromStdString(place.path)));
+        button->setIcon(style()->standardIcon(placeIcon(place.kind)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFont(tahoma(kFontPixels));
+        connect(button, &QToolButton::clicked, this,
+                [this, path = place.path] { showFolder(path); });
+        row->insertWidget(at++, button);
+    }
+}
+
 void TForm2::FolderViewChange() {
     Label1->setText(
         QString::fromStdString(ShortenPath(selectedPath().toStdString(), kLabelPathLimit)));
@@ -136,6 +204,14 @@ void TForm2::OKbtn1Click() {
 
 void TForm2::Cancel3Click() {
     reject();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        showPlaces(); // a disk may have come or gone since the last time
+        keepOnScreen(*this);
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QFileSystemModel;
 class QSortFilterProxyModel;
 class QGroupBox;
@@ -25,6 +27,9 @@ public:
     // The tree's row of a folder (invalid for a path the tree has not loaded) and back.
     QModelIndex folderIndex(const QString& path) const;
     QString folderPath(const QModelIndex& index) const;
+    // Selects the folder (its bytes) in the tree, opened down to it and in sight; false, with
+    // the tree as it was, when there is no such folder.
+    bool showFolder(const std::string& folder);
 
     // Handlers, public so that tests can drive them as a click would.
     void FolderViewChange();
@@ -32,6 +37,9 @@ public:
     void Cancel3Click();
 
     QGroupBox* GroupBox3 = nullptr;
+    // Above the tree: home, pictures, and the disks plugged in and shares mounted when the
+    // dialog opens, a button each.
+    QWidget* Places = nullptr;
     QTreeView* FolderView = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* OKbtn1 = nullptr;
@@ -39,8 +47,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void showPlaces();
+
     TForm1& main_;
     QFileSystemModel* folders_ = nullptr;
     // The tree sees the names alone: the model's size, type and date columns would be hidden

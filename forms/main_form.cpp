@@ -6,6 +6,7 @@
 #include "forms/app_font.h"
 #include "forms/enabled_follower.h"
 #include "forms/error_guard.h"
+#include "forms/folder_drop.h"
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
 #include "forms/radio_group.h"
@@ -13,9 +14,11 @@
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
+#include "forms/window_placement.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/user_folders.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +29,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QSpacerItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -38,6 +44,12 @@ namespace brelk {
 namespace {
 
 constexpr int kControlFont = 11;
+
+// What cameras and phones write: photos, raw photos of the common makers, and videos.
+constexpr const char* kCameraFiles =
+    "*.jpg;*.jpeg;*.heic;*.heif;*.png;*.tif;*.tiff;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
+    "*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.x3f;*.3fr;*.iiq;*.mp4;*.mov;*.m4v;*.avi;*.mts;"
+    "*.m2ts;*.3gp";
 
 QGroupBox* boldGroup(const QString& title, QWidget* parent, const char* name) {
     auto* box = named(new QGroupBox(title, parent), name);
@@ -53,6 +65,34 @@ void regularChildren(QWidget* box) {
         child->setFont(font);
     }
 }
+
+// The window's client size as designed; larger, the grid and the folder edits take the extra.
+constexpr QSize kDesignSize(630, 448);
+// Above the results at design size: the room the tab leaves between the options and the grid.
+constexpr int kGapAboveResults = 11;
+
+// Keeps an edit's right edge as far from its box's right edge as designed, never narrower than
+// designed, as the box grows with the window.
+class RightAnchor : public QObject {
+public:
+    RightAnchor(QWidget* widget, int margin) : QObject(widget), widget_(widget), margin_(margin) {
+        widget->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int room = widget_->parentWidget()->width() - widget_->x() - margin_;
+            widget_->resize(std::max(room, design_), widget_->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget_;
+    int margin_;
+    int design_ = widget_->width();
+};
 
 QLabel* label(const QString& text, QWidget* parent, const char* name, int x, int y, int width) {
     auto* widget = named(new QLabel(text, parent), name);
@@ -71,10 +111,11 @@ QVBoxLayout* stackedLayout(QWidget* parent) {
 // The "Выбрать" button and the folder edit beside it, as both tabs have them.
 void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName, QLineEdit*& edit,
                    const char* editName, const QString& text, const QString& spokenName) {
-    select = named(new QPushButton(TForm1::tr("Выбрать"), box), selectName);
+    select = named(new QPushButton(TForm1::tr("&Выбрать"), box), selectName);
     select->setGeometry(8, 17, 65, 25);
     edit = named(new QLineEdit(text, box), editName);
     edit->setGeometry(80, 19, 537, 21);
+    new RightAnchor(edit, 9);
     // Both group boxes are titled "Папка:", which a screen reader would say for either edit.
     edit->setAccessibleName(spokenName);
 }
@@ -106,7 +147,7 @@ TForm1::~TForm1() {
 void TForm1::buildWindow() {
     // Outer bounds 638 × 478 at (225, 146); the client area holds the menu bar.
     move(225, 146);
-    resize(630, 448);
+    resize(kDesignSize);
 
     auto* central = new QWidget(this);
     QVBoxLayout* layout = stackedLayout(central);
@@ -133,6 +174,7 @@ void TForm1::buildWindow() {
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(tr("Выход"));
     N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     N3 = menuBar()->addAction(tr("О программе"));
     N3->setObjectName(QStringLiteral("N3"));
 
@@ -153,31 +195,36 @@ void TForm1::buildSearchTab() {
     middle->setFixedHeight(72);
     GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
     GroupBox1->setGeometry(0, 3, 401, 69);
-    Label1 = label(tr("Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
+    Label1 = label(tr("&Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
     ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
     ComboBox1->setEditable(true);
-    // A typed pattern is searched for, not kept: the list stays the program's own seven.
+    // A typed pattern is searched for, not kept: the list stays the program's own seven, then
+    // today's photo and video formats, then a camera's card in one go (";" joins patterns).
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
-                         QStringLiteral("readme.txt")});
+                         QStringLiteral("readme.txt"), QStringLiteral("*.jpeg"),
+                         QStringLiteral("*.png"), QStringLiteral("*.heic"), QStringLiteral("*.mp4"),
+                         QStringLiteral("*.mov"), QString::fromLatin1(kCameraFiles)});
+    // The open list is as wide as its longest pattern, so the camera's reads whole.
+    ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 24);
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setEditText(QStringLiteral("*.*"));
     ComboBox1->setGeometry(12, 32, 89, 21);
     // A screen reader names the box by its label.
     Label1->setBuddy(ComboBox1);
     FindBut =
-        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("Поиск"), GroupBox1),
+        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("&Поиск"), GroupBox1),
               "FindBut");
     FindBut->setIconSize(QSize(16, 16));
     FindBut->setGeometry(116, 30, 65, 25);
-    cancel1 = named(new QPushButton(tr("Отмена"), GroupBox1), "cancel1");
+    cancel1 = named(new QPushButton(tr("&Отмена"), GroupBox1), "cancel1");
     cancel1->setGeometry(188, 30, 65, 25);
     cancel1->setEnabled(false);
-    AddBox1 = named(new QCheckBox(tr("Добавлять"), GroupBox1), "AddBox1");
+    AddBox1 = named(new QCheckBox(tr("&Добавлять"), GroupBox1), "AddBox1");
     AddBox1->setGeometry(288, 34, 81, 17);
     clear = named(new QToolButton(GroupBox1), "clear");
-    clear->setText(QStringLiteral("clear"));
+    clear->setText(QStringLiteral("c&lear"));
     clear->setAutoRaise(true);
     clear->setGeometry(366, 9, 31, 15);
     clear->setAccessibleName(tr("Очистить список"));
@@ -201,7 +248,9 @@ void TForm1::buildSearchTab() {
     regularChildren(GroupBox6);
 
     GroupBox2 = boldGroup(tr("Результаты:"), TabSheet1, "GroupBox2");
-    GroupBox2->setFixedHeight(242);
+    // As designed at design size; the grid takes what a taller window adds.
+    GroupBox2->setMinimumHeight(242);
+    GroupBox2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
@@ -231,8 +280,10 @@ void TForm1::buildSearchTab() {
 
     layout->addWidget(GroupBox3);
     layout->addWidget(middle);
-    layout->addStretch(1);
-    layout->addWidget(GroupBox2);
+    // Gives way first where the tab is smaller than designed; never grows.
+    layout->addSpacerItem(
+        new QSpacerItem(0, kGapAboveResults, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    layout->addWidget(GroupBox2, 1);
 }
 
 void TForm1::buildSortTab() {
@@ -242,9 +293,9 @@ void TForm1::buildSortTab() {
     GroupBox4->setFixedHeight(76);
     folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(), tr("Папка назначения"));
     setSortFolder(defaultSortFolder());
-    MonthChk = named(new QCheckBox(tr("Месяц"), GroupBox4), "MonthChk");
+    MonthChk = named(new QCheckBox(tr("&Месяц"), GroupBox4), "MonthChk");
     MonthChk->setGeometry(490, 55, 58, 17);
-    DayChk = named(new QCheckBox(tr("Число"), GroupBox4), "DayChk");
+    DayChk = named(new QCheckBox(tr("&Число"), GroupBox4), "DayChk");
     DayChk->setGeometry(558, 55, 49, 17);
     // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
     // "Число" whole in a wider font.
@@ -257,18 +308,29 @@ void TForm1::buildSortTab() {
     auto* rest = new QWidget(TabSheet2);
     rest->setMinimumHeight(260);
     RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
-                                       {tr("Дате изменения"), tr("Дате создания"), tr("Расширению"),
-                                        tr("Дате съёмки")},
+                                       {tr("Дате &изменения"), tr("Дате со&здания"),
+                                        tr("&Расширению"), tr("&Дате съёмки")},
                                        rest),
                         "RadioGroup1");
     // Four rules: taller than the three of the original design, the status group moved down.
     RadioGroup1->setGeometry(0, 0, 124, 112);
-    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("Копировать"), tr("Переместить")}, rest),
+    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("&Копировать"), tr("&Переместить")}, rest),
                         "RadioGroup2");
     RadioGroup2->setGeometry(129, 0, 124, 112);
     // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
-    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать одинаковые"), rest), "SkipIdenticalChk");
+    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать &одинаковые"), rest), "SkipIdenticalChk");
     SkipIdenticalChk->setGeometry(262, 8, 200, 17);
+    // Below the box, in the room the two radio groups leave beside them.
+    LayoutLabel = label(tr("Вид п&апок:"), rest, "LayoutLabel", 262, 36, 200);
+    LayoutBox = named(new QComboBox(rest), "LayoutBox");
+    LayoutBox->addItems({tr("Названия месяцев"), tr("Номера месяцев"), tr("Номер и название"),
+                         tr("Одним уровнем")});
+    LayoutBox->setGeometry(262, 52, 200, 21);
+    LayoutLabel->setBuddy(LayoutBox);
+    LayoutExample = label(QString(), rest, "LayoutExample", 262, 78, 355);
+    LayoutExample->setFixedHeight(28);
+    LayoutExample->setWordWrap(true);
+    LayoutExample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
@@ -277,23 +339,30 @@ void TForm1::buildSortTab() {
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4->resize(606, 2 * Label4->height());
     SortBut = named(new QToolButton(rest), "SortBut");
-    SortBut->setText(tr("Сортировать"));
+    SortBut->setText(tr("Сор&тировать"));
     SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
     SortBut->setIconSize(QSize(16, 16));
     SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SortBut->setFont(tahoma(kControlFont, true));
     SortBut->setGeometry(369, 220, 120, 33);
     SortBut->setEnabled(false);
-    Cancel2 = named(new QPushButton(tr("Отмена"), rest), "Cancel2");
+    Cancel2 = named(new QPushButton(tr("Отм&ена"), rest), "Cancel2");
     Cancel2->setGeometry(496, 220, 120, 33);
     Cancel2->setEnabled(false);
     // Beside the sort's buttons, where the design has room; hidden until a sort has ended.
-    ReportBut = named(new QPushButton(tr("Отчёт"), rest), "ReportBut");
+    ReportBut = named(new QPushButton(tr("От&чёт"), rest), "ReportBut");
     ReportBut->setGeometry(115, 220, 120, 33);
     ReportBut->hide();
-    PreviewBut = named(new QPushButton(tr("Предпросмотр"), rest), "PreviewBut");
+    PreviewBut = named(new QPushButton(tr("Предпро&смотр"), rest), "PreviewBut");
     PreviewBut->setGeometry(242, 220, 120, 33);
     new EnabledFollower(SortBut, PreviewBut);
+    // Between the status and the buttons: the pace during a sort, and after it a way to the
+    // destination; empty and hidden while no sort has run.
+    PaceLabel = label(QString(), rest, "PaceLabel", 0, 190, 412);
+    OpenDestinationBut =
+        named(new QPushButton(tr("Открыть папку &назначения"), rest), "OpenDestinationBut");
+    OpenDestinationBut->setGeometry(422, 185, 200, 25);
+    OpenDestinationBut->hide();
 
     layout->addWidget(GroupBox4);
     layout->addWidget(rest, 1);
@@ -337,6 +406,15 @@ void TForm1::connectHandlers() {
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
     wire(N2, &QAction::triggered, &TForm1::N2Click);
     wire(N3, &QAction::triggered, &TForm1::N3Click);
+    wire(OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
+    acceptFolderDrops(Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
+    acceptFolderDrops(Edit1, [this](const std::string& folder) { setSortFolder(folder); });
+    connectKeyboard();
+    for (QCheckBox* box : {MonthChk, DayChk}) {
+        connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
+    }
+    connect(LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    showLayoutExample();
 }
 
 void TForm1::FormCreate() {
@@ -355,6 +433,8 @@ void TForm1::ResetToIdle() {
     }
     StatusText1->setText(tr("Статус поиска"));
     Label4->setText(tr(" Статус сортировки"));
+    PaceLabel->clear();
+    OpenDestinationBut->hide();
     pendingCounter_ = -1; // a count from before the reset must not come back
     Label2->setText(tr("В списке:"));
     Label6->setText(tr("Затрачено времени:"));
@@ -374,7 +454,7 @@ int TForm1::gridColumnWidth(int column) const {
     case ResultsList::Modified:
         return dateColumnWidth_;
     case ResultsList::Path:
-        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates));
+        return std::max(design / 2, design - 2 * (dateColumnWidth_ - dates)) + pathGrowth_;
     default:
         return design;
     }
@@ -396,6 +476,8 @@ void TForm1::Select1Click() {
     if (Form2 == nullptr) {
         return;
     }
+    // The dialog opens at the folder the tab's edit names, where there is one.
+    Form2->showFolder(PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
     Form2->exec();
     StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
                                                     Form2->selectedPath().toStdString(), 60)));
@@ -430,6 +512,26 @@ void TForm1::N3Click() {
     AboutBox->show();
     AboutBox->raise();
     AboutBox->activateWindow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The path column takes what the window is wider than designed, on top of the width the
+    // user gave it.
+    const int growth = std::max(0, width() - kDesignSize.width());
+    if (growth != pathGrowth_) {
+        StringGrid1->setColumnWidth(
+            ResultsList::Path,
+            std::max(20, StringGrid1->columnWidth(ResultsList::Path) + growth - pathGrowth_));
+        pathGrowth_ = growth;
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        keepOnScreen(*this);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

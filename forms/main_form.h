@@ -4,6 +4,7 @@
 #include "commands/sort_summary.h"
 #include "core/date_text.h"
 #include "core/results_list.h"
+#include "core/sort_pace.h"
 #include "forms/chosen_folder.h"
 #include "platform/desktop/event_servicer.h"
 
@@ -79,9 +80,11 @@ public:
     void Select1Click();
     void N2Click();
     void N3Click();
+    void OpenDestinationButClick();
 
     // The width a reset gives a grid column: the design's, with the date columns widened where
-    // the locale's dates need it.
+    // the locale's dates need it, and the path column widened by what the window is wider than
+    // designed.
     int gridColumnWidth(int column) const;
 
     // Pushes rows written since the last servicing to the grid.
@@ -116,6 +119,10 @@ public:
     RadioGroup* RadioGroup1 = nullptr;
     RadioGroup* RadioGroup2 = nullptr;
     QCheckBox* SkipIdenticalChk = nullptr;
+    // "Вид папок": how the date levels are named, with an example from today's date.
+    QLabel* LayoutLabel = nullptr;
+    QComboBox* LayoutBox = nullptr;
+    QLabel* LayoutExample = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;
@@ -124,6 +131,9 @@ public:
     QPushButton* ReportBut = nullptr;
     // Enabled exactly when SortBut is: shows what the sort would do.
     QPushButton* PreviewBut = nullptr;
+    // During a sort: "n из N", the rate and the time left. After it: a way to the destination.
+    QLabel* PaceLabel = nullptr;
+    QPushButton* OpenDestinationBut = nullptr;
     // Window.
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* StaticText1 = nullptr;
@@ -140,6 +150,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Opens whole on its screen, whatever the scale (window_placement.h).
+    void showEvent(QShowEvent* event) override;
 
 private:
     class ScanHostAdapter;
@@ -149,6 +162,10 @@ private:
     void buildSortTab();
     void buildWindow();
     void connectHandlers();
+    void connectKeyboard();
+    // Shows where a file of today would go with the levels and the layout chosen now.
+    void showLayoutExample();
+    void showPace(const SortPace& pace);
     void showCounter(int row);
     void flushCounter();
     void setStatusColour(const QColor& colour);
@@ -167,8 +184,11 @@ private:
     SortPreviewWindow* previewWindow_ = nullptr;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
+    int pathGrowth_ = 0; // what the path column gained with the window's width
     ChosenFolder searchFolder_;
     ChosenFolder sortFolder_;
+    // Where the last finished sort put its files, for OpenDestinationBut.
+    std::string lastDestination_;
     // Buttons whose command has been asked for and has not started yet.
     QSet<const QAbstractButton*> queuedCommands_;
 };

@@ -6,6 +6,7 @@
 #include "forms/sort_preview_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QToolButton>
 
 namespace brelk {
@@ -15,6 +16,7 @@ SortChoices TForm1::sortChoices() const {
     choices.rule = static_cast<SortRule>(RadioGroup1->itemIndex());
     choices.month = MonthChk->isChecked();
     choices.day = DayChk->isChecked();
+    choices.layout = static_cast<FolderLayout>(LayoutBox->currentIndex());
     choices.mode = RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = SkipIdenticalChk->isChecked();
     return choices;

@@ -10,10 +10,14 @@
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/folder_link.h"
+#include "platform/transfer/writable_destination.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -29,9 +33,11 @@ public:
     void showSource(const std::string& source) override {
         form_.Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
     }
+    void showPace(const SortPace& pace) override { form_.showPace(pace); }
     SortRule rule() const override { return form_.sortChoices().rule; }
     bool monthLevel() const override { return form_.sortChoices().month; }
     bool dayLevel() const override { return form_.sortChoices().day; }
+    FolderLayout layout() const override { return form_.sortChoices().layout; }
     TransferMode mode() const override { return form_.sortChoices().mode; }
     bool skipIdentical() const override { return form_.sortChoices().skipIdentical; }
     TransferObserver* observer() override { return form_.transferWindows_.get(); }
@@ -48,6 +54,7 @@ void TForm1::SortButClick() {
     const auto start = std::chrono::steady_clock::now();
     SortBut->setEnabled(false);
     Cancel2->setEnabled(true);
+    OpenDestinationBut->hide();
     // The sort reads the list row by row: nothing may rewrite it meanwhile.
     setListEditable(false);
     const int total = list_.rowCount();
@@ -55,6 +62,16 @@ void TForm1::SortButClick() {
     // The folder's own bytes, as chosen in the dialog, while its edit shows it unchanged.
     const std::string base = normaliseBase(sortFolderBytes());
     setSortFolder(base);
+    // A destination no file can reach is one answer before the sort, not one box per file. An
+    // empty list makes no folder, as it always has.
+    if (total > 1 && !list_.cell(ResultsList::Path, 1).empty()) {
+        if (const Status ready = prepareDestination(base); !ready) {
+            SortBut->setEnabled(true);
+            Cancel2->setEnabled(false);
+            setListEditable(true);
+            throw BrelkError(failureText(ready.reason()));
+        }
+    }
     transferWindows_->beginSort();
     ReportBut->hide();
     SortHostAdapter host(*this);
@@ -68,6 +85,8 @@ void TForm1::SortButClick() {
     if (sorted.value().completed) {
         ResetToIdle();
         ShowElapsedTime(start);
+        lastDestination_ = base;
+        OpenDestinationBut->show();
     } // else "Отмена" has already reset the window
     showSortEnd();
 }
@@ -104,6 +123,26 @@ void TForm1::Cancel2Click() {
     StopRequested = true;
     ResetToIdle();
     ProgressBar1->setValue(0);
+}
+
+void TForm1::showPace(const SortPace& pace) {
+    const std::optional<double> rate = megabytesPerSecond(pace);
+    const std::optional<std::int64_t> left = secondsLeft(pace);
+    if (!rate || !left) {
+        PaceLabel->setText(tr("%1 из %2").arg(pace.done).arg(pace.total));
+        return;
+    }
+    PaceLabel->setText(tr("%1 из %2, %3 МБ/с, осталось %4")
+                           .arg(pace.done)
+                           .arg(pace.total)
+                           .arg(QLocale().toString(*rate, 'f', 1))
+                           .arg(QString::fromStdString(clockText(*left, dates_.timeSeparator))));
+}
+
+void TForm1::OpenDestinationButClick() {
+    if (const Status opened = openInFileManager(lastDestination_); !opened) {
+        throw BrelkError(failureText(opened.reason()));
+    }
 }
 
 } // namespace brelk

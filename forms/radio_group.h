@@ -15,6 +15,7 @@ public:
     RadioGroup(const QString& title, const QStringList& items, QWidget* parent);
 
     int itemIndex() const;
+    int count() const { return static_cast<int>(buttons_.buttons().size()); }
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
 

@@ -114,7 +114,7 @@ FailureAnswer TransferWindows::askWithMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Brelk"), text, QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
     auto* stopAsking = new QCheckBox(QCoreApplication::translate(
-        "brelk::TransferWindows", "Больше не спрашивать в этой сортировке"));
+        "brelk::TransferWindows", "Больше не показывать в этой сортировке"));
     box.setCheckBox(stopAsking);
     box.exec();
     return stopAsking->isChecked() ? FailureAnswer::StopAsking : FailureAnswer::KeepAsking;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -126,6 +127,20 @@ int main(int argc, char* argv[]) {
     form1.Edit1->setText(demo.path() + QStringLiteral("/Отсортировано"));
     form1.MonthChk->setChecked(true);
     saved = save(form1, out, "main-sort.png") && saved;
+
+    // "Вид папок" with numbered months and their names, down to the day.
+    form1.DayChk->setChecked(true);
+    form1.LayoutBox->setCurrentIndex(2);
+    form1.LayoutBox->setFocus();
+    saved = save(form1, out, "main-sort-layout.png") && saved;
+    form1.DayChk->setChecked(false);
+    form1.LayoutBox->setCurrentIndex(0);
+
+    // A larger window: the grid, its path column and the folder edit take the room.
+    form1.PageControl1->setCurrentIndex(0);
+    form1.resize(900, 600);
+    saved = save(form1, out, "main-large.png") && saved;
+    form1.resize(630, 448);
 
     form2.show();
     selectInTree(form2, demo.path() + QStringLiteral("/Фотографии"));

@@ -82,8 +82,27 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Several folders are shown as “%1”</translation>
     </message>
     <message>
+        <source>В папку «%1» нельзя записать: %2. Сортировка не начата.</source>
+        <translation>Nothing can be written in the folder “%1”: %2. The sort has not started.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть папку «%1»: нет программы для папок</source>
+        <translation>Could not open the folder “%1”: no program opens folders</translation>
+    </message>
+    <message>
         <source>Не удалось сохранить файл «%1»: %2</source>
         <translation>Could not save the file “%1”: %2</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::Places</name>
+    <message>
+        <source>Домашняя папка</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Изображения</source>
+        <translation>Pictures</translation>
     </message>
 </context>
 <context>
@@ -319,10 +338,6 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
 <context>
     <name>brelk::TForm1</name>
     <message>
-        <source>Выбрать</source>
-        <translation>Choose</translation>
-    </message>
-    <message>
         <source>Поиск</source>
         <translation>Search</translation>
     </message>
@@ -363,18 +378,6 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Search options:</translation>
     </message>
     <message>
-        <source>Тип файла:</source>
-        <translation>File type:</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Добавлять</source>
-        <translation>Append</translation>
-    </message>
-    <message>
         <source>Очистить список</source>
         <translation>Clear the list</translation>
     </message>
@@ -407,56 +410,16 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Destination folder</translation>
     </message>
     <message>
-        <source>Месяц</source>
-        <translation>Month</translation>
-    </message>
-    <message>
-        <source>Число</source>
-        <translation>Day</translation>
-    </message>
-    <message>
         <source>Сортировать по:</source>
         <translation>Sort by:</translation>
-    </message>
-    <message>
-        <source>Дате изменения</source>
-        <translation>Date modified</translation>
-    </message>
-    <message>
-        <source>Дате создания</source>
-        <translation>Date created</translation>
-    </message>
-    <message>
-        <source>Расширению</source>
-        <translation>Extension</translation>
-    </message>
-    <message>
-        <source>Дате съёмки</source>
-        <translation>Date taken</translation>
     </message>
     <message>
         <source>Файлы</source>
         <translation>Files</translation>
     </message>
     <message>
-        <source>Копировать</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>Переместить</source>
-        <translation>Move</translation>
-    </message>
-    <message>
-        <source>Пропускать одинаковые</source>
-        <translation>Skip identical files</translation>
-    </message>
-    <message>
         <source>Состояние:</source>
         <translation>Progress:</translation>
-    </message>
-    <message>
-        <source>Сортировать</source>
-        <translation>Sort</translation>
     </message>
     <message>
         <source> Статус сортировки</source>
@@ -479,12 +442,116 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Search finished</translation>
     </message>
     <message>
-        <source>Отчёт</source>
-        <translation>Report</translation>
+        <source>&amp;Выбрать</source>
+        <translation>&amp;Choose</translation>
     </message>
     <message>
-        <source>Предпросмотр</source>
-        <translation>Preview</translation>
+        <source>&amp;Тип файла:</source>
+        <translation>&amp;File type:</translation>
+    </message>
+    <message>
+        <source>&amp;Поиск</source>
+        <translation>&amp;Search</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>C&amp;ancel</translation>
+    </message>
+    <message>
+        <source>&amp;Добавлять</source>
+        <translation>A&amp;ppend</translation>
+    </message>
+    <message>
+        <source>&amp;Месяц</source>
+        <translation>&amp;Month</translation>
+    </message>
+    <message>
+        <source>&amp;Число</source>
+        <translation>&amp;Day</translation>
+    </message>
+    <message>
+        <source>Дате &amp;изменения</source>
+        <translation>Date m&amp;odified</translation>
+    </message>
+    <message>
+        <source>Дате со&amp;здания</source>
+        <translation>Date c&amp;reated</translation>
+    </message>
+    <message>
+        <source>&amp;Расширению</source>
+        <translation>E&amp;xtension</translation>
+    </message>
+    <message>
+        <source>&amp;Дате съёмки</source>
+        <translation>Date &amp;taken</translation>
+    </message>
+    <message>
+        <source>&amp;Копировать</source>
+        <translation>Co&amp;py</translation>
+    </message>
+    <message>
+        <source>&amp;Переместить</source>
+        <translation>Mo&amp;ve</translation>
+    </message>
+    <message>
+        <source>Пропускать &amp;одинаковые</source>
+        <translation>Skip &amp;identical files</translation>
+    </message>
+    <message>
+        <source>Вид п&amp;апок:</source>
+        <translation>Folder &amp;layout:</translation>
+    </message>
+    <message>
+        <source>Названия месяцев</source>
+        <translation>Month names</translation>
+    </message>
+    <message>
+        <source>Номера месяцев</source>
+        <translation>Month numbers</translation>
+    </message>
+    <message>
+        <source>Номер и название</source>
+        <translation>Number and name</translation>
+    </message>
+    <message>
+        <source>Одним уровнем</source>
+        <translation>One level</translation>
+    </message>
+    <message>
+        <source>Сор&amp;тировать</source>
+        <translation>&amp;Sort</translation>
+    </message>
+    <message>
+        <source>Отм&amp;ена</source>
+        <translation>C&amp;ancel</translation>
+    </message>
+    <message>
+        <source>Пример: %1 (число %2 любого месяца)</source>
+        <translation>Example: %1 (day %2 of any month)</translation>
+    </message>
+    <message>
+        <source>Пример: %1</source>
+        <translation>Example: %1</translation>
+    </message>
+    <message>
+        <source>Открыть папку &amp;назначения</source>
+        <translation>Open destination &amp;folder</translation>
+    </message>
+    <message>
+        <source>%1 из %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 из %2, %3 МБ/с, осталось %4</source>
+        <translation>%1 of %2, %3 MB/s, %4 left</translation>
+    </message>
+    <message>
+        <source>От&amp;чёт</source>
+        <translation>R&amp;eport</translation>
+    </message>
+    <message>
+        <source>Предпро&amp;смотр</source>
+        <translation>Previe&amp;w</translation>
     </message>
 </context>
 <context>
@@ -705,8 +772,8 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
 %2</translation>
     </message>
     <message>
-        <source>Больше не спрашивать в этой сортировке</source>
-        <translation>Don&apos;t ask again during this sort</translation>
+        <source>Больше не показывать в этой сортировке</source>
+        <translation>Don&apos;t show again during this sort</translation>
     </message>
 </context>
 </TS>

@@ -157,6 +157,10 @@ std::optional<std::string> kindText(const Failure& f) {
         return uiText(BRELK_TR("brelk::Folders", "Несколько папок показаны как «%1»"), {f.path});
     case FailureKind::NotTransferred:
         return uiText(BRELK_TR("brelk::Transfer", "Файл не перенесён"));
+    case FailureKind::NoFileManager:
+        return uiText(
+            BRELK_TR("brelk::Folders", "Не удалось открыть папку «%1»: нет программы для папок"),
+            {f.path});
     case FailureKind::NoSpace:
     case FailureKind::NoPermission:
     case FailureKind::NameRefused:
@@ -196,6 +200,10 @@ std::string failureText(const Failure& f) {
                       {f.path}) +
                (cause ? *cause : errorText(f.error));
     }
+    case FailureStep::CheckingDestination:
+        return uiText(
+            BRELK_TR("brelk::Folders", "В папку «%1» нельзя записать: %2. Сортировка не начата."),
+            {f.path, errorText(f.error)});
     case FailureStep::SafeName:
         return errorText(f.error) + uiText(BRELK_TR("brelk::Transfer", " (имя «%1»)"), {f.path});
     case FailureStep::SavingText:

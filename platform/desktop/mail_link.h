@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QUrl>
+#include "platform/desktop/url_opener.h"
 
-#include <functional>
+#include <QString>
 
 namespace brelk {
 
 // Opens a new message to address in the desktop's mail program; false when none took the link.
 bool openMailLink(const QString& address);
-
-// Replaces what opens links, so that tests need no mail program; an empty function restores the
-// desktop's own.
-void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
 } // namespace brelk

@@ -4,7 +4,7 @@
 
 namespace brelk {
 
-std::string defaultSortFolder() {
+std::string homeFolder() {
     // The variable's own bytes: a home folder whose name is no UTF-8 would lose them as text.
     std::string home = qgetenv("HOME").toStdString();
     if (home.empty() || home.front() != '/') {
@@ -13,6 +13,11 @@ std::string defaultSortFolder() {
     while (home.size() > 1 && home.back() == '/') {
         home.pop_back();
     }
+    return home;
+}
+
+std::string defaultSortFolder() {
+    const std::string home = homeFolder();
     return (home == "/" ? std::string() : home) + "/Sort/";
 }
 

@@ -4,6 +4,9 @@
 
 namespace brelk {
 
+// The user's home folder, as bytes, without a trailing "/" ("/" itself for a home at the root).
+std::string homeFolder();
+
 // The destination offered at start: the user's home folder + "/Sort/".
 std::string defaultSortFolder();
 

@@ -27,6 +27,8 @@ private slots:
     void normalise();
     void dateFolder_data();
     void dateFolder();
+    void layouts_data();
+    void layouts();
     void dateFolderRejects_data();
     void dateFolderRejects();
     void destinationByRule_data();
@@ -75,6 +77,56 @@ void TestDestinationRules::dateFolder() {
     QCOMPARE(
         QString::fromStdString(DateFolder(CivilDate{2006, 10, 24}, month, day, russianDates())),
         expected);
+}
+
+void TestDestinationRules::layouts_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("month");
+    QTest::addColumn<bool>("day");
+    QTest::addColumn<QString>("expected");
+    const QDate october(2006, 10, 24);
+    const QDate march(2015, 3, 3);
+    const auto name = int(FolderLayout::MonthName);
+    const auto number = int(FolderLayout::MonthNumber);
+    const auto both = int(FolderLayout::NumberAndName);
+    const auto one = int(FolderLayout::OneLevel);
+    QTest::newRow("name, all") << name << october << true << true << "2006/Октябрь/24/";
+    QTest::newRow("number, all") << number << october << true << true << "2006/10/24/";
+    QTest::newRow("number, month") << number << october << true << false << "2006/10/";
+    QTest::newRow("number, padded") << number << march << true << true << "2015/03/03/";
+    QTest::newRow("number and name, all")
+        << both << october << true << true << "2006/10 Октябрь/24/";
+    QTest::newRow("number and name, padded") << both << march << true << false << "2015/03 Март/";
+    QTest::newRow("one level, all") << one << october << true << true << "2006-10-24/";
+    QTest::newRow("one level, month") << one << october << true << false << "2006-10/";
+    QTest::newRow("one level, year") << one << october << false << false << "2006/";
+    QTest::newRow("one level, padded") << one << march << true << true << "2015-03-03/";
+    // "Число" alone: the day of the month under the year, in every layout.
+    QTest::newRow("name, day alone") << name << march << false << true << "2015/03/";
+    QTest::newRow("number, day alone") << number << october << false << true << "2006/24/";
+    QTest::newRow("one level, day alone") << one << october << false << true << "2006-24/";
+    QTest::newRow("year 999") << number << QDate(999, 1, 9) << true << true << "0999/01/09/";
+}
+
+void TestDestinationRules::layouts() {
+    QFETCH(int, layout);
+    QFETCH(QDate, date);
+    QFETCH(bool, month);
+    QFETCH(bool, day);
+    QFETCH(QString, expected);
+    const DateLevels levels{month, day, static_cast<FolderLayout>(layout)};
+    const CivilDate civil{date.year(), date.month(), date.day()};
+    QCOMPARE(QString::fromStdString(DateFolder(civil, levels, russianDates())), expected);
+    // The list's date texts go the same way.
+    ResultsList list;
+    list.setRowCount(2);
+    const std::string text = date.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+    list.setCell(ResultsList::Modified, 1, text);
+    const Result<std::string> folder =
+        destinationFolder("/b/", list, 1, SortRule::ModificationDate, levels, russianDates());
+    QVERIFY(folder.ok());
+    QCOMPARE(QString::fromStdString(folder.value()), "/b/" + expected);
 }
 
 void TestDestinationRules::dateFolderRejects_data() {

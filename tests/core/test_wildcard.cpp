@@ -56,6 +56,19 @@ void TestWildcard::matches_data() {
     QTest::newRow("stray byte is not a letter")
         << QByteArray("\xd4*") << QByteArray("\xf4\xee.jpg") << false;
     QTest::newRow("empty pattern matches nothing") << QByteArray("") << QByteArray("a") << false;
+    QTest::newRow("; first of two") << QByteArray("*.jpg;*.mp4") << QByteArray("a.JPG") << true;
+    QTest::newRow("; second of two") << QByteArray("*.jpg;*.mp4") << QByteArray("b.mp4") << true;
+    QTest::newRow("; neither") << QByteArray("*.jpg;*.mp4") << QByteArray("c.mov") << false;
+    QTest::newRow("; whole names")
+        << QByteArray("readme.txt;*.rar") << QByteArray("README.TXT") << true;
+    QTest::newRow("; spaces around")
+        << QByteArray(" *.jpg ; *.mp4 ") << QByteArray("b.mp4") << true;
+    QTest::newRow("; empty parts ignored") << QByteArray(";*.mp4;;") << QByteArray("b.mp4") << true;
+    QTest::newRow("; empty parts match nothing")
+        << QByteArray(";*.mp4;;") << QByteArray("b") << false;
+    QTest::newRow("; with *.* lists all")
+        << QByteArray("*.jpg;*.*") << QByteArray("Makefile") << true;
+    QTest::newRow("; alone is a name") << QByteArray(";") << QByteArray(";") << true;
 }
 
 void TestWildcard::matches() {

@@ -197,14 +197,20 @@ void TestFaultRuns::destinationDiskFullOrReadOnly() {
             for (int i = 0; createFile(dst_ + "/2006/filler" + std::to_string(i), "f"); ++i) {
                 QVERIFY(i < 64);
             }
+            for (const std::string& path : {big, small, tail_}) {
+                expect.failing[path] = reason.toStdString();
+            }
         } else {
+            // A disk no file can be written to is one answer before the sort, no file tried.
             QVERIFY(FaultTree::remountReadOnly(dst_));
-        }
-        for (const std::string& path : {big, small, tail_}) {
-            expect.failing[path] = reason.toStdString();
+            expect.notReached = {big, small, tail_};
         }
     }
     run({{src_}, dst_, mode}, expect);
+    if (!expect.notReached.empty()) {
+        QCOMPARE(last_.errors.size(), 1);
+        QVERIFY2(last_.errors[0].contains(reason), qPrintable(last_.errors[0]));
+    }
 }
 
 // 3, 4, 5: permission bits, run as "nobody" (root ignores them).
@@ -267,7 +273,8 @@ void TestFaultRuns::withoutPermission() {
             QVERIFY(tree_->giveToNobody());
         }
         QCOMPARE(::chmod(dst_.c_str(), 0555), 0);
-        expect.failing = {{free, kNoPermission}, {victim, kNoPermission}, {tail_, kNoPermission}};
+        // Found before the sort: one answer, no file tried.
+        expect.notReached = {free, victim, tail_};
     } else if (fault == "source") {
         QCOMPARE(::chmod(victim.c_str(), 0), 0);
         if (fails) {
@@ -290,6 +297,10 @@ void TestFaultRuns::withoutPermission() {
         QCOMPARE(::chmod(parentOf(hidden).c_str(), fault == "unreadable folder" ? 0311 : 0644), 0);
     }
     run({{src_}, dst_, mode}, expect, true);
+    if (!expect.notReached.empty()) {
+        QCOMPARE(last_.errors.size(), 1);
+        QVERIFY2(last_.errors[0].contains(kNoPermission), qPrintable(last_.errors[0]));
+    }
     // A folder the search could not read is passed over, and the search goes on.
     if (!hidden.empty()) {
         QVERIFY(std::find(last_.listed.begin(), last_.listed.end(), hidden) == last_.listed.end());

@@ -10,10 +10,15 @@
 #include "tests/support/widgets.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -44,6 +49,21 @@ inline std::unique_ptr<TForm1> makeMainWindow(Recorded& recorded) {
 inline void clickAndRun(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(button, QEvent::MetaCall);
+}
+
+// Lists every file below `folder` in the window, as "Поиск" with the pattern "*.*" does.
+inline void searchAll(TForm1& form, const std::string& folder) {
+    form.PageControl1->setCurrentIndex(0);
+    form.Edit2->setText(QString::fromStdString(folder));
+    form.ComboBox1->setEditText(QStringLiteral("*.*"));
+    clickAndRun(form.FindBut);
+}
+
+// Sorts the list into `base` with the sort tab's choices as they stand.
+inline void sortInto(TForm1& form, const std::string& base) {
+    form.PageControl1->setCurrentIndex(1);
+    form.Edit1->setText(QString::fromStdString(base));
+    clickAndRun(form.SortBut);
 }
 
 } // namespace brelk::testing

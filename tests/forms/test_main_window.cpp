@@ -149,7 +149,7 @@ void TestMainWindow::controlTexts() {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         shown = group->title();
     }
-    QCOMPARE(shown, text);
+    QCOMPARE(shownCaption(shown), text);
 }
 
 void TestMainWindow::enabledAtStart_data() {
@@ -266,18 +266,21 @@ void TestMainWindow::resetLeavesEditsAlone() {
 }
 
 void TestMainWindow::typedPatternIsNotAddedToTheList() {
-    const QStringList items{"*.*", "*.jpg", "*.gif", "*.bmp", "*.txt", "*.rar", "readme.txt"};
+    const auto listed = [this] {
+        QStringList texts;
+        for (int i = 0; i < form_->ComboBox1->count(); ++i) {
+            texts << form_->ComboBox1->itemText(i);
+        }
+        return texts;
+    };
+    const QStringList items = listed();
     form_->activateWindow();
     form_->ComboBox1->setFocus();
     form_->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(form_->ComboBox1->lineEdit(), "*.png");
+    QTest::keyClicks(form_->ComboBox1->lineEdit(), "*.psd");
     QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_Return);
-    QCOMPARE(form_->ComboBox1->currentText(), "*.png");
-    QStringList listed;
-    for (int i = 0; i < form_->ComboBox1->count(); ++i) {
-        listed << form_->ComboBox1->itemText(i);
-    }
-    QCOMPARE(listed, items);
+    QCOMPARE(form_->ComboBox1->currentText(), "*.psd");
+    QCOMPARE(listed(), items);
 }
 
 void TestMainWindow::datesShowWholeInTheirCells() {
@@ -379,15 +382,21 @@ void TestMainWindow::menu() {
     QCOMPARE(form_->N2->text(), "Выход");
     QCOMPARE(form_->N3->text(), "О программе");
     QCOMPARE(form_->menuBar()->actions().size(), 2);
-    const QStringList items{"*.*", "*.jpg", "*.gif", "*.bmp", "*.txt", "*.rar", "readme.txt"};
-    QCOMPARE(form_->ComboBox1->count(), items.size());
+    // The program's own seven first, then the formats added later, the camera's last.
+    const QStringList items{"*.*",        "*.jpg",  "*.gif", "*.bmp",  "*.txt", "*.rar",
+                            "readme.txt", "*.jpeg", "*.png", "*.heic", "*.mp4", "*.mov"};
+    QCOMPARE(form_->ComboBox1->count(), items.size() + 1);
+    const QString camera = form_->ComboBox1->itemText(static_cast<int>(items.size()));
+    for (const char* format : {"*.cr2", "*.nef", "*.arw", "*.dng", "*.heic", "*.mov", "*.mp4"}) {
+        QVERIFY2(camera.split(';').contains(format), format);
+    }
     for (int i = 0; i < items.size(); ++i) {
         QCOMPARE(form_->ComboBox1->itemText(i), items[i]);
     }
     QCOMPARE(form_->RadioGroup1->itemIndex(), 0);
-    QCOMPARE(form_->RadioGroup1->item(2)->text(), "Расширению");
+    QCOMPARE(shownCaption(form_->RadioGroup1->item(2)->text()), "Расширению");
     QCOMPARE(form_->RadioGroup2->itemIndex(), 0);
-    QCOMPARE(form_->RadioGroup2->item(1)->text(), "Переместить");
+    QCOMPARE(shownCaption(form_->RadioGroup2->item(1)->text()), "Переместить");
 }
 
 void TestMainWindow::exitClosesTheWindow() {

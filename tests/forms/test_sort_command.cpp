@@ -369,7 +369,7 @@ void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     form_->PageControl1->setCurrentIndex(1);
-    QCOMPARE(form_->RadioGroup1->item(3)->text(), "Дате съёмки");
+    QCOMPARE(shownCaption(form_->RadioGroup1->item(3)->text()), "Дате съёмки");
     for (int i = 0; i < 4; ++i) {
         const QRadioButton* item = form_->RadioGroup1->item(i);
         QVERIFY(item->isVisible());

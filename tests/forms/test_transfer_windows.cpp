@@ -155,7 +155,7 @@ void TestTransferWindows::messageBoxCheckBoxStopsAsking() {
     closer.stop();
 
     QCOMPARE(boxes, 1);
-    QCOMPARE(checkBoxText, QStringLiteral("Больше не спрашивать в этой сортировке"));
+    QCOMPARE(checkBoxText, QStringLiteral("Больше не показывать в этой сортировке"));
 }
 
 void TestTransferWindows::noWindowForQuickFile() {

@@ -16,8 +16,10 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -102,10 +104,10 @@ QString textOf(const std::string& bytes) {
 // What a control shows: the button's, label's or box's caption, a menu's title or an action's.
 QString captionOf(QObject* object) {
     if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-        return button->text();
+        return shownCaption(button->text());
     }
     if (auto* label = qobject_cast<QLabel*>(object)) {
-        return label->text();
+        return shownCaption(label->text());
     }
     if (auto* box = qobject_cast<QGroupBox*>(object)) {
         return box->title();
@@ -235,6 +237,8 @@ private slots:
     void noRussianLeftInEnglish();
     void qtStandardButtonsFollow();
     void everyMessageIsFinishedAndEmbedded();
+    void everyButtonHasItsOwnLetter_data();
+    void everyButtonHasItsOwnLetter();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void failureReasonsKeepTheNamesBytes();
@@ -373,6 +377,7 @@ void TestTranslations::windowsSpeakTheLanguage_data() {
     row("Form1", "RadioGroup2/item0", "caption", "Копировать", "Copy");
     row("Form1", "RadioGroup2/item1", "caption", "Переместить", "Move");
     row("Form1", "SkipIdenticalChk", "caption", "Пропускать одинаковые", "Skip identical files");
+    row("Form1", "LayoutLabel", "caption", "Вид папок:", "Folder layout:");
     row("Form1", "GroupBox5", "caption", "Состояние:", "Progress:");
     row("Form1", "Label4", "caption", " Статус сортировки", " Sort status");
     row("Form1", "SortBut", "caption", "Сортировать", "Sort");
@@ -661,6 +666,44 @@ void TestTranslations::sortSummaryCountsInTheLanguage() {
     QCOMPARE(textOf(sortSummaryText(summary)), expected(russian, english));
 }
 
+void TestTranslations::everyButtonHasItsOwnLetter_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("search") << 0;
+    QTest::newRow("sort") << 1;
+}
+
+// Alt and a letter reach every button, check box and radio item of a tab, and a labelled box
+// through its label; no two of a tab share a letter, in the language shown.
+void TestTranslations::everyButtonHasItsOwnLetter() {
+    QFETCH(int, tab);
+    QWidget* page = form1_->PageControl1->widget(tab);
+    QStringList faults;
+    QMap<QChar, QString> taken;
+    const auto take = [&](QWidget* widget, const QString& caption) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+        if (mnemonic.isEmpty()) {
+            faults << widget->objectName() + " has no letter: " + caption;
+            return;
+        }
+        const QChar letter = QChar(mnemonic[0].key()).toUpper();
+        if (taken.contains(letter)) {
+            faults << QStringLiteral("%1 and %2 share %3").arg(taken[letter], caption, letter);
+        }
+        taken[letter] = caption;
+    };
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(page)) {
+            take(button, button->text());
+        }
+    }
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            take(label, label->text());
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
 void TestTranslations::missingTranslationWarnsAndGoesOn() {
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
@@ -669,7 +712,7 @@ void TestTranslations::missingTranslationWarnsAndGoesOn() {
                                             QRegularExpression::escape(empty.path())));
     const InstalledTranslations none(UiLanguage::Russian, empty.path());
     // The texts stay as the translation installed before.
-    QCOMPARE(TForm1::tr("Отмена"), expected(QStringLiteral("Отмена"), QStringLiteral("Cancel")));
+    QCOMPARE(TForm1::tr("&Отмена"), expected(QStringLiteral("&Отмена"), QStringLiteral("C&ancel")));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -41,6 +41,8 @@ void TestFailureText::wording_data() {
     row("no file", failureOf(FailureKind::NoFileGiven), "Не указан файл");
     row("no folder", failureOf(FailureKind::NoFolderGiven), "Не указана папка");
     row("nothing came back", failureOf(FailureKind::NotTransferred), "Файл не перенесён");
+    row("no file manager", failureOf(FailureKind::NoFileManager, "/home/ann/Sort/"),
+        "Не удалось открыть папку «/home/ann/Sort/»: нет программы для папок");
     row("no free name", failureOf(FailureKind::NoFreeName), "Не удалось подобрать свободное имя");
     row("destination missing", failureFromError(ENOENT, "/dst", FailureStep::OpeningDestination),
         "Папка назначения не найдена");
@@ -50,6 +52,9 @@ void TestFailureText::wording_data() {
         "Место назначения не является папкой");
     row("destination other errno",
         failureFromError(EACCES, "/dst", FailureStep::OpeningDestination), "Нет прав доступа");
+    row("destination read-only before the sort",
+        failureFromError(EROFS, "/media/card", FailureStep::CheckingDestination),
+        "В папку «/media/card» нельзя записать: Диск защищён от записи. Сортировка не начата.");
     row("level a file", failureOf(FailureKind::NotAFolder, "/b/2026", FailureStep::MakingFolder),
         "«/b/2026» существует, но это не папка");
     row("level not made", failureFromError(ENOSPC, "/b/2026", FailureStep::MakingFolder),

@@ -1,0 +1,44 @@
+// The keyboard's ways into the commands, and the "Вид папок" example of the sort tab.
+#include "forms/main_form.h"
+
+#include "core/destination_rules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace brelk {
+
+void TForm1::connectKeyboard() {
+    // Tab and Backtab move between the controls, not between the grid's cells: the arrows do that.
+    StringGrid1->setTabKeyNavigation(false);
+    // Enter where the folder or the pattern is typed presses "Поиск", as a click would.
+    const auto search = [this] {
+        if (FindBut->isEnabled()) {
+            FindBut->click();
+        }
+    };
+    connect(Edit2, &QLineEdit::returnPressed, this, search);
+    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, search);
+}
+
+void TForm1::showLayoutExample() {
+    const QDate today = QDate::currentDate();
+    const DateLevels levels{MonthChk->isChecked(), DayChk->isChecked(),
+                            static_cast<FolderLayout>(LayoutBox->currentIndex())};
+    std::string path =
+        DateFolder(CivilDate{today.year(), today.month(), today.day()}, levels, dates_);
+    path.pop_back(); // the last level's separator
+    const QString shown = QString::fromStdString(path);
+    // A day under the year alone ("2015/03") reads as a month: say what it holds.
+    LayoutExample->setText(
+        levels.day && !levels.month
+            ? tr("Пример: %1 (число %2 любого месяца)").arg(shown).arg(today.day())
+            : tr("Пример: %1").arg(shown));
+}
+
+} // namespace brelk

@@ -1,0 +1,17 @@
+#include "platform/desktop/folder_link.h"
+
+#include "platform/desktop/url_opener.h"
+
+#include <QFile>
+
+namespace brelk {
+
+Status openInFileManager(const std::string& folder) {
+    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (!openUrl(url)) {
+        return Status::failure(failureOf(FailureKind::NoFileManager, folder));
+    }
+    return succeeded();
+}
+
+} // namespace brelk

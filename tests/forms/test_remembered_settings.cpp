@@ -1,0 +1,153 @@
+// The main window's choices across two starts, in a configuration folder of the test's own; a
+// first start without one is the program's own start.
+#include "gui_fixture.h"
+
+#include "forms/radio_group.h"
+#include "forms/remembered_settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+namespace {
+
+// What a start shows, as text, to compare two starts by.
+QStringList choicesOf(const TForm1& form) {
+    return {form.Edit2->text(),
+            form.Edit1->text(),
+            form.ComboBox1->currentText(),
+            QString::number(form.RadioGroup1->itemIndex()),
+            QString::number(form.RadioGroup2->itemIndex()),
+            QString::number(form.LayoutBox->currentIndex()),
+            QString::number(form.MonthChk->isChecked()),
+            QString::number(form.DayChk->isChecked()),
+            QString::number(form.SkipIdenticalChk->isChecked())};
+}
+
+} // namespace
+
+class TestRememberedSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstStartIsTheProgramsOwn();
+    void choicesComeBackOnTheNextStart();
+    void placeOffEveryScreenIsLeftAside_data();
+    void placeOffEveryScreenIsLeftAside();
+    void valuesTheWindowCannotShowAreLeftAside();
+
+private:
+    std::unique_ptr<TForm1> start();
+    QString configFile() const { return config_.path() + "/brelk/brelk.conf"; }
+
+    QTemporaryDir config_;
+    Recorded recorded_;
+};
+
+void TestRememberedSettings::initTestCase() {
+    // Before the first QSettings, which reads the folder once.
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
+
+void TestRememberedSettings::init() {
+    QFile::remove(configFile());
+}
+
+std::unique_ptr<TForm1> TestRememberedSettings::start() {
+    recorded_ = {};
+    auto form = makeMainWindow(recorded_);
+    restoreSettings(*form);
+    return form;
+}
+
+void TestRememberedSettings::firstStartIsTheProgramsOwn() {
+    const auto remembered = start();
+    const auto plain = makeMainWindow(recorded_);
+    QCOMPARE(choicesOf(*remembered), choicesOf(*plain));
+    QCOMPARE(remembered->geometry(), plain->geometry());
+    QCOMPARE(remembered->Edit2->text(), QStringLiteral("НЕ ВЫБРАНА"));
+    QVERIFY(!QFile::exists(configFile())); // reading made no file
+}
+
+void TestRememberedSettings::choicesComeBackOnTheNextStart() {
+    TestTree tree;
+    // A folder whose name is not UTF-8 comes back by its bytes.
+    const std::string search = tree.folder("photos\xE9");
+    const std::string sort = tree.folder("Sorted");
+    QStringList chosen;
+    QRect place;
+    {
+        const auto form = start();
+        form->setSearchFolder(search);
+        form->setSortFolder(sort);
+        form->ComboBox1->setEditText(QStringLiteral("*.jpg;*.mp4"));
+        form->RadioGroup1->setItemIndex(3);
+        form->RadioGroup2->setItemIndex(1);
+        form->LayoutBox->setCurrentIndex(2);
+        form->MonthChk->setChecked(true);
+        form->DayChk->setChecked(true);
+        form->SkipIdenticalChk->setChecked(true);
+        form->resize(800, 600);
+        form->move(40, 30);
+        chosen = choicesOf(*form);
+        place = QRect(form->pos(), form->size());
+        saveSettings(*form);
+    }
+    QVERIFY(QFile::exists(configFile()));
+    const auto again = start();
+    QCOMPARE(choicesOf(*again), chosen);
+    QCOMPARE(again->searchFolderBytes(), search);
+    QCOMPARE(again->sortFolderBytes(), sort);
+    QCOMPARE(QRect(again->pos(), again->size()), place);
+}
+
+void TestRememberedSettings::placeOffEveryScreenIsLeftAside_data() {
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<bool>("used");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("on the screen") << screen.topLeft() + QPoint(10, 10) << true;
+    QTest::newRow("hanging over the right edge") << QPoint(screen.right() - 200, 10) << true;
+    QTest::newRow("right of every screen") << QPoint(screen.right() + 50, 10) << false;
+    QTest::newRow("above every screen") << QPoint(10, screen.top() - 300) << false;
+    QTest::newRow("far away") << QPoint(-20000, 20000) << false;
+}
+
+void TestRememberedSettings::placeOffEveryScreenIsLeftAside() {
+    QFETCH(QPoint, place);
+    QFETCH(bool, used);
+    {
+        QSettings settings(configFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("position"), place);
+    }
+    const auto form = start();
+    const QPoint own = makeMainWindow(recorded_)->pos();
+    QCOMPARE(form->pos(), used ? place : own);
+}
+
+void TestRememberedSettings::valuesTheWindowCannotShowAreLeftAside() {
+    {
+        QSettings settings(configFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("rule"), 7);
+        settings.setValue(QStringLiteral("layout"), -1);
+        settings.setValue(QStringLiteral("mode"), QStringLiteral("sideways"));
+        settings.setValue(QStringLiteral("size"), QSize(10, 10));
+    }
+    const auto form = start();
+    QCOMPARE(form->RadioGroup1->itemIndex(), 0);
+    QCOMPARE(form->LayoutBox->currentIndex(), 0);
+    QCOMPARE(form->RadioGroup2->itemIndex(), 0);
+    QVERIFY(form->width() >= form->minimumWidth());
+}
+
+QTEST_MAIN(TestRememberedSettings)
+#include "test_remembered_settings.moc"
