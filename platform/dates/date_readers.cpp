@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -196,13 +195,11 @@ bool answerArrives(int socket, Clock::time_point deadline) {
 } // namespace
 
 TakenDate DateReaders::State::readOne(ReaderProcess& reader, const std::string& path) {
+    // What it is (a folder, a FIFO) the reader finds out: on a network share every call here is
+    // a round trip.
     FileDescriptor file(openForReading(path));
-    struct stat info {};
-    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+    if (!file.valid()) {
         return TakenDate::unreadable();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return TakenDate::none();
     }
     if (!reader.running() && !reader.start()) {
         return TakenDate::unreadable();
@@ -319,9 +316,11 @@ std::optional<TakenDate> DateReaders::take(std::uint64_t key, const std::string&
         if (state.done.wait_for(lock, kSlice) == std::cv_status::no_timeout) {
             continue;
         }
-        // Files that each take long (a slow disk): more readers, while there is work for them.
+        // Files that each take long, as on a network share where opening one is a few round
+        // trips (a local file takes a fraction of a millisecond): more readers, while there is
+        // work for them.
         const bool slowFiles = state.filesRead > 0 &&
-                               state.timeReading / state.filesRead > std::chrono::milliseconds(20);
+                               state.timeReading / state.filesRead > std::chrono::milliseconds(2);
         if (slowFiles && state.queue.size() > 1 &&
             static_cast<int>(state.feeders.size()) < state.options.maxReaders) {
             state.addFeeder();

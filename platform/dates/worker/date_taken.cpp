@@ -130,8 +130,8 @@ bool exiv2ReadsAsVideo(int type) {
            type == Exiv2::ImageType::mkv || type == kAsf;
 }
 
-ExivFinding readWithExiv2(int fd) {
-    Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd));
+ExivFinding readWithExiv2(int fd, off_t size) {
+    Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd, size));
     if (io->open() != 0 || exiv2ReadsAsVideo(Exiv2::ImageFactory::getType(*io))) {
         return {};
     }
@@ -193,7 +193,7 @@ TakenDate DateTakenReader::read(int fd) {
     // Videos and RIFF files are never given to Exiv2: its readers of them crash and hang.
     if (container != Container::Movie && container != Container::Riff) {
         try {
-            ExivFinding finding = readWithExiv2(fd);
+            ExivFinding finding = readWithExiv2(fd, info.st_size);
             if (found(finding.date)) {
                 return TakenDate::of(*finding.date);
             }

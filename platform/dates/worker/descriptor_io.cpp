@@ -6,19 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brelk {
 
-DescriptorIo::DescriptorIo(int fd) : fd_(fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0) {
-        size_ = info.st_size;
-    } else {
-        error_ = errno;
-    }
-}
+DescriptorIo::DescriptorIo(int fd, off_t size) : fd_(fd), size_(size) {}
 
 DescriptorIo::~DescriptorIo() {
     munmap();

@@ -12,7 +12,8 @@ namespace brelk {
 // 64 KiB at a time.
 class DescriptorIo final : public Exiv2::BasicIo {
 public:
-    explicit DescriptorIo(int fd);
+    // `size`: the file's, as its reader found it.
+    DescriptorIo(int fd, off_t size);
     ~DescriptorIo() override;
     DescriptorIo(const DescriptorIo&) = delete;
     DescriptorIo& operator=(const DescriptorIo&) = delete;

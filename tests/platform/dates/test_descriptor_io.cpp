@@ -26,7 +26,7 @@ void TestDescriptorIo::readsGiveTheFilesBytes() {
     QVERIFY(testing::writeFile(tree.path("file"), bytes));
     const FileDescriptor fd(::open(tree.path("file").c_str(), O_RDONLY | O_CLOEXEC));
     QVERIFY(fd.valid());
-    DescriptorIo io(fd.get());
+    DescriptorIo io(fd.get(), static_cast<off_t>(bytes.size()));
     QCOMPARE(io.open(), 0);
     QCOMPARE(io.size(), bytes.size());
     const auto at = [&](std::size_t offset) {
