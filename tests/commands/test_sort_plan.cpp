@@ -39,8 +39,8 @@ private:
 };
 
 // "path=content" as its two parts.
-std::pair<std::string, std::string> fileOf(const QString& spec) {
-    return {spec.section('=', 0, 0).toStdString(), spec.section('=', 1).toStdString()};
+std::pair<std::string, std::string> fileOf(const QString& entry) {
+    return {entry.section('=', 0, 0).toStdString(), entry.section('=', 1).toStdString()};
 }
 
 int filesBelow(const std::string& folder) {
@@ -137,8 +137,8 @@ void TestSortPlan::previewAgreesWithTheSort() {
         }
     }
     const std::string base = (fat ? disk->path() : root.folder("to")) + "/";
-    for (const QString& spec : existing) {
-        const auto [path, content] = fileOf(spec);
+    for (const QString& entry : existing) {
+        const auto [path, content] = fileOf(entry);
         QVERIFY(makeFolders(parentOf(base + path)));
         QVERIFY(writeFile(base + path, content));
     }
