@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include <filesystem>
 #include <sys/resource.h>
 #include <thread>
 
@@ -210,38 +211,51 @@ void TestFaultTransfer::killedInTheMiddle() {
 
     const std::size_t size = 200 * kMiB;
     const std::string source = tree.folder("src") + "/big.bin";
-    QVERIFY(createFile(source, content(size, 3)));
-    const Snapshot sourceBefore = takeSnapshot(tree.path("src"));
-    const Snapshot destinationBefore = takeSnapshot(destination);
-
-    Child child = startHelper({"transfer", modeName(mode), destination, source}, false);
-    QVERIFY(child.pid > 0);
-    // At the lowest priority, so that on a busy machine this loop still sees it half-way.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(child.pid), 19);
+    const std::string data = content(size, 3);
     const long long threshold = static_cast<long long>(killAtMiB) * static_cast<long long>(kMiB);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool killed = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (writtenSize(child.pid, destination) >= threshold) {
-            killed = ::kill(child.pid, SIGKILL) == 0;
-            break;
+    Snapshot sourceBefore;
+    Snapshot destinationBefore;
+    bool caught = false;
+    // On a busy machine the transfer may end before this loop sees it half-way: then the next
+    // try starts afresh, the source made again and the destination emptied.
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        for (const auto& entry : std::filesystem::directory_iterator(destination)) {
+            std::filesystem::remove_all(entry.path());
         }
-        int status = 0;
-        if (::waitpid(child.pid, &status, WNOHANG) == child.pid) {
-            child.pid = -1;
-            break;
+        QVERIFY(createFile(source, data));
+        sourceBefore = takeSnapshot(tree.path("src"));
+        destinationBefore = takeSnapshot(destination);
+        Child child = startHelper({"transfer", modeName(mode), destination, source}, false);
+        QVERIFY(child.pid > 0);
+        // At the lowest priority, so that this loop sees it half-way on a busy machine too.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(child.pid), 19);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool killed = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (writtenSize(child.pid, destination) >= threshold) {
+                killed = ::kill(child.pid, SIGKILL) == 0;
+                break;
+            }
+            int status = 0;
+            if (::waitpid(child.pid, &status, WNOHANG) == child.pid) {
+                child.pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (child.pid > 0) {
+        if (child.pid <= 0) {
+            ::close(child.output);
+            continue; // it ended first
+        }
         bool finished = false;
         int status = 0;
         collectHelper(child, killed ? 30 : 0, finished, status);
         QVERIFY2(killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
-                 "the transfer was not killed in the middle (it ended first or never began)");
-    } else {
-        ::close(child.output);
-        QFAIL("the transfer ended before it could be killed: make the file larger");
+                 "the transfer was not killed in the middle (it never began)");
+        caught = true;
+    }
+    if (!caught) {
+        QFAIL("the transfer ended before it could be killed, five times: make the file larger");
     }
 
     // The source whole, where it was.
