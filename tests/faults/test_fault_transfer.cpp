@@ -222,6 +222,7 @@ void TestFaultTransfer::killedInTheMiddle() {
         for (const auto& entry : std::filesystem::directory_iterator(destination)) {
             std::filesystem::remove_all(entry.path());
         }
+        ::unlink(source.c_str()); // a copy that ended first left it
         QVERIFY(createFile(source, data));
         sourceBefore = takeSnapshot(tree.path("src"));
         destinationBefore = takeSnapshot(destination);
