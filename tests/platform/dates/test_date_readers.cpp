@@ -122,16 +122,16 @@ void TestDateReaders::readsAheadInTheOrderGiven() {
     options.readers = 3;
     options.maxReaders = 3;
     DateReaders readers(options);
+    const auto path = [&](int i) { return tree.path(QStringLiteral("f%1").arg(i).toStdString()); };
     for (int i = 1; i <= kFiles; ++i) {
-        const std::string path = tree.path("f" + std::to_string(i));
-        QVERIFY(writeFile(path, "DATE 2001-01-" + std::string(i < 10 ? "0" : "") +
-                                    std::to_string(std::min(i, 28))));
-        readers.expect(static_cast<std::uint64_t>(i), path);
+        const QString date =
+            QStringLiteral("DATE 2001-01-%1").arg(std::min(i, 28), 2, 10, QChar('0'));
+        QVERIFY(writeFile(path(i), date.toStdString()));
+        readers.expect(static_cast<std::uint64_t>(i), path(i));
     }
     for (int i = kFiles; i >= 1; --i) {
-        QCOMPARE(
-            readers.take(static_cast<std::uint64_t>(i), tree.path("f" + std::to_string(i)), always),
-            TakenDate::of({2001, 1, std::min(i, 28)}));
+        QCOMPARE(readers.take(static_cast<std::uint64_t>(i), path(i), always),
+                 TakenDate::of({2001, 1, std::min(i, 28)}));
     }
     QCOMPARE(readers.pending(), std::size_t{0});
     QCOMPARE(readers.readersStarted(), 3);
