@@ -25,16 +25,30 @@ ssize_t retried(auto call) {
     return result;
 }
 
+// A request's message: the serial number, and room for one descriptor.
+struct RequestMessage {
+    std::uint32_t serial = 0;
+    iovec part{};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+
+    RequestMessage() {
+        part = {&serial, sizeof serial};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    RequestMessage(const RequestMessage&) = delete;
+    RequestMessage& operator=(const RequestMessage&) = delete;
+};
+
 } // namespace
 
 bool sendDateRequest(int socket, std::uint32_t serial, int file) {
-    iovec part{&serial, sizeof serial};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    RequestMessage request;
+    request.serial = serial;
+    msghdr& message = request.message;
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -45,14 +59,9 @@ bool sendDateRequest(int socket, std::uint32_t serial, int file) {
 }
 
 std::optional<DateRequest> receiveDateRequest(int socket) {
-    std::uint32_t serial = 0;
-    iovec part{&serial, sizeof serial};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    RequestMessage received;
+    msghdr& message = received.message;
+    const std::uint32_t& serial = received.serial;
     const ssize_t got = retried([&] { return ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
     const cmsghdr* header = CMSG_FIRSTHDR(&message);
     if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
