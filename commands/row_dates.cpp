@@ -16,7 +16,9 @@ std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& ke
         own_ = std::make_unique<DateReaders>();
         readers_ = own_.get();
     }
-    for (queued_ = std::max(queued_, row); queued_ < std::min(total_ - 1, row + kReadAhead);) {
+    // The row asked for is queued before the ones after it: a reader that takes the next row
+    // first could keep this one waiting for as long as that file takes.
+    for (queued_ = std::max(queued_, row - 1); queued_ < std::min(total_ - 1, row + kReadAhead);) {
         ++queued_;
         readers_->expect(static_cast<std::uint64_t>(queued_),
                          list_.cell(ResultsList::Path, queued_));

@@ -306,6 +306,8 @@ std::optional<TakenDate> DateReaders::take(std::uint64_t key, const std::string&
         state.queueFile(key, path, true);
     }
     constexpr auto kSlice = std::chrono::milliseconds(50);
+    // The caller is asked at least once a slice, also while other rows' dates keep arriving.
+    Clock::time_point asked = Clock::now();
     for (;;) {
         entry = state.entries.find(key);
         if (entry->second.date) {
@@ -313,9 +315,10 @@ std::optional<TakenDate> DateReaders::take(std::uint64_t key, const std::string&
             state.entries.erase(entry);
             return date;
         }
-        if (state.done.wait_for(lock, kSlice) == std::cv_status::no_timeout) {
+        if (state.done.wait_until(lock, asked + kSlice) == std::cv_status::no_timeout) {
             continue;
         }
+        asked = Clock::now();
         // Files that each take long, as on a network share where opening one is a few round
         // trips (a local file takes a fraction of a millisecond): more readers, while there is
         // work for them.
