@@ -4,6 +4,7 @@
 #include "core/destination_rules.h"
 #include "core/failure.h"
 #include "core/sort_pace.h"
+#include "platform/journal/sort_journal.h"
 #include "platform/transfer/transfer_observer.h"
 
 #include <string>
@@ -35,6 +36,10 @@ public:
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;
     // The sort has ended, by any way out (an error too), with the last names on disk.
     virtual void sortEnded(const SortSummary& /*summary*/) {}
+    // The journal to record the sort in, so that it can be taken back; none: not recorded.
+    virtual SortJournal* journal() { return nullptr; }
+    // The sort's choices in words, for the journal's list.
+    virtual std::string choicesText() const { return {}; }
 };
 
 } // namespace brelk

@@ -1,6 +1,7 @@
 #include "commands/sort_run.h"
 
 #include "commands/row_dates.h"
+#include "commands/sort_recorder.h"
 
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
@@ -25,8 +26,8 @@ void reportFailure(SortHost& host, SortSummary& summary, const std::string& sour
 class GroupCommitter {
 public:
     GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary,
-                   const std::string& base)
-        : group_(group), host_(host), summary_(summary), base_(base) {}
+                   const std::string& base, SortRecorder* recorder)
+        : group_(group), host_(host), summary_(summary), base_(base), recorder_(recorder) {}
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
     ~GroupCommitter() { finishSort(); }
@@ -38,6 +39,7 @@ public:
         finished_ = true;
         const Status synced = group_.syncDestinationsAtEnd();
         reportFinished();
+        flushRecord();
         if (!synced) {
             reportFailure(host_, summary_, base_, synced.reason());
         }
@@ -49,12 +51,17 @@ public:
     // Both return whether a file failed.
     bool commit() {
         group_.commit();
-        return reportFinished();
+        const bool failed = reportFinished();
+        flushRecord();
+        return failed;
     }
     bool reportFinished() {
         bool failed = false;
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
             const TransferMode mode = modeOf(outcome.source);
+            if (recorder_ != nullptr) {
+                recorder_->finished(outcome);
+            }
             if (!outcome.result) {
                 reportFailure(host_, summary_, outcome.source, outcome.result.reason());
                 failed = true;
@@ -68,6 +75,17 @@ public:
     }
 
 private:
+    // The journal is written once a group, and a failure of it reported once.
+    void flushRecord() {
+        if (recorder_ == nullptr) {
+            return;
+        }
+        recorder_->flush();
+        if (const std::optional<Failure> failed = recorder_->takeFailure()) {
+            reportFailure(host_, summary_, failed->path, *failed);
+        }
+    }
+
     // Outcomes come in the order staged but for files done on threads, so the modes are
     // kept by source: a file listed twice comes out in its rows' order.
     TransferMode modeOf(const std::string& source) {
@@ -87,6 +105,7 @@ private:
     SortHost& host_;
     SortSummary& summary_;
     const std::string& base_;
+    SortRecorder* recorder_;
     std::map<std::string, std::deque<TransferMode>> modes_;
     bool finished_ = false;
 };
@@ -133,10 +152,34 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
     TransferGroup group;
-    GroupCommitter committer(group, host, summary, base);
+    // The journal, when there is one: a sort it can't record goes on, and says so once.
+    std::optional<SortRecorder> recorder;
+    if (SortJournal* journal = host.journal()) {
+        const Result<std::int64_t> id =
+            journal->beginSort(JournalKind::Sort, base, host.choicesText(), host.mode());
+        if (id) {
+            recorder.emplace(*journal, id.value());
+            group.setNamesGiven([&recorder](const std::vector<TransferGroup::Outcome>& given) {
+                recorder->namesGiven(given);
+            });
+        } else {
+            reportFailure(host, summary, journal->path(), id.reason());
+        }
+    }
+    SortRecorder* const record = recorder ? &*recorder : nullptr;
+    GroupCommitter committer(group, host, summary, base, record);
+    const auto endRecord = [&](SortState state) {
+        if (record != nullptr) {
+            record->end(state);
+            if (const std::optional<Failure> failed = record->takeFailure()) {
+                reportFailure(host, summary, failed->path, *failed);
+            }
+        }
+    };
     // Every way out finishes the group so far; an error finishes it as the committer goes.
     const auto finish = [&](bool completed) {
         committer.finishSort();
+        endRecord(completed ? SortState::Done : SortState::Cancelled);
         summary.completed = completed;
         summary.mode = host.mode();
         host.sortEnded(summary);
@@ -171,6 +214,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             // Not reported to the host: the window shows the error itself.
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
+            endRecord(SortState::Cancelled);
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());
@@ -182,9 +226,15 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const bool below = path.compare(0, base.size(), base) == 0;
         const Result<KeptFolder> opened =
             below ? folders.open(base, path.substr(base.size())) : folders.open(path, {});
+        if (record != nullptr) {
+            record->foldersMade(folders.takeMade());
+        }
         if (!opened) {
             reportFailure(host, summary, source, opened.reason());
             continue;
+        }
+        if (record != nullptr) {
+            record->beforeStaging(list, row, total, host.mode());
         }
         CountingObserver counted(host.observer());
         const StageRequest request{source, path, host.mode(), &counted,
@@ -198,6 +248,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                            .count()});
         if (staged) {
             committer.staged(source, request.mode);
+            if (record != nullptr) {
+                record->staged(row, source, request.mode);
+            }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
             // A file cancelled in the progress window is no failure to report.
             reportFailure(host, summary, source, staged.reason());

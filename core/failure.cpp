@@ -54,6 +54,14 @@ const char* kindName(FailureKind kind) {
         return "not transferred";
     case FailureKind::NoFileManager:
         return "no file manager";
+    case FailureKind::NameTaken:
+        return "name taken";
+    case FailureKind::ChangedSinceSort:
+        return "changed since the sort";
+    case FailureKind::NothingToUndo:
+        return "nothing to undo";
+    case FailureKind::JournalUnwritable:
+        return "journal unwritable";
     case FailureKind::Other:
         return "other";
     }

@@ -28,10 +28,14 @@ enum class FailureKind {
     InvalidDate,       // a date text that doesn't parse (path: the text)
     NoFileGiven,
     NoFolderGiven,
-    SeveralFolders, // more than one folder shows as the given text
-    NotTransferred, // the transfer gave no outcome for the file
-    NoFileManager,  // the desktop has no program that shows a folder (path: the folder)
-    Other           // any other errno
+    SeveralFolders,    // more than one folder shows as the given text
+    NotTransferred,    // the transfer gave no outcome for the file
+    NoFileManager,     // the desktop has no program that shows a folder (path: the folder)
+    NameTaken,         // the one name a file must get is taken (path: that path)
+    ChangedSinceSort,  // a sorted file was changed, replaced or removed since (path: it)
+    NothingToUndo,     // the sort was taken back already, or moved nothing
+    JournalUnwritable, // the sorts' journal can't be opened or written (path: the journal)
+    Other              // any other errno
 };
 
 // What was being done, where the wording depends on it.

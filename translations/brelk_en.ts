@@ -776,4 +776,63 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
         <translation>Don&apos;t show again during this sort</translation>
     </message>
 </context>
+<context>
+    <name>brelk::Undo</name>
+    <message>
+        <source>Имя «%1» уже занято другим файлом</source>
+        <translation>The name “%1” is taken by another file</translation>
+    </message>
+    <message>
+        <source>Файл «%1» изменён, заменён или удалён после сортировки: он оставлен как есть</source>
+        <translation>“%1” was changed, replaced or removed after the sort: it was left as it is</translation>
+    </message>
+    <message>
+        <source>Отменять нечего: нет сортировки, которую можно отменить</source>
+        <translation>Nothing to undo: there is no sort that can be undone</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать журнал сортировок «%1»: %2</source>
+        <translation>Can&apos;t write the sort journal “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать журнал сортировок «%1»</source>
+        <translation>Can&apos;t write the sort journal “%1”</translation>
+    </message>
+    <message>
+        <source>Сортировка отменена</source>
+        <translation>Sort undone</translation>
+    </message>
+    <message>
+        <source>Отмена сортировки прервана</source>
+        <translation>Undo of the sort stopped</translation>
+    </message>
+    <message numerus="yes">
+        <source>возвращено на место: %n</source>
+        <translation>
+            <numerusform>%n file put back</numerusform>
+            <numerusform>%n files put back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>удалено копий: %n</source>
+        <translation>
+            <numerusform>%n copy removed</numerusform>
+            <numerusform>%n copies removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>удалено пустых папок: %n</source>
+        <translation>
+            <numerusform>%n empty folder removed</numerusform>
+            <numerusform>%n empty folders removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>оставлено как есть: %n</source>
+        <translation>
+            <numerusform>%n file left as it is</numerusform>
+            <numerusform>%n files left as they are</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

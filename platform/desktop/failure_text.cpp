@@ -161,6 +161,22 @@ std::optional<std::string> kindText(const Failure& f) {
         return uiText(
             BRELK_TR("brelk::Folders", "Не удалось открыть папку «%1»: нет программы для папок"),
             {f.path});
+    case FailureKind::NameTaken:
+        return uiText(BRELK_TR("brelk::Undo", "Имя «%1» уже занято другим файлом"), {f.path});
+    case FailureKind::ChangedSinceSort:
+        return uiText(BRELK_TR("brelk::Undo", "Файл «%1» изменён, заменён или удалён после "
+                                              "сортировки: он оставлен как есть"),
+                      {f.path});
+    case FailureKind::NothingToUndo:
+        return uiText(
+            BRELK_TR("brelk::Undo", "Отменять нечего: нет сортировки, которую можно отменить"));
+    case FailureKind::JournalUnwritable:
+        if (f.error != 0) {
+            return uiText(BRELK_TR("brelk::Undo", "Не удаётся записать журнал сортировок «%1»: %2"),
+                          {f.path, errorText(f.error)});
+        }
+        return uiText(BRELK_TR("brelk::Undo", "Не удаётся записать журнал сортировок «%1»"),
+                      {f.path});
     case FailureKind::NoSpace:
     case FailureKind::NoPermission:
     case FailureKind::NameRefused:

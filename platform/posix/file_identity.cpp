@@ -14,4 +14,21 @@ bool changedSince(const struct stat& before, const struct stat& after) {
            before.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
 }
 
+FileStamp stampOf(const struct stat& info) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNs + info.st_mtim.tv_nsec,
+                     static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNs + info.st_ctim.tv_nsec};
+}
+
+std::optional<FileStamp> stampAt(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(info);
+}
+
 } // namespace brelk

@@ -45,12 +45,16 @@ std::vector<std::string> levelsOf(const std::string& path) {
 
 // Makes (if missing, and if `make`) and opens the level `name` inside `above` with `flags`;
 // `follow` allows it to be a link. `shown` is the path up to it, for messages. A level missing
-// and not made fails as NotFound.
+// and not made fails as NotFound. `made`, when given, tells whether this call made it.
 Result<int> enterLevel(int above, const std::string& name, int flags, bool follow,
-                       const std::string& shown, bool make = true) {
+                       const std::string& shown, bool make = true, bool* made = nullptr) {
     using R = Result<int>;
-    if (make && ::mkdirat(above, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    const bool madeNow = make && ::mkdirat(above, name.c_str(), 0777) == 0;
+    if (make && !madeNow && errno != EEXIST) {
         return R::failure(cannotMake(shown, errno));
+    }
+    if (made != nullptr) {
+        *made = madeNow;
     }
     const int fd = ::openat(above, name.c_str(), flags | (follow ? 0 : O_NOFOLLOW));
     if (fd >= 0) {
@@ -180,7 +184,9 @@ Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::
             return R::failure(
                 failureOf(FailureKind::InvalidFolderName, shown, FailureStep::MakingFolder));
         }
-        const Result<int> next = enterLevel(above->fd.get(), wanted[i], kLevelFlags, false, shown);
+        bool made = false;
+        const Result<int> next =
+            enterLevel(above->fd.get(), wanted[i], kLevelFlags, false, shown, true, &made);
         if (!next) {
             return R::failure(next.reason());
         }
@@ -189,6 +195,10 @@ Result<KeptFolder> DestinationFolders::open(const std::string& base, const std::
         identity.fd = fd.get();
         if (const int error = identifyFolder(identity)) {
             return R::failure(cannotMake(shown, error));
+        }
+        if (made) {
+            made_.push_back({shown, static_cast<std::uint64_t>(identity.info.st_dev),
+                             static_cast<std::uint64_t>(identity.info.st_ino)});
         }
         above = &keep(keys[i], std::move(fd), identity);
     }

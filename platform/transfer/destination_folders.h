@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brelk {
 
@@ -39,6 +41,13 @@ class DestinationFolders {
 public:
     static constexpr std::size_t kKeptFolders = 256;
 
+    // A level below the base that open() made (it was not there), for an undo to remove again.
+    struct MadeFolder {
+        std::string path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
     // The open folder `relative` below `base` ("2026/Октябрь/" below "/home/me/Sort/"), made if
     // missing, or the reason it can't be: a link among the levels below the base fails. Valid
     // until the next call.
@@ -49,6 +58,8 @@ public:
     // Each kept folder is checked against its path when next handed out: once per group of
     // files, one look-up per folder, not one per file.
     void checkAgain() { ++epoch_; }
+    // The levels made since the last call, in the order made (a level before those below it).
+    std::vector<MadeFolder> takeMade() { return std::exchange(made_, {}); }
 
 private:
     struct Level {
@@ -71,6 +82,7 @@ private:
     std::map<std::string, Level> levels_;
     std::uint64_t clock_ = 0;
     std::uint64_t epoch_ = 1;
+    std::vector<MadeFolder> made_;
 };
 
 } // namespace brelk

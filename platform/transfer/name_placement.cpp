@@ -133,4 +133,24 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPa
     return R::failure(failureOf(FailureKind::NoFreeName));
 }
 
+Result<std::string> placeUnderExactName(int folderFd, const std::string& folderPath,
+                                        const std::string& name,
+                                        const std::function<int(const std::string&)>& place) {
+    using R = Result<std::string>;
+    const int error = place(name);
+    if (error == 0) {
+        return R::success(name);
+    }
+    const std::string path = folderPath.empty() || folderPath.back() == '/'
+                                 ? folderPath + name
+                                 : folderPath + "/" + name;
+    if (error == EEXIST) {
+        return R::failure(failureOf(FailureKind::NameTaken, path));
+    }
+    if (error == ENOENT && folderRemoved(folderFd)) {
+        return R::failure(failureFromError(error, folderPath, FailureStep::PlacingInFolder));
+    }
+    return R::failure(failureFromError(error));
+}
+
 } // namespace brelk

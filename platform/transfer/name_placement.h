@@ -37,4 +37,10 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPa
                                        const std::string& name, const FileSystemTraits& traits,
                                        const std::function<int(const std::string&)>& place);
 
+// Calls place(name) once: for a file that must get exactly `name` back (an undone sort puts a
+// file back under its own name). A taken name fails as NameTaken, naming the path.
+Result<std::string> placeUnderExactName(int folderFd, const std::string& folderPath,
+                                        const std::string& name,
+                                        const std::function<int(const std::string&)>& place);
+
 } // namespace brelk

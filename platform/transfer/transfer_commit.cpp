@@ -29,6 +29,15 @@ void TransferGroup::commit() {
     posted_ = 0;
     followMovedFolders();
     std::vector<Outcome> outcomes = giveFinalNames();
+    if (namesGiven_) {
+        std::vector<Outcome> given;
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            if (staged_[i].holds != Staged::Holds::Failed) {
+                given.push_back(outcomes[i]);
+            }
+        }
+        namesGiven_(given);
+    }
     removeMovedSources(outcomes);
     {
         const std::lock_guard lock(finishedMutex_);
@@ -140,18 +149,20 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         }
     }
     const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
-    Result<std::string> placed = placeUnderFreeName(
-        folderFd, staged.folderPath, staged.name, disk.traits, [&](const std::string& candidate) {
-            if (staged.temporary.empty()) {
-                return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
-                                AT_SYMLINK_FOLLOW) == 0
-                           ? 0
-                           : errno;
-            }
-            hook(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
-            return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd,
-                                      candidate.c_str());
-        });
+    const auto place = [&](const std::string& candidate) {
+        if (staged.temporary.empty()) {
+            return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0
+                       ? 0
+                       : errno;
+        }
+        hook(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
+        return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd, candidate.c_str());
+    };
+    Result<std::string> placed =
+        staged.exactName
+            ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
+            : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
     if (placed && !staged.temporary.empty() && !holdsWritten(folderFd, placed.value(), staged)) {
         // The temporary was swapped between its check and its rename (a FUSE disk renames by
         // several calls): the file now under the name is not the one written.

@@ -152,7 +152,8 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     staged.source = request.source;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
-    staged.name = splitPath(request.source).name;
+    staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
+    staged.exactName = request.exactName;
     staged.removesSource = move;
     staged.sourceInfo = info;
     if (request.twins == IdenticalTwins::Skip && stageIfTwin(staged, opened.value().fd.get())) {

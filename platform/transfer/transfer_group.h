@@ -45,6 +45,11 @@ struct StageRequest {
     TransferMode mode = TransferMode::Copy;
     TransferObserver* observer = nullptr; // shows a long file's progress; may be null
     IdenticalTwins twins = IdenticalTwins::Write;
+    // The name it gets; empty: the source's own. With exactName, that name or a failure
+    // (NameTaken), never "name (2)" nor a name made safe for the disk: an undone sort puts a
+    // file back under the name it had.
+    std::string name{};
+    bool exactName = false;
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -112,6 +117,11 @@ public:
     std::vector<Outcome> takeFinished();
 
     void setThreads(Threads use) { threadUse_ = use; }
+    // Told in each commit what the staged files became, once their names are given and before
+    // any moved source goes: the sorts' journal keeps that on disk first.
+    void setNamesGiven(std::function<void(const std::vector<Outcome>&)> told) {
+        namesGiven_ = std::move(told);
+    }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
     // A group with a hook uses no threads, so that the moments come in order.
     void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
@@ -206,6 +216,7 @@ private:
     std::set<std::pair<dev_t, ino_t>> cleanedFolders_;
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
+    std::function<void(const std::vector<Outcome>&)> namesGiven_;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0; // moves handed to threads since the last commit

@@ -44,7 +44,8 @@ struct TransferGroup::Staged {
     std::string source;
     std::size_t folder = 0; // index into folders_
     std::string folderPath;
-    std::string name; // the name it should get
+    std::string name;       // the name it should get
+    bool exactName = false; // that name or none
     Holds holds = Holds::Data;
     // A move whose source goes after the commit: between disks, or onto an identical twin.
     bool removesSource = false;

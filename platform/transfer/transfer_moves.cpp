@@ -88,7 +88,7 @@ bool TransferGroup::movesOnThread(const StageRequest& request, std::size_t folde
            sourceFolder->mount == destination.mount &&
            sourceFolder->info.st_dev == destination.info.st_dev &&
            !sameFile(sourceFolder->info, destination.info) &&
-           request.twins == IdenticalTwins::Write && startThreadsIfSlow();
+           request.twins == IdenticalTwins::Write && request.name.empty() && startThreadsIfSlow();
 }
 
 Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder) {
@@ -163,13 +163,16 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     if (request.observer != nullptr) {
         request.observer->begin(request.source, static_cast<std::uint64_t>(moved.fileInfo.st_size));
     }
-    const Result<std::string> placed = placeUnderFreeName(
-        folderFd, request.folderPath, from.name, disk.traits, [&](const std::string& name) {
-            const int error =
-                disk.placer.rename(from.at(), from.name.c_str(), folderFd, name.c_str());
-            crossed = error == EXDEV;
-            return error;
-        });
+    const auto place = [&](const std::string& name) {
+        const int error = disk.placer.rename(from.at(), from.name.c_str(), folderFd, name.c_str());
+        crossed = error == EXDEV;
+        return error;
+    };
+    const std::string& name = request.name.empty() ? from.name : request.name;
+    const Result<std::string> placed =
+        request.exactName
+            ? placeUnderExactName(folderFd, request.folderPath, name, place)
+            : placeUnderFreeName(folderFd, request.folderPath, name, disk.traits, place);
     if (request.observer != nullptr) {
         request.observer->end();
     }

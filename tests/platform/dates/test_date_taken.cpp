@@ -438,6 +438,8 @@ void TestDateTaken::manyFilesAtOnce() {
     }
     DateReaderOptions options;
     options.readers = 4;
+    // No more on a busy machine, where files seem slow: every reader started is one replaced.
+    options.maxReaders = 4;
     DateReaders readers(options);
     const auto path = [&](int i) {
         return dir_.filePath(QStringLiteral("many%1.jpg").arg(i)).toStdString();

@@ -1,0 +1,294 @@
+// A sort recorded in the journal and taken back: what comes back, what is kept and why, and a
+// sort cut short by a kill taken back from what its journal holds.
+#include "commands/sort_run.h"
+#include "commands/undo_run.h"
+#include "tests/support/files.h"
+#include "tests/support/mounts.h"
+
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace brelk;
+
+namespace {
+
+// A sort by extension, recorded in `journal`.
+class JournaledHost : public SortHost {
+public:
+    JournaledHost(SortJournal* journal, TransferMode mode) : journal_(journal), mode_(mode) {}
+    void serviceEvents() override {}
+    bool stopRequested() const override { return false; }
+    void showProgress(int) override {}
+    void showSource(const std::string&) override {}
+    SortRule rule() const override { return SortRule::Extension; }
+    bool monthLevel() const override { return false; }
+    bool dayLevel() const override { return false; }
+    TransferMode mode() const override { return mode_; }
+    bool skipIdentical() const override { return skipIdentical_; }
+    TransferObserver* observer() override { return nullptr; }
+    void reportFailure(const std::string& source, const Failure& failure) override {
+        failures.push_back(source + ": " + failure.describe());
+    }
+    SortJournal* journal() override { return journal_; }
+    std::string choicesText() const override { return "by extension"; }
+
+    std::vector<std::string> failures;
+    bool skipIdentical_ = false;
+
+private:
+    SortJournal* journal_;
+    TransferMode mode_;
+};
+
+class QuietUndoHost : public UndoHost {
+public:
+    void serviceEvents() override {}
+    bool stopRequested() const override { return false; }
+    void showProgress(int, int) override {}
+};
+
+// Rows of the files `names` in `from`, each holding its own name as its data.
+ResultsList rowsOf(const std::string& from, const std::vector<std::string>& names) {
+    ResultsList list;
+    list.setRowCount(static_cast<int>(names.size()) + 1);
+    for (int row = 1; row <= static_cast<int>(names.size()); ++row) {
+        const std::string& name = names[static_cast<std::size_t>(row - 1)];
+        const std::string path = from + "/" + name;
+        testing::writeFile(path, "data of " + name, 1'100'000'000);
+        list.setCell(ResultsList::Path, row, path);
+        const std::size_t dot = name.rfind('.');
+        list.setCell(ResultsList::Extension, row,
+                     dot == std::string::npos ? "" : name.substr(dot + 1));
+    }
+    return list;
+}
+
+std::unique_ptr<SortJournal> openJournal(const testing::TestTree& tree) {
+    Result<std::unique_ptr<SortJournal>> opened =
+        SortJournal::open(tree.path("state/brelk/journal.sqlite"));
+    return opened ? std::move(opened.value()) : nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(brelk::testing::DiskKind)
+
+class TestUndoRun : public QObject {
+    Q_OBJECT
+private slots:
+    void undoPutsEverythingBack_data();
+    void undoPutsEverythingBack();
+    void changedFilesAreKept_data();
+    void changedFilesAreKept();
+    void undoTwiceTakesNothingBackTwice();
+    void killedMoveIsTakenBackFromTheJournal();
+    void unwritableJournalFailsAtOpen();
+};
+
+// A copy or a move onto the same disk or onto a FAT card, names the disk refuses and names
+// that met a file there included: every source as it was, nothing of the sort left, the
+// folders it made removed, the folder that was there before kept.
+void TestUndoRun::undoPutsEverythingBack_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<bool>("fat");
+    QTest::newRow("copy, same disk") << TransferMode::Copy << false;
+    QTest::newRow("move, same disk") << TransferMode::Move << false;
+    QTest::newRow("copy, to FAT") << TransferMode::Copy << true;
+    QTest::newRow("move, to FAT") << TransferMode::Move << true;
+}
+
+void TestUndoRun::undoPutsEverythingBack() {
+    QFETCH(TransferMode, mode);
+    QFETCH(bool, fat);
+    const testing::TestTree tree;
+    const std::string from = tree.folder("from");
+    std::unique_ptr<testing::TestDisk> card;
+    std::string base = tree.folder("to") + "/";
+    if (fat) {
+        card = testing::TestDisk::make(testing::DiskKind::Fat32, tree.path("card"));
+        if (!card->ready()) {
+            if (card->missing()) {
+                QSKIP(card->problem().c_str());
+            }
+            QFAIL(card->problem().c_str());
+        }
+        base = tree.path("card") + "/";
+    }
+    // "jpg" was there before the sort, holding a file of the same name.
+    QVERIFY(testing::makeFolders(base + "jpg"));
+    QVERIFY(testing::writeFile(base + "jpg/a.jpg", "there before"));
+    // A name in Latin-1 bytes; FAT through FUSE takes no name beyond ASCII.
+    std::vector<std::string> names = {"a.jpg", "b:c.jpg", "d.mov"};
+    if (!fat) {
+        names.push_back("\xe9t\xe9.jpg");
+    }
+    const ResultsList list = rowsOf(from, names);
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    JournaledHost host(journal.get(), mode);
+    const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
+    QVERIFY(sorted);
+    QVERIFY2(host.failures.empty(), host.failures.empty() ? "" : host.failures[0].c_str());
+    QVERIFY(testing::exists(base + "jpg/a (2).jpg"));
+    QVERIFY(testing::exists(base + "mov/d.mov"));
+
+    const Result<JournalSort> last = lastUndoableSort(*journal);
+    QVERIFY(last);
+    QCOMPARE(last.value().files, static_cast<int>(names.size()));
+    QuietUndoHost undoHost;
+    const Result<UndoSummary> undone = runUndo(*journal, last.value().id, undoHost);
+    QVERIFY(undone);
+    QVERIFY(undone.value().completed);
+    QVERIFY2(undone.value().kept.empty(), undoReportText(undone.value()).c_str());
+    QCOMPARE(undone.value().restored + undone.value().removed, static_cast<int>(names.size()));
+    for (const std::string& name : names) {
+        QCOMPARE(testing::readFile(from + "/" + name), "data of " + name);
+    }
+    QCOMPARE(testing::readFile(base + "jpg/a.jpg"), std::string("there before"));
+    QVERIFY(!testing::exists(base + "jpg/a (2).jpg"));
+    QVERIFY(!testing::exists(base + "mov"));
+    QVERIFY(testing::exists(base + "jpg"));
+    QCOMPARE(undone.value().foldersRemoved, 1);
+}
+
+// What changed after the sort stays as it is and is named: a copy edited, a moved file whose
+// path another file took meanwhile.
+void TestUndoRun::changedFilesAreKept_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("copy edited") << TransferMode::Copy << int(FailureKind::ChangedSinceSort);
+    QTest::newRow("moved, its path taken") << TransferMode::Move << int(FailureKind::NameTaken);
+}
+
+void TestUndoRun::changedFilesAreKept() {
+    QFETCH(TransferMode, mode);
+    QFETCH(int, kind);
+    const testing::TestTree tree;
+    const std::string from = tree.folder("from");
+    const std::string base = tree.folder("to") + "/";
+    const ResultsList list = rowsOf(from, {"a.jpg", "b.jpg"});
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    JournaledHost host(journal.get(), mode);
+    QVERIFY(runSortRows(list, list.rowCount(), base, {}, host));
+    if (mode == TransferMode::Copy) {
+        QVERIFY(testing::writeFile(base + "jpg/a.jpg", "edited"));
+    } else {
+        QVERIFY(testing::writeFile(from + "/a.jpg", "someone else's"));
+    }
+    QuietUndoHost undoHost;
+    const Result<UndoSummary> undone =
+        runUndo(*journal, lastUndoableSort(*journal).value().id, undoHost);
+    QVERIFY(undone);
+    QCOMPARE(undone.value().kept.size(), std::size_t(1));
+    QCOMPARE(int(undone.value().kept.front().failure.kind), kind);
+    if (mode == TransferMode::Copy) {
+        QCOMPARE(testing::readFile(base + "jpg/a.jpg"), std::string("edited"));
+        QVERIFY(!testing::exists(base + "jpg/b.jpg"));
+    } else {
+        QCOMPARE(testing::readFile(from + "/a.jpg"), std::string("someone else's"));
+        QCOMPARE(testing::readFile(base + "jpg/a.jpg"), std::string("data of a.jpg"));
+        QCOMPARE(testing::readFile(from + "/b.jpg"), std::string("data of b.jpg"));
+    }
+    QCOMPARE(undone.value().foldersRemoved, 0); // "jpg" still holds the kept file
+}
+
+// A sort taken back is not taken back again: the second undo touches nothing, even a file put
+// where the sorted one was.
+void TestUndoRun::undoTwiceTakesNothingBackTwice() {
+    const testing::TestTree tree;
+    const std::string from = tree.folder("from");
+    const std::string base = tree.folder("to") + "/";
+    const ResultsList list = rowsOf(from, {"a.jpg"});
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    JournaledHost host(journal.get(), TransferMode::Copy);
+    QVERIFY(runSortRows(list, list.rowCount(), base, {}, host));
+    const std::int64_t id = lastUndoableSort(*journal).value().id;
+    QuietUndoHost undoHost;
+    QVERIFY(runUndo(*journal, id, undoHost));
+    QVERIFY(!testing::exists(base + "jpg"));
+    QVERIFY(testing::makeFolder(base + "jpg"));
+    QVERIFY(testing::writeFile(base + "jpg/a.jpg", "data of a.jpg", 1'100'000'000));
+    const Result<UndoSummary> again = runUndo(*journal, id, undoHost);
+    QVERIFY(!again);
+    QCOMPARE(again.reason().kind, FailureKind::NothingToUndo);
+    QVERIFY(!lastUndoableSort(*journal));
+    QVERIFY(testing::exists(base + "jpg/a.jpg"));
+    const Result<std::vector<JournalSort>> sorts = journal->sorts();
+    QVERIFY(sorts);
+    QCOMPARE(sorts.value().size(), std::size_t(2)); // the sort and its undo, newest first
+    QCOMPARE(sorts.value()[0].kind, JournalKind::Undo);
+    QCOMPARE(sorts.value()[1].state, SortState::Undone);
+}
+
+// A move killed part way (SIGKILL, no chance to write anything more): the journal knew each
+// file before it moved, so the undo finds every moved file (by its inode below the sort's
+// folder) and puts all back; not one is lost or left in the destination.
+void TestUndoRun::killedMoveIsTakenBackFromTheJournal() {
+    const testing::TestTree tree;
+    const std::string from = tree.folder("from");
+    const std::string base = tree.folder("to") + "/";
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back(std::to_string(i) + (i % 2 == 0 ? ".jpg" : ".png"));
+    }
+    const ResultsList list = rowsOf(from, names);
+    const std::string journalPath = tree.path("state/journal.sqlite");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(journalPath);
+        if (!opened) {
+            ::_exit(2);
+        }
+        JournaledHost host(opened.value().get(), TransferMode::Move);
+        ::nice(19); // slow enough to be caught part way on a busy machine
+        (void)runSortRows(list, list.rowCount(), base, {}, host);
+        ::_exit(0);
+    }
+    // Killed once a good part of the files moved, and well before the end.
+    for (int waited = 0; waited < 20000; ++waited) {
+        if (testing::exists(from + "/1500.jpg") == false) {
+            break;
+        }
+        ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(journalPath);
+    QVERIFY(opened);
+    SortJournal& journal = *opened.value();
+    const Result<JournalSort> last = lastUndoableSort(journal);
+    QVERIFY(last);
+    if (WIFSIGNALED(status)) {
+        QCOMPARE(last.value().state, SortState::Interrupted);
+    }
+    QuietUndoHost undoHost;
+    const Result<UndoSummary> undone = runUndo(journal, last.value().id, undoHost);
+    QVERIFY(undone);
+    QVERIFY2(undone.value().kept.empty(), undoReportText(undone.value()).c_str());
+    for (const std::string& name : names) {
+        QCOMPARE(testing::readFile(from + "/" + name), "data of " + name);
+    }
+    QVERIFY(!testing::exists(base + "jpg"));
+    QVERIFY(!testing::exists(base + "png"));
+}
+
+void TestUndoRun::unwritableJournalFailsAtOpen() {
+    const testing::TestTree tree;
+    QVERIFY(tree.file("state", "a file where the folder should be"));
+    const Result<std::unique_ptr<SortJournal>> opened =
+        SortJournal::open(tree.path("state/brelk/journal.sqlite"));
+    QVERIFY(!opened);
+    QCOMPARE(opened.reason().kind, FailureKind::JournalUnwritable);
+    QCOMPARE(opened.reason().path, tree.path("state/brelk/journal.sqlite"));
+}
+
+QTEST_GUILESS_MAIN(TestUndoRun)
+#include "test_undo_run.moc"
