@@ -261,14 +261,18 @@ bool stillToUndo(const JournalFile& file) {
 
 } // namespace
 
+bool canUndo(const JournalSort& sort) {
+    return sort.kind == JournalKind::Sort && sort.state != SortState::Running &&
+           sort.state != SortState::Undone && sort.undoable > 0;
+}
+
 Result<JournalSort> lastUndoableSort(SortJournal& journal) {
     const Result<std::vector<JournalSort>> sorts = journal.sorts();
     if (!sorts) {
         return Result<JournalSort>::failure(sorts.reason());
     }
     for (const JournalSort& sort : sorts.value()) {
-        if (sort.kind == JournalKind::Sort && sort.state != SortState::Running &&
-            sort.state != SortState::Undone && sort.undoable > 0) {
+        if (canUndo(sort)) {
             return Result<JournalSort>::success(sort);
         }
     }
@@ -281,8 +285,7 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
     if (!sort) {
         return R::failure(sort.reason());
     }
-    if (sort.value().kind != JournalKind::Sort || sort.value().state == SortState::Running ||
-        sort.value().state == SortState::Undone) {
+    if (!canUndo(sort.value())) {
         return R::failure(failureOf(FailureKind::NothingToUndo));
     }
     Result<std::vector<JournalFile>> files = journal.files(sortId);

@@ -40,6 +40,10 @@ struct UndoSummary {
 // Fails as NothingToUndo for a sort already taken back or running.
 Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost& host);
 
+// Whether an undo may take the sort back: a sort (not an undo) that no process runs, not taken
+// back yet, with files to put back.
+bool canUndo(const JournalSort& sort);
+
 // The newest sort that an undo may still take back, or NothingToUndo.
 Result<JournalSort> lastUndoableSort(SortJournal& journal);
 

@@ -172,6 +172,11 @@ void TForm1::buildWindow() {
 
     N1 = menuBar()->addMenu(tr("Файл"));
     N1->setObjectName(QStringLiteral("N1"));
+    UndoLastSortAction = N1->addAction(tr("Отменить последнюю сортировку"));
+    UndoLastSortAction->setObjectName(QStringLiteral("UndoLastSortAction"));
+    SortJournalAction = N1->addAction(tr("Журнал сортировок…"));
+    SortJournalAction->setObjectName(QStringLiteral("SortJournalAction"));
+    N1->addSeparator();
     N2 = N1->addAction(tr("Выход"));
     N2->setObjectName(QStringLiteral("N2"));
     N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -406,6 +411,8 @@ void TForm1::connectHandlers() {
     wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
     wire(N2, &QAction::triggered, &TForm1::N2Click);
     wire(N3, &QAction::triggered, &TForm1::N3Click);
+    wire(UndoLastSortAction, &QAction::triggered, &TForm1::UndoLastSortClick);
+    wire(SortJournalAction, &QAction::triggered, &TForm1::SortJournalClick);
     wire(OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
     acceptFolderDrops(Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
     acceptFolderDrops(Edit1, [this](const std::string& folder) { setSortFolder(folder); });

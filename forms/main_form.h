@@ -7,6 +7,7 @@
 #include "core/sort_pace.h"
 #include "forms/chosen_folder.h"
 #include "platform/desktop/event_servicer.h"
+#include "platform/journal/sort_journal.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -37,6 +38,7 @@ class TAboutBox;
 class TransferWindows;
 class SortReportWindow;
 class SortPreviewWindow;
+class SortJournalWindow;
 
 // The main window: the search tab, the sort tab, the results list and the menu. Controls carry
 // their names as members and as object names.
@@ -80,6 +82,11 @@ public:
     void Select1Click();
     void N2Click();
     void N3Click();
+    // "Файл → Отменить последнюю сортировку" and "Журнал сортировок…".
+    void UndoLastSortClick();
+    void SortJournalClick();
+    // Takes the journal's sort `id` back, once the person agrees, with its progress shown.
+    void undoSort(std::int64_t id);
     void OpenDestinationButClick();
 
     // The width a reset gives a grid column: the design's, with the date columns widened where
@@ -140,6 +147,8 @@ public:
     QMenu* N1 = nullptr;
     QAction* N2 = nullptr;
     QAction* N3 = nullptr;
+    QAction* UndoLastSortAction = nullptr;
+    QAction* SortJournalAction = nullptr;
 
     TForm2* Form2 = nullptr;
     TAboutBox* AboutBox = nullptr;
@@ -173,6 +182,12 @@ private:
     void setListEditable(bool editable);
     // The last sort's counts in the status line, and its report at hand.
     void showSortEnd();
+    // The sort tab's rule and levels in words, for the journal's list.
+    QString choicesText() const;
+    // The journal, opened at first use; null when it can't be (journalProblem_ says why).
+    SortJournal* sortJournal();
+    // Fills the journal window, if open, with the journal as it stands.
+    void showJournal();
 
     ResultsList list_;
     DateSettings dates_;
@@ -181,6 +196,13 @@ private:
     std::unique_ptr<TransferWindows> transferWindows_;
     SortSummary lastSort_;
     SortReportWindow* reportWindow_ = nullptr;
+    SortJournalWindow* journalWindow_ = nullptr;
+    std::unique_ptr<SortJournal> journal_;
+    std::optional<Failure> journalProblem_;
+    // The sort of the moment records itself here; null: it goes without a record.
+    SortJournal* recordingJournal_ = nullptr;
+    // The report ReportBut shows: the last sort's or the last undo's.
+    std::string lastReport_;
     SortPreviewWindow* previewWindow_ = nullptr;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;

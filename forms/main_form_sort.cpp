@@ -5,6 +5,7 @@
 #include "core/destination_rules.h"
 #include "core/shorten_path.h"
 #include "forms/error_guard.h"
+#include "forms/question_box.h"
 #include "forms/radio_group.h"
 #include "forms/sort_report_window.h"
 #include "forms/stop_flag.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace brelk {
@@ -45,6 +47,8 @@ public:
         form_.transferWindows_->reportFailure(source, failureText(failure));
     }
     void sortEnded(const SortSummary& summary) override { form_.lastSort_ = summary; }
+    SortJournal* journal() override { return form_.recordingJournal_; }
+    std::string choicesText() const override { return form_.choicesText().toStdString(); }
 
 private:
     TForm1& form_;
@@ -72,6 +76,16 @@ void TForm1::SortButClick() {
             throw BrelkError(failureText(ready.reason()));
         }
     }
+    // A sort the journal can't record can't be taken back: the person is told once, first.
+    recordingJournal_ = sortJournal();
+    if (recordingJournal_ == nullptr &&
+        !askQuestion(tr("%1. Сортировку нельзя будет отменить. Продолжить без журнала?")
+                         .arg(QString::fromStdString(failureText(*journalProblem_))))) {
+        SortBut->setEnabled(true);
+        Cancel2->setEnabled(false);
+        setListEditable(true);
+        return;
+    }
     transferWindows_->beginSort();
     ReportBut->hide();
     SortHostAdapter host(*this);
@@ -93,16 +107,29 @@ void TForm1::SortButClick() {
 
 void TForm1::showSortEnd() {
     Label4->setText(QString::fromStdString(sortSummaryText(lastSort_)));
+    lastReport_ = sortReportText(lastSort_);
     ReportBut->show();
     if (reportWindow_ != nullptr) {
-        reportWindow_->setReport(sortReportText(lastSort_));
+        reportWindow_->setReport(lastReport_);
     }
+    showJournal();
+}
+
+QString TForm1::choicesText() const {
+    const QRadioButton* rule = RadioGroup1->item(RadioGroup1->itemIndex());
+    QString text = rule != nullptr ? rule->text().remove(QLatin1Char('&')) : QString();
+    for (const QCheckBox* level : {MonthChk, DayChk}) {
+        if (level->isChecked()) {
+            text += QStringLiteral(", ") + level->text().remove(QLatin1Char('&'));
+        }
+    }
+    return text;
 }
 
 void TForm1::ReportButClick() {
     if (reportWindow_ == nullptr) {
         reportWindow_ = new SortReportWindow(this);
-        reportWindow_->setReport(sortReportText(lastSort_));
+        reportWindow_->setReport(lastReport_);
     }
     reportWindow_->show();
     reportWindow_->raise();

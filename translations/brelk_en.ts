@@ -129,6 +129,81 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     </message>
 </context>
 <context>
+    <name>brelk::SortJournalWindow</name>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>завершена</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлена</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>прервана сбоем</source>
+        <translation>cut short by a crash</translation>
+    </message>
+    <message>
+        <source>отменена</source>
+        <translation>undone</translation>
+    </message>
+    <message>
+        <source>Журнал сортировок</source>
+        <translation>Sort journal</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Режим</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Папка назначения</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>Файлов</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Сортировки</source>
+        <translation>Sorts</translation>
+    </message>
+    <message>
+        <source>&amp;Отменить сортировку</source>
+        <translation>&amp;Undo sort</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>отмена сортировки от %1</source>
+        <translation>undo of the sort of %1</translation>
+    </message>
+    <message>
+        <source>перемещение</source>
+        <translation>move</translation>
+    </message>
+    <message>
+        <source>копирование</source>
+        <translation>copy</translation>
+    </message>
+</context>
+<context>
     <name>brelk::SortPlanModel</name>
     <message>
         <source>Пропускается: такой же файл уже есть</source>
@@ -552,6 +627,34 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     <message>
         <source>Предпро&amp;смотр</source>
         <translation>Previe&amp;w</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю сортировку</source>
+        <translation>Undo last sort</translation>
+    </message>
+    <message>
+        <source>Журнал сортировок…</source>
+        <translation>Sort journal…</translation>
+    </message>
+    <message>
+        <source>%1. Сортировку нельзя будет отменить. Продолжить без журнала?</source>
+        <translation>%1. The sort could not be undone. Go on without the journal?</translation>
+    </message>
+    <message>
+        <source>Файлы возвращаются на место…</source>
+        <translation>Putting the files back…</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отмена сортировки</source>
+        <translation>Undoing the sort</translation>
+    </message>
+    <message>
+        <source>Отменить сортировку от %1 в «%2»? Перемещённые файлы вернутся на свои места, копии будут удалены (файлов: %3).</source>
+        <translation>Undo the sort of %1 into “%2”? Moved files go back where they were and copies are removed (files: %3).</translation>
     </message>
 </context>
 <context>

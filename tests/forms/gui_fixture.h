@@ -4,6 +4,7 @@
 // boxes and failure boxes replaced by recorders so that nothing blocks.
 #include "forms/error_guard.h"
 #include "forms/main_form.h"
+#include "forms/question_box.h"
 #include "forms/transfer_windows.h"
 #include "platform/desktop/event_servicer.h"
 #include "tests/support/files.h"
@@ -27,12 +28,17 @@ namespace brelk::testing {
 struct Recorded {
     QStringList errors;
     QStringList failures;
+    QStringList questions; // each answered "yes"
 };
 
 inline std::unique_ptr<TForm1> makeMainWindow(Recorded& recorded) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EventServicer::setMinimumInterval(std::chrono::milliseconds(0));
     setErrorPresenter([&recorded](const QString& message) { recorded.errors << message; });
+    setQuestionPresenter([&recorded](const QString& question) {
+        recorded.questions << question;
+        return true;
+    });
     auto form = std::make_unique<TForm1>();
     form->setTransferWindows(
         std::make_unique<TransferWindows>(form.get(), [&recorded](const QString& text) {

@@ -1,0 +1,140 @@
+#include "forms/sort_journal_window.h"
+
+#include "commands/undo_run.h"
+#include "forms/named_control.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace brelk {
+
+namespace {
+
+QString whenText(std::int64_t seconds) {
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString sortStateText(const JournalSort& sort) {
+    switch (sort.state) {
+    case SortState::Running:
+        return SortJournalWindow::tr("идёт");
+    case SortState::Done:
+        return SortJournalWindow::tr("завершена");
+    case SortState::Cancelled:
+        return SortJournalWindow::tr("остановлена");
+    case SortState::Interrupted:
+        return SortJournalWindow::tr("прервана сбоем");
+    case SortState::Undone:
+        return SortJournalWindow::tr("отменена");
+    }
+    return {};
+}
+
+SortJournalWindow::SortJournalWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("SortJournalWindow"));
+    setWindowTitle(tr("Журнал сортировок"));
+    resize(760, 360);
+    auto* layout = new QVBoxLayout(this);
+    SortsTable = named(new QTableWidget(0, 6, this), "SortsTable");
+    SortsTable->setHorizontalHeaderLabels({tr("Начало"), tr("Действие"), tr("Режим"),
+                                           tr("Папка назначения"), tr("Файлов"), tr("Состояние")});
+    SortsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SortsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    SortsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SortsTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    SortsTable->verticalHeader()->hide();
+    SortsTable->setAccessibleName(tr("Сортировки"));
+    ProblemLabel = named(new QLabel(this), "ProblemLabel");
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->hide();
+    UndoBut = named(new QPushButton(tr("&Отменить сортировку"), this), "UndoBut");
+    UndoBut->setEnabled(false);
+    CloseBut = named(new QPushButton(tr("&Закрыть"), this), "CloseBut");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(UndoBut);
+    buttons->addWidget(CloseBut);
+    layout->addWidget(SortsTable, 1);
+    layout->addWidget(ProblemLabel);
+    layout->addLayout(buttons);
+    connect(SortsTable, &QTableWidget::itemSelectionChanged, this,
+            &SortJournalWindow::followChoice);
+    connect(UndoBut, &QPushButton::clicked, this, &SortJournalWindow::UndoButClick);
+    connect(CloseBut, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void SortJournalWindow::setSorts(const std::vector<JournalSort>& sorts) {
+    sorts_ = sorts;
+    ProblemLabel->hide();
+    SortsTable->setRowCount(static_cast<int>(sorts_.size()));
+    for (int row = 0; row < static_cast<int>(sorts_.size()); ++row) {
+        const JournalSort& sort = sorts_[static_cast<std::size_t>(row)];
+        const QString started = whenText(sort.started);
+        const QString action =
+            sort.kind == JournalKind::Undo
+                ? tr("отмена сортировки от %1").arg(whenText(startedOf(sort.undoes)))
+                : QString::fromStdString(sort.choices);
+        const QString mode =
+            sort.mode == TransferMode::Move ? tr("перемещение") : tr("копирование");
+        const QStringList cells = {
+            started,
+            action,
+            mode,
+            QString::fromLocal8Bit(sort.base.data(), static_cast<qsizetype>(sort.base.size())),
+            QString::number(sort.files),
+            sortStateText(sort)};
+        for (int column = 0; column < cells.size(); ++column) {
+            SortsTable->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+    }
+    SortsTable->resizeColumnsToContents();
+    if (!sorts_.empty()) {
+        SortsTable->selectRow(0);
+    }
+    followChoice();
+}
+
+std::int64_t SortJournalWindow::startedOf(std::int64_t id) const {
+    for (const JournalSort& sort : sorts_) {
+        if (sort.id == id) {
+            return sort.started;
+        }
+    }
+    return 0;
+}
+
+void SortJournalWindow::setProblem(const QString& problem) {
+    sorts_.clear();
+    SortsTable->setRowCount(0);
+    ProblemLabel->setText(problem);
+    ProblemLabel->show();
+    followChoice();
+}
+
+std::int64_t SortJournalWindow::chosenUndoable() const {
+    const int row = SortsTable->currentRow();
+    if (row < 0 || row >= static_cast<int>(sorts_.size())) {
+        return 0;
+    }
+    const JournalSort& sort = sorts_[static_cast<std::size_t>(row)];
+    return canUndo(sort) ? sort.id : 0;
+}
+
+void SortJournalWindow::followChoice() {
+    UndoBut->setEnabled(chosenUndoable() != 0);
+}
+
+void SortJournalWindow::UndoButClick() {
+    if (const std::int64_t id = chosenUndoable()) {
+        emit undoRequested(id);
+    }
+}
+
+} // namespace brelk

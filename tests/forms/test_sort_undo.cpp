@@ -1,0 +1,164 @@
+// The journal in the real window: a sort taken back from the "Файл" menu, the list of past
+// sorts, and a journal that can't be written, told once before the sort.
+#include "gui_fixture.h"
+
+#include "forms/question_box.h"
+#include "forms/radio_group.h"
+#include "forms/sort_journal_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace brelk;
+using namespace brelk::testing;
+
+class TestSortUndo : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void movedFilesComeBackFromTheMenu();
+    void declinedUndoTouchesNothing();
+    void journalWindowListsSortsAndUndoes();
+    void unwritableJournalIsToldOnceBeforeTheSort_data();
+    void unwritableJournalIsToldOnceBeforeTheSort();
+
+private:
+    // Lists a.jpg and b.png of src and moves them into dst by extension.
+    void moveTwoFiles();
+    QAction* menuAction(const char* name);
+
+    std::unique_ptr<TestTree> dir_;
+    Recorded recorded_;
+    std::unique_ptr<TForm1> form_;
+    QStringList questions_;
+    bool answer_ = true;
+};
+
+void TestSortUndo::init() {
+    dir_ = std::make_unique<TestTree>();
+    QVERIFY(dir_->isValid());
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_->path("state")));
+    recorded_ = {};
+    questions_.clear();
+    answer_ = true;
+    form_ = makeMainWindow(recorded_);
+    setQuestionPresenter([this](const QString& question) {
+        questions_ << question;
+        return answer_;
+    });
+}
+
+void TestSortUndo::cleanup() {
+    form_.reset();
+    setQuestionPresenter({});
+    dir_.reset();
+}
+
+void TestSortUndo::moveTwoFiles() {
+    QVERIFY(dir_->file("src/a.jpg", "a"));
+    QVERIFY(dir_->file("src/b.png", "b"));
+    searchAll(*form_, dir_->path("src"));
+    form_->RadioGroup1->item(2)->setChecked(true); // by extension
+    form_->RadioGroup2->item(1)->setChecked(true); // move
+    sortInto(*form_, dir_->path("dst"));
+    QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
+    QVERIFY(!dir_->exists("src/a.jpg"));
+}
+
+QAction* TestSortUndo::menuAction(const char* name) {
+    QAction* action = form_->findChild<QAction*>(QString::fromLatin1(name));
+    return action;
+}
+
+void TestSortUndo::movedFilesComeBackFromTheMenu() {
+    moveTwoFiles();
+    QAction* undo = menuAction("UndoLastSortAction");
+    QVERIFY(undo != nullptr);
+    QVERIFY(form_->N1->actions().contains(undo));
+    undo->trigger();
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains(QString::fromStdString(dir_->path("dst"))),
+             qPrintable(questions_[0]));
+    QCOMPARE(recorded_.errors, QStringList());
+    QCOMPARE(dir_->read("src/a.jpg"), std::string("a"));
+    QCOMPARE(dir_->read("src/b.png"), std::string("b"));
+    QVERIFY(!dir_->exists("dst/jpg"));
+    QCOMPARE(
+        form_->Label4->text(),
+        QStringLiteral("Сортировка отменена; возвращено на место: 2; удалено пустых папок: 2"));
+    QVERIFY(form_->ReportBut->isVisible());
+    QVERIFY(form_->findChild<QProgressDialog*>("UndoProgress") == nullptr);
+    // Nothing is left to take back: the second time says so and touches nothing.
+    undo->trigger();
+    QCOMPARE(recorded_.errors.size(), 1);
+    QVERIFY2(recorded_.errors[0].startsWith(QStringLiteral("Отменять нечего")),
+             qPrintable(recorded_.errors[0]));
+    QCOMPARE(dir_->read("src/a.jpg"), std::string("a"));
+}
+
+void TestSortUndo::declinedUndoTouchesNothing() {
+    moveTwoFiles();
+    answer_ = false;
+    menuAction("UndoLastSortAction")->trigger();
+    QCOMPARE(questions_.size(), 1);
+    QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
+    QVERIFY(!dir_->exists("src/a.jpg"));
+}
+
+void TestSortUndo::journalWindowListsSortsAndUndoes() {
+    moveTwoFiles();
+    menuAction("SortJournalAction")->trigger();
+    auto* window = form_->findChild<SortJournalWindow*>("SortJournalWindow");
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    auto* table = window->findChild<QTableWidget*>("SortsTable");
+    auto* undoBut = window->findChild<QPushButton*>("UndoBut");
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("перемещение"));
+    QCOMPARE(table->item(0, 3)->text(), QString::fromStdString(dir_->path("dst/")));
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("2"));
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("завершена"));
+    QVERIFY(undoBut->isEnabled());
+    QTest::mouseClick(undoBut, Qt::LeftButton);
+    QCOMPARE(dir_->read("src/a.jpg"), std::string("a"));
+    // The list follows: the undo on top, the sort below it, no longer undoable.
+    QCOMPARE(table->rowCount(), 2);
+    QVERIFY(table->item(0, 1)->text().startsWith(QStringLiteral("отмена сортировки от ")));
+    table->selectRow(1);
+    QCOMPARE(table->item(1, 5)->text(), QStringLiteral("отменена"));
+    QVERIFY(!undoBut->isEnabled());
+}
+
+// The state folder is a file: before the sort one question; "no" sorts nothing, "yes" sorts
+// without a record, and no failure box comes per file.
+void TestSortUndo::unwritableJournalIsToldOnceBeforeTheSort_data() {
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("stop") << false;
+    QTest::newRow("go on without the journal") << true;
+}
+
+void TestSortUndo::unwritableJournalIsToldOnceBeforeTheSort() {
+    QFETCH(bool, goOn);
+    QVERIFY(dir_->file("state", "not a folder"));
+    answer_ = goOn;
+    QVERIFY(dir_->file("src/a.jpg", "a"));
+    QVERIFY(dir_->file("src/b.jpg", "b"));
+    searchAll(*form_, dir_->path("src"));
+    form_->RadioGroup1->item(2)->setChecked(true);
+    sortInto(*form_, dir_->path("dst"));
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains(QString::fromStdString(dir_->path("state/brelk"))),
+             qPrintable(questions_[0]));
+    QCOMPARE(recorded_.failures, QStringList());
+    QCOMPARE(dir_->exists("dst/jpg/a.jpg"), goOn);
+    QCOMPARE(dir_->exists("dst/jpg/b.jpg"), goOn);
+    QCOMPARE(form_->SortBut->isEnabled(), !goOn);
+}
+
+QTEST_MAIN(TestSortUndo)
+#include "test_sort_undo.moc"
