@@ -1,12 +1,16 @@
 // The sort command of the real main window, shown on the offscreen platform:
-//   brelk_bench_sort SRC DEST copy|move|resort
+//   brelk_bench_sort SRC DEST copy|move|resort|move-undo
 // lists every file below SRC (not timed), then sorts them into DEST by modification date with
 // month and day levels, and prints the sort's wall time. "resort" copies them, then lists and
-// sorts them again with "Пропускать одинаковые" checked, and prints both times. Failure boxes
-// never block: they are counted. Under bench/run nas, the file system's call counters over the
+// sorts them again with "Пропускать одинаковые" checked, and prints both times. "move-undo"
+// moves them, then takes the move back ("Файл → Отменить последнюю сортировку") and prints the
+// undo's time too. Failure boxes never block: they are counted; a question (a journal that
+// can't be written, the undo's "are you sure") is answered yes. The journal is the one under
+// $XDG_STATE_HOME: pointed at a file, the sort runs without one. Under bench/run nas, the file system's call counters over the
 // (first) sort are printed too, as "fs NAME: VALUE" lines.
 #include "bench_common.h"
 
+#include "forms/question_box.h"
 #include "forms/radio_group.h"
 #include "forms/transfer_windows.h"
 
@@ -21,11 +25,13 @@ using namespace brelk::bench;
 
 int main(int argc, char** argv) {
     const bool resort = argc >= 4 && std::strcmp(argv[3], "resort") == 0;
-    if (argc < 4 ||
-        (std::strcmp(argv[3], "copy") != 0 && std::strcmp(argv[3], "move") != 0 && !resort)) {
-        std::fprintf(stderr, "usage: %s SRC DEST copy|move|resort\n", argv[0]);
+    const bool undo = argc >= 4 && std::strcmp(argv[3], "move-undo") == 0;
+    const bool move = undo || (argc >= 4 && std::strcmp(argv[3], "move") == 0);
+    if (argc < 4 || (std::strcmp(argv[3], "copy") != 0 && !move && !resort)) {
+        std::fprintf(stderr, "usage: %s SRC DEST copy|move|resort|move-undo\n", argv[0]);
         return 2;
     }
+    setQuestionPresenter([](const QString&) { return true; });
     setUpApplication();
     QApplication app(argc, argv);
     TForm1 form;
@@ -49,7 +55,7 @@ int main(int argc, char** argv) {
     const auto sort = [&] {
         form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
         form.RadioGroup1->setItemIndex(0); // modification date
-        form.RadioGroup2->setItemIndex(std::strcmp(argv[3], "move") == 0 ? 1 : 0);
+        form.RadioGroup2->setItemIndex(move ? 1 : 0);
         form.MonthChk->setChecked(true);
         form.DayChk->setChecked(true);
         const auto start = Clock::now();
@@ -60,6 +66,11 @@ int main(int argc, char** argv) {
     resetFsStats();
     const double seconds = sort();
     printFsStats("fs ");
+    if (undo) {
+        const auto start = Clock::now();
+        form.UndoLastSortClick();
+        figure("undo seconds", secondsSince(start));
+    }
     if (resort) {
         search();
         form.SkipIdenticalChk->setChecked(true);

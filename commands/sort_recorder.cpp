@@ -9,7 +9,7 @@ namespace brelk {
 namespace {
 
 // Rows recorded as intended at once: one synced transaction for this many rows.
-constexpr int kIntentBatch = 1000;
+constexpr int kIntentBatch = 4096;
 
 } // namespace
 
@@ -109,7 +109,9 @@ void SortRecorder::finished(const TransferGroup::Outcome& outcome) {
 
 void SortRecorder::flush() {
     if (!broken_) {
-        keep(journal_.settle(id_, settledNow_));
+        // Lazy: after a power cut, a move within a disk is found by its inode, and a move between
+        // disks was recorded before its source went; only a copy may then go unknown.
+        keep(journal_.settle(id_, settledNow_, Durability::Lazy));
     }
     settledNow_.clear();
 }
@@ -122,7 +124,8 @@ void SortRecorder::foldersMade(const std::vector<DestinationFolders::MadeFolder>
     for (const DestinationFolders::MadeFolder& folder : made) {
         folders.push_back({folder.path, folder.device, folder.inode});
     }
-    keep(journal_.addFolders(id_, folders, false));
+    // A folder left behind after a power cut is empty and harmless: no sync for each.
+    keep(journal_.addFolders(id_, folders, Durability::Lazy));
 }
 
 void SortRecorder::end(SortState state) {

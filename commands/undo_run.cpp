@@ -170,12 +170,6 @@ private:
                              host_.observer(), IdenticalTwins::Write};
         request.name = to.name;
         request.exactName = true;
-        // Checked against what the sort left once more, as late as can be.
-        const std::optional<FileStamp> now = stampAt(decision.at);
-        if (!now || !(*now == decision.stamp)) {
-            keep(file, failureOf(FailureKind::ChangedSinceSort, decision.at));
-            return;
-        }
         if (const Status staged = group_.stage(request, folder.value()); !staged) {
             keep(file, staged.reason());
             return;
@@ -223,10 +217,12 @@ private:
 
     void flush() {
         // The sort's files are marked once they are back and their names on disk.
-        if (const Status written = journal_.settle(undoId_, undoneOwn_); !written) {
+        // Lazy: an undo cut short is run again, and finds the files already back.
+        if (const Status written = journal_.settle(undoId_, undoneOwn_, Durability::Lazy);
+            !written) {
             journalFailure(written.reason());
         }
-        if (const Status written = journal_.settle(sort_.id, undone_); !written) {
+        if (const Status written = journal_.settle(sort_.id, undone_, Durability::Lazy); !written) {
             journalFailure(written.reason());
         }
         undoneOwn_.clear();

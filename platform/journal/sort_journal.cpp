@@ -253,10 +253,29 @@ Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& file
     return execute("COMMIT");
 }
 
-Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& files) {
+template <class Write> Status SortJournal::written(Durability durability, Write&& write) {
+    if (durability == Durability::Synced) {
+        return write();
+    }
+    if (const Status relaxed = execute("PRAGMA synchronous=NORMAL"); !relaxed) {
+        return relaxed;
+    }
+    const Status done = write();
+    if (const Status strict = execute("PRAGMA synchronous=FULL"); !strict) {
+        return strict;
+    }
+    return done;
+}
+
+Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& files,
+                           Durability durability) {
     if (files.empty()) {
         return succeeded();
     }
+    return written(durability, [&] { return updateFiles(id, files); });
+}
+
+Status SortJournal::updateFiles(std::int64_t id, const std::vector<JournalFile>& files) {
     if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
         return begun;
     }
@@ -288,22 +307,11 @@ Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& file
 }
 
 Status SortJournal::addFolders(std::int64_t id, const std::vector<JournalFolder>& folders,
-                               bool durable) {
+                               Durability durability) {
     if (folders.empty()) {
         return succeeded();
     }
-    if (!durable) {
-        if (const Status relaxed = execute("PRAGMA synchronous=NORMAL"); !relaxed) {
-            return relaxed;
-        }
-    }
-    const Status added = insertFolders(id, folders);
-    if (!durable) {
-        if (const Status strict = execute("PRAGMA synchronous=FULL"); !strict) {
-            return strict;
-        }
-    }
-    return added;
+    return written(durability, [&] { return insertFolders(id, folders); });
 }
 
 Status SortJournal::insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders) {

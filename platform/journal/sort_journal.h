@@ -33,6 +33,11 @@ enum class SortState { Running, Done, Cancelled, Interrupted, Undone };
 
 enum class JournalKind { Sort, Undo };
 
+// Synced: on disk when the call returns. Lazy: written at once (a killed process loses none of
+// it) and on disk with the next synced write, so that what a crash recovery can do without
+// costs no sync of its own.
+enum class Durability { Synced, Lazy };
+
 // One sort (or undo) as the journal lists it.
 struct JournalSort {
     std::int64_t id = 0;
@@ -91,12 +96,11 @@ public:
     // Files about to be transferred (fate Intended), in one transaction.
     Status intend(std::int64_t id, const std::vector<JournalFile>& files);
     // New fates (with destination, stamp and reason) of files already recorded, by seq.
-    Status settle(std::int64_t id, const std::vector<JournalFile>& files);
-    // Folders a sort made. Not `durable`: written at once but synced with the next durable
-    // write (a process killed loses none; a power cut, those since that write), so that a
-    // sort that makes a folder every few files pays no sync for each.
+    Status settle(std::int64_t id, const std::vector<JournalFile>& files,
+                  Durability durability = Durability::Synced);
+    // Folders a sort made.
     Status addFolders(std::int64_t id, const std::vector<JournalFolder>& folders,
-                      bool durable = true);
+                      Durability durability = Durability::Synced);
 
     // Sorts and undos, newest first.
     Result<std::vector<JournalSort>> sorts();
@@ -108,6 +112,9 @@ private:
     SortJournal(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     Status execute(const char* sql);
     Status insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders);
+    Status updateFiles(std::int64_t id, const std::vector<JournalFile>& files);
+    // Runs `write` with the durability asked for.
+    template <class Write> Status written(Durability durability, Write&& write);
     Failure failure() const;
 
     sqlite3* db_;

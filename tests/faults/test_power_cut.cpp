@@ -7,6 +7,7 @@
 // while file data not yet synced is not.
 #include "disk_checks.h"
 #include "run_harness.h"
+#include "platform/journal/sort_journal.h"
 #include "tests/support/mounts.h"
 
 #include <QProgressBar>
@@ -183,6 +184,8 @@ private slots:
     void cutDuringAndAfterASort();
     void cutAtTheEndKeepsEveryName_data();
     void cutAtTheEndKeepsEveryName();
+    void journalKnowsEveryNamedFile_data();
+    void journalKnowsEveryNamedFile();
 
 private:
     std::unique_ptr<FaultTree> tree_;
@@ -273,6 +276,100 @@ void TestPowerCut::cutAtTheEndKeepsEveryName() {
              qPrintable((run.failures + run.errors).join('\n')));
     QVERIFY2(cut.problem.empty(), cut.problem.c_str());
     const std::vector<std::string> problems = inspect(cut, cuts, sources, true);
+    QVERIFY2(problems.empty(), joined(problems).constData());
+}
+
+// The sorts' journal on a disk that loses power with the sort's disks, part way through a move:
+// each file that has its name in the destination after the cut is in the journal, and a file
+// moved within its disk there under the inode it has now, by which an undo finds it.
+void TestPowerCut::journalKnowsEveryNamedFile_data() {
+    QTest::addColumn<bool>("sameDisk");
+    QTest::newRow("move within one disk") << true;
+    QTest::newRow("move from another disk") << false;
+}
+
+void TestPowerCut::journalKnowsEveryNamedFile() {
+    QFETCH(bool, sameDisk);
+    const Watchdog watchdog(300);
+    // No commit of its own on the disk of the sorts' journal: only what SQLite synced is there.
+    BRELK_MAKE_DISK(sourceDisk, DiskKind::Ext4, tree_->path("disks/source"), 64, "commit=600");
+    BRELK_MAKE_DISK(destination, DiskKind::Ext4, tree_->path("disks/destination"), 128, "commit=1");
+    const std::string cuts = tree_->folder("cuts");
+    const TestDisk& filesDisk = sameDisk ? *destination : *sourceDisk;
+    const std::string src = filesDisk.path() + "/src";
+    QVERIFY(makeFolders(src));
+    const std::map<std::string, QByteArray> sources =
+        makePhotos(src, [](int) { return 16 * kKiB; });
+    QCOMPARE(sources.size(), std::size_t{kFiles});
+    // The journal on the source disk: the cut takes it as it takes the files.
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(sourceDisk->path() + "/state"));
+    ::sync();
+
+    const std::string base = destination->path() + "/sorted";
+    RunSpec spec({src}, base, TransferMode::Move);
+    std::vector<Cut> taken;
+    // The disks' own journals are committed with the names given so far, as the kernel does
+    // every few seconds; the sorts' journal, on the source disk, has only what it synced.
+    const std::vector<std::string> touched = {src, base + "/2006"};
+    spec.whileSorting = [&](TForm1& form) {
+        if (taken.empty() && form.ProgressBar1->value() >= kFiles / 2) {
+            taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
+        }
+    };
+    const RunRecord run = searchThenSort(spec);
+    qputenv("XDG_STATE_HOME", savedState);
+    QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
+             qPrintable((run.failures + run.errors).join('\n')));
+    QVERIFY2(taken.size() == 1, "the sort never reached half of its rows");
+    QVERIFY2(taken[0].problem.empty(), taken[0].problem.c_str());
+
+    std::map<std::string, std::unique_ptr<TestDisk>> mounted;
+    for (const auto& [role, image] : {std::pair{"source", taken[0].sourceImage},
+                                      std::pair{"destination", taken[0].destinationImage}}) {
+        const auto checked = testing::checkExt4Image(image);
+        QVERIFY2(checked.ok(), checked.output.c_str());
+        mounted[role] = TestDisk::mountExt4Image(image, cuts + "/" + role, false);
+        QVERIFY2(mounted[role]->ready(), mounted[role]->problem().c_str());
+    }
+    Result<std::unique_ptr<SortJournal>> opened =
+        SortJournal::open(mounted["source"]->path() + "/state/brelk/journal.sqlite");
+    QVERIFY(opened);
+    const Result<std::vector<JournalSort>> sorts = opened.value()->sorts();
+    QVERIFY(sorts && sorts.value().size() == 1);
+    const Result<std::vector<JournalFile>> files = opened.value()->files(sorts.value()[0].id);
+    QVERIFY(files);
+    std::map<std::string, JournalFile> byName;
+    for (const JournalFile& file : files.value()) {
+        byName[lastComponent(file.source)] = file;
+    }
+    const std::string named = mounted["destination"]->path() + "/sorted";
+    std::vector<std::string> problems;
+    std::size_t seen = 0;
+    for (const auto& [path, entry] : takeSnapshot(named)) {
+        const std::string name = lastComponent(path);
+        if (entry.type != 'f' || name.rfind('.', 0) == 0) {
+            continue;
+        }
+        ++seen;
+        const auto known = byName.find(name);
+        if (known == byName.end()) {
+            problems.push_back(name + " has its name, but the journal lost it");
+            continue;
+        }
+        struct stat info {};
+        QCOMPARE(::lstat(path.c_str(), &info), 0);
+        const JournalFile& file = known->second;
+        const bool found = (sameDisk && file.sourceStamp &&
+                            file.sourceStamp->inode == static_cast<std::uint64_t>(info.st_ino)) ||
+                           (file.destinationStamp && file.destinationStamp->inode ==
+                                                         static_cast<std::uint64_t>(info.st_ino)) ||
+                           !sameDisk;
+        if (!found) {
+            problems.push_back(name + " is in the journal under another inode");
+        }
+    }
+    qInfo("%zu of %d files had their names at the cut", seen, kFiles);
     QVERIFY2(problems.empty(), joined(problems).constData());
 }
 
