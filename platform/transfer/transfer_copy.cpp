@@ -164,7 +164,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
         known->second = fileSystemTraits(opened.value().fd.get()).keepsModes;
     }
     const bool keepsModes = known->second;
-    if (size <= kThreadedFileBytes && startThreadsIfSlow()) {
+    if (size <= kThreadedFileBytes && startThreadsForCopies()) {
         // The progress window still offers to cancel the file; its data goes on a thread.
         if (TransferObserver* observer = request.observer) {
             observer->begin(request.source, size);

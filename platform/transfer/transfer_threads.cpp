@@ -1,11 +1,13 @@
-// The work a group hands to threads on a slow disk (a NAS, where every call is a round trip):
-// small copies' data, moves within one mount, and the commit's names.
+// The work a group hands to threads: on a slow disk (a NAS, where every call is a round trip)
+// small copies' data, moves within one mount, and the commit's names; on a local disk small
+// copies' data and names, a thread per core.
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 
 namespace brelk {
 
@@ -46,17 +48,32 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
 } // namespace
 
 bool TransferGroup::startThreadsIfSlow() {
-    if (!jobs_ && !hook_ &&
-        (threadUse_ == Threads::Always ||
-         (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
-          timed_ >= kSlowFile * kTimedFiles))) {
+    const bool slow = threadUse_ == Threads::Always ||
+                      (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
+                       timed_ >= kSlowFile * kTimedFiles);
+    if (!slowThreads_ && !hook_ && slow) {
+        // A pool started for a local disk finishes its jobs as it goes.
         jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
+        slowThreads_ = true;
+    }
+    return slowThreads_;
+}
+
+bool TransferGroup::startThreadsForCopies() {
+    if (startThreadsIfSlow()) {
+        return true;
+    }
+    // On a local disk a small copy is all system calls: one thread per core writes data and
+    // gives names while the calling thread opens the next sources. One core gains nothing.
+    const std::size_t cores = std::thread::hardware_concurrency();
+    if (!jobs_ && !hook_ && threadUse_ == Threads::WhenSlow && cores >= 2) {
+        jobs_ = std::make_unique<KeyedJobs>(cores, kQueuedJobs);
     }
     return jobs_ != nullptr;
 }
 
 void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
-    if (jobs_ || threadUse_ != Threads::WhenSlow) {
+    if (slowThreads_ || threadUse_ != Threads::WhenSlow) {
         return;
     }
     // A fresh count every few files: a sort may reach a slow disk only later.
