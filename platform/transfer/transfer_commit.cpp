@@ -48,6 +48,7 @@ int linkUnnamed(int fd, int folderFd, const char* name) {
 void TransferGroup::commit() {
     // 0. The work handed to threads is done: every file's data is written, every move made.
     if (jobs_) {
+        flushData();
         jobs_->wait();
     }
     posted_ = 0;

@@ -174,6 +174,15 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
                 return Status::failure(failureOf(FailureKind::Cancelled));
             }
         }
+        // On a local disk the temporary is made here, as without threads: a folder removed
+        // meanwhile fails this row at once, and the next row opens its folder afresh. On a slow
+        // disk that would cost a round trip per file on this thread.
+        if (!slowThreads_) {
+            if (const Status made = openTemporary(staged, folderFd, disk.unnamedTemporaries);
+                !made) {
+                return made;
+            }
+        }
         stagedBytes_ += size;
         staged_.push_back(std::move(staged));
         postData(staged_.back(), std::move(opened.value().fd), folderFd, disk, keepsModes);
@@ -241,10 +250,14 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
                                 TransferObserver* observer) {
     const struct stat& info = staged.sourceInfo;
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    TemporaryGuard guard{staged, folderFd};
-    if (const Status opened = openTemporary(staged, folderFd, disk.unnamedTemporaries); !opened) {
-        return opened;
+    // The calling thread may have made the temporary already (stageCopy).
+    if (!staged.data.valid()) {
+        if (const Status opened = openTemporary(staged, folderFd, disk.unnamedTemporaries);
+            !opened) {
+            return opened;
+        }
     }
+    TemporaryGuard guard{staged, folderFd};
     // The temporary's identity guards a name others can reach, and a move's removed source; an
     // unnamed copy needs neither.
     if (staged.removesSource || !staged.temporary.empty()) {

@@ -125,6 +125,7 @@ public:
     struct Staged;
     struct Disk;
     struct MovedFile;
+    struct DataJob;
 
 private:
     // transfer_group.cpp: the group's own bookkeeping.
@@ -188,8 +189,10 @@ private:
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
     Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
-    // A small copy's data, written to its temporary on a thread.
+    // A small copy's data, written to its temporary on a thread: on a local disk in batches,
+    // posted once full or when the group waits for its threads (flushData).
     void postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk, bool keepsModes);
+    void flushData();
 
     // transfer_commit.cpp: the commit's names and removed sources.
     Result<std::string> giveFinalName(Staged& staged);
@@ -213,8 +216,9 @@ private:
     std::function<void(TransferStep, const std::string&)> hook_;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
-    std::size_t posted_ = 0;   // moves handed to threads since the last commit
-    bool slowThreads_ = false; // jobs_ has the threads of a slow disk
+    std::size_t posted_ = 0;         // moves handed to threads since the last commit
+    bool slowThreads_ = false;       // jobs_ has the threads of a slow disk
+    std::vector<DataJob> dataBatch_; // small copies' data not yet posted
     std::size_t timedFiles_ = 0;
     std::chrono::steady_clock::duration timed_{};
     // Last, so that it goes first: its threads finish before what they use.

@@ -55,6 +55,15 @@ struct TransferGroup::Staged {
     std::string finalName;
 };
 
+// A small copy's data, to be written to its temporary on a thread.
+struct TransferGroup::DataJob {
+    Staged* staged;
+    FileDescriptor from;
+    int folderFd;
+    Disk* disk;
+    bool keepsModes;
+};
+
 // A file about to be moved, as the look-up of its name found it: `linkInfo` is the name itself
 // (a link is moved as a link), `fileInfo` what it leads to.
 struct TransferGroup::MovedFile {

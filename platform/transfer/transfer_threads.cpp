@@ -19,6 +19,7 @@ constexpr std::size_t kThreads = 16;
 constexpr std::size_t kQueuedJobs = 64;
 constexpr auto kSlowFile = std::chrono::milliseconds(2);
 constexpr std::size_t kTimedFiles = 8;
+constexpr std::size_t kDataBatch = 16;
 
 // A move within one mount, the file (or a link itself) renamed under a free name, as
 // moveWithinDisk does on the calling thread.
@@ -65,8 +66,12 @@ bool TransferGroup::startThreadsForCopies() {
     }
     // On a local disk a small copy is all system calls: one thread per core writes data and
     // gives names while the calling thread opens the next sources. One core gains nothing.
-    const std::size_t cores = std::thread::hardware_concurrency();
-    if (!jobs_ && !hook_ && threadUse_ == Threads::WhenSlow && cores >= 2) {
+    if (jobs_ || hook_ || threadUse_ != Threads::WhenSlow) {
+        return jobs_ != nullptr;
+    }
+    // Asked once: the answer is read from /sys each time.
+    static const std::size_t cores = std::thread::hardware_concurrency();
+    if (cores >= 2) {
         jobs_ = std::make_unique<KeyedJobs>(cores, kQueuedJobs);
     }
     return jobs_ != nullptr;
@@ -97,16 +102,35 @@ std::string TransferGroup::placementKey(std::size_t folder, const std::string& n
 
 void TransferGroup::postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk,
                              bool keepsModes) {
-    auto source = std::make_shared<FileDescriptor>(std::move(from));
+    dataBatch_.push_back({&queued, std::move(from), folderFd, &disk, keepsModes});
+    // A job per file on a slow disk, where files overlap their round trips; on a local disk a
+    // job per file would cost the threads' hand-over as much as the copy.
+    if (slowThreads_ || dataBatch_.size() >= kDataBatch) {
+        flushData();
+    }
+}
+
+void TransferGroup::flushData() {
+    if (dataBatch_.empty()) {
+        return;
+    }
+    auto batch = std::make_shared<std::vector<DataJob>>(std::move(dataBatch_));
+    dataBatch_.clear();
     // Data lands under a temporary name: it can't meet another file's, so any thread will do.
-    jobs_->post("data " + std::to_string(staged_.size()), [this, &queued, &disk, source, folderFd,
-                                                           keepsModes] {
-        const Status written =
-            writeData(queued, source->get(), folderFd, disk, keepsModes, nullptr);
-        if (!written) {
-            queued.holds = Staged::Holds::Failed;
-            const Failure why = whenFolderRemoved(written.reason(), folderFd, queued.folderPath);
-            addOutcome({queued.source, Result<std::string>::failure(why)});
+    std::string key = "data ";
+    key += std::to_string(staged_.size());
+    jobs_->post(key, [this, batch] {
+        for (DataJob& job : *batch) {
+            Staged& queued = *job.staged;
+            const Status written =
+                writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes, nullptr);
+            job.from.reset();
+            if (!written) {
+                queued.holds = Staged::Holds::Failed;
+                const Failure why =
+                    whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
+                addOutcome({queued.source, Result<std::string>::failure(why)});
+            }
         }
     });
 }

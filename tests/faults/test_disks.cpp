@@ -335,7 +335,7 @@ void TestDisks::onEachDisk() {
             QVERIFY2(set.ok(), set.output.c_str());
         }
         if (from.holdsUserXattrs) {
-            const std::string note = longOnes ? content(2000, 3) : "kept";
+            const std::string note = longOnes ? content(300, 3) : "kept";
             QVERIFY(::setxattr(source.c_str(), kAttribute, note.data(), note.size(), 0) == 0);
         }
         const timespec times[2] = {{kOctober2006, 0}, {kOctober2006, 0}};

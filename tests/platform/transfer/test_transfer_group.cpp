@@ -144,6 +144,9 @@ void TestTransferGroup::namesAndRemovalsWaitForTheCommit() {
 
 void TestTransferGroup::changedOrReplacedSourcesStay() {
     TransferGroup group;
+    // The copies are written when staged: on a thread they could be written after the changes
+    // below, which would then fail them earlier (their sources stay as well).
+    group.setThreads(TransferGroup::Threads::Never);
     const std::vector<std::string> names{"grown", "replaced", "gone", "same-size", "plain"};
     for (const std::string& name : names) {
         QVERIFY(writeFile(source_ + "/" + name, "data"));
