@@ -194,6 +194,8 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
             FailureKind::TemporarySwapped, joinPath(staged.folderPath, staged.temporary)));
     }
     if (placed) {
+        // An unnamed temporary stays open until the group is done: while it is, no other file can
+        // get its inode number, which the check before a moved source goes relies on.
         staged.temporary.clear();
         staged.finalName = placed.value();
         keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);

@@ -189,9 +189,9 @@ private:
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
     Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
-    // A small copy's data, written to its temporary on a thread: on a local disk in batches,
-    // posted once full or when the group waits for its threads (flushData).
-    void postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk, bool keepsModes);
+    // A small copy's open and data, on a thread: on a local disk in batches, posted once full
+    // or when the group waits for its threads (flushData).
+    void postData(DataJob job);
     void flushData();
 
     // transfer_commit.cpp: the commit's names and removed sources.

@@ -58,7 +58,8 @@ struct TransferGroup::Staged {
 // A small copy's data, to be written to its temporary on a thread.
 struct TransferGroup::DataJob {
     Staged* staged;
-    FileDescriptor from;
+    SourceHandle source;
+    FileDescriptor from; // the source opened, or else opened on the thread through its handle
     int folderFd;
     Disk* disk;
     bool keepsModes;

@@ -100,9 +100,8 @@ std::string TransferGroup::placementKey(std::size_t folder, const std::string& n
     return std::to_string(folder) + '/' + collisionFamily(name);
 }
 
-void TransferGroup::postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk,
-                             bool keepsModes) {
-    dataBatch_.push_back({&queued, std::move(from), folderFd, &disk, keepsModes});
+void TransferGroup::postData(DataJob job) {
+    dataBatch_.push_back(std::move(job));
     // A job per file on a slow disk, where files overlap their round trips; on a local disk a
     // job per file would cost the threads' hand-over as much as the copy.
     if (slowThreads_ || dataBatch_.size() >= kDataBatch) {
@@ -122,8 +121,21 @@ void TransferGroup::flushData() {
     jobs_->post(key, [this, batch] {
         for (DataJob& job : *batch) {
             Staged& queued = *job.staged;
-            const Status written =
-                writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes, nullptr);
+            Status written = succeeded();
+            if (!job.from.valid()) {
+                Result<OpenedSource> opened = openLookedUp(job.source);
+                if (opened) {
+                    job.from = std::move(opened.value().fd);
+                    queued.sourceInfo = opened.value().info;
+                } else {
+                    written = Status::failure(opened.reason());
+                }
+            }
+            job.source.handle.reset();
+            if (written) {
+                written = writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes,
+                                    nullptr);
+            }
             job.from.reset();
             if (!written) {
                 queued.holds = Staged::Holds::Failed;
