@@ -142,7 +142,46 @@ private slots:
     void replacedFolderWaitsForEarlierNames();
     void namesTakenMeanwhileStay_data();
     void namesTakenMeanwhileStay();
+    void sourcesReplacedMeanwhileAreCopiedAsStaged_data();
+    void sourcesReplacedMeanwhileAreCopiedAsStaged();
 };
+
+void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged_data() {
+    namesTakenMeanwhileStay_data();
+}
+
+// Someone renames other files over the sources after they were staged: a copy whose source is
+// opened on a thread still opens the file its row was staged with, never what now has its name.
+void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged() {
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+    const Destination destination(base + "/dst");
+    std::vector<std::string> sources;
+    Outcomes outcomes;
+    TransferGroup group;
+    group.setThreads(threads);
+    for (int i = 0; i < 40; ++i) {
+        sources.push_back(base + "/src/" + std::to_string(i) + ".jpg");
+        QVERIFY(writeFile(sources.back(), "staged " + std::to_string(i)));
+        outcomes.staged(
+            sources.back(),
+            group.stage({sources.back(), destination.path, TransferMode::Copy}, destination.kept));
+    }
+    for (const std::string& source : sources) {
+        QVERIFY(writeFile(source + ".new", "replaced"));
+        QCOMPARE(::rename((source + ".new").c_str(), source.c_str()), 0);
+    }
+    group.commit();
+    outcomes.take(group);
+    QVERIFY(outcomes.failed.empty());
+    for (int i = 0; i < 40; ++i) {
+        QCOMPARE(readFile(outcomes.placed.at(sources[i])), "staged " + std::to_string(i));
+    }
+}
 
 void TestParallelTransfer::namesTakenMeanwhileStay_data() {
     QTest::addColumn<TransferGroup::Threads>("threads");
