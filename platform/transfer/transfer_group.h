@@ -68,7 +68,7 @@ struct StageRequest {
 // the data of small copies is written to their temporaries side by side, moves within one
 // mount are checked and renamed side by side, and so are the commit's placements. On a local
 // disk a thread per core does the same for small copies (their data and names), while the
-// calling thread opens the next sources. Files whose names could meet (one destination folder,
+// calling thread looks up the next sources. Files whose names could meet (one destination folder,
 // one collisionFamily) still get them one at a time in the order staged, so the names come out
 // as without threads.
 //

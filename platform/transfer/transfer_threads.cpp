@@ -65,7 +65,7 @@ bool TransferGroup::startThreadsForCopies() {
         return true;
     }
     // On a local disk a small copy is all system calls: one thread per core writes data and
-    // gives names while the calling thread opens the next sources. One core gains nothing.
+    // gives names while the calling thread looks up the next sources. One core gains nothing.
     if (jobs_ || hook_ || threadUse_ != Threads::WhenSlow) {
         return jobs_ != nullptr;
     }
