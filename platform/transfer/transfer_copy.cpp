@@ -201,9 +201,10 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
                 return Status::failure(failureOf(FailureKind::Cancelled));
             }
         }
-        // The temporary is made on the thread: a folder removed meanwhile is seen here all the
-        // same, so that this row fails at once and the next one opens its folder afresh.
-        if (folderRemoved(folderFd)) {
+        // The temporary is made on the thread: on a local disk a folder removed meanwhile is
+        // seen here all the same, so that this row fails at once and the next one opens its
+        // folder afresh. On a slow disk the check would cost a round trip on this thread.
+        if (!slowThreads_ && folderRemoved(folderFd)) {
             return Status::failure(failureFromError(ENOENT));
         }
         stagedBytes_ += size;
