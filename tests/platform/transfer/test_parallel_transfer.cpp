@@ -177,9 +177,16 @@ void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged() {
     }
     group.commit();
     outcomes.take(group);
-    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.reports, 40);
     for (int i = 0; i < 40; ++i) {
-        QCOMPARE(readFile(outcomes.placed.at(sources[i])), "staged " + std::to_string(i));
+        const auto placed = outcomes.placed.find(sources[i]);
+        if (placed != outcomes.placed.end()) {
+            QCOMPARE(readFile(placed->second), "staged " + std::to_string(i));
+        } else {
+            // Renamed over while its copy was being written: the file copied lost its name,
+            // which changed it (its ctime), and a changed source is never reported as copied.
+            QCOMPARE(outcomes.failed.at(sources[i]).kind, FailureKind::SourceChanged);
+        }
     }
 }
 
