@@ -6,8 +6,8 @@
 // moves them, then takes the move back ("Файл → Отменить последнюю сортировку") and prints the
 // undo's time too. Failure boxes never block: they are counted; a question (a journal that
 // can't be written, the undo's "are you sure") is answered yes. The journal is the one under
-// $XDG_STATE_HOME: pointed at a file, the sort runs without one. Under bench/run nas, the file system's call counters over the
-// (first) sort are printed too, as "fs NAME: VALUE" lines.
+// $XDG_STATE_HOME: pointed at a file, the sort runs without one. Under bench/run nas, the file
+// system's call counters over the (first) sort are printed too, as "fs NAME: VALUE" lines.
 #include "bench_common.h"
 
 #include "forms/question_box.h"

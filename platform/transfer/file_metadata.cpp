@@ -9,7 +9,6 @@
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 namespace brelk {
 
@@ -31,13 +30,11 @@ mode_t readUmask() {
     return mask;
 }
 
+// The attribute's value, empty where it has none. Most values (an ACL of a few entries) fit the
+// first buffer: one call, not a call for the size and another for the value.
 std::string xattrValue(int fd, const char* name) {
+    std::string value(256, '\0');
     for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
-        if (size < 0) {
-            return {};
-        }
-        std::string value(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
@@ -46,7 +43,42 @@ std::string xattrValue(int fd, const char* name) {
         if (errno != ERANGE) {
             return {};
         }
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) {
+            return {};
+        }
+        // Never an empty buffer, which would ask for the size again instead of the value.
+        value.resize(static_cast<std::size_t>(size) + 1);
     }
+}
+
+// The names of the file's extended attributes, each ended by a zero byte.
+std::string xattrNames(int fd) {
+    std::string names(1024, '\0');
+    for (;;) {
+        const ssize_t length = ::flistxattr(fd, names.data(), names.size());
+        if (length >= 0) {
+            names.resize(static_cast<std::size_t>(length));
+            return names;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+        const ssize_t needed = ::flistxattr(fd, nullptr, 0);
+        if (needed < 0) {
+            return {};
+        }
+        names.resize(static_cast<std::size_t>(needed) + 1);
+    }
+}
+
+bool listsName(const std::string& names, const char* name) {
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        if (std::strcmp(names.c_str() + at, name) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The permission bits that give the owning group no more than it has: with an access ACL the
@@ -79,13 +111,13 @@ mode_t withoutAclMask(mode_t mode, const std::string& acl) {
 }
 
 // The source's permission bits, as far as they are true: a file system that keeps no modes
-// shows made-up ones, which are then treated as a new file's (less the umask).
-mode_t sourceMode(int source, const struct stat& info, const FileSystemTraits& traits,
-                  mode_t keep) {
+// shows made-up ones, which are then treated as a new file's (less the umask). `acl` is the
+// source's access ACL, empty for none.
+mode_t sourceMode(const struct stat& info, const FileSystemTraits& traits, mode_t keep,
+                  const std::string& acl) {
     if (!traits.keepsModes) {
         return info.st_mode & 0777 & ~processUmask();
     }
-    const std::string acl = xattrValue(source, kAccessAcl);
     const mode_t mode = info.st_mode & keep;
     return acl.empty() ? mode : withoutAclMask(mode, acl);
 }
@@ -95,31 +127,18 @@ void keepTimes(const struct stat& info, int target) {
     ::futimens(target, times);
 }
 
-// A source whose modes are made up has no ACLs worth keeping either.
-void keepExtendedAttributes(int source, int target, bool withAcls) {
-    std::vector<char> names(4096);
-    ssize_t length = 0;
-    for (;;) {
-        length = ::flistxattr(source, names.data(), names.size());
-        if (length >= 0) {
-            break;
-        }
-        if (errno != ERANGE) {
-            return;
-        }
-        const ssize_t needed = ::flistxattr(source, nullptr, 0);
-        if (needed < 0) {
-            return;
-        }
-        names.resize(static_cast<std::size_t>(needed) + 1);
-    }
-    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
-        const char* name = names.data() + at;
+// Copies the attributes `names` lists; `acl` is the access ACL's value, already read. A source
+// whose modes are made up has no ACLs worth keeping either.
+void keepExtendedAttributes(int source, int target, const std::string& names,
+                            const std::string& acl, bool withAcls) {
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
         if (!withAcls && std::strncmp(name, "system.posix_acl_", 17) == 0) {
             continue;
         }
-        const std::string value = xattrValue(source, name);
+        const std::string value =
+            std::strcmp(name, kAccessAcl) == 0 ? acl : xattrValue(source, name);
         // Refused names (ENOTSUP on FAT, EPERM for trusted.* as a user) are simply not kept.
         ::fsetxattr(target, name, value.data(), value.size(), 0);
     }
@@ -134,7 +153,8 @@ mode_t processUmask() {
 
 void keepCopyMetadata(int source, const struct stat& info, const FileSystemTraits& sourceTraits,
                       int target) {
-    ::fchmod(target, sourceMode(source, info, sourceTraits, 0777) & ~processUmask());
+    const std::string acl = sourceTraits.keepsModes ? xattrValue(source, kAccessAcl) : "";
+    ::fchmod(target, sourceMode(info, sourceTraits, 0777, acl) & ~processUmask());
     keepTimes(info, target);
 }
 
@@ -146,9 +166,14 @@ void keepMoveMetadata(int source, const struct stat& info, const FileSystemTrait
     struct stat now {};
     const bool ownersKept =
         ::fstat(target, &now) == 0 && now.st_uid == info.st_uid && now.st_gid == info.st_gid;
-    ::fchmod(target, sourceMode(source, info, sourceTraits, ownersKept ? 07777 : 01777));
+    // One listing tells whether there is an ACL to read: most files have no attribute at all.
+    const std::string names = xattrNames(source);
+    const std::string acl = sourceTraits.keepsModes && listsName(names, kAccessAcl)
+                                ? xattrValue(source, kAccessAcl)
+                                : "";
+    ::fchmod(target, sourceMode(info, sourceTraits, ownersKept ? 07777 : 01777, acl));
     // Setting the ACL also gives the mode's group bits the ACL's mask again.
-    keepExtendedAttributes(source, target, sourceTraits.keepsModes);
+    keepExtendedAttributes(source, target, names, acl, sourceTraits.keepsModes);
     keepTimes(info, target);
 }
 

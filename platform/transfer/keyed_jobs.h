@@ -28,6 +28,7 @@ public:
     void post(const std::string& key, std::function<void()> job);
     // Returns once every job posted so far has run.
     void wait();
+    std::size_t threads() const { return threads_.size(); }
 
 private:
     void work();

@@ -22,8 +22,20 @@ struct OpenedSource {
     struct stat info;
 };
 
-// Opens the source as a transfer does: only a regular file (a device or FIFO is never opened),
-// through a link when `followLink`; the failure is the one the transfer reports.
+// A source looked up through a bare handle (O_PATH), which opens nothing: with the attributes
+// the look-up brought.
+struct SourceHandle {
+    FileDescriptor handle;
+    struct stat info;
+};
+
+// Looks up the source as a transfer does: only a regular file, through a link when
+// `followLink`; the failure is the one the transfer reports.
+Result<SourceHandle> lookUpSource(const SourceRef& source, bool followLink);
+// Opens the file the handle holds, so it is surely the file looked up (a device or FIFO is
+// never opened).
+Result<OpenedSource> openLookedUp(const SourceHandle& source);
+// Both at once.
 Result<OpenedSource> openSource(const SourceRef& source, bool followLink);
 
 } // namespace brelk

@@ -4,8 +4,10 @@
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/transfer_group_parts.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace brelk {
@@ -19,11 +21,34 @@ bool holdsWritten(int folderFd, const std::string& name, const TransferGroup::St
            S_ISREG(now.st_mode) && sameFile(now, staged.written);
 }
 
+// Gives the unnamed temporary `fd` the name `name` in the folder; 0 or the errno. Linking the
+// descriptor itself spares the walk of its /proc path, but takes CAP_DAC_READ_SEARCH: without
+// it the kernel answers ENOENT, and the process links through /proc from then on.
+int linkUnnamed(int fd, int folderFd, const char* name) {
+    static std::atomic<bool> byDescriptor = true;
+    if (byDescriptor) {
+        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT) {
+            return errno;
+        }
+    }
+    std::string path = "/proc/self/fd/";
+    path += std::to_string(fd);
+    if (::linkat(AT_FDCWD, path.c_str(), folderFd, name, AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
+    }
+    byDescriptor = false;
+    return 0;
+}
+
 } // namespace
 
 void TransferGroup::commit() {
     // 0. The work handed to threads is done: every file's data is written, every move made.
     if (jobs_) {
+        flushData();
         jobs_->wait();
     }
     posted_ = 0;
@@ -83,7 +108,11 @@ std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
     // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
-    for (Staged& staged : staged_) {
+    // On threads, each family of names goes to one of a few lists, which a job names in list
+    // order: a job per file would cost about as much as a local disk's link.
+    std::vector<std::vector<std::size_t>> lists(jobs_ ? jobs_->threads() * 4 : 0);
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        Staged& staged = staged_[i];
         outcomes.push_back(
             {staged.source, Result<std::string>::failure(failureOf(FailureKind::NotTransferred))});
         Outcome& outcome = outcomes.back();
@@ -97,10 +126,20 @@ std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
             outcome.identical = true;
         } else if (jobs_) {
-            jobs_->post(placementKey(staged.folder, staged.name),
-                        [this, &staged, &outcome] { outcome.result = giveFinalName(staged); });
+            const std::size_t key =
+                std::hash<std::string>{}(placementKey(staged.folder, staged.name));
+            lists[key % lists.size()].push_back(i);
         } else {
             outcome.result = giveFinalName(staged);
+        }
+    }
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        if (!lists[list].empty()) {
+            jobs_->post(std::to_string(list), [this, &outcomes, files = &lists[list]] {
+                for (const std::size_t i : *files) {
+                    outcomes[i].result = giveFinalName(staged_[i]);
+                }
+            });
         }
     }
     if (jobs_) {
@@ -148,13 +187,9 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
                 FailureKind::TemporarySwapped, joinPath(staged.folderPath, staged.temporary)));
         }
     }
-    const std::string unnamed = "/proc/self/fd/" + std::to_string(staged.data.get());
     const auto place = [&](const std::string& candidate) {
         if (staged.temporary.empty()) {
-            return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd, candidate.c_str(),
-                            AT_SYMLINK_FOLLOW) == 0
-                       ? 0
-                       : errno;
+            return linkUnnamed(staged.data.get(), folderFd, candidate.c_str());
         }
         hook(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
         return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd, candidate.c_str());
@@ -170,6 +205,8 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
             FailureKind::TemporarySwapped, joinPath(staged.folderPath, staged.temporary)));
     }
     if (placed) {
+        // An unnamed temporary stays open until the group is done: while it is, no other file can
+        // get its inode number, which the check before a moved source goes relies on.
         staged.temporary.clear();
         staged.finalName = placed.value();
         keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);

@@ -2,6 +2,7 @@
 // the destination folder, which the commit names.
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
+#include "platform/posix/kept_folder.h"
 #include "platform/transfer/copy_file_data.h"
 #include "platform/transfer/file_metadata.h"
 #include "platform/transfer/identical_twin.h"
@@ -27,26 +28,33 @@ constexpr std::uint64_t kThreadedFileBytes = 4u << 20;
 
 } // namespace
 
-Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
-    using R = Result<OpenedSource>;
+Result<SourceHandle> lookUpSource(const SourceRef& source, bool followLink) {
+    using R = Result<SourceHandle>;
     // A bare handle first, which opens nothing (a device, a FIFO) and shows what the name
-    // holds; the file itself is then opened through the handle, so it is surely the file
-    // checked. Its attributes are those the look-up and the open brought: on a NAS the source
-    // costs two round trips where a stat, an open and a check of both took five.
-    const FileDescriptor handle(::openat(source.at(), source.name.c_str(),
-                                         O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
-    if (!handle.valid()) {
+    // holds; the file itself is then opened through the handle. Its attributes are those the
+    // look-up and the open brought: on a NAS the source costs two round trips where a stat, an
+    // open and a check of both took five.
+    SourceHandle found{FileDescriptor(::openat(source.at(), source.name.c_str(),
+                                               O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW))),
+                       {}};
+    if (!found.handle.valid()) {
         return R::failure(failureFromError(errno));
     }
-    OpenedSource opened{FileDescriptor(), {}};
-    if (const int error = cachedStat(handle.get(), "", AT_EMPTY_PATH, opened.info)) {
+    if (const int error = cachedStat(found.handle.get(), "", AT_EMPTY_PATH, found.info)) {
         return R::failure(failureFromError(error));
     }
-    if (!S_ISREG(opened.info.st_mode)) {
+    if (!S_ISREG(found.info.st_mode)) {
         return R::failure(failureOf(FailureKind::NotRegularFile));
     }
-    const std::string reopen = "/proc/self/fd/" + std::to_string(handle.get());
-    opened.fd.reset(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    return R::success(std::move(found));
+}
+
+Result<OpenedSource> openLookedUp(const SourceHandle& source) {
+    using R = Result<OpenedSource>;
+    std::string reopen = "/proc/self/fd/";
+    reopen += std::to_string(source.handle.get());
+    OpenedSource opened{
+        FileDescriptor(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)), {}};
     if (!opened.fd.valid()) {
         return R::failure(failureFromError(errno));
     }
@@ -55,6 +63,14 @@ Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
         return R::failure(failureFromError(error));
     }
     return R::success(std::move(opened));
+}
+
+Result<OpenedSource> openSource(const SourceRef& source, bool followLink) {
+    const Result<SourceHandle> found = lookUpSource(source, followLink);
+    if (!found) {
+        return Result<OpenedSource>::failure(found.reason());
+    }
+    return openLookedUp(found.value());
 }
 
 namespace {
@@ -135,11 +151,11 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     if (!ref) {
         return Status::failure(ref.reason());
     }
-    Result<OpenedSource> opened = openSource(ref.value(), !move);
-    if (!opened) {
-        return Status::failure(opened.reason());
+    Result<SourceHandle> found = lookUpSource(ref.value(), !move);
+    if (!found) {
+        return Status::failure(found.reason());
     }
-    const struct stat& info = opened.value().info;
+    const struct stat& info = found.value().info;
     const int folderFd = folders_[folder].second.get();
     Disk& disk = diskOf(folder);
     const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -156,16 +172,27 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     staged.exactName = request.exactName;
     staged.removesSource = move;
     staged.sourceInfo = info;
-    if (request.twins == IdenticalTwins::Skip && stageIfTwin(staged, opened.value().fd.get())) {
-        return succeeded();
-    }
     // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
     const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
     if (added) {
-        known->second = fileSystemTraits(opened.value().fd.get()).keepsModes;
+        known->second = fileSystemTraits(found.value().handle.get()).keepsModes;
     }
     const bool keepsModes = known->second;
-    if (size <= kThreadedFileBytes && startThreadsIfSlow()) {
+    // A twin is looked for here; without one to look for, a small file's open goes to a thread.
+    FileDescriptor from;
+    if (request.twins == IdenticalTwins::Skip ||
+        !(size <= kThreadedFileBytes && startThreadsForCopies())) {
+        Result<OpenedSource> opened = openLookedUp(found.value());
+        if (!opened) {
+            return Status::failure(opened.reason());
+        }
+        staged.sourceInfo = opened.value().info;
+        from = std::move(opened.value().fd);
+        if (request.twins == IdenticalTwins::Skip && stageIfTwin(staged, from.get())) {
+            return succeeded();
+        }
+    }
+    if (size <= kThreadedFileBytes && startThreadsForCopies()) {
         // The progress window still offers to cancel the file; its data goes on a thread.
         if (TransferObserver* observer = request.observer) {
             observer->begin(request.source, size);
@@ -175,13 +202,20 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
                 return Status::failure(failureOf(FailureKind::Cancelled));
             }
         }
+        // The temporary is made on the thread: on a local disk a folder removed meanwhile is
+        // seen here all the same, so that this row fails at once and the next one opens its
+        // folder afresh. On a slow disk the check would cost a round trip on this thread.
+        if (!slowThreads_ && folderRemoved(folderFd)) {
+            return Status::failure(failureFromError(ENOENT));
+        }
         stagedBytes_ += size;
         staged_.push_back(std::move(staged));
-        postData(staged_.back(), std::move(opened.value().fd), folderFd, disk, keepsModes);
+        postData({&staged_.back(), std::move(found.value()), std::move(from), folderFd, &disk,
+                  keepsModes});
         return succeeded();
     }
     const Status written =
-        writeData(staged, opened.value().fd.get(), folderFd, disk, keepsModes, request.observer);
+        writeData(staged, from.get(), folderFd, disk, keepsModes, request.observer);
     if (!written) {
         return written;
     }
@@ -242,10 +276,10 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
                                 TransferObserver* observer) {
     const struct stat& info = staged.sourceInfo;
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    TemporaryGuard guard{staged, folderFd};
     if (const Status opened = openTemporary(staged, folderFd, disk.unnamedTemporaries); !opened) {
         return opened;
     }
+    TemporaryGuard guard{staged, folderFd};
     // The temporary's identity guards a name others can reach, and a move's removed source; an
     // unnamed copy needs neither.
     if (staged.removesSource || !staged.temporary.empty()) {

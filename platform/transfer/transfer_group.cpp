@@ -46,6 +46,7 @@ TransferGroup::TransferGroup() = default;
 
 TransferGroup::~TransferGroup() {
     if (jobs_) {
+        flushData();
         jobs_->wait();
     }
     discard();

@@ -71,14 +71,16 @@ struct StageRequest {
 //
 // On a slow disk (a NAS, where every call is a round trip) the work is spread over threads:
 // the data of small copies is written to their temporaries side by side, moves within one
-// mount are checked and renamed side by side, and so are the commit's placements. Files whose
-// names could meet (one destination folder, one collisionFamily) still get them one at a time
-// in the order staged, so the names come out as without threads.
+// mount are checked and renamed side by side, and so are the commit's placements. On a local
+// disk a thread per core does the same for small copies (their data and names), while the
+// calling thread looks up the next sources. Files whose names could meet (one destination folder,
+// one collisionFamily) still get them one at a time in the order staged, so the names come out
+// as without threads.
 //
 // The group's work is in four files: transfer_group.cpp (staging and bookkeeping),
 // transfer_copy.cpp (temporaries and data), transfer_moves.cpp (renames, links, moves between
 // disks), transfer_commit.cpp (syncs, names, removed sources); transfer_threads.cpp hands work to
-// threads on a slow disk.
+// threads.
 class TransferGroup {
 public:
     // What became of one file: its final path, or why it failed. `identical`: the file was
@@ -89,8 +91,9 @@ public:
         bool identical = false;
     };
 
-    // When threads are used: once files are seen to take long (WhenSlow, the default), or
-    // always, or never (tests).
+    // When threads are used: once files are seen to take long, and for small copies a thread
+    // per core from the start (WhenSlow, the default); or always as on a slow disk, or never
+    // (tests).
     enum class Threads { WhenSlow, Always, Never };
 
     TransferGroup();
@@ -132,6 +135,7 @@ public:
     struct Staged;
     struct Disk;
     struct MovedFile;
+    struct DataJob;
 
 private:
     // transfer_group.cpp: the group's own bookkeeping.
@@ -185,16 +189,20 @@ private:
     Status placeEarlierNames(const std::string& source, std::size_t folder, SourceRef& from);
     Status commitAndLocateAgain(const std::string& source, SourceRef& from);
 
-    // transfer_threads.cpp: the work handed to threads on a slow disk.
+    // transfer_threads.cpp: the work handed to threads.
     // Starts the threads once files are seen to be slow (or always, if told); whether they run.
     bool startThreadsIfSlow();
+    // Those threads, or else a thread per core for small copies on a local disk: whether any run.
+    bool startThreadsForCopies();
     void timeStage(std::chrono::steady_clock::duration took);
     // The key of the jobs that give names in `folder` like `name`.
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
     Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
-    // A small copy's data, written to its temporary on a thread.
-    void postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk, bool keepsModes);
+    // A small copy's open and data, on a thread: on a local disk in batches, posted once full
+    // or when the group waits for its threads (flushData).
+    void postData(DataJob job);
+    void flushData();
 
     // transfer_commit.cpp: the commit's names and removed sources.
     Result<std::string> giveFinalName(Staged& staged);
@@ -219,7 +227,9 @@ private:
     std::function<void(const std::vector<Outcome>&)> namesGiven_;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
-    std::size_t posted_ = 0; // moves handed to threads since the last commit
+    std::size_t posted_ = 0;         // moves handed to threads since the last commit
+    bool slowThreads_ = false;       // jobs_ has the threads of a slow disk
+    std::vector<DataJob> dataBatch_; // small copies' data not yet posted
     std::size_t timedFiles_ = 0;
     std::chrono::steady_clock::duration timed_{};
     // Last, so that it goes first: its threads finish before what they use.

@@ -56,6 +56,16 @@ struct TransferGroup::Staged {
     std::string finalName;
 };
 
+// A small copy's data, to be written to its temporary on a thread.
+struct TransferGroup::DataJob {
+    Staged* staged;
+    SourceHandle source;
+    FileDescriptor from; // the source opened, or else opened on the thread through its handle
+    int folderFd;
+    Disk* disk;
+    bool keepsModes;
+};
+
 // A file about to be moved, as the look-up of its name found it: `linkInfo` is the name itself
 // (a link is moved as a link), `fileInfo` what it leads to.
 struct TransferGroup::MovedFile {

@@ -1,11 +1,13 @@
-// The work a group hands to threads on a slow disk (a NAS, where every call is a round trip):
-// small copies' data, moves within one mount, and the commit's names.
+// The work a group hands to threads: on a slow disk (a NAS, where every call is a round trip)
+// small copies' data, moves within one mount, and the commit's names; on a local disk small
+// copies' data and names, a thread per core.
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 
 namespace brelk {
 
@@ -17,6 +19,7 @@ constexpr std::size_t kThreads = 16;
 constexpr std::size_t kQueuedJobs = 64;
 constexpr auto kSlowFile = std::chrono::milliseconds(2);
 constexpr std::size_t kTimedFiles = 8;
+constexpr std::size_t kDataBatch = 16;
 
 // A move within one mount, the file (or a link itself) renamed under a free name, as
 // moveWithinDisk does on the calling thread.
@@ -46,17 +49,36 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
 } // namespace
 
 bool TransferGroup::startThreadsIfSlow() {
-    if (!jobs_ && !hook_ &&
-        (threadUse_ == Threads::Always ||
-         (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
-          timed_ >= kSlowFile * kTimedFiles))) {
+    const bool slow = threadUse_ == Threads::Always ||
+                      (threadUse_ == Threads::WhenSlow && timedFiles_ >= kTimedFiles &&
+                       timed_ >= kSlowFile * kTimedFiles);
+    if (!slowThreads_ && !hook_ && slow) {
+        // A pool started for a local disk finishes its jobs as it goes.
         jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
+        slowThreads_ = true;
+    }
+    return slowThreads_;
+}
+
+bool TransferGroup::startThreadsForCopies() {
+    if (startThreadsIfSlow()) {
+        return true;
+    }
+    // On a local disk a small copy is all system calls: one thread per core writes data and
+    // gives names while the calling thread looks up the next sources. One core gains nothing.
+    if (jobs_ || hook_ || threadUse_ != Threads::WhenSlow) {
+        return jobs_ != nullptr;
+    }
+    // Asked once: the answer is read from /sys each time.
+    static const std::size_t cores = std::thread::hardware_concurrency();
+    if (cores >= 2) {
+        jobs_ = std::make_unique<KeyedJobs>(cores, kQueuedJobs);
     }
     return jobs_ != nullptr;
 }
 
 void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
-    if (jobs_ || threadUse_ != Threads::WhenSlow) {
+    if (slowThreads_ || threadUse_ != Threads::WhenSlow) {
         return;
     }
     // A fresh count every few files: a sort may reach a slow disk only later.
@@ -78,18 +100,49 @@ std::string TransferGroup::placementKey(std::size_t folder, const std::string& n
     return std::to_string(folder) + '/' + collisionFamily(name);
 }
 
-void TransferGroup::postData(Staged& queued, FileDescriptor from, int folderFd, Disk& disk,
-                             bool keepsModes) {
-    auto source = std::make_shared<FileDescriptor>(std::move(from));
+void TransferGroup::postData(DataJob job) {
+    dataBatch_.push_back(std::move(job));
+    // A job per file on a slow disk, where files overlap their round trips; on a local disk a
+    // job per file would cost the threads' hand-over as much as the copy.
+    if (slowThreads_ || dataBatch_.size() >= kDataBatch) {
+        flushData();
+    }
+}
+
+void TransferGroup::flushData() {
+    if (dataBatch_.empty()) {
+        return;
+    }
+    auto batch = std::make_shared<std::vector<DataJob>>(std::move(dataBatch_));
+    dataBatch_.clear();
     // Data lands under a temporary name: it can't meet another file's, so any thread will do.
-    jobs_->post("data " + std::to_string(staged_.size()), [this, &queued, &disk, source, folderFd,
-                                                           keepsModes] {
-        const Status written =
-            writeData(queued, source->get(), folderFd, disk, keepsModes, nullptr);
-        if (!written) {
-            queued.holds = Staged::Holds::Failed;
-            const Failure why = whenFolderRemoved(written.reason(), folderFd, queued.folderPath);
-            addOutcome({queued.source, Result<std::string>::failure(why)});
+    std::string key = "data ";
+    key += std::to_string(staged_.size());
+    jobs_->post(key, [this, batch] {
+        for (DataJob& job : *batch) {
+            Staged& queued = *job.staged;
+            Status written = succeeded();
+            if (!job.from.valid()) {
+                Result<OpenedSource> opened = openLookedUp(job.source);
+                if (opened) {
+                    job.from = std::move(opened.value().fd);
+                    queued.sourceInfo = opened.value().info;
+                } else {
+                    written = Status::failure(opened.reason());
+                }
+            }
+            job.source.handle.reset();
+            if (written) {
+                written = writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes,
+                                    nullptr);
+            }
+            job.from.reset();
+            if (!written) {
+                queued.holds = Staged::Holds::Failed;
+                const Failure why =
+                    whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
+                addOutcome({queued.source, Result<std::string>::failure(why)});
+            }
         }
     });
 }

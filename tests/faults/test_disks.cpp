@@ -26,7 +26,15 @@ using brelk::testing::TestDisk;
 namespace {
 
 enum class Placement { Copy, MoveAcross, MoveWithin };
-enum class Kind { Taken, TakenInOtherCase, Colon, Empty, AclAndAttribute, Sparse };
+enum class Kind {
+    Taken,
+    TakenInOtherCase,
+    Colon,
+    Empty,
+    AclAndAttribute,
+    LongAclAndAttribute,
+    Sparse
+};
 
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
@@ -60,6 +68,8 @@ const char* kindName(Kind kind) {
         return "empty, set-id bits";
     case Kind::AclAndAttribute:
         return "ACL and user attribute";
+    case Kind::LongAclAndAttribute:
+        return "long ACL and user attribute";
     case Kind::Sparse:
         return "sparse";
     }
@@ -84,6 +94,8 @@ SourceFile sourceFor(Kind kind) {
         return {"empty.jpg", {}, 06755};
     case Kind::AclAndAttribute:
         return {"acl.jpg", {}, 0640};
+    case Kind::LongAclAndAttribute:
+        return {"long-acl.jpg", {}, 0640};
     case Kind::Sparse:
         return {"sparse.jpg", {}};
     }
@@ -165,6 +177,17 @@ RunRecord oneRow(const std::string& source, const Result<std::string>& result) {
                                QString::fromStdString(failureText(result.reason()));
     }
     return record;
+}
+
+// kAcl with forty more named users, numbers no account needs to have.
+std::string longAcl() {
+    std::string acl = kAcl;
+    for (int user = 20000; user < 20040; ++user) {
+        acl += ",u:";
+        acl += std::to_string(user);
+        acl += ":r--";
+    }
+    return acl;
 }
 
 // The disk the sources of a copy or of a move from another disk are on: a tmpfs, or an ext4
@@ -265,8 +288,9 @@ void TestDisks::onEachDisk_data() {
     for (const DiskKind disk : kAllDisks) {
         for (const Placement placement :
              {Placement::Copy, Placement::MoveAcross, Placement::MoveWithin}) {
-            for (const Kind kind : {Kind::Taken, Kind::TakenInOtherCase, Kind::Colon, Kind::Empty,
-                                    Kind::AclAndAttribute, Kind::Sparse}) {
+            for (const Kind kind :
+                 {Kind::Taken, Kind::TakenInOtherCase, Kind::Colon, Kind::Empty,
+                  Kind::AclAndAttribute, Kind::LongAclAndAttribute, Kind::Sparse}) {
                 // A FAT card can't hold a ':' in a name to begin with.
                 if (placement == Placement::MoveWithin && kind == Kind::Colon &&
                     testing::traitsOf(disk).colonRefused) {
@@ -299,16 +323,20 @@ void TestDisks::onEachDisk() {
     const std::string source = sourceDisk.path() + "/src/" + file.name;
     const std::string data = kind == Kind::Empty ? std::string() : content(20 * kKiB, 7);
     QVERIFY2(makeFile(source, data, file.mode, from, kind == Kind::Sparse), source.c_str());
-    if (kind == Kind::AclAndAttribute) {
+    if (kind == Kind::AclAndAttribute || kind == Kind::LongAclAndAttribute) {
+        // The long ones pass the first buffer the transfer reads them into.
+        const bool longOnes = kind == Kind::LongAclAndAttribute;
         if (from.holdsAcls) {
-            const auto set = testing::runTool({"setfacl", "--set", kAcl, source});
+            const auto set =
+                testing::runTool({"setfacl", "--set", longOnes ? longAcl() : kAcl, source});
             if (!set.started) {
                 QSKIP("setfacl (package acl) is missing");
             }
             QVERIFY2(set.ok(), set.output.c_str());
         }
         if (from.holdsUserXattrs) {
-            QVERIFY(::setxattr(source.c_str(), kAttribute, "kept", 4, 0) == 0);
+            const std::string note = longOnes ? content(300, 3) : "kept";
+            QVERIFY(::setxattr(source.c_str(), kAttribute, note.data(), note.size(), 0) == 0);
         }
         const timespec times[2] = {{kOctober2006, 0}, {kOctober2006, 0}};
         QVERIFY(::utimensat(AT_FDCWD, source.c_str(), times, 0) == 0);

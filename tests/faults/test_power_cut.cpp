@@ -6,8 +6,8 @@
 // (as ext4 does on its own every few seconds): the names the sort gave are then on the disks,
 // while file data not yet synced is not.
 #include "disk_checks.h"
-#include "run_harness.h"
 #include "platform/journal/sort_journal.h"
+#include "run_harness.h"
 #include "tests/support/mounts.h"
 
 #include <QProgressBar>

@@ -140,7 +140,98 @@ private slots:
     void linkMovedAcrossDisksTakesItsTurn_data();
     void linkMovedAcrossDisksTakesItsTurn();
     void replacedFolderWaitsForEarlierNames();
+    void namesTakenMeanwhileStay_data();
+    void namesTakenMeanwhileStay();
+    void sourcesReplacedMeanwhileAreCopiedAsStaged_data();
+    void sourcesReplacedMeanwhileAreCopiedAsStaged();
 };
+
+void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged_data() {
+    namesTakenMeanwhileStay_data();
+}
+
+// Someone renames other files over the sources after they were staged: a copy whose source is
+// opened on a thread still opens the file its row was staged with, never what now has its name.
+void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged() {
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+    const Destination destination(base + "/dst");
+    std::vector<std::string> sources;
+    Outcomes outcomes;
+    TransferGroup group;
+    group.setThreads(threads);
+    for (int i = 0; i < 40; ++i) {
+        sources.push_back(base + "/src/" + std::to_string(i) + ".jpg");
+        QVERIFY(writeFile(sources.back(), "staged " + std::to_string(i)));
+        outcomes.staged(
+            sources.back(),
+            group.stage({sources.back(), destination.path, TransferMode::Copy}, destination.kept));
+    }
+    for (const std::string& source : sources) {
+        QVERIFY(writeFile(source + ".new", "replaced"));
+        QCOMPARE(::rename((source + ".new").c_str(), source.c_str()), 0);
+    }
+    group.commit();
+    outcomes.take(group);
+    QCOMPARE(outcomes.reports, 40);
+    for (int i = 0; i < 40; ++i) {
+        const auto placed = outcomes.placed.find(sources[i]);
+        if (placed != outcomes.placed.end()) {
+            QCOMPARE(readFile(placed->second), "staged " + std::to_string(i));
+        } else {
+            // Renamed over while its copy was being written: the file copied lost its name,
+            // which changed it (its ctime), and a changed source is never reported as copied.
+            QCOMPARE(outcomes.failed.at(sources[i]).kind, FailureKind::SourceChanged);
+        }
+    }
+}
+
+void TestParallelTransfer::namesTakenMeanwhileStay_data() {
+    QTest::addColumn<TransferGroup::Threads>("threads");
+    QTest::newRow("one at a time") << TransferGroup::Threads::Never;
+    QTest::newRow("on a local disk") << TransferGroup::Threads::WhenSlow;
+    QTest::newRow("as on a slow disk") << TransferGroup::Threads::Always;
+}
+
+// Someone takes the copies' names while their data is written: at the commit each copy gets
+// the next free name, and what was put there stays as it was.
+void TestParallelTransfer::namesTakenMeanwhileStay() {
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+    const Destination destination(base + "/dst");
+    std::vector<std::string> names;
+    Outcomes outcomes;
+    TransferGroup group;
+    group.setThreads(threads);
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(std::to_string(i) + ".jpg");
+        const std::string source = base + "/src/" + names.back();
+        QVERIFY(writeFile(source, "copy of " + names.back()));
+        outcomes.staged(
+            source, group.stage({source, destination.path, TransferMode::Copy}, destination.kept));
+    }
+    for (const std::string& name : names) {
+        QVERIFY(writeFile(base + "/dst/" + name, "theirs"));
+    }
+    group.commit();
+    outcomes.take(group);
+    QVERIFY(outcomes.failed.empty());
+    QCOMPARE(outcomes.reports, static_cast<int>(names.size()));
+    for (const std::string& name : names) {
+        const std::string stem = name.substr(0, name.size() - 4);
+        QCOMPARE(outcomes.placed.at(base + "/src/" + name), base + "/dst/" + stem + " (2).jpg");
+        QCOMPARE(readFile(base + "/dst/" + stem + " (2).jpg"), "copy of " + name);
+        QCOMPARE(readFile(base + "/dst/" + name), std::string("theirs"));
+    }
+}
 
 // The folder is renamed away and a new one made under its path while files wait for their
 // names in the old one. On a disk that names files by their paths (a NAS, FUSE) both may be one
@@ -188,12 +279,19 @@ void TestParallelTransfer::replacedFolderWaitsForEarlierNames() {
 
 void TestParallelTransfer::sameNamesAsOneAtATime_data() {
     QTest::addColumn<TransferMode>("mode");
-    QTest::newRow("copy") << TransferMode::Copy;
-    QTest::newRow("move within one disk") << TransferMode::Move;
+    QTest::addColumn<TransferGroup::Threads>("threads");
+    QTest::newRow("copy, as on a slow disk")
+        << TransferMode::Copy << TransferGroup::Threads::Always;
+    // On a local disk with two cores or more, a thread per core writes data and gives names.
+    QTest::newRow("copy, on a local disk")
+        << TransferMode::Copy << TransferGroup::Threads::WhenSlow;
+    QTest::newRow("move within one disk, as on a slow disk")
+        << TransferMode::Move << TransferGroup::Threads::Always;
 }
 
 void TestParallelTransfer::sameNamesAsOneAtATime() {
     QFETCH(TransferMode, mode);
+    QFETCH(TransferGroup::Threads, threads);
     QTemporaryDir serialRoot;
     QTemporaryDir threadedRoot;
     QVERIFY(serialRoot.isValid() && threadedRoot.isValid());
@@ -207,7 +305,7 @@ void TestParallelTransfer::sameNamesAsOneAtATime() {
     }
 
     const Outcomes one = sortRows(serial, serialRows, mode, TransferGroup::Threads::Never);
-    const Outcomes many = sortRows(threaded, threadedRows, mode, TransferGroup::Threads::Always);
+    const Outcomes many = sortRows(threaded, threadedRows, mode, threads);
     QVERIFY(one.failed.empty());
     QCOMPARE(many.failed.size(), std::size_t{0});
     QCOMPARE(one.reports, static_cast<int>(serialRows.size()));

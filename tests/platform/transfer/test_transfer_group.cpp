@@ -8,8 +8,11 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brelk;
@@ -35,6 +38,18 @@ QStringList hiddenNames(const std::string& folder) {
         .entryList(QStringList() << QStringLiteral(".*"), QDir::Files | QDir::Hidden);
 }
 
+// Takes CAP_DAC_READ_SEARCH from the process (root has it; a user doesn't): without it the
+// kernel refuses to link a descriptor by itself (linkat with AT_EMPTY_PATH).
+bool dropTheRightToLinkADescriptor() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    data[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)].effective &= ~CAP_TO_MASK(CAP_DAC_READ_SEARCH);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 class TestTransferGroup : public QObject {
@@ -52,6 +67,7 @@ private slots:
     void replacedCopyKeepsItsSource();
     void cancelLeavesNothing();
     void folderRenamedAwayReportsWhereFilesAre();
+    void unnamedCopiesArriveWithoutTheRightToLinkADescriptor();
 
 private:
     // Stages `name` of the source folder into the destination folder.
@@ -128,6 +144,9 @@ void TestTransferGroup::namesAndRemovalsWaitForTheCommit() {
 
 void TestTransferGroup::changedOrReplacedSourcesStay() {
     TransferGroup group;
+    // The copies are written when staged: on a thread they could be written after the changes
+    // below, which would then fail them earlier (their sources stay as well).
+    group.setThreads(TransferGroup::Threads::Never);
     const std::vector<std::string> names{"grown", "replaced", "gone", "same-size", "plain"};
     for (const std::string& name : names) {
         QVERIFY(writeFile(source_ + "/" + name, "data"));
@@ -263,6 +282,47 @@ public:
     bool progress(std::uint64_t, std::uint64_t) override { return false; }
     void end() override {}
 };
+
+// A user's process may not link a descriptor itself: the unnamed temporaries then get their
+// names through /proc, from the first file on and for every file after it.
+void TestTransferGroup::unnamedCopiesArriveWithoutTheRightToLinkADescriptor() {
+    const std::vector<std::string> names{"a.jpg", "b.jpg", "c.jpg"};
+    for (const std::string& name : names) {
+        QVERIFY(writeFile(source_ + "/" + name, "data of " + name));
+    }
+    // In a child process, which alone loses the right.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (!dropTheRightToLinkADescriptor()) {
+            ::_exit(2);
+        }
+        TransferGroup group;
+        group.setThreads(TransferGroup::Threads::Never);
+        for (const std::string& name : names) {
+            if (!stage(group, name, TransferMode::Copy).ok()) {
+                ::_exit(3);
+            }
+        }
+        group.commit();
+        const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
+        for (std::size_t i = 0; i < finished.size(); ++i) {
+            if (!finished[i].result.ok() ||
+                finished[i].result.value() != destination_ + "/" + names[i]) {
+                ::_exit(4);
+            }
+        }
+        ::_exit(finished.size() == names.size() ? 0 : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    for (const std::string& name : names) {
+        QCOMPARE(readFile(destination_ + "/" + name), "data of " + name);
+    }
+    QVERIFY(hiddenNames(destination_).isEmpty());
+}
 
 void TestTransferGroup::cancelLeavesNothing() {
     QVERIFY(writeFile(source_ + "/big", std::string(1 << 20, 'b')));
