@@ -1,12 +1,13 @@
 # Fails when platform/'s rooms reach where they must not: posix/, search/, dates/ and transfer/
 # include no Qt header and no desktop glue (only desktop/ speaks Qt), and the two commands'
 # engines, search/ and transfer/, never include each other.
-set(qt_free posix search dates transfer)
+set(qt_free posix search dates transfer journal)
 set(forbidden_posix "#include <Q" "#include \"platform/desktop/" "#include \"forms/"
                     "#include \"commands/")
 set(forbidden_dates ${forbidden_posix})
 set(forbidden_search ${forbidden_posix} "#include \"platform/transfer/")
 set(forbidden_transfer ${forbidden_posix} "#include \"platform/search/")
+set(forbidden_journal ${forbidden_posix} "#include \"platform/search/" "#include \"platform/dates/")
 set(failed FALSE)
 foreach(room IN LISTS qt_free)
     file(GLOB sources "${PLATFORM_DIR}/${room}/*.h" "${PLATFORM_DIR}/${room}/*.cpp")
@@ -24,4 +25,4 @@ endforeach()
 if(failed)
     message(FATAL_ERROR "platform/ layers broken")
 endif()
-message(STATUS "platform: posix, search, dates and transfer free of Qt; search and transfer apart")
+message(STATUS "platform: posix, search, dates, transfer and journal free of Qt; search and transfer apart")
