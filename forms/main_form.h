@@ -201,6 +201,7 @@ private:
     std::optional<Failure> journalProblem_;
     // The sort of the moment records itself here; null: it goes without a record.
     SortJournal* recordingJournal_ = nullptr;
+    bool undoRunning_ = false;
     // The report ReportBut shows: the last sort's or the last undo's.
     std::string lastReport_;
     SortPreviewWindow* previewWindow_ = nullptr;

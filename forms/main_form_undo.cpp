@@ -99,6 +99,11 @@ void TForm1::showJournal() {
 }
 
 void TForm1::undoSort(std::int64_t id) {
+    // The menu and the journal window answer while a sort or an undo services the window: one
+    // of them at a time.
+    if (undoRunning_ || Cancel2->isEnabled()) {
+        return;
+    }
     SortJournal* journal = sortJournal();
     if (journal == nullptr) {
         throw BrelkError(failureText(*journalProblem_));
@@ -124,10 +129,12 @@ void TForm1::undoSort(std::int64_t id) {
     SortBut->setEnabled(false);
     UndoLastSortAction->setEnabled(false);
     Result<UndoSummary> undone = Result<UndoSummary>::failure(failureOf(FailureKind::Other));
+    undoRunning_ = true;
     {
         UndoWindowHost host(this, servicer_);
         undone = runUndo(*journal, id, host);
     }
+    undoRunning_ = false;
     FindBut->setEnabled(findWasEnabled);
     SortBut->setEnabled(sortWasEnabled);
     UndoLastSortAction->setEnabled(true);

@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 using namespace brelk;
 using namespace brelk::testing;
@@ -23,6 +24,7 @@ private slots:
     void cleanup();
     void movedFilesComeBackFromTheMenu();
     void declinedUndoTouchesNothing();
+    void noUndoWhileASortRuns();
     void journalWindowListsSortsAndUndoes();
     void unwritableJournalIsToldOnceBeforeTheSort_data();
     void unwritableJournalIsToldOnceBeforeTheSort();
@@ -108,6 +110,19 @@ void TestSortUndo::declinedUndoTouchesNothing() {
     QCOMPARE(questions_.size(), 1);
     QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
     QVERIFY(!dir_->exists("src/a.jpg"));
+}
+
+// The menu answers during a sort (the sort services the window): an undo asked for then is not
+// started, so the sort and an undo never work on the same files at once.
+void TestSortUndo::noUndoWhileASortRuns() {
+    moveTwoFiles();
+    QVERIFY(dir_->file("src2/c.jpg", "c"));
+    searchAll(*form_, dir_->path("src2"));
+    QTimer::singleShot(0, form_.get(), [this] { menuAction("UndoLastSortAction")->trigger(); });
+    sortInto(*form_, dir_->path("dst"));
+    QCOMPARE(questions_, QStringList());
+    QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
+    QCOMPARE(dir_->read("dst/jpg/c.jpg"), std::string("c"));
 }
 
 void TestSortUndo::journalWindowListsSortsAndUndoes() {
