@@ -58,7 +58,9 @@ std::string helpText() {
         "  -h, --help     показать эту справку и выйти\n"
         "  -v, --version  показать версию и выйти\n"
         "\n"
-        "Принимаются и параметры Qt (-platform, -style и другие).\n"));
+        "Принимаются и параметры Qt (-platform, -style и другие).\n"
+        "\n"
+        "Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).\n"));
 }
 
 CommandLine failure(const std::string& reason) {

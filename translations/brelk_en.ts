@@ -170,6 +170,8 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
   -v, --version  показать версию и выйти
 
 Принимаются и параметры Qt (-platform, -style и другие).
+
+Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).
 </source>
         <translation>Usage: brelk [OPTION]... [FOLDER]
 Finds the files of a folder tree and puts them into folders named by date
@@ -181,6 +183,8 @@ or extension.
   -v, --version  show the version and exit
 
 Qt&apos;s own options (-platform, -style and others) are accepted too.
+
+Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
 </translation>
     </message>
     <message>

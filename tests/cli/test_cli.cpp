@@ -1,6 +1,7 @@
 // The command line as a user runs it: `brelk sort|undo|journal` started as a process, with no
 // display, on fixtures in a folder of each case's own, its journal there too.
 #include "tests/support/files.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/mounts.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace brelk::testing;
 
@@ -380,6 +382,36 @@ private slots:
         QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
         QCOMPARE(filesBelow(tree.path("src")), before);
         QVERIFY(filesBelow(disk->path()).empty());
+    }
+
+    // Ctrl-C in a terminal signals the whole foreground group: the sort stops between files,
+    // and the readers of dates taken, out of that group, read the file being sorted to its end
+    // (a reader killed mid-file would send it by its modification date).
+    void ctrlCInATerminalKeepsDatesTaken() {
+        TestTree tree;
+        constexpr std::time_t k2001 = 989064000; // 2001-05-05 12:00 UTC
+        const std::string clip = media::movie("isom", media::quickTimeSeconds(k2001), 0, 16 * 1024);
+        constexpr int kFiles = 1500;
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(tree.file("src/clip" + std::to_string(i) + ".mp4", clip, kOctober2006));
+        }
+        BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, tree.path("disk"), 128);
+        QProcess program;
+        // Its own process group, as a shell gives a command in the foreground.
+        program.setChildProcessModifier([] { ::setpgid(0, 0); });
+        start(program, tree, {"sort", tree.path("src"), disk->path(), "--by", "taken", "--move"});
+        QVERIFY(program.waitForStarted());
+        while (program.state() == QProcess::Running &&
+               filesBelow(disk->path()).size() < std::size_t(10)) {
+            QTest::qWait(1);
+        }
+        QVERIFY2(program.state() == QProcess::Running, "the sort ended before the signal");
+        ::kill(-static_cast<pid_t>(program.processId()), SIGINT);
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 130);
+        QVERIFY(!tree.exists("disk/2006"));
+        const std::size_t moved = filesBelow(disk->path() + "/2001").size();
+        QCOMPARE(moved + filesBelow(tree.path("src")).size(), std::size_t(kFiles));
     }
 
     // The command line loads no widgets: its own memory map, read by itself, holds Qt Core
