@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <map>
 #include <set>
@@ -123,6 +124,31 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
     std::map<std::string, std::string> files;
     collect(folder, {}, files);
     return files;
+}
+
+// The process group of each child of `parent`, read from /proc.
+std::vector<pid_t> childGroups(pid_t parent) {
+    std::vector<pid_t> groups;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
+        const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) {
+            continue;
+        }
+        // After the name: state, parent, process group.
+        char state = 0;
+        long ppid = 0;
+        long group = 0;
+        if (std::sscanf(stat.c_str() + end + 1, " %c %ld %ld", &state, &ppid, &group) == 3 &&
+            ppid == parent) {
+            groups.push_back(static_cast<pid_t>(group));
+        }
+    }
+    if (proc != nullptr) {
+        ::closedir(proc);
+    }
+    return groups;
 }
 
 // Two photos of 2006 and a text of 2007, one in a subfolder.
@@ -406,7 +432,13 @@ private slots:
             QTest::qWait(1);
         }
         QVERIFY2(program.state() == QProcess::Running, "the sort ended before the signal");
-        ::kill(-static_cast<pid_t>(program.processId()), SIGINT);
+        const auto pid = static_cast<pid_t>(program.processId());
+        const std::vector<pid_t> readers = childGroups(pid);
+        QVERIFY(!readers.empty());
+        for (const pid_t group : readers) {
+            QVERIFY(group != pid);
+        }
+        ::kill(-pid, SIGINT);
         QVERIFY(program.waitForFinished(120000));
         QCOMPARE(program.exitCode(), 130);
         QVERIFY(!tree.exists("disk/2006"));
