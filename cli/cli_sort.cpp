@@ -161,17 +161,26 @@ int runCliSort(const CliRequest& request) {
         }
     }
     const std::string base = normaliseBase(request.destination);
+    const int total = list.rowCount();
+    // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
+    // of its one empty row ends with that row's date error, which tells a script nothing.)
+    if (total <= 1 || list.cell(ResultsList::Path, 1).empty()) {
+        if (!request.dryRun) {
+            SortSummary nothing;
+            nothing.completed = true;
+            nothing.mode = request.choices.mode;
+            const std::string line = sortSummaryText(nothing) + "\n";
+            request.json ? writeError(line) : writeOut(line);
+        }
+        return kCliDone;
+    }
     if (request.dryRun) {
         return preview(request, list, base, dates);
     }
-    const int total = list.rowCount();
-    // As in the window: a destination no file can reach is one answer before the sort; an
-    // empty list makes no folder.
-    if (total > 1 && !list.cell(ResultsList::Path, 1).empty()) {
-        if (const Status ready = prepareDestination(base); !ready) {
-            tellError(failureText(ready.reason()));
-            return kCliCouldNotStart;
-        }
+    // As in the window: a destination no file can reach is one answer before the sort.
+    if (const Status ready = prepareDestination(base); !ready) {
+        tellError(failureText(ready.reason()));
+        return kCliCouldNotStart;
     }
     // No one can be asked whether to go on without the journal: a sort that could not be
     // taken back does not start.

@@ -202,6 +202,19 @@ private slots:
         QVERIFY(!run.out.isEmpty()); // the summary
     }
 
+    // A pattern that finds nothing: nothing to do, which is no failure; nothing is made.
+    void nothingFoundIsNothingToDo() {
+        TestTree tree;
+        makeSources(tree);
+        for (const char* extra : {"--json", "--dry-run"}) {
+            const Run run = runBrelk(
+                tree, {"sort", tree.path("src"), tree.path("dest"), "--pattern", "*.none", extra});
+            QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+            QVERIFY(run.out.isEmpty());
+            QVERIFY(!tree.exists("dest"));
+        }
+    }
+
     // Folders listed one after the other, the second inside the first: each file is sorted
     // once, as the window's append box lists it once.
     void aFileListedTwiceIsSortedOnce() {
