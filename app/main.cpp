@@ -1,16 +1,47 @@
+#include "cli/cli_commands.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"
 #include "forms/command_line.h"
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "forms/remembered_settings.h"
-#include "forms/ui_language_translators.h"
+#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
+#include "platform/desktop/ui_language_translators.h"
+#include "platform/desktop/ui_text_translated.h"
+#include "platform/posix/companion_program.h"
 #include "platform/posix/current_folder.h"
 
 #include <QApplication>
 
+#include <cerrno>
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    // `brelk sort|undo|journal`: the command line runs in a program of its own that links no
+    // widgets, in place of this one, before anything of Qt exists here.
+    if (argc > 1 && brelk::isCliCommand(argv[1])) {
+        const std::string cli = brelk::companionProgram(
+            {"brelk-cli", BRELK_CLI_FROM_BINDIR, BRELK_BUILD_TREE, BRELK_BUILT_CLI});
+        if (!cli.empty()) {
+            brelk::replaceProcess(cli, argv);
+        }
+        const int error = errno;
+        QCoreApplication app(argc, argv);
+        const brelk::InstalledTranslations translations(
+            brelk::chooseUiLanguage(brelk::userUiLanguages()));
+        const std::string reason =
+            cli.empty() ? brelk::uiText(BRELK_TR("brelk::CommandLine", "она не установлена"))
+                        : brelk::errorText(error);
+        std::fputs(
+            ("brelk: " +
+             brelk::uiText(BRELK_TR("brelk::CommandLine", "не удалось запустить brelk-cli: %1"),
+                           {reason}) +
+             "\n")
+                .c_str(),
+            stderr);
+        return brelk::kCliCouldNotStart;
+    }
     const std::vector<std::string> arguments(argv, argv + argc);
     const brelk::Result<std::string> currentFolder = brelk::currentFolder();
     const std::string current = currentFolder ? currentFolder.value() : std::string();

@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
         form.SortButClick();
         return secondsSince(start);
     };
+    const auto searchStart = Clock::now();
     const int rows = search();
+    const double searchSeconds = secondsSince(searchStart);
     resetFsStats();
     const double seconds = sort();
     printFsStats("fs ");
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
 
     figure("rows", static_cast<long long>(rows));
     figure("failures", static_cast<long long>(failures));
+    figure("search seconds", searchSeconds);
     figure("seconds", seconds);
     return failures == 0 ? 0 : 1;
 }

@@ -5,7 +5,10 @@
 set(BRELK_APP_ID io.github.brelk.Brelk)
 
 install(TARGETS brelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS brelk-read-dates RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brelk)
+install(TARGETS brelk-read-dates brelk-cli RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brelk)
+# Bash completion of the command line, where bash-completion looks for it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brelk.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brelk)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.metainfo.xml

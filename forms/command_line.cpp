@@ -1,6 +1,7 @@
 #include "forms/command_line.h"
 
 #include "brelk_config.h"
+#include "core/absolute_path.h"
 #include "forms/main_form.h"
 #include "platform/desktop/ui_text_translated.h"
 
@@ -57,7 +58,9 @@ std::string helpText() {
         "  -h, --help     показать эту справку и выйти\n"
         "  -v, --version  показать версию и выйти\n"
         "\n"
-        "Принимаются и параметры Qt (-platform, -style и другие).\n"));
+        "Принимаются и параметры Qt (-platform, -style и другие).\n"
+        "\n"
+        "Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).\n"));
 }
 
 CommandLine failure(const std::string& reason) {
@@ -105,19 +108,6 @@ std::string refusalReason(const std::vector<std::string>& arguments,
                   {parser.errorText().toStdString()});
 }
 
-std::string absoluteFolder(std::string folder, const std::string& currentFolder) {
-    if (folder.empty() || folder.front() == '/' || currentFolder.empty()) {
-        return folder;
-    }
-    while (folder.starts_with("./")) {
-        folder.erase(0, folder.find_first_not_of('/', 2));
-    }
-    if (folder.empty() || folder == ".") {
-        return currentFolder;
-    }
-    return currentFolder + (currentFolder.ends_with('/') ? "" : "/") + folder;
-}
-
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
@@ -163,7 +153,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     CommandLine run;
     if (!folders.empty()) {
-        run.folder = absoluteFolder(folders.front(), currentFolder);
+        run.folder = absolutePath(folders.front(), currentFolder);
     }
     return run;
 }

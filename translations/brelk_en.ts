@@ -2,6 +2,163 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>brelk::Cli</name>
+    <message>
+        <source>недопустимое значение «%2» для «%1»</source>
+        <translation>invalid value “%2” for “%1”</translation>
+    </message>
+    <message>
+        <source>нужны хотя бы одна папка-источник и папка назначения</source>
+        <translation>at least one source folder and a destination folder are needed</translation>
+    </message>
+    <message>
+        <source>«%1» не номер сортировки</source>
+        <translation>“%1” is not a sort&apos;s number</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>extra argument “%1”</translation>
+    </message>
+    <message>
+        <source>неизвестная команда «%1»</source>
+        <translation>unknown command “%1”</translation>
+    </message>
+    <message>
+        <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
+       brelk undo [НОМЕР]
+       brelk journal [--json]
+Раскладывает файлы из папок-источников по папкам с именами по дате или расширению
+в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
+
+  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)
+  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата
+                     создания), taken (дата съёмки), extension (расширение)
+  --month, --day     папки месяца и числа под папкой года
+  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
+                     (2006/10/24), number-and-name (2006/10 Октябрь/24),
+                     one-level (2006-10-24)
+  --copy, --move     копировать (по умолчанию) или перемещать
+  --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  --dry-run          показать, что будет сделано, ничего не записывая
+  --json             по объекту JSON на строку для каждого файла (для journal:
+                     для каждой сортировки)
+  -h, --help         показать эту справку и выйти
+
+undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю.
+journal показывает прошлые сортировки, последние первыми.
+
+Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
+доводится до конца.
+Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
+строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
+</source>
+        <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
+       brelk undo [ID]
+       brelk journal [--json]
+Puts the files of the source folders into folders named after their date or
+extension in DESTINATION, as the program&apos;s window does, without a window.
+
+  --pattern PATTERN  the file names (default *.*; several separated by &quot;;&quot;)
+  --by RULE          modified (modification date, the default), created
+                     (creation date), taken (date taken), extension
+  --month, --day     month and day folders below the year folder
+  --layout LAYOUT    month-name (2006/October/24, the default), month-number
+                     (2006/10/24), number-and-name (2006/10 October/24),
+                     one-level (2006-10-24)
+  --copy, --move     copy (the default) or move
+  --skip-identical   skip files whose identical twin is there already
+  --dry-run          show what would be done, writing nothing
+  --json             one JSON object per line for each file (for journal:
+                     for each sort)
+  -h, --help         show this help and exit
+
+undo takes back sort ID of the journal, without an ID the last one.
+journal lists the past sorts, newest first.
+
+Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
+finished.
+Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
+start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
+</translation>
+    </message>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>завершена</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлена</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>прервана сбоем</source>
+        <translation>cut short by a crash</translation>
+    </message>
+    <message>
+        <source>отменена</source>
+        <translation>undone</translation>
+    </message>
+    <message>
+        <source>Дате изменения</source>
+        <translation>Date modified</translation>
+    </message>
+    <message>
+        <source>Дате создания</source>
+        <translation>Date created</translation>
+    </message>
+    <message>
+        <source>Расширению</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>Дате съёмки</source>
+        <translation>Date taken</translation>
+    </message>
+    <message>
+        <source>Месяц</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>Число</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>пропускается: такой же файл уже есть</source>
+        <translation>skipped: an identical file is there already</translation>
+    </message>
+    <message>
+        <source>остаётся на месте</source>
+        <translation>stays where it is</translation>
+    </message>
+    <message>
+        <source>отмена сортировки %1</source>
+        <translation>undo of sort %1</translation>
+    </message>
+    <message>
+        <source>перемещение</source>
+        <translation>move</translation>
+    </message>
+    <message>
+        <source>копирование</source>
+        <translation>copy</translation>
+    </message>
+    <message>
+        <source>файлов: %1</source>
+        <translation>files: %1</translation>
+    </message>
+    <message>
+        <source>%1 из %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 из %2, %3 МБ/с, осталось %4</source>
+        <translation>%1 of %2, %3 MB/s, %4 left</translation>
+    </message>
+</context>
+<context>
     <name>brelk::CommandLine</name>
     <message>
         <source>Использование: brelk [ПАРАМЕТР]... [ПАПКА]
@@ -13,6 +170,8 @@
   -v, --version  показать версию и выйти
 
 Принимаются и параметры Qt (-platform, -style и другие).
+
+Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).
 </source>
         <translation>Usage: brelk [OPTION]... [FOLDER]
 Finds the files of a folder tree and puts them into folders named by date
@@ -24,6 +183,8 @@ or extension.
   -v, --version  show the version and exit
 
 Qt&apos;s own options (-platform, -style and others) are accepted too.
+
+Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
 </translation>
     </message>
     <message>
@@ -45,6 +206,14 @@ Qt&apos;s own options (-platform, -style and others) are accepted too.
     <message>
         <source>ожидается одна папка, лишний аргумент «%1»</source>
         <translation>one folder expected, extra argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>она не установлена</source>
+        <translation>it is not installed</translation>
+    </message>
+    <message>
+        <source>не удалось запустить brelk-cli: %1</source>
+        <translation>brelk-cli could not be started: %1</translation>
     </message>
 </context>
 <context>

@@ -131,7 +131,12 @@ public:
         ::sigemptyset(&none);
         ::posix_spawnattr_setsigdefault(&attributes, &defaults);
         ::posix_spawnattr_setsigmask(&attributes, &none);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A process group of its own: Ctrl-C in the terminal that started the sort reaches the
+        // sort, which stops between files, and not the reader of the file being sorted, whose
+        // death would send that file by its modification date.
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                    POSIX_SPAWN_SETPGROUP);
         pid_t pid = 0;
         const int spawned =
             ::posix_spawn(&pid, options.program.c_str(), &actions, &attributes, argv, environ);

@@ -39,7 +39,9 @@ const char* const kHelpRussian =
     "  -h, --help     показать эту справку и выйти\n"
     "  -v, --version  показать версию и выйти\n"
     "\n"
-    "Принимаются и параметры Qt (-platform, -style и другие).\n";
+    "Принимаются и параметры Qt (-platform, -style и другие).\n"
+    "\n"
+    "Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).\n";
 const char* const kHelpEnglish =
     "Usage: brelk [OPTION]... [FOLDER]\n"
     "Finds the files of a folder tree and puts them into folders named by date\n"
@@ -50,7 +52,9 @@ const char* const kHelpEnglish =
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "\n"
-    "Qt's own options (-platform, -style and others) are accepted too.\n";
+    "Qt's own options (-platform, -style and others) are accepted too.\n"
+    "\n"
+    "Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).\n";
 
 } // namespace
 

@@ -5,10 +5,10 @@
 #include "commands/sort_run.h"
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
-#include "forms/ui_language_translators.h"
 #include "gui_fixture.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
+#include "platform/desktop/ui_language_translators.h"
 #include "platform/transfer/destination_folders.h"
 
 #include <QAbstractItemModel>

@@ -1,4 +1,4 @@
-#include "forms/ui_language_translators.h"
+#include "platform/desktop/ui_language_translators.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

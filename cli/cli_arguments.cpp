@@ -1,0 +1,246 @@
+#include "cli/cli_request.h"
+
+#include "core/absolute_path.h"
+#include "platform/desktop/ui_text_translated.h"
+
+#include <charconv>
+
+namespace brelk {
+
+namespace {
+
+struct Parser {
+    const std::vector<std::string>& arguments;
+    const std::string& currentFolder;
+    CliArguments out;
+    std::vector<std::string> operands;
+    std::size_t i = 2;
+
+    bool failed() const { return !out.error.empty(); }
+    void fail(const std::string& error) {
+        if (!failed()) {
+            out.error = error;
+        }
+    }
+
+    // The value of an option that takes one: "--by=taken" or "--by taken".
+    std::optional<std::string> value(const std::string& argument, std::size_t assign) {
+        if (assign != std::string::npos) {
+            return argument.substr(assign + 1);
+        }
+        if (i + 1 >= arguments.size()) {
+            fail(uiText(BRELK_TR("brelk::CommandLine", "после «%1» нужно значение"), {argument}));
+            return std::nullopt;
+        }
+        return arguments[++i];
+    }
+
+    void badValue(const std::string& option, const std::string& given) {
+        fail(
+            uiText(BRELK_TR("brelk::Cli", "недопустимое значение «%2» для «%1»"), {option, given}));
+    }
+
+    void sortOption(const std::string& name, const std::string& argument, std::size_t assign) {
+        CliRequest& request = out.request;
+        SortChoices& choices = request.choices;
+        if (name == "--pattern") {
+            if (const auto given = value(argument, assign)) {
+                request.pattern = *given;
+            }
+        } else if (name == "--by") {
+            static const std::vector<std::pair<std::string, SortRule>> rules = {
+                {"modified", SortRule::ModificationDate},
+                {"created", SortRule::CreationDate},
+                {"taken", SortRule::DateTaken},
+                {"extension", SortRule::Extension}};
+            if (const auto given = value(argument, assign)) {
+                choose(rules, name, *given, choices.rule);
+            }
+        } else if (name == "--layout") {
+            static const std::vector<std::pair<std::string, FolderLayout>> layouts = {
+                {"month-name", FolderLayout::MonthName},
+                {"month-number", FolderLayout::MonthNumber},
+                {"number-and-name", FolderLayout::NumberAndName},
+                {"one-level", FolderLayout::OneLevel}};
+            if (const auto given = value(argument, assign)) {
+                choose(layouts, name, *given, choices.layout);
+            }
+        } else if (!flag(name, argument, assign)) {
+            unknown(argument);
+        }
+    }
+
+    template <class T>
+    void choose(const std::vector<std::pair<std::string, T>>& table, const std::string& option,
+                const std::string& given, T& chosen) {
+        for (const auto& [word, meaning] : table) {
+            if (word == given) {
+                chosen = meaning;
+                return;
+            }
+        }
+        badValue(option, given);
+    }
+
+    // A sort's option without a value; false when `name` is none.
+    bool flag(const std::string& name, const std::string& argument, std::size_t assign) {
+        CliRequest& request = out.request;
+        SortChoices& choices = request.choices;
+        const std::vector<std::pair<std::string, bool*>> flags = {
+            {"--month", &choices.month},
+            {"--day", &choices.day},
+            {"--skip-identical", &choices.skipIdentical},
+            {"--dry-run", &request.dryRun},
+            {"--json", &request.json}};
+        for (const auto& [word, target] : flags) {
+            if (word == name) {
+                noValue(argument, assign);
+                *target = true;
+                return true;
+            }
+        }
+        if (name == "--copy" || name == "--move") {
+            noValue(argument, assign);
+            choices.mode = name == "--copy" ? TransferMode::Copy : TransferMode::Move;
+            return true;
+        }
+        return false;
+    }
+
+    void noValue(const std::string& argument, std::size_t assign) {
+        if (assign != std::string::npos) {
+            fail(uiText(BRELK_TR("brelk::CommandLine", "параметр «%1» не принимает значения"),
+                        {argument}));
+        }
+    }
+
+    void unknown(const std::string& argument) {
+        fail(uiText(BRELK_TR("brelk::CommandLine", "неизвестный параметр «%1»"), {argument}));
+    }
+
+    void option(const std::string& argument) {
+        const std::size_t assign = argument.find('=');
+        const std::string name = argument.substr(0, assign);
+        CliRequest& request = out.request;
+        if (name == "--help" || name == "-h") {
+            noValue(argument, assign);
+            request.help = true;
+        } else if (name == "--debug-maps") {
+            request.printMaps = true;
+        } else if (request.command == CliRequest::Command::Sort) {
+            sortOption(name, argument, assign);
+        } else if (request.command == CliRequest::Command::Journal && name == "--json") {
+            noValue(argument, assign);
+            request.json = true;
+        } else {
+            unknown(argument);
+        }
+    }
+
+    void operandsRead() {
+        CliRequest& request = out.request;
+        switch (request.command) {
+        case CliRequest::Command::Sort:
+            if (operands.size() < 2) {
+                fail(uiText(BRELK_TR("brelk::Cli",
+                                     "нужны хотя бы одна папка-источник и папка назначения")));
+                return;
+            }
+            request.destination = absolutePath(operands.back(), currentFolder);
+            operands.pop_back();
+            for (const std::string& source : operands) {
+                request.sources.push_back(absolutePath(source, currentFolder));
+            }
+            return;
+        case CliRequest::Command::Undo:
+            if (operands.size() > 1) {
+                extra(operands[1]);
+            } else if (operands.size() == 1) {
+                std::int64_t id = 0;
+                const std::string& text = operands[0];
+                const auto [end, error] =
+                    std::from_chars(text.data(), text.data() + text.size(), id);
+                if (error != std::errc() || end != text.data() + text.size() || id <= 0) {
+                    fail(uiText(BRELK_TR("brelk::Cli", "«%1» не номер сортировки"), {text}));
+                } else {
+                    request.undoId = id;
+                }
+            }
+            return;
+        case CliRequest::Command::Journal:
+            if (!operands.empty()) {
+                extra(operands[0]);
+            }
+            return;
+        }
+    }
+
+    void extra(const std::string& operand) {
+        fail(uiText(BRELK_TR("brelk::Cli", "лишний аргумент «%1»"), {operand}));
+    }
+};
+
+} // namespace
+
+CliArguments parseCliArguments(const std::vector<std::string>& arguments,
+                               const std::string& currentFolder) {
+    Parser parser{arguments, currentFolder, {}, {}};
+    const std::string command = arguments.size() > 1 ? arguments[1] : std::string();
+    if (command == "undo") {
+        parser.out.request.command = CliRequest::Command::Undo;
+    } else if (command == "journal") {
+        parser.out.request.command = CliRequest::Command::Journal;
+    } else if (command != "sort") {
+        parser.fail(uiText(BRELK_TR("brelk::Cli", "неизвестная команда «%1»"), {command}));
+        return parser.out;
+    }
+    bool optionsEnded = false;
+    for (; parser.i < arguments.size() && !parser.failed(); ++parser.i) {
+        const std::string& argument = arguments[parser.i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+            parser.option(argument);
+        } else {
+            parser.operands.push_back(argument);
+        }
+    }
+    if (!parser.failed() && !parser.out.request.help && !parser.out.request.printMaps) {
+        parser.operandsRead();
+    }
+    return parser.out;
+}
+
+std::string cliUsage() {
+    return uiText(BRELK_TR(
+        "brelk::Cli",
+        "Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...\n"
+        "       brelk undo [НОМЕР]\n"
+        "       brelk journal [--json]\n"
+        "Раскладывает файлы из папок-источников по папкам с именами по дате или расширению\n"
+        "в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.\n"
+        "\n"
+        "  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)\n"
+        "  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата\n"
+        "                     создания), taken (дата съёмки), extension (расширение)\n"
+        "  --month, --day     папки месяца и числа под папкой года\n"
+        "  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number\n"
+        "                     (2006/10/24), number-and-name (2006/10 Октябрь/24),\n"
+        "                     one-level (2006-10-24)\n"
+        "  --copy, --move     копировать (по умолчанию) или перемещать\n"
+        "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
+        "  --dry-run          показать, что будет сделано, ничего не записывая\n"
+        "  --json             по объекту JSON на строку для каждого файла (для journal:\n"
+        "                     для каждой сортировки)\n"
+        "  -h, --help         показать эту справку и выйти\n"
+        "\n"
+        "undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю.\n"
+        "journal показывает прошлые сортировки, последние первыми.\n"
+        "\n"
+        "Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов\n"
+        "доводится до конца.\n"
+        "Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная\n"
+        "строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.\n"));
+}
+
+} // namespace brelk

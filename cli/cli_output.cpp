@@ -1,0 +1,211 @@
+#include "cli/cli_output.h"
+
+#include "cli/cli_commands_run.h"
+#include "cli/json_line.h"
+#include "platform/desktop/failure_text.h"
+#include "platform/desktop/ui_text_translated.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace brelk {
+
+namespace {
+
+void write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+const char* modeWord(TransferMode mode) {
+    return mode == TransferMode::Move ? "move" : "copy";
+}
+
+std::string stateText(SortState state) {
+    switch (state) {
+    case SortState::Running:
+        return uiText(BRELK_TR("brelk::Cli", "идёт"));
+    case SortState::Done:
+        return uiText(BRELK_TR("brelk::Cli", "завершена"));
+    case SortState::Cancelled:
+        return uiText(BRELK_TR("brelk::Cli", "остановлена"));
+    case SortState::Interrupted:
+        return uiText(BRELK_TR("brelk::Cli", "прервана сбоем"));
+    case SortState::Undone:
+        return uiText(BRELK_TR("brelk::Cli", "отменена"));
+    }
+    return {};
+}
+
+const char* stateWord(SortState state) {
+    switch (state) {
+    case SortState::Running:
+        return "running";
+    case SortState::Done:
+        return "done";
+    case SortState::Cancelled:
+        return "cancelled";
+    case SortState::Interrupted:
+        return "interrupted";
+    case SortState::Undone:
+        return "undone";
+    }
+    return "";
+}
+
+std::string isoTime(std::int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+void writeOut(const std::string& text) {
+    write(stdout, text);
+}
+
+void writeError(const std::string& text) {
+    write(stderr, text);
+}
+
+void tellError(const std::string& text) {
+    writeError("brelk: " + text + "\n");
+}
+
+std::string cliChoicesText(const SortChoices& choices) {
+    std::string text;
+    switch (choices.rule) {
+    case SortRule::ModificationDate:
+        text = uiText(BRELK_TR("brelk::Cli", "Дате изменения"));
+        break;
+    case SortRule::CreationDate:
+        text = uiText(BRELK_TR("brelk::Cli", "Дате создания"));
+        break;
+    case SortRule::Extension:
+        text = uiText(BRELK_TR("brelk::Cli", "Расширению"));
+        break;
+    case SortRule::DateTaken:
+        text = uiText(BRELK_TR("brelk::Cli", "Дате съёмки"));
+        break;
+    }
+    if (choices.month) {
+        text += ", " + uiText(BRELK_TR("brelk::Cli", "Месяц"));
+    }
+    if (choices.day) {
+        text += ", " + uiText(BRELK_TR("brelk::Cli", "Число"));
+    }
+    return text;
+}
+
+std::string plannedText(const PlannedRow& row) {
+    switch (row.step) {
+    case PlannedStep::Transfer:
+        return row.source + " -> " + row.folder + row.name + "\n";
+    case PlannedStep::SkipIdentical:
+        return row.source + " -> " + row.folder + row.name + " (" +
+               uiText(BRELK_TR("brelk::Cli", "пропускается: такой же файл уже есть")) + ")\n";
+    case PlannedStep::Stays:
+        return row.source + " (" + uiText(BRELK_TR("brelk::Cli", "остаётся на месте")) + ")\n";
+    case PlannedStep::Fails:
+        return row.source + ": " + failureText(*row.failure) + "\n";
+    }
+    return {};
+}
+
+std::string plannedJson(const PlannedRow& row, TransferMode mode) {
+    JsonLine line;
+    line.text("source", row.source);
+    const bool fails = row.step == PlannedStep::Fails;
+    line.optionalText("destination",
+                      fails ? std::nullopt : std::optional<std::string>(row.folder + row.name));
+    const char* outcome = "fail";
+    if (row.step == PlannedStep::Transfer) {
+        outcome = modeWord(mode);
+    } else if (row.step == PlannedStep::SkipIdentical) {
+        outcome = "identical";
+    } else if (row.step == PlannedStep::Stays) {
+        outcome = "stays";
+    }
+    line.text("outcome", outcome);
+    line.optionalText("reason",
+                      fails ? std::optional<std::string>(failureText(*row.failure)) : std::nullopt);
+    return line.line();
+}
+
+std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason) {
+    const char* outcome = "not-done";
+    switch (file.fate) {
+    case FileFate::Done:
+    case FileFate::Placed:
+        outcome = file.mode == TransferMode::Move
+                      ? (file.destination == file.source ? "stayed" : "moved")
+                      : "copied";
+        break;
+    case FileFate::Identical:
+        outcome = "identical";
+        break;
+    case FileFate::Failed:
+        outcome = "failed";
+        break;
+    case FileFate::Intended:
+    case FileFate::Undone:
+    case FileFate::Kept:
+        break;
+    }
+    JsonLine line;
+    line.text("source", file.source);
+    line.optionalText("destination", file.destination.empty()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(file.destination));
+    line.text("outcome", outcome);
+    line.optionalText("reason", reason);
+    return line.line();
+}
+
+std::string failedJson(const std::string& source, const std::string& reason) {
+    JsonLine line;
+    line.text("source", source);
+    line.optionalText("destination", std::nullopt);
+    line.text("outcome", "failed");
+    line.text("reason", reason);
+    return line.line();
+}
+
+std::string journalText(const JournalSort& sort) {
+    const std::string when =
+        QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(sort.started), QLocale::ShortFormat)
+            .toStdString();
+    const std::string action =
+        sort.kind == JournalKind::Undo
+            ? uiText(BRELK_TR("brelk::Cli", "отмена сортировки %1"), {std::to_string(sort.undoes)})
+            : sort.choices;
+    const std::string mode = sort.mode == TransferMode::Move
+                                 ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
+                                 : uiText(BRELK_TR("brelk::Cli", "копирование"));
+    return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" + sort.base +
+           "\t" + uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) +
+           "\t" + stateText(sort.state) + "\n";
+}
+
+std::string journalJson(const JournalSort& sort) {
+    JsonLine line;
+    line.number("id", sort.id);
+    line.text("kind", sort.kind == JournalKind::Undo ? "undo" : "sort");
+    if (sort.kind == JournalKind::Undo) {
+        line.number("undoes", sort.undoes);
+    }
+    line.text("started", isoTime(sort.started));
+    line.optionalText("ended", sort.ended != 0 ? std::optional<std::string>(isoTime(sort.ended))
+                                               : std::nullopt);
+    line.text("destination", sort.base);
+    line.text("choices", sort.choices);
+    line.text("mode", modeWord(sort.mode));
+    line.text("state", stateWord(sort.state));
+    line.number("files", sort.files);
+    line.number("undoable", sort.undoable);
+    return line.line();
+}
+
+} // namespace brelk

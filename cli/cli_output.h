@@ -1,0 +1,33 @@
+#pragma once
+
+#include "commands/sort_plan.h"
+#include "platform/journal/sort_journal.h"
+
+#include <optional>
+#include <string>
+
+namespace brelk {
+
+// Texts to standard output and standard error, as they are (bytes of paths included).
+void writeOut(const std::string& text);
+void writeError(const std::string& text);
+
+// The sort's choices in words, as the window's journal shows them: the rule, then the levels.
+std::string cliChoicesText(const SortChoices& choices);
+
+// A row of the preview: "SOURCE -> DESTINATION", with a note when it is not transferred.
+std::string plannedText(const PlannedRow& row);
+// The same as a JSON line: source, destination, outcome (copy, move, identical, stays, fail)
+// and reason.
+std::string plannedJson(const PlannedRow& row, TransferMode mode);
+// A sorted file as the journal holds it, as a JSON line: outcome copied, moved, identical,
+// stayed, failed, or not-done (a stop came first).
+std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason);
+// A failure the journal never saw (a folder that could not be made, the last sync).
+std::string failedJson(const std::string& source, const std::string& reason);
+
+// A sort of the journal, as a line of text and as a JSON line.
+std::string journalText(const JournalSort& sort);
+std::string journalJson(const JournalSort& sort);
+
+} // namespace brelk
