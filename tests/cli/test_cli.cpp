@@ -386,7 +386,10 @@ private slots:
         std::map<std::string, std::string> before;
         const std::string block(16 * 1024, 'x');
         for (int i = 0; i < kFiles; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".dat";
+            // Appended, not "f" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".dat";
             const std::string data = std::to_string(i) + block;
             QVERIFY(tree.file("src/" + name, data, kOctober2006));
             before[name] = data;
@@ -432,7 +435,10 @@ private slots:
         const std::string clip = media::movie("isom", media::quickTimeSeconds(k2001), 0, 16 * 1024);
         constexpr int kFiles = 1500;
         for (int i = 0; i < kFiles; ++i) {
-            QVERIFY(tree.file("src/clip" + std::to_string(i) + ".mp4", clip, kOctober2006));
+            std::string name = "src/clip";
+            name += std::to_string(i);
+            name += ".mp4";
+            QVERIFY(tree.file(name, clip, kOctober2006));
         }
         BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, tree.path("disk"), 128);
         QProcess program;
