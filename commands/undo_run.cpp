@@ -6,6 +6,7 @@
 #include "platform/journal/undo_steps.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/destination_folders.h"
+#include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group.h"
 
 #include <algorithm>
@@ -30,19 +31,6 @@ struct Decision {
     FileStamp stamp{}; // as the sort left it
     Failure why{};
 };
-
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts partsOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 bool sameContentStamp(const FileStamp& a, const FileStamp& b) {
     return a.size == b.size && a.mtimeNs == b.mtimeNs;
@@ -158,7 +146,7 @@ private:
             keep(file, failureOf(FailureKind::NameTaken, file.source));
             return;
         }
-        const PathParts to = partsOf(file.source);
+        const PathParts to = splitPath(file.source);
         const Result<KeptFolder> folder = folders_.open(to.folder, {});
         if (!folder) {
             keep(file, folder.reason());

@@ -175,6 +175,19 @@ Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path) 
     return R::success(std::move(journal));
 }
 
+template <class Writes> Status SortJournal::inTransaction(Writes&& writes) {
+    if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
+        return begun;
+    }
+    if (!writes()) {
+        const Failure why = failure();
+        // What the transaction wrote is dropped; the failure that ended it is the one told.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return Status::failure(why);
+    }
+    return execute("COMMIT");
+}
+
 Status SortJournal::execute(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK
                ? succeeded()
@@ -223,10 +236,7 @@ Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& file
     if (files.empty()) {
         return succeeded();
     }
-    if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
-        return begun;
-    }
-    {
+    return inTransaction([&] {
         Statement insert(db_, "INSERT OR REPLACE INTO files(sort, seq, source, mode, src_dev, "
                               "src_ino, src_size, src_mtime, src_ctime, fate) "
                               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -243,14 +253,8 @@ Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& file
             insert.bind(10, static_cast<std::int64_t>(file.fate));
             ok = insert.run();
         }
-        if (!ok) {
-            const Failure why = failure();
-            // What the transaction wrote is dropped; the failure that ended it is the one told.
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            return Status::failure(why);
-        }
-    }
-    return execute("COMMIT");
+        return ok;
+    });
 }
 
 template <class Write> Status SortJournal::written(Durability durability, Write&& write) {
@@ -276,10 +280,7 @@ Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& file
 }
 
 Status SortJournal::updateFiles(std::int64_t id, const std::vector<JournalFile>& files) {
-    if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
-        return begun;
-    }
-    {
+    return inTransaction([&] {
         Statement update(db_, "UPDATE files SET destination = ?, dst_dev = ?, dst_ino = ?, "
                               "dst_size = ?, dst_mtime = ?, dst_ctime = ?, fate = ?, reason = ? "
                               "WHERE sort = ? AND seq = ?");
@@ -296,14 +297,8 @@ Status SortJournal::updateFiles(std::int64_t id, const std::vector<JournalFile>&
             update.bind(10, file.seq);
             ok = update.run();
         }
-        if (!ok) {
-            const Failure why = failure();
-            // What the transaction wrote is dropped; the failure that ended it is the one told.
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            return Status::failure(why);
-        }
-    }
-    return execute("COMMIT");
+        return ok;
+    });
 }
 
 Status SortJournal::addFolders(std::int64_t id, const std::vector<JournalFolder>& folders,
@@ -315,10 +310,7 @@ Status SortJournal::addFolders(std::int64_t id, const std::vector<JournalFolder>
 }
 
 Status SortJournal::insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders) {
-    if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
-        return begun;
-    }
-    {
+    return inTransaction([&] {
         Statement insert(db_, "INSERT INTO folders(sort, path, dev, ino) VALUES(?, ?, ?, ?)");
         bool ok = insert.valid();
         for (const JournalFolder& folder : folders) {
@@ -331,14 +323,8 @@ Status SortJournal::insertFolders(std::int64_t id, const std::vector<JournalFold
             insert.bind(4, static_cast<std::int64_t>(folder.inode));
             ok = insert.run();
         }
-        if (!ok) {
-            const Failure why = failure();
-            // What the transaction wrote is dropped; the failure that ended it is the one told.
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            return Status::failure(why);
-        }
-    }
-    return execute("COMMIT");
+        return ok;
+    });
 }
 
 Result<std::vector<JournalSort>> SortJournal::sorts() {

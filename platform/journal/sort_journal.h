@@ -113,6 +113,8 @@ private:
     Status execute(const char* sql);
     Status insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders);
     Status updateFiles(std::int64_t id, const std::vector<JournalFile>& files);
+    // Runs `writes` (true: all written) in one transaction, rolled back when one fails.
+    template <class Writes> Status inTransaction(Writes&& writes);
     // Runs `write` with the durability asked for.
     template <class Write> Status written(Durability durability, Write&& write);
     Failure failure() const;

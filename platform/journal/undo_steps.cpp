@@ -2,6 +2,7 @@
 
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/source_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,25 +11,10 @@
 
 namespace brelk {
 
-namespace {
-
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts partsOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-} // namespace
+namespace {} // namespace
 
 Status removeIfUnchanged(const std::string& path, const FileStamp& expected) {
-    const PathParts parts = partsOf(path);
+    const PathParts parts = splitPath(path);
     // The check and the removal in one folder opened once: a rename of a level above between
     // them can't make the removal hit another file.
     const FileDescriptor folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -47,7 +33,7 @@ Status removeIfUnchanged(const std::string& path, const FileStamp& expected) {
 }
 
 bool removeFolderIfEmpty(const std::string& path, std::uint64_t device, std::uint64_t inode) {
-    const PathParts parts = partsOf(path);
+    const PathParts parts = splitPath(path);
     const FileDescriptor folder(::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat now {};
     if (!folder.valid() ||
