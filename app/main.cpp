@@ -11,6 +11,7 @@
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/companion_program.h"
 #include "platform/posix/current_folder.h"
+#include "platform/posix/open_file_limit.h"
 
 #include <QApplication>
 
@@ -42,6 +43,8 @@ int main(int argc, char* argv[]) {
             stderr);
         return brelk::kCliCouldNotStart;
     }
+    // While no thread runs yet: a sort later holds many descriptors open, with threads.
+    brelk::reserveDescriptorTable();
     const std::vector<std::string> arguments(argv, argv + argc);
     const brelk::Result<std::string> currentFolder = brelk::currentFolder();
     const std::string current = currentFolder ? currentFolder.value() : std::string();

@@ -4,6 +4,7 @@
 
 #include "forms/error_guard.h"
 #include "forms/main_form.h"
+#include "platform/posix/open_file_limit.h"
 
 #include <QApplication>
 #include <QString>
@@ -41,6 +42,8 @@ inline double median(std::vector<double> values) {
 
 // The window must never block on a box: errors go to stderr.
 inline void setUpApplication() {
+    // As the program's main() does, before Qt starts its threads.
+    reserveDescriptorTable();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setErrorPresenter([](const QString& message) {
         std::fprintf(stderr, "error box: %s\n", message.toLocal8Bit().constData());

@@ -54,14 +54,14 @@ JournalFile SortRecorder::settled(const Pending& pending, const TransferGroup::O
     file.mode = pending.mode;
     if (outcome.result) {
         file.destination = outcome.result.value();
-        file.destinationStamp = stampAt(file.destination);
+        file.destinationStamp = outcome.stamp ? outcome.stamp : stampAt(file.destination);
         file.fate = outcome.identical ? FileFate::Identical
                     : namesOnly       ? FileFate::Placed
                                       : FileFate::Done;
     } else if (outcome.result.reason().step == FailureStep::RemovingSource) {
         // The copy has its name but the source stayed: for an undo it is a copy.
         file.destination = outcome.result.reason().path;
-        file.destinationStamp = stampAt(file.destination);
+        file.destinationStamp = outcome.stamp ? outcome.stamp : stampAt(file.destination);
         file.mode = TransferMode::Copy;
         file.fate = FileFate::Done;
         file.reason = outcome.result.reason().describe();

@@ -50,7 +50,8 @@ public:
 
     // Both return whether a file failed.
     bool commit() {
-        group_.commit();
+        // The group's sync overlaps the next files; its outcomes come with a later group's.
+        group_.commitSoon();
         const bool failed = reportFinished();
         flushRecord();
         return failed;

@@ -5,10 +5,13 @@
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/posix/current_folder.h"
+#include "platform/posix/open_file_limit.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[]) {
+    // While no thread runs yet: a sort later holds many descriptors open, with threads.
+    brelk::reserveDescriptorTable();
     const std::vector<std::string> arguments(argv, argv + argc);
     const brelk::Result<std::string> currentFolder = brelk::currentFolder();
     QCoreApplication app(argc, argv);

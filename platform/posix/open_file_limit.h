@@ -9,4 +9,12 @@ namespace brelk {
 // program handling many files may; it changes the limit for the whole process, once.
 std::size_t openFileBudget();
 
+// Grows the process's table of descriptors, once, to hold `kReservedDescriptors` (or as many as
+// the limit allows). The kernel grows it by doubling, and in a process with threads each growth
+// waits for every CPU to pass a quiescent point: 10 to 35 ms in a virtual machine, which a sort
+// holding a group's temporaries open met four times. Called before any thread starts, the growth
+// costs nothing; called later, it costs one wait instead of several.
+inline constexpr std::size_t kReservedDescriptors = 4096;
+void reserveDescriptorTable();
+
 } // namespace brelk

@@ -16,7 +16,7 @@ KeyedJobs::~KeyedJobs() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    jobReady_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -24,27 +24,27 @@ KeyedJobs::~KeyedJobs() {
 
 void KeyedJobs::post(const std::string& key, std::function<void()> job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return unfinished_ < maxQueued_; });
+    jobDone_.wait(lock, [this] { return unfinished_ < maxQueued_; });
     ++unfinished_;
     auto [it, added] = waiting_.try_emplace(key);
     it->second.push_back(std::move(job));
     // A key already known either waits in ready_ or has a job running, which hands it on.
     if (added) {
         ready_.push_back(key);
+        lock.unlock();
+        jobReady_.notify_one();
     }
-    lock.unlock();
-    changed_.notify_all();
 }
 
 void KeyedJobs::wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return unfinished_ == 0; });
+    jobDone_.wait(lock, [this] { return unfinished_ == 0; });
 }
 
 void KeyedJobs::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+        jobReady_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
         if (ready_.empty()) {
             return; // stopping, and nothing is left: wait() ran before
         }
@@ -56,15 +56,21 @@ void KeyedJobs::work() {
         lock.unlock();
         job();
         lock.lock();
+        const bool wasFull = unfinished_ == maxQueued_;
         --unfinished_;
-        // The key's next job may start now, on any thread.
+        // The key's next job may start now: this thread takes a ready key before it waits again,
+        // so no other thread needs waking for it.
         const auto again = waiting_.find(key);
         if (again->second.empty()) {
             waiting_.erase(again);
         } else {
             ready_.push_back(key);
         }
-        changed_.notify_all();
+        // Only post() (while the queue is full) and wait() (for the last job) wait for this;
+        // waking every worker at each job cost more than a small file's copy on many cores.
+        if (wasFull || unfinished_ == 0) {
+            jobDone_.notify_all();
+        }
     }
 }
 

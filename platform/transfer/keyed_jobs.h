@@ -34,7 +34,8 @@ private:
     void work();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable jobReady_; // workers wait for a ready key
+    std::condition_variable jobDone_;  // post() waits for room, wait() for the last job
     // Each key's jobs not yet started; a key is in ready_ while it has some and none runs.
     std::map<std::string, std::deque<std::function<void()>>> waiting_;
     std::deque<std::string> ready_;

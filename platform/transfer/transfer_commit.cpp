@@ -14,9 +14,9 @@ namespace brelk {
 
 namespace {
 
-// Whether `name` in the folder holds the file written for `staged`.
-bool holdsWritten(int folderFd, const std::string& name, const TransferGroup::Staged& staged) {
-    struct stat now {};
+// Whether `name` in the folder holds the file written for `staged`; `now` is what it holds.
+bool holdsWritten(int folderFd, const std::string& name, const TransferGroup::Staged& staged,
+                  struct stat& now) {
     return ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(now.st_mode) && sameFile(now, staged.written);
 }
@@ -45,15 +45,36 @@ int linkUnnamed(int fd, int folderFd, const char* name) {
 
 } // namespace
 
+std::map<dev_t, int> syncFileSystems(const std::map<dev_t, int>& folders) {
+    std::map<dev_t, int> synced;
+    for (const auto& [device, fd] : folders) {
+        synced[device] = ::syncfs(fd) == 0 ? 0 : errno;
+    }
+    return synced;
+}
+
 void TransferGroup::commit() {
-    // 0. The work handed to threads is done: every file's data is written, every move made.
+    finishPending();
+    waitForThreads();
+    // 1. The data of every temporary on disk: one sync per file system.
+    giveNamesAndFinish(syncFileSystems(foldersToSync()));
+}
+
+void TransferGroup::waitForThreads() {
+    // The work handed to threads is done: every file's data is written, every move made.
     if (jobs_) {
         flushData();
         jobs_->wait();
     }
     posted_ = 0;
+}
+
+void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     followMovedFolders();
-    std::vector<Outcome> outcomes = giveFinalNames();
+    std::vector<Outcome> outcomes = giveFinalNames(dataSynced);
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        outcomes[i].stamp = staged_[i].placed;
+    }
     if (namesGiven_) {
         std::vector<Outcome> given;
         for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -87,24 +108,20 @@ Status TransferGroup::syncDestinationsAtEnd() {
     return succeeded();
 }
 
-std::map<dev_t, int> TransferGroup::syncDestinations() {
-    // One sync per file system; 0 or the errno of each.
-    std::map<dev_t, int> synced;
+std::map<dev_t, int> TransferGroup::foldersToSync() const {
+    // A folder of each file system a staged file is on.
+    std::map<dev_t, int> folders;
     for (const Staged& staged : staged_) {
-        if (staged.holds == Staged::Holds::Failed) {
-            continue;
-        }
-        const auto& [identity, fd] = folders_[staged.folder];
-        if (synced.find(identity.info.st_dev) == synced.end()) {
-            synced[identity.info.st_dev] = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        if (staged.holds != Staged::Holds::Failed) {
+            const auto& [identity, fd] = folders_[staged.folder];
+            folders.try_emplace(identity.info.st_dev, fd.get());
         }
     }
-    return synced;
+    return folders;
 }
 
-std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
-    // 1. The data of every temporary on disk: one sync per file system.
-    std::map<dev_t, int> dataSynced = syncDestinations();
+std::vector<TransferGroup::Outcome>
+TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
     // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
@@ -119,7 +136,9 @@ std::vector<TransferGroup::Outcome> TransferGroup::giveFinalNames() {
         if (staged.holds == Staged::Holds::Failed) {
             continue; // reported when it failed
         }
-        if (const int error = dataSynced[folders_[staged.folder].first.info.st_dev]) {
+        // A file system not synced for the group: its files are not known to be on disk.
+        const auto synced = dataSynced.find(folders_[staged.folder].first.info.st_dev);
+        if (const int error = synced == dataSynced.end() ? EIO : synced->second) {
             outcome.result = Result<std::string>::failure(notDurable(error));
         } else if (staged.holds == Staged::Holds::Twin) {
             outcome.result =
@@ -198,7 +217,9 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         staged.exactName
             ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
             : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
-    if (placed && !staged.temporary.empty() && !holdsWritten(folderFd, placed.value(), staged)) {
+    struct stat now {};
+    if (placed && !staged.temporary.empty() &&
+        !holdsWritten(folderFd, placed.value(), staged, now)) {
         // The temporary was swapped between its check and its rename (a FUSE disk renames by
         // several calls): the file now under the name is not the one written.
         return Result<std::string>::failure(failureOf(
@@ -207,9 +228,21 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
     if (placed) {
         // An unnamed temporary stays open until the group is done: while it is, no other file can
         // get its inode number, which the check before a moved source goes relies on.
+        const bool renamed = !staged.temporary.empty();
         staged.temporary.clear();
         staged.finalName = placed.value();
         keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
+        // Taken after the link or rename, which moved the ctime, and after the times given
+        // again on a FAT disk. The unnamed temporary is still open: its stat needs no look-up;
+        // a renamed one was looked at just now, unless its times were given again.
+        if (!renamed) {
+            if (::fstat(staged.data.get(), &now) == 0) {
+                staged.placed = stampOf(now);
+            }
+        } else if (!disk.traits.windowsNames ||
+                   ::fstatat(folderFd, staged.finalName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+            staged.placed = stampOf(now);
+        }
         placed.value() = joinPath(staged.folderPath, placed.value());
     }
     return placed;

@@ -42,9 +42,14 @@ Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPa
     return why;
 }
 
-TransferGroup::TransferGroup() = default;
+TransferGroup::TransferGroup() {
+    // A group holds up to a thousand temporaries open, with threads running.
+    reserveDescriptorTable();
+}
 
 TransferGroup::~TransferGroup() {
+    // Files committed by commitSoon() get their names; those staged since are discarded.
+    finishPending();
     if (jobs_) {
         flushData();
         jobs_->wait();
@@ -63,7 +68,15 @@ std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
 }
 
 void TransferGroup::discard() {
+    // The copies' descriptors are closed on a thread where one runs: a thousand closes a group
+    // are the calling thread's time otherwise. Only while a second group's worth of descriptors
+    // fits the budget, since the next group opens its own meanwhile.
+    const bool closeOnThread = jobs_ && openFileBudget() >= 2 * kGroupFiles;
+    auto closing = std::make_shared<std::vector<FileDescriptor>>();
     for (Staged& staged : staged_) {
+        if (closeOnThread && staged.data.valid()) {
+            closing->push_back(std::move(staged.data));
+        }
         if (!staged.temporary.empty()) {
             struct stat now {};
             const int folder = folders_[staged.folder].second.get();
@@ -76,6 +89,9 @@ void TransferGroup::discard() {
     }
     staged_.clear();
     stagedBytes_ = 0;
+    if (!closing->empty()) {
+        jobs_->post("close", [closing] { closing->clear(); });
+    }
 }
 
 Result<SourceRef> TransferGroup::locateSource(const std::string& path) {
@@ -137,6 +153,10 @@ Status TransferGroup::stage(const StageRequest& request, int folderFd) {
 Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept) {
     if (request.source.empty()) {
         return Status::failure(failureOf(FailureKind::NoFileGiven));
+    }
+    // The pending group's names come first: a file that could take one of them waits for them.
+    if (pending_ && (!passesPending(request) || pendingSynced())) {
+        finishPending();
     }
     if (staged_.empty() && posted_ == 0) {
         folders_.clear(); // no staged file refers to them any more

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_stamp.h"
 #include "core/result.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/kept_folder.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -77,10 +79,10 @@ struct StageRequest {
 // one collisionFamily) still get them one at a time in the order staged, so the names come out
 // as without threads.
 //
-// The group's work is in four files: transfer_group.cpp (staging and bookkeeping),
+// The group's work is in five files: transfer_group.cpp (staging and bookkeeping),
 // transfer_copy.cpp (temporaries and data), transfer_moves.cpp (renames, links, moves between
-// disks), transfer_commit.cpp (syncs, names, removed sources); transfer_threads.cpp hands work to
-// threads.
+// disks), transfer_commit.cpp (syncs, names, removed sources), transfer_pending.cpp (a group
+// whose sync overlaps the next files); transfer_threads.cpp hands work to threads.
 class TransferGroup {
 public:
     // What became of one file: its final path, or why it failed. `identical`: the file was
@@ -89,6 +91,9 @@ public:
         std::string source;
         Result<std::string> result;
         bool identical = false;
+        // The copy as the group left it under its final name (taken as it was named, on the
+        // thread that named it); none where the group did not look (a rename, a twin).
+        std::optional<FileStamp> stamp{};
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread
@@ -109,8 +114,14 @@ public:
     Status stage(const StageRequest& request, int folderFd);
     // Enough is staged that the group should be committed now.
     bool due() const;
-    bool empty() const { return staged_.empty() && posted_ == 0; }
+    bool empty() const { return staged_.empty() && posted_ == 0 && !pending_; }
     void commit();
+    // Commits the files staged so far as commit() does, but their sync runs on a thread of its
+    // own while the next files are staged, and they get their names once it is done (in a later
+    // stage(), commit() or syncDestinationsAtEnd(), or when the group goes): their outcomes come
+    // from a later takeFinished(). Names still come after the sync and in the order staged.
+    // Only copies go so, where threads write them; any other group is committed at once.
+    void commitSoon();
     // Syncs once more every destination file system the group has written to, so that the
     // last names given are on disk too: a sort ends with this before it says it is done.
     Status syncDestinationsAtEnd();
@@ -136,6 +147,7 @@ public:
     struct Disk;
     struct MovedFile;
     struct DataJob;
+    struct Pending;
 
 private:
     // transfer_group.cpp: the group's own bookkeeping.
@@ -195,6 +207,8 @@ private:
     // Those threads, or else a thread per core for small copies on a local disk: whether any run.
     bool startThreadsForCopies();
     void timeStage(std::chrono::steady_clock::duration took);
+    // Whether the files timed last took long, but for a few outliers.
+    bool typicallySlow() const;
     // The key of the jobs that give names in `folder` like `name`.
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
@@ -205,11 +219,26 @@ private:
     void flushData();
 
     // transfer_commit.cpp: the commit's names and removed sources.
+    void waitForThreads();
+    // A folder on each file system the staged files are on, for its sync.
+    std::map<dev_t, int> foldersToSync() const;
+    // Once the staged files' data is synced (each file system's errno in `dataSynced`): their
+    // names, the journal told, the moved sources removed, the outcomes kept.
+    void giveNamesAndFinish(const std::map<dev_t, int>& dataSynced);
     Result<std::string> giveFinalName(Staged& staged);
     void removeMovedSource(Staged& staged, Outcome& outcome);
-    std::map<dev_t, int> syncDestinations();
-    std::vector<Outcome> giveFinalNames();
+    std::vector<Outcome> giveFinalNames(const std::map<dev_t, int>& dataSynced);
     void removeMovedSources(std::vector<Outcome>& outcomes);
+
+    // transfer_pending.cpp: the group committed by commitSoon(), waiting for its sync.
+    // Whether the staged files may wait for their sync while more are staged.
+    bool mayCommitLater() const;
+    // Whether `request` may be staged while the pending group waits: a copy whose name and
+    // twin can't depend on the pending files'.
+    bool passesPending(const StageRequest& request) const;
+    bool pendingSynced() const;
+    // Waits for the pending group's sync and gives its names; the files staged since stay.
+    void finishPending();
 
     // A deque: a file's data is written on a thread while more files are staged.
     std::deque<Staged> staged_;
@@ -230,8 +259,8 @@ private:
     std::size_t posted_ = 0;         // moves handed to threads since the last commit
     bool slowThreads_ = false;       // jobs_ has the threads of a slow disk
     std::vector<DataJob> dataBatch_; // small copies' data not yet posted
-    std::size_t timedFiles_ = 0;
-    std::chrono::steady_clock::duration timed_{};
+    std::vector<std::chrono::steady_clock::duration> timings_; // of the last files staged
+    std::unique_ptr<Pending> pending_;
     // Last, so that it goes first: its threads finish before what they use.
     std::unique_ptr<KeyedJobs> jobs_;
 };

@@ -5,6 +5,8 @@
 #include "platform/transfer/transfer_group.h"
 
 #include <cstdint>
+#include <future>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -54,6 +56,8 @@ struct TransferGroup::Staged {
     struct stat written {};    // the temporary's identity (or the twin's)
     struct stat sourceInfo {}; // the source as copied
     std::string finalName;
+    // The copy just after it got finalName: the journal's record of what the sort left.
+    std::optional<FileStamp> placed;
 };
 
 // A small copy's data, to be written to its temporary on a thread.
@@ -74,6 +78,19 @@ struct TransferGroup::MovedFile {
 };
 
 std::string joinPath(const std::string& folder, const std::string& name);
+
+// Syncs each file system through its folder (device: descriptor); 0 or the errno of each.
+std::map<dev_t, int> syncFileSystems(const std::map<dev_t, int>& folders);
+
+// A group committed by commitSoon(): its files wait for their sync, which runs on a thread of
+// its own, before they get their names.
+struct TransferGroup::Pending {
+    std::deque<Staged> staged;
+    std::vector<std::pair<KeptFolder, FileDescriptor>> folders;
+    std::map<std::string, std::size_t> pathFolders;
+    std::uint64_t stagedBytes = 0;
+    std::future<std::map<dev_t, int>> synced;
+};
 
 // A call that failed while a file was given a place in `folderFd`, when the folder itself was
 // removed: the failure then names the folder, not the file, which is still where it was.

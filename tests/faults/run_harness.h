@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -153,8 +154,10 @@ struct Child {
 };
 
 // Starts the helper program with these arguments, as "nobody" when asked (and when this
-// process has the power to become it; otherwise permission bits already count).
-inline Child startHelper(const std::vector<std::string>& arguments, bool asNobody) {
+// process has the power to become it; otherwise permission bits already count), with its sorts'
+// journal under `stateHome` when one is given.
+inline Child startHelper(const std::vector<std::string>& arguments, bool asNobody,
+                         const std::string& stateHome = {}) {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         return {};
@@ -178,6 +181,9 @@ inline Child startHelper(const std::vector<std::string>& arguments, bool asNobod
         }
         ::setenv("HOME", "/tmp", 1);
         ::unsetenv("XDG_RUNTIME_DIR");
+        if (!stateHome.empty()) {
+            ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        }
         std::vector<char*> argv;
         std::string name = program;
         argv.push_back(name.data());
@@ -232,7 +238,15 @@ inline RunRecord searchThenSortAsNobody(const RunSpec& spec) {
     arguments.insert(arguments.end(), spec.folders.begin(), spec.folders.end());
     bool finished = false;
     int status = 0;
-    const std::string output = collectHelper(startHelper(arguments, true), 120, finished, status);
+    // A journal of its own: "nobody" can't write the tests' shared one, which fails at once
+    // when no test has it open and only mid-sort while another does.
+    QTemporaryDir state;
+    if (!state.isValid() || (runningAsRoot() && ::chown(state.path().toLocal8Bit().constData(),
+                                                        kNobody, kNobody) != 0)) {
+        return {};
+    }
+    const std::string output = collectHelper(
+        startHelper(arguments, true, state.path().toStdString()), 120, finished, status);
     RunRecord record = decodeRecord(output);
     record.finished = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return record;

@@ -1,0 +1,84 @@
+// A group committed by commitSoon(): the calling thread stages the next files while the
+// group's sync runs on a thread of its own; the group gets its names once that is done. On a
+// local disk the sync is a quarter of a small file's copy, which now overlaps the next ones.
+#include "platform/posix/open_file_limit.h"
+#include "platform/transfer/transfer_group_parts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace brelk {
+
+bool TransferGroup::mayCommitLater() const {
+    // Two groups' temporaries are open at once, and the closes of a third may be under way.
+    if (!jobs_ || hook_ || posted_ != 0 || openFileBudget() < 3 * kGroupFiles) {
+        return false;
+    }
+    // A moved source goes only after its copy's name: such a group is committed at once.
+    return std::all_of(staged_.begin(), staged_.end(), [](const Staged& staged) {
+        return !staged.removesSource && !staged.exactName && staged.holds != Staged::Holds::Twin;
+    });
+}
+
+bool TransferGroup::passesPending(const StageRequest& request) const {
+    // A move within a disk takes its name at once, before the pending files would get theirs;
+    // a twin is looked for among named files only; an exact name may be one they would take.
+    return request.mode == TransferMode::Copy && request.twins == IdenticalTwins::Write &&
+           !request.exactName && request.name.empty();
+}
+
+bool TransferGroup::pendingSynced() const {
+    return pending_ &&
+           pending_->synced.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void TransferGroup::commitSoon() {
+    if (!mayCommitLater()) {
+        commit();
+        return;
+    }
+    // One group waits at a time: names come out group by group, in the order staged.
+    finishPending();
+    waitForThreads();
+    if (staged_.empty()) {
+        return;
+    }
+    // The folders' descriptors stay open in pending_ until it is finished.
+    std::future<std::map<dev_t, int>> synced;
+    try {
+        synced = std::async(std::launch::async,
+                            [toSync = foldersToSync()] { return syncFileSystems(toSync); });
+    } catch (const std::system_error&) {
+        commit(); // no thread to be had: the sync is done here
+        return;
+    }
+    pending_ = std::make_unique<Pending>();
+    pending_->synced = std::move(synced);
+    std::swap(staged_, pending_->staged);
+    std::swap(folders_, pending_->folders);
+    std::swap(pathFolders_, pending_->pathFolders);
+    std::swap(stagedBytes_, pending_->stagedBytes);
+}
+
+void TransferGroup::finishPending() {
+    if (!pending_) {
+        return;
+    }
+    const std::map<dev_t, int> synced = pending_->synced.get();
+    // The pending group takes the group's place while it gets its names; the files staged since
+    // (their data may still be on its way on the threads, into the same elements: a deque's
+    // swap moves none) are put back after.
+    std::swap(staged_, pending_->staged);
+    std::swap(folders_, pending_->folders);
+    std::swap(pathFolders_, pending_->pathFolders);
+    std::swap(stagedBytes_, pending_->stagedBytes);
+    giveNamesAndFinish(synced);
+    std::swap(staged_, pending_->staged);
+    std::swap(folders_, pending_->folders);
+    std::swap(pathFolders_, pending_->pathFolders);
+    std::swap(stagedBytes_, pending_->stagedBytes);
+    pending_.reset();
+}
+
+} // namespace brelk
