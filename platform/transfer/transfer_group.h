@@ -2,6 +2,7 @@
 
 #include "core/file_stamp.h"
 #include "core/result.h"
+#include "core/stage_timings.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/transfer/file_system_traits.h"
@@ -207,8 +208,6 @@ private:
     // Those threads, or else a thread per core for small copies on a local disk: whether any run.
     bool startThreadsForCopies();
     void timeStage(std::chrono::steady_clock::duration took);
-    // Whether the files timed last took long, but for a few outliers.
-    bool typicallySlow() const;
     // The key of the jobs that give names in `folder` like `name`.
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
@@ -259,7 +258,7 @@ private:
     std::size_t posted_ = 0;         // moves handed to threads since the last commit
     bool slowThreads_ = false;       // jobs_ has the threads of a slow disk
     std::vector<DataJob> dataBatch_; // small copies' data not yet posted
-    std::vector<std::chrono::steady_clock::duration> timings_; // of the last files staged
+    StageTimings timings_;           // of the last files staged
     std::unique_ptr<Pending> pending_;
     // Last, so that it goes first: its threads finish before what they use.
     std::unique_ptr<KeyedJobs> jobs_;

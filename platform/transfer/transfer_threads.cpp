@@ -5,10 +5,8 @@
 
 #include "core/collision_name.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <numeric>
 #include <thread>
 
 namespace brelk {
@@ -20,11 +18,6 @@ namespace {
 constexpr std::size_t kThreads = 16;
 constexpr std::size_t kQueuedJobs = 64;
 constexpr auto kSlowFile = std::chrono::milliseconds(2);
-constexpr std::size_t kTimedFiles = 8;
-// The longest of those files are left out: on a local disk one call now and then waits tens of
-// milliseconds (the journal's commit, the descriptor table grown), which alone would pass for a
-// slow disk and hand the rest of the sort to kThreads threads.
-constexpr std::size_t kUntimedLongest = 2;
 constexpr std::size_t kDataBatch = 16;
 
 // A move within one mount, the file (or a link itself) renamed under a free name, as
@@ -55,8 +48,8 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
 } // namespace
 
 bool TransferGroup::startThreadsIfSlow() {
-    const bool slow =
-        threadUse_ == Threads::Always || (threadUse_ == Threads::WhenSlow && typicallySlow());
+    const bool slow = threadUse_ == Threads::Always ||
+                      (threadUse_ == Threads::WhenSlow && timings_.slow(kSlowFile));
     if (!slowThreads_ && !hook_ && slow) {
         // A pool started for a local disk finishes its jobs as it goes.
         jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);
@@ -86,23 +79,7 @@ void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
     if (slowThreads_ || threadUse_ != Threads::WhenSlow) {
         return;
     }
-    // A fresh count every few files: a sort may reach a slow disk only later.
-    if (timings_.size() >= kTimedFiles) {
-        timings_.clear();
-    }
-    timings_.push_back(took);
-}
-
-bool TransferGroup::typicallySlow() const {
-    if (timings_.size() < kTimedFiles) {
-        return false;
-    }
-    std::vector<std::chrono::steady_clock::duration> sorted = timings_;
-    std::sort(sorted.begin(), sorted.end());
-    constexpr std::size_t counted = kTimedFiles - kUntimedLongest;
-    const auto total = std::accumulate(sorted.begin(), sorted.begin() + counted,
-                                       std::chrono::steady_clock::duration{});
-    return total >= kSlowFile * counted;
+    timings_.add(took);
 }
 
 std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {

@@ -37,12 +37,13 @@ std::size_t filesIn(const std::string& folder) {
     return count > 2 ? count - 2 : 0; // "." and ".."
 }
 
-// kFiles photos of October 2006 in `folder`, file i of size(i) bytes; their digests by name (as
-// many as were made).
+// `count` photos of October 2006 in `folder`, file i of size(i) bytes; their digests by name
+// (as many as were made).
 std::map<std::string, QByteArray> makePhotos(const std::string& folder,
-                                             const std::function<std::size_t(int)>& size) {
+                                             const std::function<std::size_t(int)>& size,
+                                             int count = kFiles) {
     std::map<std::string, QByteArray> made;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
         const std::string data = content(size(i), static_cast<unsigned>(i + 1));
@@ -51,6 +52,12 @@ std::map<std::string, QByteArray> makePhotos(const std::string& folder,
         }
     }
     return made;
+}
+
+// File i of a case's photos: some hundred KiB each, or 1 to 4 KiB each for many files.
+std::size_t photoSize(int files, int i) {
+    const auto index = static_cast<std::size_t>(i);
+    return files <= kFiles ? (200 + 10 * index) * kKiB : 1 * kKiB + (index % 4) * kKiB;
 }
 
 // The bytes of both disks at one moment, the source's first: what it lost by then the
@@ -200,23 +207,29 @@ void TestPowerCut::cleanup() {
     tree_.reset();
 }
 
+// Photos of some hundred KiB, and small files in groups of a thousand: a copy's group then waits
+// for its sync while the next group is written.
 void TestPowerCut::cutDuringAndAfterASort_data() {
     QTest::addColumn<TransferMode>("mode");
-    QTest::newRow("copy") << TransferMode::Copy;
-    QTest::newRow("move from another disk") << TransferMode::Move;
+    QTest::addColumn<int>("files");
+    QTest::newRow("copy") << TransferMode::Copy << kFiles;
+    QTest::newRow("move from another disk") << TransferMode::Move << kFiles;
+    QTest::newRow("copy of 2,500 small files") << TransferMode::Copy << 2500;
+    QTest::newRow("move of 2,500 small files from another disk") << TransferMode::Move << 2500;
 }
 
 void TestPowerCut::cutDuringAndAfterASort() {
     QFETCH(TransferMode, mode);
+    QFETCH(int, files);
     const Watchdog watchdog(300);
     BRELK_MAKE_DISK(sourceDisk, DiskKind::Ext4, tree_->path("disks/source"), 64, "commit=1");
     BRELK_MAKE_DISK(destination, DiskKind::Ext4, tree_->path("disks/destination"), 128, "commit=1");
     const std::string cuts = tree_->folder("cuts");
     const std::string src = sourceDisk->path() + "/src";
     QVERIFY(makeFolders(src));
-    const std::map<std::string, QByteArray> sources =
-        makePhotos(src, [](int i) { return (200 + 10 * static_cast<std::size_t>(i)) * kKiB; });
-    QCOMPARE(sources.size(), std::size_t{kFiles});
+    const std::map<std::string, QByteArray> sources = makePhotos(
+        src, [files](int i) { return photoSize(files, i); }, files);
+    QCOMPARE(sources.size(), static_cast<std::size_t>(files));
     // The sources are on the disk before the sort: a cut may only lose what the sort did.
     ::sync();
 
@@ -227,7 +240,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
     // Half-way through the rows: with files given their names in groups, that may be before
     // any has one, or after some have.
     spec.whileSorting = [&](TForm1& form) {
-        if (!taken.empty() || form.ProgressBar1->value() < kFiles / 2) {
+        if (!taken.empty() || form.ProgressBar1->value() < files / 2) {
             return;
         }
         taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
@@ -235,11 +248,11 @@ void TestPowerCut::cutDuringAndAfterASort() {
     const RunRecord run = searchThenSort(spec);
     taken.push_back(cutPower("after", *sourceDisk, *destination, cuts, touched));
 
-    QCOMPARE(run.listed.size(), std::size_t{kFiles});
+    QCOMPARE(run.listed.size(), static_cast<std::size_t>(files));
     QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
              qPrintable((run.failures + run.errors).join('\n')));
     QVERIFY2(taken.size() == 2, "the sort never reached half of its rows");
-    QCOMPARE(filesIn(base + "/2006"), std::size_t{kFiles});
+    QCOMPARE(filesIn(base + "/2006"), static_cast<std::size_t>(files));
     std::vector<std::string> problems;
     for (const Cut& cut : taken) {
         QVERIFY2(cut.problem.empty(), cut.problem.c_str());
@@ -257,6 +270,7 @@ void TestPowerCut::cutAtTheEndKeepsEveryName_data() {
 
 void TestPowerCut::cutAtTheEndKeepsEveryName() {
     QFETCH(TransferMode, mode);
+    QFETCH(int, files);
     const Watchdog watchdog(300);
     BRELK_MAKE_DISK(sourceDisk, DiskKind::Ext4, tree_->path("disks/source"), 64, "commit=600");
     BRELK_MAKE_DISK(destination, DiskKind::Ext4, tree_->path("disks/destination"), 128,
@@ -264,9 +278,9 @@ void TestPowerCut::cutAtTheEndKeepsEveryName() {
     const std::string cuts = tree_->folder("cuts");
     const std::string src = sourceDisk->path() + "/src";
     QVERIFY(makeFolders(src));
-    const std::map<std::string, QByteArray> sources =
-        makePhotos(src, [](int) { return 64 * kKiB; });
-    QCOMPARE(sources.size(), std::size_t{kFiles});
+    const std::map<std::string, QByteArray> sources = makePhotos(
+        src, [files](int i) { return files <= kFiles ? 64 * kKiB : photoSize(files, i); }, files);
+    QCOMPARE(sources.size(), static_cast<std::size_t>(files));
     ::sync();
 
     const RunRecord run = searchThenSort(RunSpec({src}, destination->path() + "/sorted", mode));

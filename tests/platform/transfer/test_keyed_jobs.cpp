@@ -20,6 +20,8 @@ private slots:
     void oneKeyRunsInOrderOneAtATime();
     void otherKeysRunAtOnce();
     void postWaitsWhileTooManyAreQueued();
+    void everyJobRunsAndWaitSeesItDone_data();
+    void everyJobRunsAndWaitSeesItDone();
 };
 
 void TestKeyedJobs::oneKeyRunsInOrderOneAtATime() {
@@ -99,6 +101,35 @@ void TestKeyedJobs::postWaitsWhileTooManyAreQueued() {
     jobs.wait();
     QVERIFY(!postedEarly);
     QCOMPARE(done.load(), 3);
+}
+
+void TestKeyedJobs::everyJobRunsAndWaitSeesItDone_data() {
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("maxQueued");
+    QTest::addColumn<int>("keys");
+    QTest::newRow("one thread, no room") << 1 << 1 << 1;
+    QTest::newRow("few threads, little room, few keys") << 4 << 2 << 3;
+    QTest::newRow("a thread per core of a large machine, one key") << 15 << 64 << 1;
+    QTest::newRow("as on a slow disk, many keys") << 16 << 64 << 500;
+}
+
+// Short jobs posted faster than they run, the queue often full: a wake-up lost between a
+// worker, post() and wait() leaves a job unrun (counted) or a caller waiting for ever (the
+// test's time limit).
+void TestKeyedJobs::everyJobRunsAndWaitSeesItDone() {
+    QFETCH(int, threads);
+    QFETCH(int, maxQueued);
+    QFETCH(int, keys);
+    constexpr int kJobs = 5000;
+    std::atomic<int> done{0};
+    KeyedJobs jobs(static_cast<std::size_t>(threads), static_cast<std::size_t>(maxQueued));
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < kJobs / 5; ++i) {
+            jobs.post(std::to_string(i % keys), [&] { ++done; });
+        }
+        jobs.wait();
+        QCOMPARE(done.load(), (round + 1) * (kJobs / 5));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKeyedJobs)

@@ -1,5 +1,6 @@
 // Files transferred in durable groups: names only after the data is on disk, sources only after
 // the names.
+#include "platform/posix/open_file_limit.h"
 #include "platform/posix/open_folder.h"
 #include "platform/transfer/file_transfer.h"
 #include "tests/support/files.h"
@@ -7,9 +8,12 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/capability.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -36,6 +40,17 @@ QStringList visibleNames(const std::string& folder) {
 QStringList hiddenNames(const std::string& folder) {
     return QDir(QString::fromStdString(folder))
         .entryList(QStringList() << QStringLiteral(".*"), QDir::Files | QDir::Hidden);
+}
+
+// The size of this process's descriptor table, as the kernel reports it.
+long descriptorTableSize() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("FDSize:", 0) == 0) {
+            return std::stol(line.substr(7));
+        }
+    }
+    return -1;
 }
 
 // Takes CAP_DAC_READ_SEARCH from the process (root has it; a user doesn't): without it the
@@ -68,6 +83,7 @@ private slots:
     void cancelLeavesNothing();
     void folderRenamedAwayReportsWhereFilesAre();
     void unnamedCopiesArriveWithoutTheRightToLinkADescriptor();
+    void descriptorTableIsGrownOnce();
 
 private:
     // Stages `name` of the source folder into the destination folder.
@@ -322,6 +338,20 @@ void TestTransferGroup::unnamedCopiesArriveWithoutTheRightToLinkADescriptor() {
         QCOMPARE(readFile(destination_ + "/" + name), "data of " + name);
     }
     QVERIFY(hiddenNames(destination_).isEmpty());
+}
+
+void TestTransferGroup::descriptorTableIsGrownOnce() {
+    // A group holds its temporaries open while its threads run; a table grown then waits for
+    // every CPU each time it doubles. The group grows it at once, before any file.
+    struct rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const TransferGroup group;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const long expected = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kReservedDescriptors));
+    QVERIFY2(
+        descriptorTableSize() >= expected,
+        qPrintable(
+            QStringLiteral("FDSize %1, expected %2").arg(descriptorTableSize()).arg(expected)));
 }
 
 void TestTransferGroup::cancelLeavesNothing() {
