@@ -48,7 +48,9 @@ TransferGroup::TransferGroup() {
 }
 
 TransferGroup::~TransferGroup() {
-    // Files committed by commitSoon() get their names; those staged since are discarded.
+    // Files committed by commitSoon() get their names; those staged since are discarded. Only
+    // copies wait so, which the callback is not for: whoever set it may be gone already.
+    namesGiven_ = nullptr;
     finishPending();
     if (jobs_) {
         flushData();
@@ -158,8 +160,10 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     if (pending_ && (!passesPending(request) || pendingSynced())) {
         finishPending();
     }
-    if (staged_.empty() && posted_ == 0) {
-        folders_.clear(); // no staged file refers to them any more
+    // No staged file refers to them any more; kept until there are many, since a move within
+    // a disk stages nothing and would open its folder again for every row.
+    if (staged_.empty() && posted_ == 0 && folders_.size() >= kKeptGroupFolders) {
+        folders_.clear();
         pathFolders_.clear();
     }
     const Result<std::size_t> index = folderIndex(kept);

@@ -16,6 +16,8 @@ namespace brelk {
 // and a crash loses no more than one group's work (never a file).
 inline constexpr std::size_t kGroupFiles = 1000;
 inline constexpr std::uint64_t kGroupBytes = 512u << 20;
+// The destination folders kept open while no file waits in them.
+inline constexpr std::size_t kKeptGroupFolders = 256;
 
 // What the group knows of one destination file system.
 struct TransferGroup::Disk {
