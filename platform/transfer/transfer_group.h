@@ -121,7 +121,8 @@ public:
     // own while the next files are staged, and they get their names once it is done (in a later
     // stage(), commit() or syncDestinationsAtEnd(), or when the group goes): their outcomes come
     // from a later takeFinished(). Names still come after the sync and in the order staged.
-    // Only copies go so, where threads write them; any other group is committed at once.
+    // Only copies go so, and not in a group with a hook or told to use no threads (tests, whose
+    // moments come in order); any other group is committed at once.
     void commitSoon();
     // Syncs once more every destination file system the group has written to, so that the
     // last names given are on disk too: a sort ends with this before it says it is done.

@@ -11,8 +11,10 @@
 namespace brelk {
 
 bool TransferGroup::mayCommitLater() const {
-    // Two groups' temporaries are open at once, and the closes of a third may be under way.
-    if (!jobs_ || hook_ || posted_ != 0 || openFileBudget() < 3 * kGroupFiles) {
+    // Two groups' temporaries are open at once, and the closes of a third may be under way. A
+    // test's moments and a group told to use no threads come in order.
+    if (hook_ || threadUse_ == Threads::Never || posted_ != 0 ||
+        openFileBudget() < 3 * kGroupFiles) {
         return false;
     }
     // A moved source goes only after its copy's name: such a group is committed at once.

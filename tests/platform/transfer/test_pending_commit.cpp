@@ -137,13 +137,19 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder_data() {
     QTest::addColumn<bool>("syncAtEnd");    // the last group ends with syncDestinationsAtEnd()
     QTest::addColumn<TransferGroup::Threads>("threads");
     QTest::addColumn<int>("pauseMs"); // after each commitSoon(): its sync is then likely done
+    QTest::addColumn<bool>("large");  // over 4 MiB: written on the calling thread, no thread used
     using T = TransferGroup::Threads;
-    QTest::newRow("one pending, three after") << QList<int>{1, 3} << false << T::WhenSlow << 0;
-    QTest::newRow("three pending, one after") << QList<int>{3, 1} << false << T::WhenSlow << 0;
-    QTest::newRow("pending, none after") << QList<int>{4, 0} << false << T::WhenSlow << 0;
-    QTest::newRow("sync done by the next stage") << QList<int>{2, 2} << false << T::WhenSlow << 200;
-    QTest::newRow("two pending groups in turn") << QList<int>{2, 2, 2} << true << T::WhenSlow << 0;
-    QTest::newRow("as on a slow disk") << QList<int>{2, 3, 1} << false << T::Always << 0;
+    QTest::newRow("one pending, three after")
+        << QList<int>{1, 3} << false << T::WhenSlow << 0 << false;
+    QTest::newRow("three pending, one after")
+        << QList<int>{3, 1} << false << T::WhenSlow << 0 << false;
+    QTest::newRow("pending, none after") << QList<int>{4, 0} << false << T::WhenSlow << 0 << false;
+    QTest::newRow("sync done by the next stage")
+        << QList<int>{2, 2} << false << T::WhenSlow << 200 << false;
+    QTest::newRow("two pending groups in turn")
+        << QList<int>{2, 2, 2} << true << T::WhenSlow << 0 << false;
+    QTest::newRow("as on a slow disk") << QList<int>{2, 3, 1} << false << T::Always << 0 << false;
+    QTest::newRow("large files") << QList<int>{2, 2, 1} << true << T::WhenSlow << 0 << true;
 }
 
 // Same-named files from several folders go into one: whatever group they were in and however
@@ -153,9 +159,14 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
     QFETCH(bool, syncAtEnd);
     QFETCH(TransferGroup::Threads, threads);
     QFETCH(int, pauseMs);
-    if (threads == TransferGroup::Threads::WhenSlow && !threadsPerCore()) {
+    QFETCH(bool, large);
+    if (threads == TransferGroup::Threads::WhenSlow && !threadsPerCore() && !large) {
         QSKIP("one core: no threads on a local disk");
     }
+    const auto contentOf = [large](std::size_t row) {
+        const std::string text = "row " + std::to_string(row);
+        return large ? text + std::string(5u << 20, 'x') : text;
+    };
     const TestTree tree;
     QVERIFY(tree.isValid());
     const Destination to(tree.folder("dst"));
@@ -167,7 +178,7 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
     for (qsizetype g = 0; g < groups.size(); ++g) {
         for (int i = 0; i < groups[g]; ++i) {
             const std::string row = std::to_string(sources.size());
-            QVERIFY(tree.file("src/" + row + "/IMG.jpg", "row " + row));
+            QVERIFY(tree.file("src/" + row + "/IMG.jpg", contentOf(sources.size())));
             sources.push_back(tree.path("src/" + row + "/IMG.jpg"));
             const Status staged = group.stage({sources.back(), to.path}, to.kept);
             QVERIFY2(staged.ok(), staged.ok() ? "" : staged.reason().describe().c_str());
@@ -202,8 +213,8 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
         QVERIFY2(outcome->result.ok(), why(outcome).c_str());
         QCOMPARE(outcome->result.value(), to.path + "/" + numbered(i));
         QVERIFY(!outcome->identical);
-        QCOMPARE(readFile(outcome->result.value()), "row " + std::to_string(i));
-        QCOMPARE(readFile(sources[i]), "row " + std::to_string(i));
+        QVERIFY(readFile(outcome->result.value()) == contentOf(i));
+        QVERIFY(readFile(sources[i]) == contentOf(i));
         expected << QString::fromStdString(numbered(i));
     }
     expected.sort();
