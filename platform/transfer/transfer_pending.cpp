@@ -1,6 +1,6 @@
 // A group committed by commitSoon(): the calling thread stages the next files while the
 // group's sync runs on a thread of its own; the group gets its names once that is done. On a
-// local disk the sync is a quarter of a small file's copy, which now overlaps the next ones.
+// local disk the sync took about a third of a group of small copies, with nothing else going on.
 #include "platform/posix/open_file_limit.h"
 #include "platform/transfer/transfer_group_parts.h"
 
