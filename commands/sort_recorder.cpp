@@ -30,12 +30,13 @@ void SortRecorder::beforeStaging(const ResultsList& list, int row, int total, Tr
     }
     std::vector<JournalFile> files;
     const int last = std::min(total - 1, row + kIntentBatch - 1);
+    FolderStamps stamps;
     for (int next = row; next <= last; ++next) {
         JournalFile file;
         file.seq = next;
         file.source = list.cell(ResultsList::Path, next);
         file.mode = mode;
-        file.sourceStamp = stampAt(file.source);
+        file.sourceStamp = stamps.at(file.source);
         files.push_back(std::move(file));
     }
     intendedUpTo_ = last;

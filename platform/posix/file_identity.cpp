@@ -1,5 +1,8 @@
 #include "platform/posix/file_identity.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace brelk {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -29,6 +32,40 @@ std::optional<FileStamp> stampAt(const std::string& path) {
         return std::nullopt;
     }
     return stampOf(info);
+}
+
+std::optional<FileStamp> stampAt(int folderFd, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return stampOf(info);
+}
+
+FolderStamps::~FolderStamps() {
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+    }
+}
+
+std::optional<FileStamp> FolderStamps::at(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        return stampAt(path);
+    }
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (folder != folder_) {
+        if (folderFd_ >= 0) {
+            ::close(folderFd_);
+        }
+        // The folder's own links are followed, as a look-up of the whole path would.
+        folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        folder_ = folderFd_ >= 0 ? folder : std::string();
+    }
+    if (folderFd_ < 0) {
+        return stampAt(path);
+    }
+    return stampAt(folderFd_, path.substr(slash + 1));
 }
 
 } // namespace brelk

@@ -18,5 +18,24 @@ bool changedSince(const struct stat& before, const struct stat& after);
 FileStamp stampOf(const struct stat& info);
 // The stamp of what stands at `path` itself (a link is not followed); none when nothing does.
 std::optional<FileStamp> stampAt(const std::string& path);
+// The same for `name` in the open folder `folderFd`: one look-up, not a walk of the path.
+std::optional<FileStamp> stampAt(int folderFd, const std::string& name);
+
+// Stamps of many files, one folder's files after another's: each folder is opened once and each
+// file looked up by its name in it. On a network disk a walk of the whole path costs a round trip
+// per level.
+class FolderStamps {
+public:
+    FolderStamps() = default;
+    ~FolderStamps();
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+
+    std::optional<FileStamp> at(const std::string& path);
+
+private:
+    std::string folder_;
+    int folderFd_ = -1;
+};
 
 } // namespace brelk

@@ -92,8 +92,8 @@ public:
         std::string source;
         Result<std::string> result;
         bool identical = false;
-        // The copy as the group left it under its final name (taken as it was named, on the
-        // thread that named it); none where the group did not look (a rename, a twin).
+        // The file as the group left it under its final name (taken as it was named, on the
+        // thread that named it); none where the group did not look (a twin, a link).
         std::optional<FileStamp> stamp{};
     };
 

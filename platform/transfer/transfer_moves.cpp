@@ -184,7 +184,8 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     }
     keepTimesAfterRename(disk.traits, folderFd, placed.value(), moved.fileInfo);
     addOutcome({request.source,
-                Result<std::string>::success(joinPath(request.folderPath, placed.value()))});
+                Result<std::string>::success(joinPath(request.folderPath, placed.value())), false,
+                stampAt(folderFd, placed.value())});
     return succeeded();
 }
 

@@ -1,6 +1,7 @@
 // The work a group hands to threads: on a slow disk (a NAS, where every call is a round trip)
 // small copies' data, moves within one mount, and the commit's names; on a local disk small
 // copies' data and names, a thread per core.
+#include "platform/posix/file_identity.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
@@ -22,9 +23,10 @@ constexpr std::size_t kDataBatch = 16;
 
 // A move within one mount, the file (or a link itself) renamed under a free name, as
 // moveWithinDisk does on the calling thread.
+// `stamp`: the file under its new name.
 Result<std::string> renameInto(int sourceFolder, const std::string& name, int folderFd,
                                dev_t device, const std::string& folderPath, NamePlacer& placer,
-                               const FileSystemTraits& traits) {
+                               const FileSystemTraits& traits, std::optional<FileStamp>& stamp) {
     using R = Result<std::string>;
     const Result<TransferGroup::MovedFile> moved = lookUpMoved(sourceFolder, name);
     if (!moved) {
@@ -40,6 +42,9 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
         });
     if (placed) {
         keepTimesAfterRename(traits, folderFd, placed.value(), moved.value().fileInfo);
+        // Looked at here, on the thread: from the calling thread, by its path, a round trip
+        // per level of it on a slow disk.
+        stamp = stampAt(folderFd, placed.value());
         placed.value() = joinPath(folderPath, placed.value());
     }
     return placed;
@@ -156,11 +161,13 @@ Status TransferGroup::postMove(const std::string& source, std::size_t folder,
     const dev_t device = folders_[folder].first.info.st_dev;
     Disk& disk = diskOf(folder);
     ++posted_;
-    jobs_->post(placementKey(folder, name),
-                [this, &disk, from, source, name, folderFd, device, folderPath] {
-                    addOutcome({source, renameInto(from->get(), name, folderFd, device, folderPath,
-                                                   disk.placer, disk.traits)});
-                });
+    jobs_->post(placementKey(folder, name), [this, &disk, from, source, name, folderFd, device,
+                                             folderPath] {
+        std::optional<FileStamp> stamp;
+        Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
+                                               disk.placer, disk.traits, stamp);
+        addOutcome({source, std::move(moved), false, stamp});
+    });
     return succeeded();
 }
 
