@@ -21,8 +21,9 @@ void reportFailure(SortHost& host, SortSummary& summary, const std::string& sour
     host.reportFailure(source, failure);
 }
 
-// Commits the group and reports what failed in it, also on the way out of the sort, which
-// every way (the end, "Отмена", an error, a closed window) leaves with the last names on disk.
+// Commits the group and reports what failed in it (a group of copies once its sync, which
+// overlaps the next files, is done), also on the way out of the sort, which every way (the end,
+// "Отмена", an error, a closed window) leaves with the last names on disk.
 class GroupCommitter {
 public:
     GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary,
