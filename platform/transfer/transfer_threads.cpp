@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
 #include <thread>
 
 namespace brelk {
@@ -50,6 +51,17 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
     return placed;
 }
 
+// The cores this process may run on: a process kept to a few (taskset, a container's cpuset)
+// gains nothing from a thread per core of the machine, and its threads would take turns.
+std::size_t usableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 bool TransferGroup::startThreadsIfSlow() {
@@ -73,7 +85,7 @@ bool TransferGroup::startThreadsForCopies() {
         return jobs_ != nullptr;
     }
     // Asked once: the answer is read from /sys each time.
-    static const std::size_t cores = std::thread::hardware_concurrency();
+    static const std::size_t cores = usableCores();
     if (cores >= 2) {
         jobs_ = std::make_unique<KeyedJobs>(cores, kQueuedJobs);
     }

@@ -110,11 +110,6 @@ std::string why(const TransferGroup::Outcome* outcome) {
     return outcome->result ? outcome->result.value() : outcome->result.reason().describe();
 }
 
-// With fewer than two cores a local disk gets no threads, and commitSoon() is a commit.
-bool threadsPerCore() {
-    return std::thread::hardware_concurrency() >= 2;
-}
-
 } // namespace
 
 class TestPendingCommit : public QObject {
@@ -160,9 +155,6 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
     QFETCH(TransferGroup::Threads, threads);
     QFETCH(int, pauseMs);
     QFETCH(bool, large);
-    if (threads == TransferGroup::Threads::WhenSlow && !threadsPerCore() && !large) {
-        QSKIP("one core: no threads on a local disk");
-    }
     const auto contentOf = [large](std::size_t row) {
         const std::string text = "row " + std::to_string(row);
         return large ? text + std::string(5u << 20, 'x') : text;
@@ -263,9 +255,6 @@ void TestPendingCommit::requestsThatCouldMeetThePendingNamesWait() {
     QFETCH(QString, content);
     QFETCH(QString, placedAs);
     QFETCH(bool, identical);
-    if (!threadsPerCore()) {
-        QSKIP("one core: no threads on a local disk");
-    }
     const TestTree tree;
     const TestTree other(QStringLiteral("/dev/shm"));
     QVERIFY(tree.isValid() && other.isValid());
@@ -342,9 +331,6 @@ void TestPendingCommit::groupGoneWithAPendingCommit_data() {
 void TestPendingCommit::groupGoneWithAPendingCommit() {
     QFETCH(bool, fat);
     QFETCH(int, since);
-    if (!threadsPerCore()) {
-        QSKIP("one core: no threads on a local disk");
-    }
     const TestTree tree;
     QVERIFY(tree.isValid());
     const auto card = fat ? TestDisk::make(DiskKind::Fat32, tree.path("card")) : nullptr;
@@ -395,9 +381,6 @@ void TestPendingCommit::stampsAreTheCopiesAsNamed_data() {
 // file under its path, whether it was named after a commitSoon() or by the commit().
 void TestPendingCommit::stampsAreTheCopiesAsNamed() {
     QFETCH(bool, fat);
-    if (!threadsPerCore()) {
-        QSKIP("one core: no threads on a local disk");
-    }
     const TestTree tree;
     QVERIFY(tree.isValid());
     const auto card = fat ? TestDisk::make(DiskKind::Fat32, tree.path("card")) : nullptr;
@@ -451,9 +434,6 @@ void TestPendingCommit::pendingGroupInARemovedFolderFails_data() {
 // for another folder meanwhile still arrive.
 void TestPendingCommit::pendingGroupInARemovedFolderFails() {
     QFETCH(QString, next);
-    if (!threadsPerCore()) {
-        QSKIP("one core: no threads on a local disk");
-    }
     const TestTree tree;
     QVERIFY(tree.isValid());
     const Destination gone(tree.folder("dst/A"));
