@@ -1,7 +1,6 @@
 #include "platform/posix/file_identity.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace brelk {
 
@@ -42,12 +41,6 @@ std::optional<FileStamp> stampAt(int folderFd, const std::string& name) {
     return stampOf(info);
 }
 
-FolderStamps::~FolderStamps() {
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-    }
-}
-
 std::optional<FileStamp> FolderStamps::at(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size()) {
@@ -55,17 +48,14 @@ std::optional<FileStamp> FolderStamps::at(const std::string& path) {
     }
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
     if (folder != folder_) {
-        if (folderFd_ >= 0) {
-            ::close(folderFd_);
-        }
         // The folder's own links are followed, as a look-up of the whole path would.
-        folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        folder_ = folderFd_ >= 0 ? folder : std::string();
+        folderFd_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_ = folderFd_.valid() ? folder : std::string();
     }
-    if (folderFd_ < 0) {
+    if (!folderFd_.valid()) {
         return stampAt(path);
     }
-    return stampAt(folderFd_, path.substr(slash + 1));
+    return stampAt(folderFd_.get(), path.substr(slash + 1));
 }
 
 } // namespace brelk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_stamp.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <optional>
 #include <string>
@@ -26,16 +27,11 @@ std::optional<FileStamp> stampAt(int folderFd, const std::string& name);
 // per level.
 class FolderStamps {
 public:
-    FolderStamps() = default;
-    ~FolderStamps();
-    FolderStamps(const FolderStamps&) = delete;
-    FolderStamps& operator=(const FolderStamps&) = delete;
-
     std::optional<FileStamp> at(const std::string& path);
 
 private:
     std::string folder_;
-    int folderFd_ = -1;
+    FileDescriptor folderFd_;
 };
 
 } // namespace brelk

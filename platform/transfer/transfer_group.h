@@ -237,6 +237,8 @@ private:
     // twin can't depend on the pending files'.
     bool passesPending(const StageRequest& request) const;
     bool pendingSynced() const;
+    // Exchanges the files being staged (and their folders) with the pending group's.
+    void swapWithPending();
     // Waits for the pending group's sync and gives its names; the files staged since stay.
     void finishPending();
 

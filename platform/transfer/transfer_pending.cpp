@@ -57,6 +57,11 @@ void TransferGroup::commitSoon() {
     }
     pending_ = std::make_unique<Pending>();
     pending_->synced = std::move(synced);
+    swapWithPending();
+}
+
+void TransferGroup::swapWithPending() {
+    // A deque's swap moves none of its elements: data on its way on the threads lands in place.
     std::swap(staged_, pending_->staged);
     std::swap(folders_, pending_->folders);
     std::swap(pathFolders_, pending_->pathFolders);
@@ -69,17 +74,10 @@ void TransferGroup::finishPending() {
     }
     const std::map<dev_t, int> synced = pending_->synced.get();
     // The pending group takes the group's place while it gets its names; the files staged since
-    // (their data may still be on its way on the threads, into the same elements: a deque's
-    // swap moves none) are put back after.
-    std::swap(staged_, pending_->staged);
-    std::swap(folders_, pending_->folders);
-    std::swap(pathFolders_, pending_->pathFolders);
-    std::swap(stagedBytes_, pending_->stagedBytes);
+    // are put back after.
+    swapWithPending();
     giveNamesAndFinish(synced);
-    std::swap(staged_, pending_->staged);
-    std::swap(folders_, pending_->folders);
-    std::swap(pathFolders_, pending_->pathFolders);
-    std::swap(stagedBytes_, pending_->stagedBytes);
+    swapWithPending();
     pending_.reset();
 }
 

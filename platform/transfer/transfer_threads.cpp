@@ -84,7 +84,7 @@ bool TransferGroup::startThreadsForCopies() {
     if (jobs_ || hook_ || threadUse_ != Threads::WhenSlow) {
         return jobs_ != nullptr;
     }
-    // Asked once: the answer is read from /sys each time.
+    // Asked once: a system call each time.
     static const std::size_t cores = usableCores();
     if (cores >= 2) {
         jobs_ = std::make_unique<KeyedJobs>(cores, kQueuedJobs);

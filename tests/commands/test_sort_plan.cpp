@@ -126,16 +126,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
     QFETCH(QStringList, folders);
     const TestTree root;
     const std::string from = root.folder("from");
-    std::unique_ptr<TestDisk> disk;
-    if (fat) {
-        disk = TestDisk::make(DiskKind::Fat32, root.path("fat"));
-        if (!disk->ready()) {
-            if (disk->missing()) {
-                QSKIP(disk->problem().c_str());
-            }
-            QFAIL(disk->problem().c_str());
-        }
-    }
+    BRELK_MAKE_DISK_IF(fat, disk, DiskKind::Fat32, root.path("fat"));
     const std::string base = (fat ? disk->path() : root.folder("to")) + "/";
     for (const QString& entry : existing) {
         const auto [path, content] = fileOf(entry);

@@ -106,18 +106,8 @@ void TestUndoRun::undoPutsEverythingBack() {
     QFETCH(bool, fat);
     const testing::TestTree tree;
     const std::string from = tree.folder("from");
-    std::unique_ptr<testing::TestDisk> card;
-    std::string base = tree.folder("to") + "/";
-    if (fat) {
-        card = testing::TestDisk::make(testing::DiskKind::Fat32, tree.path("card"));
-        if (!card->ready()) {
-            if (card->missing()) {
-                QSKIP(card->problem().c_str());
-            }
-            QFAIL(card->problem().c_str());
-        }
-        base = tree.path("card") + "/";
-    }
+    BRELK_MAKE_DISK_IF(fat, card, testing::DiskKind::Fat32, tree.path("card"));
+    const std::string base = (fat ? tree.path("card") : tree.folder("to")) + "/";
     // "jpg" was there before the sort, holding a file of the same name.
     QVERIFY(testing::makeFolders(base + "jpg"));
     QVERIFY(testing::writeFile(base + "jpg/a.jpg", "there before"));

@@ -110,10 +110,14 @@ ToolRun checkExt4Image(const std::string& image);
 
 // Declares `name` as a std::unique_ptr<TestDisk> made by TestDisk::make(...); without root or
 // without the program the disk needs, the case is skipped with a message saying which.
-#define BRELK_MAKE_DISK(name, ...)                                                                 \
-    const auto name = ::brelk::testing::TestDisk::make(__VA_ARGS__);                               \
+#define BRELK_MAKE_DISK(name, ...) BRELK_MAKE_DISK_IF(true, name, __VA_ARGS__)
+
+// The same only where `wanted` (a case's row asks for the disk); otherwise `name` is null.
+#define BRELK_MAKE_DISK_IF(wanted, name, ...)                                                      \
+    const std::unique_ptr<::brelk::testing::TestDisk> name =                                       \
+        (wanted) ? ::brelk::testing::TestDisk::make(__VA_ARGS__) : nullptr;                        \
     do {                                                                                           \
-        if (!name->ready()) {                                                                      \
+        if (name && !name->ready()) {                                                              \
             if (name->missing()) {                                                                 \
                 QSKIP(name->problem().c_str());                                                    \
             }                                                                                      \

@@ -5,6 +5,7 @@
 #include "platform/transfer/transfer_group.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
+#include "tests/support/open_destination.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace brelk;
+using brelk::testing::Destination;
 using brelk::testing::DiskKind;
 using brelk::testing::exists;
 using brelk::testing::readFile;
@@ -32,20 +34,6 @@ QStringList namesIn(const std::string& folder, QDir::Filters filters) {
     names.sort();
     return names;
 }
-
-// A destination folder opened as the sort opens it.
-struct Destination {
-    std::string path;
-    FileDescriptor fd;
-    KeptFolder kept;
-
-    explicit Destination(std::string folder) : path(std::move(folder)), fd(openFolder(path)) {
-        kept.fd = fd.get();
-        if (fd.valid()) {
-            identifyFolder(kept);
-        }
-    }
-};
 
 // What became of each source: its final path, or why it failed (stage()'s reason or the
 // outcome's), each source exactly once.

@@ -7,6 +7,7 @@
 #include "platform/transfer/transfer_group.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
+#include "tests/support/open_destination.h"
 
 #include <QDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace brelk;
+using brelk::testing::Destination;
 using brelk::testing::DiskKind;
 using brelk::testing::exists;
 using brelk::testing::readFile;
@@ -33,20 +35,6 @@ Q_DECLARE_METATYPE(brelk::IdenticalTwins)
 Q_DECLARE_METATYPE(brelk::TransferGroup::Threads)
 
 namespace {
-
-// A destination folder opened as the sort opens it.
-struct Destination {
-    std::string path;
-    FileDescriptor fd;
-    KeptFolder kept;
-
-    explicit Destination(std::string folder) : path(std::move(folder)), fd(openFolder(path)) {
-        kept.fd = fd.get();
-        if (fd.valid()) {
-            identifyFolder(kept);
-        }
-    }
-};
 
 QStringList visibleNames(const std::string& folder) {
     QStringList names = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
@@ -333,13 +321,7 @@ void TestPendingCommit::groupGoneWithAPendingCommit() {
     QFETCH(int, since);
     const TestTree tree;
     QVERIFY(tree.isValid());
-    const auto card = fat ? TestDisk::make(DiskKind::Fat32, tree.path("card")) : nullptr;
-    if (card && !card->ready()) {
-        if (card->missing()) {
-            QSKIP(card->problem().c_str());
-        }
-        QFAIL(card->problem().c_str());
-    }
+    BRELK_MAKE_DISK_IF(fat, card, DiskKind::Fat32, tree.path("card"));
     const std::string folder = card ? card->path() + "/dst" : tree.folder("dst");
     QVERIFY(!card || testing::makeFolder(folder));
     std::vector<std::string> sources;
@@ -383,13 +365,7 @@ void TestPendingCommit::stampsAreTheCopiesAsNamed() {
     QFETCH(bool, fat);
     const TestTree tree;
     QVERIFY(tree.isValid());
-    const auto card = fat ? TestDisk::make(DiskKind::Fat32, tree.path("card")) : nullptr;
-    if (card && !card->ready()) {
-        if (card->missing()) {
-            QSKIP(card->problem().c_str());
-        }
-        QFAIL(card->problem().c_str());
-    }
+    BRELK_MAKE_DISK_IF(fat, card, DiskKind::Fat32, tree.path("card"));
     const std::string folder = card ? card->path() + "/dst" : tree.folder("dst");
     QVERIFY(!card || testing::makeFolder(folder));
     std::vector<std::string> sources;
