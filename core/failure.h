@@ -46,6 +46,7 @@ enum class FailureStep {
     SafeName,           // giving the name made safe for the disk (path: that name)
     SyncingLink,        // a link moved between disks (path: the new link)
     RemovingSource,     // a moved source, after its copy got its name (path: the copy)
+    ConfirmingName,     // the sync after a file got its name (path: that name)
     ShownFolder,        // finding a folder from its shown text (path: the text)
     PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
     CurrentFolder,      // reading the current folder

@@ -915,6 +915,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>копия не сохранена на диске надёжно: %1</source>
         <translation>the copy was not safely saved to disk: %1</translation>
     </message>
+    <message>
+        <source>Не подтверждено, что файл «%1» записан на диск (исходный файл на месте): %2</source>
+        <translation>It is not confirmed that “%1” was written to the disk (the original is kept): %2</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TransferReason</name>

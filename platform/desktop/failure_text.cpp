@@ -216,6 +216,11 @@ std::string failureText(const Failure& f) {
                       {f.path}) +
                (cause ? *cause : errorText(f.error));
     }
+    case FailureStep::ConfirmingName:
+        return uiText(BRELK_TR("brelk::Transfer",
+                               "Не подтверждено, что файл «%1» записан на диск (исходный файл на "
+                               "месте): %2"),
+                      {f.path, errorText(f.error)});
     case FailureStep::CheckingDestination:
         return uiText(
             BRELK_TR("brelk::Folders", "В папку «%1» нельзя записать: %2. Сортировка не начата."),

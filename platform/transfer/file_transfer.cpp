@@ -26,10 +26,13 @@ Result<std::string> transferFile(const std::string& source, const std::string& d
         !staged) {
         return R::failure(staged.reason());
     }
-    group.commit();
+    // Done only once its name is on disk too.
+    const Status synced = group.syncDestinationsAtEnd();
     std::vector<TransferGroup::Outcome> finished = group.takeFinished();
-    return finished.empty() ? R::failure(failureOf(FailureKind::NotTransferred))
-                            : std::move(finished.front().result);
+    if (finished.empty()) {
+        return R::failure(synced ? failureOf(FailureKind::NotTransferred) : synced.reason());
+    }
+    return std::move(finished.front().result);
 }
 
 } // namespace brelk

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+#include <utility>
 
 namespace brelk {
 
@@ -56,8 +57,50 @@ std::map<dev_t, int> syncFileSystems(const std::map<dev_t, int>& folders) {
 void TransferGroup::commit() {
     finishPending();
     waitForThreads();
-    // 1. The data of every temporary on disk: one sync per file system.
-    giveNamesAndFinish(syncFileSystems(foldersToSync()));
+    // 1. The data of every temporary on disk: one sync per file system, which also puts the
+    // names given there before it on disk.
+    const std::map<dev_t, int> toSync = foldersToSync();
+    std::vector<Unconfirmed> covered = takeUnconfirmed(toSync);
+    const std::map<dev_t, int> synced = syncFileSystems(toSync);
+    confirm(std::move(covered), synced);
+    giveNamesAndFinish(synced);
+}
+
+std::vector<TransferGroup::Unconfirmed>
+TransferGroup::takeUnconfirmed(const std::map<dev_t, int>& syncing) {
+    const std::lock_guard lock(finishedMutex_);
+    std::vector<Unconfirmed> covered;
+    std::vector<Unconfirmed> rest;
+    for (Unconfirmed& waiting : unconfirmed_) {
+        (syncing.count(waiting.device) != 0 ? covered : rest).push_back(std::move(waiting));
+    }
+    unconfirmed_ = std::move(rest);
+    return covered;
+}
+
+void TransferGroup::confirm(std::vector<Unconfirmed> covered, const std::map<dev_t, int>& synced) {
+    const std::lock_guard lock(finishedMutex_);
+    for (Unconfirmed& waiting : covered) {
+        const auto found = synced.find(waiting.device);
+        const int error = found == synced.end() ? EIO : found->second;
+        if (error != 0) {
+            // The name may be lost with the disk: not counted, and a moved source stays.
+            const std::string path = waiting.outcome.result.value();
+            waiting.outcome.result =
+                Result<std::string>::failure(notDurable(error, path, FailureStep::ConfirmingName));
+            waiting.outcome.identical = false;
+        }
+        finished_.push_back(std::move(waiting.outcome));
+    }
+}
+
+void TransferGroup::addUnconfirmed(dev_t device, Outcome outcome) {
+    if (!outcome.result) {
+        addOutcome(std::move(outcome));
+        return;
+    }
+    const std::lock_guard lock(finishedMutex_);
+    unconfirmed_.push_back({device, std::move(outcome)});
 }
 
 void TransferGroup::waitForThreads() {
@@ -84,11 +127,21 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
         }
         namesGiven_(given);
     }
-    removeMovedSources(outcomes);
+    // The names given now wait for the next sync of their disk, unless a moved source waits
+    // there: that disk is synced now, which confirms them and the names given before.
+    const std::map<dev_t, int> namesSynced = syncNamesOfMoves(outcomes);
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        const Staged& staged = staged_[i];
+        if (staged.holds != Staged::Holds::Failed && !staged.removesSource) {
+            addUnconfirmed(folders_[staged.folder].first.info.st_dev, std::move(outcomes[i]));
+        }
+    }
+    confirm(takeUnconfirmed(namesSynced), namesSynced);
+    removeMovedSources(outcomes, namesSynced);
     {
         const std::lock_guard lock(finishedMutex_);
         for (std::size_t i = 0; i < staged_.size(); ++i) {
-            if (staged_[i].holds != Staged::Holds::Failed) {
+            if (staged_[i].holds != Staged::Holds::Failed && staged_[i].removesSource) {
                 finished_.push_back(std::move(outcomes[i]));
             }
         }
@@ -100,12 +153,26 @@ Status TransferGroup::syncDestinationsAtEnd() {
     commit();
     // The names given since the last group's sync (a copy's, a rename's) are otherwise on disk
     // only when the system gets round to it: a stick pulled at "done" would lose them.
+    Status result = succeeded();
     for (const auto& [device, disk] : disks_) {
-        if (disk.folder.valid() && ::syncfs(disk.folder.get()) != 0) {
-            return Status::failure(notDurable(errno));
+        const std::map<dev_t, int> syncing{{device, 0}};
+        std::vector<Unconfirmed> covered = takeUnconfirmed(syncing);
+        const int error = !disk.folder.valid()               ? EBADF
+                          : ::syncfs(disk.folder.get()) == 0 ? 0
+                                                             : errno;
+        confirm(std::move(covered), {{device, error}});
+        if (error != 0 && result) {
+            result = Status::failure(notDurable(error));
         }
     }
-    return succeeded();
+    // Names on a disk the group never synced (none should be) are not known to be on disk.
+    std::vector<Unconfirmed> rest;
+    {
+        const std::lock_guard lock(finishedMutex_);
+        rest = std::exchange(unconfirmed_, {});
+    }
+    confirm(std::move(rest), {});
+    return result;
 }
 
 std::map<dev_t, int> TransferGroup::foldersToSync() const {
@@ -167,24 +234,37 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
     return outcomes;
 }
 
-void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes) {
-    // 3. Moved sources, once their copies' names are on disk too: a second sync per file
-    // system, asked for only where a source waits.
+std::map<dev_t, int> TransferGroup::syncNamesOfMoves(const std::vector<Outcome>& outcomes) {
+    // 3. A second sync per file system, asked for only where a source waits.
     std::map<dev_t, int> namesSynced;
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        const Staged& staged = staged_[i];
+        if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcomes[i].result) {
+            continue;
+        }
+        const auto& [identity, fd] = folders_[staged.folder];
+        if (const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0); added) {
+            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
+        }
+    }
+    return namesSynced;
+}
+
+void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes,
+                                       const std::map<dev_t, int>& namesSynced) {
+    // Moved sources, once their copies' names are on disk too.
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
         Outcome& outcome = outcomes[i];
         if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcome.result) {
             continue;
         }
-        const auto& [identity, fd] = folders_[staged.folder];
-        const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0);
-        if (added) {
-            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
-        }
-        if (synced->second != 0) {
+        const int error = namesSynced.at(folders_[staged.folder].first.info.st_dev);
+        if (error != 0) {
+            // The copy's name may be lost with the disk: the move is not done, its source stays.
             outcome.result = Result<std::string>::failure(
-                notDurable(synced->second, outcome.result.value(), FailureStep::RemovingSource));
+                notDurable(error, outcome.result.value(), FailureStep::ConfirmingName));
+            outcome.identical = false;
             continue;
         }
         removeMovedSource(staged, outcome);

@@ -244,8 +244,11 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
         return false;
     }
     if (!staged.removesSource) {
-        addOutcome({staged.source,
-                    Result<std::string>::success(joinPath(staged.folderPath, twin->name)), true});
+        // The twin may be a name this sort gave that is not on disk yet.
+        addUnconfirmed(folders_[staged.folder].first.info.st_dev,
+                       {staged.source,
+                        Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
+                        true});
         return true;
     }
     // The source goes at the commit, once the twin is surely on disk.

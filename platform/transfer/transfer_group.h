@@ -129,7 +129,10 @@ public:
     Status syncDestinationsAtEnd();
     // The outcomes of every file finished since the last call: in the order staged, but for a
     // file handled on a thread, whose outcome comes when it is done (a failure may then come
-    // some files later).
+    // some files later). A file that got its name comes only once a sync of its disk begun
+    // after that name succeeded (the next group's, or syncDestinationsAtEnd()); should that
+    // sync fail, it comes as failed (NotDurable, FailureStep::ConfirmingName: its name may not
+    // be on disk) and a moved source stays. So what comes as done is on the disk.
     std::vector<Outcome> takeFinished();
 
     void setThreads(Threads use) { threadUse_ = use; }
@@ -163,7 +166,19 @@ private:
     bool waitsFor(std::size_t folder) const;
     // Staged files whose folder is no longer at its path are given the path it has now.
     void followMovedFolders();
+    // A failure, or an outcome that changed nothing on disk or was synced already.
     void addOutcome(Outcome outcome);
+    // An outcome whose name was given on `device`: it waits for the next sync there.
+    void addUnconfirmed(dev_t device, Outcome outcome);
+    struct Unconfirmed {
+        dev_t device;
+        Outcome outcome;
+    };
+    // The outcomes waiting on the devices of `syncing` (device: anything), whose sync begins now.
+    std::vector<Unconfirmed> takeUnconfirmed(const std::map<dev_t, int>& syncing);
+    // Those outcomes once that sync is done (device: 0 or its errno): finished, or failed as
+    // not confirmed.
+    void confirm(std::vector<Unconfirmed> covered, const std::map<dev_t, int>& synced);
     // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
     void hook(TransferStep step, const std::string& path) const {
@@ -228,7 +243,9 @@ private:
     Result<std::string> giveFinalName(Staged& staged);
     void removeMovedSource(Staged& staged, Outcome& outcome);
     std::vector<Outcome> giveFinalNames(const std::map<dev_t, int>& dataSynced);
-    void removeMovedSources(std::vector<Outcome>& outcomes);
+    // Syncs the file systems where a moved source waits for its copy's name (device: errno).
+    std::map<dev_t, int> syncNamesOfMoves(const std::vector<Outcome>& outcomes);
+    void removeMovedSources(std::vector<Outcome>& outcomes, const std::map<dev_t, int>& synced);
 
     // transfer_pending.cpp: the group committed by commitSoon(), waiting for its sync.
     // Whether the staged files may wait for their sync while more are staged.
@@ -246,6 +263,7 @@ private:
     std::deque<Staged> staged_;
     std::mutex finishedMutex_; // threads add to finished_
     std::vector<Outcome> finished_;
+    std::vector<Unconfirmed> unconfirmed_; // names given, not yet synced; under finishedMutex_
     // The destination folders of staged files, kept open (by device and inode) for the commit.
     std::vector<std::pair<KeptFolder, FileDescriptor>> folders_;
     std::map<std::string, std::size_t> pathFolders_; // the folder last staged for under a path

@@ -92,6 +92,8 @@ struct TransferGroup::Pending {
     std::map<std::string, std::size_t> pathFolders;
     std::uint64_t stagedBytes = 0;
     std::future<std::map<dev_t, int>> synced;
+    // The earlier groups' names that sync covers: it began after they were given.
+    std::vector<TransferGroup::Unconfirmed> covered;
 };
 
 // A call that failed while a file was given a place in `folderFd`, when the folder itself was

@@ -183,9 +183,10 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
         return Status::failure(placed.reason());
     }
     keepTimesAfterRename(disk.traits, folderFd, placed.value(), moved.fileInfo);
-    addOutcome({request.source,
-                Result<std::string>::success(joinPath(request.folderPath, placed.value())), false,
-                stampAt(folderFd, placed.value())});
+    addUnconfirmed(folders_[folder].first.info.st_dev,
+                   {request.source,
+                    Result<std::string>::success(joinPath(request.folderPath, placed.value())),
+                    false, stampAt(folderFd, placed.value())});
     return succeeded();
 }
 

@@ -57,6 +57,8 @@ void TransferGroup::commitSoon() {
     }
     pending_ = std::make_unique<Pending>();
     pending_->synced = std::move(synced);
+    // The names given so far on those disks are on disk too once that sync is done.
+    pending_->covered = takeUnconfirmed(foldersToSync());
     swapWithPending();
 }
 
@@ -73,6 +75,7 @@ void TransferGroup::finishPending() {
         return;
     }
     const std::map<dev_t, int> synced = pending_->synced.get();
+    confirm(std::move(pending_->covered), synced);
     // The pending group takes the group's place while it gets its names; the files staged since
     // are put back after.
     swapWithPending();

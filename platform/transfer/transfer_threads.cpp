@@ -178,7 +178,7 @@ Status TransferGroup::postMove(const std::string& source, std::size_t folder,
         std::optional<FileStamp> stamp;
         Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
                                                disk.placer, disk.traits, stamp);
-        addOutcome({source, std::move(moved), false, stamp});
+        addUnconfirmed(device, {source, std::move(moved), false, stamp});
     });
     return succeeded();
 }

@@ -141,7 +141,7 @@ void TestSharedDestination::swappedTemporaryIsNeverPlaced() {
     });
     QVERIFY(group.stage({source, card, mode}, folder.get()).ok());
     QVERIFY(!temporary.empty());
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QVERIFY(!finished[0].result.ok());

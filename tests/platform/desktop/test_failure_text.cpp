@@ -95,6 +95,9 @@ void TestFailureText::wording_data() {
     row("source kept: names not durable", notDurable(EIO, "/d/a.jpg", FailureStep::RemovingSource),
         "Файл скопирован в «/d/a.jpg», но исходный файл не удалён: копия не сохранена на диске "
         "надёжно: Ошибка чтения или записи на диске (диск мог быть извлечён)");
+    row("name not confirmed", notDurable(EIO, "/d/a.jpg", FailureStep::ConfirmingName),
+        "Не подтверждено, что файл «/d/a.jpg» записан на диск (исходный файл на месте): Ошибка "
+        "чтения или записи на диске (диск мог быть извлечён)");
     row("shown folder missing", failureOf(FailureKind::NotFound, "/m/x", FailureStep::ShownFolder),
         "Папка «/m/x» не найдена");
     row("shown folder twice",

@@ -108,7 +108,8 @@ Outcomes sortRows(const std::string& root, const std::vector<Row>& rows, Transfe
         }
         outcomes.take(group);
     }
-    group.commit();
+    // A sync that failed fails the files, which the cases check.
+    static_cast<void>(group.syncDestinationsAtEnd());
     outcomes.take(group);
     return outcomes;
 }
@@ -163,7 +164,7 @@ void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged() {
         QVERIFY(writeFile(source + ".new", "replaced"));
         QCOMPARE(::rename((source + ".new").c_str(), source.c_str()), 0);
     }
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     outcomes.take(group);
     QCOMPARE(outcomes.reports, 40);
     for (int i = 0; i < 40; ++i) {
@@ -209,7 +210,7 @@ void TestParallelTransfer::namesTakenMeanwhileStay() {
     for (const std::string& name : names) {
         QVERIFY(writeFile(base + "/dst/" + name, "theirs"));
     }
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     outcomes.take(group);
     QVERIFY(outcomes.failed.empty());
     QCOMPARE(outcomes.reports, static_cast<int>(names.size()));
@@ -253,13 +254,13 @@ void TestParallelTransfer::replacedFolderWaitsForEarlierNames() {
     const Destination replaced(day);
     outcomes.staged(sources[3], group.stage({sources[3], day, mode}, replaced.kept));
     // The three rows before have their names already; the fourth has not yet.
+    QCOMPARE(readFile(base + "/dst/05-old/IMG (3).jpg"), std::string("row 2"));
+    QVERIFY(!exists(day + "/IMG.jpg"));
+    QVERIFY(group.syncDestinationsAtEnd());
     outcomes.take(group);
-    QCOMPARE(outcomes.placed.size(), std::size_t{3});
     QCOMPARE(outcomes.placed.at(sources[0]), base + "/dst/05-old/IMG.jpg");
     QCOMPARE(outcomes.placed.at(sources[1]), base + "/dst/05-old/IMG (2).jpg");
     QCOMPARE(outcomes.placed.at(sources[2]), base + "/dst/05-old/IMG (3).jpg");
-    group.commit();
-    outcomes.take(group);
     QVERIFY(outcomes.failed.empty());
     QCOMPARE(outcomes.placed.at(sources[3]), day + "/IMG.jpg");
     QCOMPARE(readFile(day + "/IMG.jpg"), std::string("row 3"));
@@ -349,7 +350,7 @@ void TestParallelTransfer::fileListedTwiceIsMovedOnce() {
             failures += outcome.result ? 0 : 1;
         }
     }
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
         failures += outcome.result ? 0 : 1;
     }
@@ -395,7 +396,8 @@ void TestParallelTransfer::fullDiskReportsEachFileOnce() {
                             group.stage({source, destination.path, mode}, destination.kept));
             outcomes.take(group);
         }
-        group.commit();
+        // A full disk's sync may fail too: then so do the files it would have confirmed.
+        static_cast<void>(group.syncDestinationsAtEnd());
         outcomes.take(group);
     }
     QCOMPARE(outcomes.reports, static_cast<int>(sources.size()));

@@ -155,6 +155,7 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
     TransferGroup group;
     group.setThreads(threads);
     std::size_t committed = 0; // files of the groups before the one staged now
+    std::size_t confirmed = 0; // ... before the one committed last
     for (qsizetype g = 0; g < groups.size(); ++g) {
         for (int i = 0; i < groups[g]; ++i) {
             const std::string row = std::to_string(sources.size());
@@ -169,11 +170,13 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
         }
         group.commitSoon();
         // The group before has its names now (one group waits at a time); this one has none
-        // until its sync is done and the group is called again.
+        // until its sync is done and the group is called again. The group before counts as
+        // done only once this group's sync, begun after its names, is done too.
         QCOMPARE(visibleNames(to.path).size(), static_cast<qsizetype>(committed));
         outcomes.take(group);
-        QCOMPARE(outcomes.all.size(), committed);
+        QCOMPARE(outcomes.all.size(), confirmed);
         QVERIFY(!group.empty());
+        confirmed = committed;
         committed = sources.size();
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
@@ -181,7 +184,10 @@ void TestPendingCommit::namesComeAfterTheSyncInListOrder() {
         const Status synced = group.syncDestinationsAtEnd();
         QVERIFY2(synced.ok(), synced.ok() ? "" : synced.reason().describe().c_str());
     } else {
+        // The names come with a commit; they count once a sync after them is done.
         group.commit();
+        QCOMPARE(visibleNames(to.path).size(), static_cast<qsizetype>(sources.size()));
+        QVERIFY(group.syncDestinationsAtEnd());
     }
     outcomes.take(group);
     QVERIFY(group.empty());
@@ -273,11 +279,10 @@ void TestPendingCommit::requestsThatCouldMeetThePendingNamesWait() {
     }
     outcomes.staged(second, group.stage(request, to.kept));
     QCOMPARE(readFile(to.path + "/x.jpg"), std::string("first"));
+    QVERIFY(group.syncDestinationsAtEnd());
     outcomes.take(group);
     QVERIFY2(outcomes.of(first) != nullptr && outcomes.of(first)->result.ok(),
              why(outcomes.of(first)).c_str());
-    group.commit();
-    outcomes.take(group);
 
     QCOMPARE(outcomes.count(first), 1);
     QCOMPARE(outcomes.count(second), 1);
@@ -384,7 +389,7 @@ void TestPendingCommit::stampsAreTheCopiesAsNamed() {
                 group.commitSoon();
             }
         }
-        group.commit();
+        QVERIFY(group.syncDestinationsAtEnd());
         outcomes.take(group);
     }
     QCOMPARE(outcomes.all.size(), sources.size());
@@ -437,9 +442,10 @@ void TestPendingCommit::pendingGroupInARemovedFolderFails() {
     }
     if (next == "move") {
         outcomes.staged(later, group.stage({later, kept.path, TransferMode::Move}, kept.kept));
-        // Their names were given, or tried, before the move took its own.
+        // Their names were given, or tried, before the move took its own (which counts once a
+        // sync after it is done).
         outcomes.take(group);
-        QCOMPARE(outcomes.all.size(), sources.size() + 1);
+        QCOMPARE(outcomes.all.size(), sources.size());
     } else {
         outcomes.staged(later, group.stage({later, kept.path}, kept.kept));
     }
@@ -447,7 +453,9 @@ void TestPendingCommit::pendingGroupInARemovedFolderFails() {
         const Status synced = group.syncDestinationsAtEnd();
         QVERIFY2(synced.ok(), synced.ok() ? "" : synced.reason().describe().c_str());
     } else {
+        // The names come with a commit; they count once a sync after them is done.
         group.commit();
+        QVERIFY(group.syncDestinationsAtEnd());
     }
     outcomes.take(group);
 

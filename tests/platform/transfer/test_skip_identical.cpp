@@ -34,7 +34,8 @@ TransferGroup::Outcome transferSkipping(const std::string& source, const std::st
     if (!staged) {
         return {source, Result<std::string>::failure(staged.reason())};
     }
-    group.commit();
+    // A sync that failed fails the files, which the cases check.
+    static_cast<void>(group.syncDestinationsAtEnd());
     std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     return finished.empty()
                ? TransferGroup::Outcome{source, Result<std::string>::failure(brelk::failureOf(
@@ -124,7 +125,7 @@ void TestSkipIdentical::movedSourceGoesOnlyForAnUnchangedTwin() {
     QVERIFY(QFile::exists(QString::fromStdString(from + "/a.jpg"))); // not before the commit
     // The twin is edited after it was compared: the source must stay.
     QVERIFY(writeFile(to + "/a.jpg", "SAME"));
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QVERIFY(!finished[0].result.ok());

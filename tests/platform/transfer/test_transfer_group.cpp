@@ -143,7 +143,7 @@ void TestTransferGroup::namesAndRemovalsWaitForTheCommit() {
     QVERIFY(!group.due());
     QVERIFY(group.takeFinished().empty());
 
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(2));
     QCOMPARE(finished[0].source, source_ + "/a.jpg");
@@ -186,7 +186,7 @@ void TestTransferGroup::changedOrReplacedSourcesStay() {
     QCOMPARE(::futimens(edit, times), 0);
     ::close(edit);
 
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), names.size());
     for (std::size_t i = 0; i + 1 < finished.size(); ++i) {
@@ -213,6 +213,9 @@ void TestTransferGroup::sameFileSystemMovesAtOnce() {
         group.stage({source_ + "/x", source_ + "/inner", TransferMode::Move}, inner.get()).ok());
     QVERIFY(group.empty()); // a rename: nothing to wait for
     QVERIFY(!exists(source_ + "/x"));
+    // Done only once a sync after the rename puts it on disk.
+    QVERIFY(group.takeFinished().empty());
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QCOMPARE(finished[0].result.value(), source_ + "/inner/x");
@@ -241,7 +244,7 @@ void TestTransferGroup::oneFileListedTwiceIsMovedOnce() {
     QVERIFY(!again.ok());
     QVERIFY2(again.reason().kind == brelk::FailureKind::AlreadyMoved,
              again.reason().describe().c_str());
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
         QVERIFY(outcome.result.ok());
     }
@@ -285,7 +288,7 @@ void TestTransferGroup::replacedCopyKeepsItsSource() {
         }
     });
     QVERIFY(stage(group, "photo.jpg", TransferMode::Move).ok());
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QVERIFY(!finished[0].result.ok());
@@ -320,7 +323,7 @@ void TestTransferGroup::unnamedCopiesArriveWithoutTheRightToLinkADescriptor() {
                 ::_exit(3);
             }
         }
-        group.commit();
+        QVERIFY(group.syncDestinationsAtEnd());
         const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
         for (std::size_t i = 0; i < finished.size(); ++i) {
             if (!finished[i].result.ok() ||
@@ -385,7 +388,7 @@ void TestTransferGroup::folderRenamedAwayReportsWhereFilesAre() {
             QCOMPARE(::rename(day.c_str(), (destination_ + "/05-old").c_str()), 0);
         }
     }
-    group.commit();
+    QVERIFY(group.syncDestinationsAtEnd());
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(2));
     for (const TransferGroup::Outcome& outcome : finished) {
