@@ -69,12 +69,31 @@ void TransferGroup::waitForThreads() {
     posted_ = 0;
 }
 
+std::optional<Failure> TransferGroup::tellNamesComing() {
+    if (!namesComing_) {
+        return std::nullopt;
+    }
+    std::vector<NameComing> coming;
+    for (const Staged& staged : staged_) {
+        if (staged.holds == Staged::Holds::Data) {
+            coming.push_back({staged.source, staged.folderPath, stampOf(staged.written)});
+        }
+    }
+    if (coming.empty()) {
+        return std::nullopt;
+    }
+    const Status told = namesComing_(coming);
+    return told ? std::nullopt : std::optional<Failure>(told.reason());
+}
+
 void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     followMovedFolders();
-    std::vector<Outcome> outcomes = giveFinalNames(dataSynced);
+    const std::optional<Failure> refused = tellNamesComing();
+    std::vector<Outcome> outcomes = giveFinalNames(dataSynced, refused);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         outcomes[i].stamp = staged_[i].placed;
     }
+    std::optional<Failure> keepSources;
     if (namesGiven_) {
         std::vector<Outcome> given;
         for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -82,9 +101,11 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
                 given.push_back(outcomes[i]);
             }
         }
-        namesGiven_(given);
+        if (const Status told = namesGiven_(given); !told) {
+            keepSources = told.reason();
+        }
     }
-    removeMovedSources(outcomes);
+    removeMovedSources(outcomes, keepSources);
     {
         const std::lock_guard lock(finishedMutex_);
         for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -121,7 +142,8 @@ std::map<dev_t, int> TransferGroup::foldersToSync() const {
 }
 
 std::vector<TransferGroup::Outcome>
-TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
+TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
+                              const std::optional<Failure>& refused) {
     // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
@@ -138,7 +160,9 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
         }
         // A file system not synced for the group: its files are not known to be on disk.
         const auto synced = dataSynced.find(folders_[staged.folder].first.info.st_dev);
-        if (const int error = synced == dataSynced.end() ? EIO : synced->second) {
+        if (refused && staged.holds == Staged::Holds::Data) {
+            outcome.result = Result<std::string>::failure(*refused);
+        } else if (const int error = synced == dataSynced.end() ? EIO : synced->second) {
             outcome.result = Result<std::string>::failure(notDurable(error));
         } else if (staged.holds == Staged::Holds::Twin) {
             outcome.result =
@@ -167,7 +191,8 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
     return outcomes;
 }
 
-void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes) {
+void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes,
+                                       const std::optional<Failure>& kept) {
     // 3. Moved sources, once their copies' names are on disk too: a second sync per file
     // system, asked for only where a source waits.
     std::map<dev_t, int> namesSynced;
@@ -175,6 +200,11 @@ void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes) {
         Staged& staged = staged_[i];
         Outcome& outcome = outcomes[i];
         if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcome.result) {
+            continue;
+        }
+        if (kept) {
+            outcome.result = Result<std::string>::failure(
+                during(*kept, FailureStep::RemovingSource, outcome.result.value()));
             continue;
         }
         const auto& [identity, fd] = folders_[staged.folder];
