@@ -38,8 +38,8 @@ bool askedYes(const std::string& question) {
         writeError("\n");
         return false;
     }
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' ||
-                               answer.rfind("д", 0) == 0 || answer.rfind("Д", 0) == 0);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer.rfind("д", 0) == 0 ||
+                               answer.rfind("Д", 0) == 0);
 }
 
 } // namespace
@@ -80,8 +80,8 @@ int runCliUndo(const CliRequest& request) {
         return kCliDone;
     }
     if (!request.yes && terminal &&
-        !askedYes(uiText(BRELK_TR("brelk::Cli", "Отменить сортировку № %1?"),
-                         {std::to_string(id)}))) {
+        !askedYes(
+            uiText(BRELK_TR("brelk::Cli", "Отменить сортировку № %1?"), {std::to_string(id)}))) {
         writeOut(uiText(BRELK_TR("brelk::Cli", "Ничего не сделано.")) + "\n");
         return kCliDone;
     }

@@ -75,8 +75,7 @@ Status SortRecorder::writeLevels() {
     return keep(written);
 }
 
-Status SortRecorder::beforeStaging(const ResultsList& list, int row, int total,
-                                   TransferMode mode) {
+Status SortRecorder::beforeStaging(const ResultsList& list, int row, int total, TransferMode mode) {
     if (broken_) {
         return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
     }

@@ -158,8 +158,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     // whose journal fails on the way stops after the group begun.
     std::optional<SortRecorder> recorder;
     if (SortJournal* journal = host.journal()) {
-        const Result<std::int64_t> id = journal->beginSort(base, sourcesFolder(list, total),
-                                                           host.choicesText(), host.mode());
+        const Result<std::int64_t> id =
+            journal->beginSort(base, sourcesFolder(list, total), host.choicesText(), host.mode());
         if (!id) {
             summary.failures.push_back({journal->path(), id.reason()});
             summary.mode = host.mode();

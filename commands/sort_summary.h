@@ -27,7 +27,7 @@ struct SortSummary {
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
     TransferMode mode = TransferMode::Copy;
-    std::vector<FailedFile> failures; // in the order reported
+    std::vector<FailedFile> failures;   // in the order reported
     std::optional<std::int64_t> sortId; // the sort's number in the journal, when recorded
 };
 

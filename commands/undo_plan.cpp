@@ -157,8 +157,7 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
         }
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
     }
-    const Result<KeptFolder> to =
-        folders_.open(home.folder, deviceOf(file.sourceStamp), missing_);
+    const Result<KeptFolder> to = folders_.open(home.folder, deviceOf(file.sourceStamp), missing_);
     if (!to) {
         return keep(to.reason());
     }
@@ -173,8 +172,7 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
 }
 
 std::optional<std::string> UndoDecider::nameOfInode(const KeptFolder& folder,
-                                                    const std::string& path,
-                                                    std::uint64_t inode) {
+                                                    const std::string& path, std::uint64_t inode) {
     auto [names, added] = inodes_.try_emplace(path);
     if (added) {
         const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -366,8 +364,8 @@ Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId) {
             break;
         case UndoStep::Keep:
             plan.originalsGone += decision.why.kind == FailureKind::OriginalGone ? 1 : 0;
-            plan.kept.push_back({file.destination.empty() ? file.source : file.destination,
-                                 decision.why});
+            plan.kept.push_back(
+                {file.destination.empty() ? file.source : file.destination, decision.why});
             break;
         }
         if (decider.folders().openCount() > 256) {

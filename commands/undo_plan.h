@@ -25,19 +25,19 @@ enum class UndoStep {
 
 struct UndoDecision {
     UndoStep step = UndoStep::Nothing;
-    KeptFolder from{};  // the checked folder of the file the sort left
-    std::string name;   // its name there
-    std::string at;     // its path, for the report
-    KeptFolder to{};    // MoveBack, CopyBack: the checked folder it goes back to
-    FileStamp stamp{};  // the file the sort left, as found now
-    Failure why{};      // Keep
+    KeptFolder from{}; // the checked folder of the file the sort left
+    std::string name;  // its name there
+    std::string at;    // its path, for the report
+    KeptFolder to{};   // MoveBack, CopyBack: the checked folder it goes back to
+    FileStamp stamp{}; // the file the sort left, as found now
+    Failure why{};     // Keep
 };
 
 // What the journal knows of a sort beyond its files, for the decisions.
 struct UndoContext {
     std::vector<JournalLevel> levels;
-    std::map<int, FileStamp> putBack;          // by earlier undos cut short
-    std::map<int, std::int64_t> movedOnLater;  // by later sorts
+    std::map<int, FileStamp> putBack;         // by earlier undos cut short
+    std::map<int, std::int64_t> movedOnLater; // by later sorts
 };
 
 // Decides, per file and from the journal and the disk, what an undo does; the same decisions
@@ -74,9 +74,9 @@ private:
 // What an undo of a sort would do, worked out beforehand and writing nothing.
 struct UndoPlan {
     JournalSort sort;
-    int copiesRemoved = 0;  // copies that would be removed
-    int originalsGone = 0;  // copies kept because their originals are gone or changed
-    int putBack = 0;        // moved files that would go back
+    int copiesRemoved = 0;        // copies that would be removed
+    int originalsGone = 0;        // copies kept because their originals are gone or changed
+    int putBack = 0;              // moved files that would go back
     std::vector<FailedFile> kept; // files that would stay, and why (the originals gone too)
     // Later sorts not undone that took files on from this one, or sorted into its folders:
     // to be undone first.

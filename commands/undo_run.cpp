@@ -29,9 +29,8 @@ public:
         group_.setNamesComing([this](const std::vector<TransferGroup::NameComing>& coming) {
             return namesComing(coming);
         });
-        group_.setNamesGiven([this](const std::vector<TransferGroup::Outcome>& given) {
-            return namesGiven(given);
-        });
+        group_.setNamesGiven(
+            [this](const std::vector<TransferGroup::Outcome>& given) { return namesGiven(given); });
     }
 
     void undo(const JournalFile& file) {
@@ -258,8 +257,8 @@ int removeMadeFolders(const std::vector<JournalFolder>& made, CheckedFolders& fo
         const PathParts parts = splitPath(folder->path);
         const Result<KeptFolder> above =
             folders.open(parts.folder, folder->device, CheckedFolders::Missing::Fail);
-        if (above && removeFolderIfEmpty(above.value().fd, parts.name, folder->device,
-                                         folder->inode)) {
+        if (above &&
+            removeFolderIfEmpty(above.value().fd, parts.name, folder->device, folder->inode)) {
             ++removed;
         }
     }
@@ -367,7 +366,7 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
 
 std::string undoSummaryText(const UndoSummary& summary) {
     std::string text =
-        uiText(!summary.completed   ? BRELK_TR("brelk::Undo", "Отмена сортировки прервана")
+        uiText(!summary.completed ? BRELK_TR("brelk::Undo", "Отмена сортировки прервана")
                : summary.sortUndone ? BRELK_TR("brelk::Undo", "Сортировка отменена")
                                     : BRELK_TR("brelk::Undo", "Сортировка отменена не полностью"));
     const auto add = [&text](int n, const UiText& label) {

@@ -193,8 +193,7 @@ std::optional<std::string> kindText(const Failure& f) {
     case FailureKind::UndoRunning:
         return uiText(BRELK_TR("brelk::Undo", "Эта сортировка уже отменяется другой программой"));
     case FailureKind::OriginalGone:
-        return uiText(BRELK_TR("brelk::Undo", "«%1»: оригинал удалён — копия оставлена"),
-                      {f.path});
+        return uiText(BRELK_TR("brelk::Undo", "«%1»: оригинал удалён — копия оставлена"), {f.path});
     case FailureKind::FolderReplaced:
         return uiText(BRELK_TR("brelk::Undo", "Папка «%1» заменена ссылкой, файлом или другой "
                                               "папкой после сортировки: файл оставлен как есть"),

@@ -58,10 +58,9 @@ DateSettings currentDateSettings() {
 
 std::string shortDateTimeText(std::int64_t seconds) {
     const QLocale locale;
-    const QString pattern =
-        QString::fromStdString(
-            widenYearToFourDigits(locale.dateFormat(QLocale::ShortFormat).toStdString())) +
-        QStringLiteral(" ") + locale.timeFormat(QLocale::ShortFormat);
+    const QString pattern = QString::fromStdString(widenYearToFourDigits(
+                                locale.dateFormat(QLocale::ShortFormat).toStdString())) +
+                            QStringLiteral(" ") + locale.timeFormat(QLocale::ShortFormat);
     return locale.toString(QDateTime::fromSecsSinceEpoch(seconds), pattern).toStdString();
 }
 

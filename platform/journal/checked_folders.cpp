@@ -144,11 +144,12 @@ Result<CheckedFolders::Level*> CheckedFolders::step(Level& above, const std::str
         }
         if (::mkdirat(above.fd.get(), name.c_str(), 0777) != 0) {
             // EEXIST: someone made it meanwhile; it is not the undo's own new folder.
-            return R::failure(errno == EEXIST ? failureOf(FailureKind::FolderReplaced, path)
-                                              : failureFromError(errno, path, FailureStep::MakingFolder));
+            return R::failure(errno == EEXIST
+                                  ? failureOf(FailureKind::FolderReplaced, path)
+                                  : failureFromError(errno, path, FailureStep::MakingFolder));
         }
-        level.fd.reset(::openat(above.fd.get(), name.c_str(),
-                                O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        level.fd.reset(
+            ::openat(above.fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
         if (!level.fd.valid() || ::fstat(level.fd.get(), &level.info) != 0) {
             return R::failure(failureFromError(errno, path, FailureStep::MakingFolder));
         }

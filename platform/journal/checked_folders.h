@@ -29,8 +29,8 @@ public:
     explicit CheckedFolders(const std::vector<JournalLevel>& levels);
 
     // The open folder at the absolute `path`, which must be on `device` (the disk the file the
-    // undo is after was on; 0: not known), or why not: FolderReplaced (a level is now a link, a file or
-    // another folder), DiskNotPresent (the disk is not plugged in or mounted elsewhere),
+    // undo is after was on; 0: not known), or why not: FolderReplaced (a level is now a link, a
+    // file or another folder), DiskNotPresent (the disk is not plugged in or mounted elsewhere),
     // NotFound, or the system's reason. With Missing::Plan a folder that would be made is
     // "found" with fd -1.
     Result<KeptFolder> open(const std::string& path, std::uint64_t device, Missing missing);

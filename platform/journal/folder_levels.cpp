@@ -36,7 +36,8 @@ std::vector<JournalLevel> FolderLevels::newLevels(const std::string& folder) {
     }
     const std::vector<std::string> paths = levelPaths(folder);
     std::size_t shared = 0;
-    while (shared < chain_.size() && shared < paths.size() && chain_[shared].path == paths[shared]) {
+    while (shared < chain_.size() && shared < paths.size() &&
+           chain_[shared].path == paths[shared]) {
         ++shared;
     }
     if (shared == paths.size() && known_.count(folder) != 0) {
@@ -52,8 +53,8 @@ std::vector<JournalLevel> FolderLevels::newLevels(const std::string& folder) {
         }
         const bool link = S_ISLNK(itself.st_mode);
         // A link the user's path went through is followed, as the sort followed it.
-        FileDescriptor fd(
-            ::openat(above, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
+        FileDescriptor fd(::openat(above, name.c_str(),
+                                   O_PATH | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
         struct stat info {};
         if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
             break;

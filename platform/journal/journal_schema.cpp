@@ -85,8 +85,8 @@ int userVersion(sqlite3* db, int& version) {
 int hasTables(sqlite3* db, bool& has) {
     sqlite3_stmt* stmt = nullptr;
     int code = sqlite3_prepare_v2(
-        db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sorts'", -1,
-        &stmt, nullptr);
+        db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sorts'", -1, &stmt,
+        nullptr);
     if (code == SQLITE_OK) {
         code = sqlite3_step(stmt);
         if (code == SQLITE_ROW) {
@@ -119,8 +119,8 @@ int bringUpJournal(sqlite3* db) {
         code = SQLITE_MISMATCH;
     }
     if (code == SQLITE_OK && version < kJournalVersion) {
-        const std::string steps = !tables ? std::string(kTables) + kVersion2
-                                          : std::string(kFrom0) + kVersion2;
+        const std::string steps =
+            !tables ? std::string(kTables) + kVersion2 : std::string(kFrom0) + kVersion2;
         code = exec(db, steps + "PRAGMA user_version = " + std::to_string(kJournalVersion) + ";");
     }
     if (code != SQLITE_OK) {

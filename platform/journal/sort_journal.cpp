@@ -159,9 +159,9 @@ Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path, 
 
 Status SortJournal::bringUp() {
     const int code = bringUpJournal(db_);
-    return code == SQLITE_OK ? succeeded()
-                             : Status::failure(journalFailure(code, sqlite3_system_errno(db_),
-                                                              path_));
+    return code == SQLITE_OK
+               ? succeeded()
+               : Status::failure(journalFailure(code, sqlite3_system_errno(db_), path_));
 }
 
 bool SortJournal::worthSettingAside(const Failure& failure) {
@@ -170,7 +170,8 @@ bool SortJournal::worthSettingAside(const Failure& failure) {
     }
     // The file itself refuses writes; a folder or disk that does is no better with a new file.
     return failure.kind == FailureKind::JournalUnwritable &&
-           (failure.error == EACCES || failure.error == EPERM) && ::access(failure.path.c_str(), F_OK) == 0;
+           (failure.error == EACCES || failure.error == EPERM) &&
+           ::access(failure.path.c_str(), F_OK) == 0;
 }
 
 Result<std::string> SortJournal::setAside(const std::string& path) {
@@ -528,9 +529,8 @@ Result<std::map<int, FileStamp>> SortJournal::putBack(std::int64_t id) {
         select.bind(1, id);
     }
     using Map = std::map<int, FileStamp>;
-    return readFailing<Map>(select, [&](Map& found) {
-        found[static_cast<int>(select.integer(0))] = *select.stamp(1);
-    });
+    return readFailing<Map>(
+        select, [&](Map& found) { found[static_cast<int>(select.integer(0))] = *select.stamp(1); });
 }
 
 Result<std::map<int, std::int64_t>> SortJournal::movedOnLater(std::int64_t id) {

@@ -61,7 +61,7 @@ struct JournalSort {
     std::int64_t started = 0; // seconds since the epoch
     std::int64_t ended = 0;   // 0 while it runs
     std::string base;
-    std::string source; // the folder the sorted files came from (their common folder)
+    std::string source;  // the folder the sorted files came from (their common folder)
     std::string choices; // the choices as the front end words them, for the list
     TransferMode mode = TransferMode::Copy;
     SortState state = SortState::Running;
