@@ -105,11 +105,15 @@ int exec(sqlite3* db, const std::string& sql) {
 } // namespace
 
 int bringUpJournal(sqlite3* db) {
+    int version = 0;
+    // A journal of this version is only read here: no write lock for a window that lists it.
+    if (int code = userVersion(db, version); code != SQLITE_OK || version == kJournalVersion) {
+        return code;
+    }
     // Asked again inside the transaction: two programs opening a new journal at once.
     if (int code = exec(db, "BEGIN IMMEDIATE"); code != SQLITE_OK) {
         return code;
     }
-    int version = 0;
     bool tables = false;
     int code = userVersion(db, version);
     if (code == SQLITE_OK) {
