@@ -91,6 +91,7 @@ struct Parser {
             {"--day", &choices.day},
             {"--skip-identical", &choices.skipIdentical},
             {"--dry-run", &request.dryRun},
+            {"--no-journal", &request.noJournal},
             {"--json", &request.json}};
         for (const auto& [word, target] : flags) {
             if (word == name) {
@@ -132,6 +133,10 @@ struct Parser {
         } else if (request.command == CliRequest::Command::Journal && name == "--json") {
             noValue(argument, assign);
             request.json = true;
+        } else if (request.command == CliRequest::Command::Undo &&
+                   (name == "--yes" || name == "-y" || name == "--dry-run")) {
+            noValue(argument, assign);
+            (name == "--dry-run" ? request.dryRun : request.yes) = true;
         } else {
             unknown(argument);
         }
@@ -215,7 +220,7 @@ std::string cliUsage() {
     return uiText(BRELK_TR(
         "brelk::Cli",
         "Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...\n"
-        "       brelk undo [НОМЕР]\n"
+        "       brelk undo [НОМЕР] [--yes] [--dry-run]\n"
         "       brelk journal [--json]\n"
         "Раскладывает файлы из папок-источников по папкам с именами по дате или расширению\n"
         "в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.\n"
@@ -230,11 +235,15 @@ std::string cliUsage() {
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
         "  --dry-run          показать, что будет сделано, ничего не записывая\n"
+        "  --no-journal       сортировать, даже если журнал сортировок недоступен (такую\n"
+        "                     сортировку нельзя будет отменить)\n"
         "  --json             по объекту JSON на строку для каждого файла (для journal:\n"
         "                     для каждой сортировки)\n"
         "  -h, --help         показать эту справку и выйти\n"
         "\n"
-        "undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю.\n"
+        "undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;\n"
+        "сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).\n"
+        "  -y, --yes          не спрашивать\n"
         "journal показывает прошлые сортировки, последние первыми.\n"
         "\n"
         "Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов\n"

@@ -1,12 +1,19 @@
 // `brelk undo` and `brelk journal`: the sorts' journal without a window.
 #include "cli/cli_commands_run.h"
+#include "cli/cli_journal_open.h"
 #include "cli/cli_output.h"
 #include "cli/progress_line.h"
 
+#include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
+#include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/stop_signals.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
 
 namespace brelk {
 
@@ -23,19 +30,35 @@ private:
     ProgressLine& progress_;
 };
 
-Result<std::unique_ptr<SortJournal>> openJournal() {
-    return SortJournal::open(SortJournal::defaultPath());
+// Whether the person at the terminal says yes; anything else, or no terminal, is no.
+bool askedYes(const std::string& question) {
+    writeError(question + " [y/N] ");
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        writeError("\n");
+        return false;
+    }
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer.rfind("д", 0) == 0 ||
+                               answer.rfind("Д", 0) == 0);
 }
 
 } // namespace
 
 int runCliUndo(const CliRequest& request) {
-    Result<std::unique_ptr<SortJournal>> opened = openJournal();
+    Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
     if (!opened) {
         tellError(failureText(opened.reason()));
         return kCliCouldNotStart;
     }
     SortJournal& journal = *opened.value();
+    // The newest sort is taken back only for someone who sees which one it is: a script names
+    // it or says --yes, so that a second `brelk undo` never walks into an older sort unasked.
+    const bool terminal = ::isatty(STDIN_FILENO) != 0;
+    if (!request.undoId && !request.yes && !request.dryRun && !terminal) {
+        tellError(uiText(BRELK_TR("brelk::Cli", "без терминала укажите номер сортировки или "
+                                                "--yes")));
+        return kCliUsage;
+    }
     std::int64_t id = 0;
     if (request.undoId) {
         id = *request.undoId;
@@ -46,6 +69,21 @@ int runCliUndo(const CliRequest& request) {
             return kCliCouldNotStart;
         }
         id = last.value().id;
+    }
+    const Result<UndoPlan> plan = planUndo(journal, id);
+    if (!plan) {
+        tellError(failureText(plan.reason()));
+        return kCliCouldNotStart;
+    }
+    writeOut(undoPlanText(plan.value()));
+    if (request.dryRun) {
+        return kCliDone;
+    }
+    if (!request.yes && terminal &&
+        !askedYes(
+            uiText(BRELK_TR("brelk::Cli", "Отменить сортировку № %1?"), {std::to_string(id)}))) {
+        writeOut(uiText(BRELK_TR("brelk::Cli", "Ничего не сделано.")) + "\n");
+        return kCliDone;
     }
     ProgressLine progress(currentDateSettings().timeSeparator);
     CliUndoHost host(progress);
@@ -60,11 +98,11 @@ int runCliUndo(const CliRequest& request) {
     if (!summary.completed) {
         return kCliSignalBase + stopSignal();
     }
-    return summary.kept.empty() ? kCliDone : kCliSomeFailed;
+    return summary.kept.empty() && summary.sortUndone ? kCliDone : kCliSomeFailed;
 }
 
 int runCliJournal(const CliRequest& request) {
-    Result<std::unique_ptr<SortJournal>> opened = openJournal();
+    Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
     if (!opened) {
         tellError(failureText(opened.reason()));
         return kCliCouldNotStart;

@@ -3,6 +3,7 @@
 #include "cli/cli_commands_run.h"
 #include "cli/json_line.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
 
 #include <QDateTime>
@@ -149,8 +150,7 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
         outcome = "failed";
         break;
     case FileFate::Intended:
-    case FileFate::Undone:
-    case FileFate::Kept:
+    case FileFate::Naming:
         break;
     }
     JsonLine line;
@@ -173,10 +173,7 @@ std::string failedJson(const std::string& source, const std::string& reason) {
 }
 
 std::string journalText(const JournalSort& sort) {
-    const std::string when =
-        QLocale()
-            .toString(QDateTime::fromSecsSinceEpoch(sort.started), QLocale::ShortFormat)
-            .toStdString();
+    const std::string when = shortDateTimeText(sort.started);
     const std::string action =
         sort.kind == JournalKind::Undo
             ? uiText(BRELK_TR("brelk::Cli", "отмена сортировки %1"), {std::to_string(sort.undoes)})
@@ -184,9 +181,10 @@ std::string journalText(const JournalSort& sort) {
     const std::string mode = sort.mode == TransferMode::Move
                                  ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
                                  : uiText(BRELK_TR("brelk::Cli", "копирование"));
-    return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" + sort.base +
-           "\t" + uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) +
-           "\t" + stateText(sort.state) + "\n";
+    return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" +
+           sort.source + "\t" + sort.base + "\t" +
+           uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) + "\t" +
+           stateText(sort.state) + "\n";
 }
 
 std::string journalJson(const JournalSort& sort) {
@@ -199,13 +197,46 @@ std::string journalJson(const JournalSort& sort) {
     line.text("started", isoTime(sort.started));
     line.optionalText("ended", sort.ended != 0 ? std::optional<std::string>(isoTime(sort.ended))
                                                : std::nullopt);
+    line.text("source", sort.source);
     line.text("destination", sort.base);
     line.text("choices", sort.choices);
     line.text("mode", modeWord(sort.mode));
     line.text("state", stateWord(sort.state));
     line.number("files", sort.files);
     line.number("undoable", sort.undoable);
+    line.number("undone", sort.undone);
     return line.line();
+}
+
+std::string undoPlanText(const UndoPlan& plan) {
+    const JournalSort& sort = plan.sort;
+    const std::string mode = sort.mode == TransferMode::Move
+                                 ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
+                                 : uiText(BRELK_TR("brelk::Cli", "копирование"));
+    std::string text = uiText(BRELK_TR("brelk::Cli", "Сортировка № %1 от %2: %3 → %4 (%5)"),
+                              {std::to_string(sort.id), shortDateTimeText(sort.started),
+                               sort.source, sort.base, mode}) +
+                       "\n";
+    text += uiText(BRELK_TR("brelk::Cli",
+                            "Будет возвращено на место: %1; удалено копий: %2; оставлено как "
+                            "есть: %3 (из них копий, чьи оригиналы удалены: %4)"),
+                   {std::to_string(plan.putBack), std::to_string(plan.copiesRemoved),
+                    std::to_string(plan.kept.size()), std::to_string(plan.originalsGone)}) +
+            "\n";
+    if (!plan.laterSorts.empty()) {
+        std::string ids;
+        for (const std::int64_t id : plan.laterSorts) {
+            ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        }
+        text += uiText(BRELK_TR("brelk::Cli", "Более поздние сортировки в те же папки ещё не "
+                                              "отменены (№ %1): сначала отмените их"),
+                       {ids}) +
+                "\n";
+    }
+    for (const FailedFile& kept : plan.kept) {
+        text += "  " + kept.source + ": " + failureText(kept.failure) + "\n";
+    }
+    return text;
 }
 
 } // namespace brelk

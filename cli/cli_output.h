@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/sort_plan.h"
+#include "commands/undo_plan.h"
 #include "platform/journal/sort_journal.h"
 
 #include <optional>
@@ -29,5 +30,9 @@ std::string failedJson(const std::string& source, const std::string& reason);
 // A sort of the journal, as a line of text and as a JSON line.
 std::string journalText(const JournalSort& sort);
 std::string journalJson(const JournalSort& sort);
+
+// What an undo would do, before it is done: the sort named, the counts, later sorts to undo
+// first, and each file that would stay with its reason.
+std::string undoPlanText(const UndoPlan& plan);
 
 } // namespace brelk

@@ -19,7 +19,9 @@ struct CliRequest {
     std::string destination;
     std::string pattern = "*.*"; // ';' separates several, as in the window
     SortChoices choices;
-    bool dryRun = false;
+    bool dryRun = false;                // sort: the plan; undo: what it would do
+    bool noJournal = false;             // sort: go on without a journal that can't be opened
+    bool yes = false;                   // undo: no question asked
     bool json = false;                  // sort and journal: one JSON object per line
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
     // Hidden: print the process's memory map and end (the tests check Qt Widgets is not loaded).

@@ -1,5 +1,6 @@
 // `brelk sort`: the window's search and sort, run without a window.
 #include "cli/cli_commands_run.h"
+#include "cli/cli_journal_open.h"
 #include "cli/cli_output.h"
 #include "cli/progress_line.h"
 
@@ -7,6 +8,7 @@
 #include "commands/sort_run.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
+#include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/transfer/writable_destination.h"
 
@@ -45,7 +47,7 @@ public:
 
 class CliSortHost : public SortHost {
 public:
-    CliSortHost(const SortChoices& choices, SortJournal& journal, ProgressLine& progress)
+    CliSortHost(const SortChoices& choices, SortJournal* journal, ProgressLine& progress)
         : choices_(choices), journal_(journal), progress_(progress) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return stopAsked(); }
@@ -65,18 +67,22 @@ public:
         tellError(source + ": " + reason);
         reasons_.emplace(source, reason);
     }
-    SortJournal* journal() override { return &journal_; }
+    SortJournal* journal() override { return journal_; }
+    void sortEnded(const SortSummary& summary) override { sortId_ = summary.sortId; }
     std::string choicesText() const override { return cliChoicesText(choices_); }
 
+    // The number the journal gave this sort, also one that ended with an error.
+    std::optional<std::int64_t> sortId() const { return sortId_; }
     // The failures reported, worded, by source.
     const std::multimap<std::string, std::string>& reasons() const { return reasons_; }
 
 private:
     const SortChoices& choices_;
-    SortJournal& journal_;
+    SortJournal* journal_; // none: --no-journal, and the journal could not be opened
     ProgressLine& progress_;
     StopOnSignal stopOnSignal_;
     std::multimap<std::string, std::string> reasons_;
+    std::optional<std::int64_t> sortId_;
 };
 
 int stoppedStatus() {
@@ -98,41 +104,26 @@ int preview(const CliRequest& request, const ResultsList& list, const std::strin
     return failed || !plan.completed ? kCliSomeFailed : kCliDone;
 }
 
-// The id of the sort this process has just recorded: the newest sort into `base` begun after
-// `newestBefore`.
-std::optional<std::int64_t> recordedSort(SortJournal& journal, std::int64_t newestBefore,
-                                         const std::string& base) {
-    const Result<std::vector<JournalSort>> sorts = journal.sorts();
-    if (sorts) {
-        for (const JournalSort& sort : sorts.value()) {
-            if (sort.id > newestBefore && sort.kind == JournalKind::Sort && sort.base == base) {
-                return sort.id;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-std::int64_t newestSort(SortJournal& journal) {
-    const Result<std::vector<JournalSort>> sorts = journal.sorts();
-    return sorts && !sorts.value().empty() ? sorts.value().front().id : 0;
-}
-
 // Each file's outcome as the journal holds it, and the failures it never saw.
-void writeOutcomes(SortJournal& journal, std::optional<std::int64_t> sortId,
+// The sort's own number, as the sort gave it.
+void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
                    const CliSortHost& host) {
     std::multimap<std::string, std::string> unseen = host.reasons();
     const Result<std::vector<JournalFile>> files =
-        sortId ? journal.files(*sortId)
-               : Result<std::vector<JournalFile>>::failure(failureOf(FailureKind::Other));
+        journal != nullptr && sortId
+            ? journal->files(*sortId)
+            : Result<std::vector<JournalFile>>::failure(failureOf(FailureKind::Other));
+    if (journal != nullptr && sortId && !files) {
+        tellError(failureText(files.reason()));
+    }
     if (files) {
         for (const JournalFile& file : files.value()) {
             std::optional<std::string> reason;
             if (const auto found = unseen.find(file.source); found != unseen.end()) {
                 reason = found->second;
                 unseen.erase(found);
-            } else if (!file.reason.empty()) {
-                reason = file.reason;
+            } else if (file.failure) {
+                reason = failureText(*file.failure);
             }
             writeOut(sortedJson(file, reason));
         }
@@ -183,24 +174,31 @@ int runCliSort(const CliRequest& request) {
         return kCliCouldNotStart;
     }
     // No one can be asked whether to go on without the journal: a sort that could not be
-    // taken back does not start.
-    Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(SortJournal::defaultPath());
-    if (!opened) {
+    // taken back starts only when asked for by --no-journal.
+    Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
+    if (!opened && !request.noJournal) {
         tellError(failureText(opened.reason()));
+        tellError(uiText(BRELK_TR("brelk::Cli", "без журнала сортировку нельзя будет отменить; "
+                                                "чтобы сортировать без него, добавьте "
+                                                "--no-journal")));
         return kCliCouldNotStart;
     }
-    SortJournal& journal = *opened.value();
-    const std::int64_t newestBefore = newestSort(journal);
+    SortJournal* journal = opened ? opened.value().get() : nullptr;
     ProgressLine progress(dates.timeSeparator);
     CliSortHost host(request.choices, journal, progress);
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json) {
-        writeOutcomes(journal, recordedSort(journal, newestBefore, base), host);
+        writeOutcomes(journal, host.sortId(), host);
     }
     if (!sorted) {
         tellError(failureText(sorted.reason()));
-        return kCliSomeFailed;
+        // A journal that could not begin to record the sort: nothing was done.
+        return sorted.reason().kind == FailureKind::JournalUnwritable ||
+                       sorted.reason().kind == FailureKind::JournalBusy ||
+                       sorted.reason().kind == FailureKind::JournalDamaged
+                   ? kCliCouldNotStart
+                   : kCliSomeFailed;
     }
     const SortSummary& summary = sorted.value();
     // The summary goes where it does not mix with the JSON lines.

@@ -1,6 +1,7 @@
 #include "commands/sort_recorder.h"
 
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/source_file.h"
 
 #include <algorithm>
 
@@ -11,22 +12,75 @@ namespace {
 // Rows recorded as intended at once: one synced transaction for this many rows.
 constexpr int kIntentBatch = 4096;
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The deepest folder of whole levels that both absolute folders are in.
+std::string sharedFolder(const std::string& a, const std::string& b) {
+    std::size_t same = 0;
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        same = a[at] == '/' ? at : same;
+        ++at;
+    }
+    if ((at == a.size() || a[at] == '/') && (at == b.size() || b[at] == '/')) {
+        same = at;
+    }
+    return same == 0 ? std::string("/") : a.substr(0, same);
+}
+
 } // namespace
 
-void SortRecorder::keep(const Status& written) {
+std::string sourcesFolder(const ResultsList& list, int total) {
+    std::string shared;
+    for (int row = 1; row < total; ++row) {
+        const std::string folder = folderOf(list.cell(ResultsList::Path, row));
+        shared = row == 1 ? folder : sharedFolder(shared, folder);
+        if (shared.size() <= 1) {
+            break;
+        }
+    }
+    return shared;
+}
+
+Status SortRecorder::keep(Status written) {
     if (!written && !broken_) {
         broken_ = true;
         failure_ = written.reason();
     }
+    return written;
+}
+
+void SortRecorder::record(Status written) {
+    // Kept for the sort to report, which stops at the end of its group (broken()).
+    (void)keep(std::move(written));
 }
 
 std::optional<Failure> SortRecorder::takeFailure() {
     return std::exchange(failure_, std::nullopt);
 }
 
-void SortRecorder::beforeStaging(const ResultsList& list, int row, int total, TransferMode mode) {
-    if (broken_ || row <= intendedUpTo_) {
-        return;
+void SortRecorder::levelsOf(const std::string& folder) {
+    std::vector<JournalLevel> levels = levels_.newLevels(folder);
+    newLevels_.insert(newLevels_.end(), std::make_move_iterator(levels.begin()),
+                      std::make_move_iterator(levels.end()));
+}
+
+Status SortRecorder::writeLevels() {
+    // Lazy: on disk with the synced write that follows (the files that need them).
+    const Status written = journal_.addLevels(id_, newLevels_, Durability::Lazy);
+    newLevels_.clear();
+    return keep(written);
+}
+
+Status SortRecorder::beforeStaging(const ResultsList& list, int row, int total, TransferMode mode) {
+    if (broken_) {
+        return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
+    }
+    if (row <= intendedUpTo_) {
+        return succeeded();
     }
     std::vector<JournalFile> files;
     const int last = std::min(total - 1, row + kIntentBatch - 1);
@@ -37,10 +91,17 @@ void SortRecorder::beforeStaging(const ResultsList& list, int row, int total, Tr
         file.source = list.cell(ResultsList::Path, next);
         file.mode = mode;
         file.sourceStamp = stamps.at(file.source);
+        levelsOf(folderOf(file.source));
         files.push_back(std::move(file));
     }
-    intendedUpTo_ = last;
-    keep(journal_.intend(id_, files));
+    if (const Status written = writeLevels(); !written) {
+        return written;
+    }
+    const Status written = keep(journal_.intend(id_, files));
+    if (written) {
+        intendedUpTo_ = last;
+    }
+    return written;
 }
 
 void SortRecorder::staged(int row, const std::string& source, TransferMode mode) {
@@ -65,17 +126,47 @@ JournalFile SortRecorder::settled(const Pending& pending, const TransferGroup::O
         file.destinationStamp = outcome.stamp ? outcome.stamp : stampAt(file.destination);
         file.mode = TransferMode::Copy;
         file.fate = FileFate::Done;
-        file.reason = outcome.result.reason().describe();
+        file.failure = outcome.result.reason();
     } else {
         file.fate = FileFate::Failed;
-        file.reason = outcome.result.reason().describe();
+        file.failure = outcome.result.reason();
     }
     return file;
 }
 
-void SortRecorder::namesGiven(const std::vector<TransferGroup::Outcome>& outcomes) {
+Status SortRecorder::namesComing(const std::vector<TransferGroup::NameComing>& coming) {
     if (broken_) {
-        return;
+        return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
+    }
+    std::map<std::string, std::size_t> seen;
+    std::vector<JournalFile> files;
+    for (const TransferGroup::NameComing& file : coming) {
+        const auto found = pending_.find(file.source);
+        const std::size_t index = seen[file.source]++;
+        if (found == pending_.end() || index >= found->second.size()) {
+            continue;
+        }
+        JournalFile naming;
+        naming.seq = found->second[index].row;
+        naming.source = file.source;
+        naming.mode = found->second[index].mode;
+        naming.destination = file.folderPath;
+        naming.destinationStamp = file.written;
+        naming.fate = FileFate::Naming;
+        levelsOf(file.folderPath);
+        files.push_back(std::move(naming));
+    }
+    if (const Status written = writeLevels(); !written) {
+        return written;
+    }
+    // Lazy: a killed process loses none of it, which is what it is for; after a power cut the
+    // names given since the last sync of their disk are gone with it.
+    return keep(journal_.settle(id_, files, Durability::Lazy));
+}
+
+Status SortRecorder::namesGiven(const std::vector<TransferGroup::Outcome>& outcomes) {
+    if (broken_) {
+        return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
     }
     // A file listed twice in one group: its outcomes come in its rows' order.
     std::map<std::string, std::size_t> seen;
@@ -90,7 +181,7 @@ void SortRecorder::namesGiven(const std::vector<TransferGroup::Outcome>& outcome
         }
         files.push_back(settled(found->second[index], outcome, true));
     }
-    keep(journal_.settle(id_, files));
+    return keep(journal_.settle(id_, files));
 }
 
 void SortRecorder::finished(const TransferGroup::Outcome& outcome) {
@@ -110,9 +201,15 @@ void SortRecorder::finished(const TransferGroup::Outcome& outcome) {
 
 void SortRecorder::flush() {
     if (!broken_) {
+        for (const JournalFile& file : settledNow_) {
+            if (!file.destination.empty()) {
+                levelsOf(folderOf(file.destination));
+            }
+        }
+        record(writeLevels());
         // Lazy: after a power cut, a move within a disk is found by its inode, and a move between
         // disks was recorded before its source went; only a copy may then go unknown.
-        keep(journal_.settle(id_, settledNow_, Durability::Lazy));
+        record(journal_.settle(id_, settledNow_, Durability::Lazy));
     }
     settledNow_.clear();
 }
@@ -126,13 +223,13 @@ void SortRecorder::foldersMade(const std::vector<DestinationFolders::MadeFolder>
         folders.push_back({folder.path, folder.device, folder.inode});
     }
     // A folder left behind after a power cut is empty and harmless: no sync for each.
-    keep(journal_.addFolders(id_, folders, Durability::Lazy));
+    record(journal_.addFolders(id_, folders, Durability::Lazy));
 }
 
 void SortRecorder::end(SortState state) {
     flush();
     if (!broken_) {
-        keep(journal_.endSort(id_, state));
+        record(journal_.endSort(id_, state));
     }
 }
 

@@ -154,19 +154,26 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
     TransferGroup group;
-    // The journal, when there is one: a sort it can't record goes on, and says so once.
+    // The journal, when there is one: a sort it can't begin to record does not start, and one
+    // whose journal fails on the way stops after the group begun.
     std::optional<SortRecorder> recorder;
     if (SortJournal* journal = host.journal()) {
         const Result<std::int64_t> id =
-            journal->beginSort(JournalKind::Sort, base, host.choicesText(), host.mode());
-        if (id) {
-            recorder.emplace(*journal, id.value());
-            group.setNamesGiven([&recorder](const std::vector<TransferGroup::Outcome>& given) {
-                recorder->namesGiven(given);
-            });
-        } else {
-            reportFailure(host, summary, journal->path(), id.reason());
+            journal->beginSort(base, sourcesFolder(list, total), host.choicesText(), host.mode());
+        if (!id) {
+            summary.failures.push_back({journal->path(), id.reason()});
+            summary.mode = host.mode();
+            host.sortEnded(summary);
+            return R::failure(id.reason());
         }
+        summary.sortId = id.value();
+        recorder.emplace(*journal, id.value());
+        group.setNamesComing([&recorder](const std::vector<TransferGroup::NameComing>& coming) {
+            return recorder->namesComing(coming);
+        });
+        group.setNamesGiven([&recorder](const std::vector<TransferGroup::Outcome>& given) {
+            return recorder->namesGiven(given);
+        });
     }
     SortRecorder* const record = recorder ? &*recorder : nullptr;
     GroupCommitter committer(group, host, summary, base, record);
@@ -235,8 +242,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             reportFailure(host, summary, source, opened.reason());
             continue;
         }
-        if (record != nullptr) {
-            record->beforeStaging(list, row, total, host.mode());
+        // A row the journal doesn't know is never staged: the sort stops before it.
+        if (record != nullptr && !record->beforeStaging(list, row, total, host.mode())) {
+            return finish(false);
         }
         CountingObserver counted(host.observer());
         const StageRequest request{source, path, host.mode(), &counted,
@@ -262,6 +270,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         // each group the kept folders are checked to be still at their paths.
         const bool due = group.due();
         const bool failedLater = due ? committer.commit() : committer.reportFinished();
+        if (record != nullptr && record->broken()) {
+            return finish(false);
+        }
         if (!staged || failedLater) {
             folders.forget();
         } else if (due) {

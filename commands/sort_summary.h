@@ -3,6 +3,8 @@
 #include "core/failure.h"
 #include "platform/transfer/transfer_observer.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct SortSummary {
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
     TransferMode mode = TransferMode::Copy;
-    std::vector<FailedFile> failures; // in the order reported
+    std::vector<FailedFile> failures;   // in the order reported
+    std::optional<std::int64_t> sortId; // the sort's number in the journal, when recorded
 };
 
 // The status line of a sort that ended: the files copied or moved (both, if the mode was

@@ -2,169 +2,163 @@
 
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_text_translated.h"
-#include "platform/journal/inode_search.h"
 #include "platform/journal/undo_steps.h"
-#include "platform/posix/file_identity.h"
-#include "platform/transfer/destination_folders.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group.h"
 
-#include <algorithm>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace brelk {
 
 namespace {
 
-// What an undo does with one file of the sort.
-enum class Step {
-    Nothing,    // nothing of it is left to take back: it counts as undone
-    RemoveCopy, // a copy the sort made
-    MoveBack,   // a moved file, back to its path
-    CopyBack,   // a moved file whose twin stood in the destination: the twin copied back
-    Keep        // left as it is, for `why`
-};
+// Folders an undo holds open at most before it commits its group and lets them go.
+constexpr std::size_t kOpenFolders = 256;
 
-struct Decision {
-    Step step = Step::Nothing;
-    std::string at;    // the file the sort left
-    FileStamp stamp{}; // as the sort left it
-    Failure why{};
-};
-
-bool sameContentStamp(const FileStamp& a, const FileStamp& b) {
-    return a.size == b.size && a.mtimeNs == b.mtimeNs;
-}
-
-// A moved file that is back at its path already: an undo cut short went that far.
-bool alreadyBack(const JournalFile& file) {
-    const std::optional<FileStamp> there = stampAt(file.source);
-    return there && file.destinationStamp && sameContentStamp(*there, *file.destinationStamp) &&
-           !stampAt(file.destination);
-}
-
-// A moved file whose move a crash cut short before its journal knew where it went.
-Decision findMoved(const JournalFile& file, const std::string& base) {
-    const std::optional<FileStamp> there = stampAt(file.source);
-    if (!file.sourceStamp || (there && there->sameFile(*file.sourceStamp))) {
-        return {}; // never moved
-    }
-    const std::optional<std::string> found =
-        findByInode(base, file.sourceStamp->device, file.sourceStamp->inode);
-    const std::optional<FileStamp> stamp = found ? stampAt(*found) : std::nullopt;
-    if (!stamp || !sameContentStamp(*stamp, *file.sourceStamp)) {
-        return {Step::Keep, {}, {}, failureOf(FailureKind::ChangedSinceSort, file.source)};
-    }
-    return {Step::MoveBack, *found, *stamp, {}};
-}
-
-Decision decide(const JournalFile& file, const std::string& base) {
-    if (file.fate == FileFate::Intended) {
-        // A copy the journal never saw named: nothing known to take back.
-        return file.mode == TransferMode::Move ? findMoved(file, base) : Decision{};
-    }
-    if (file.mode == TransferMode::Copy && file.fate == FileFate::Identical) {
-        return {}; // nothing was written
-    }
-    if (!file.destinationStamp) {
-        return {Step::Keep, {}, {}, failureOf(FailureKind::ChangedSinceSort, file.destination)};
-    }
-    bool copy = file.mode == TransferMode::Copy;
-    if (file.fate == FileFate::Placed && file.sourceStamp) {
-        // Named, but a crash came before its source went: if the source is still there, the
-        // file in the destination is a copy.
-        const std::optional<FileStamp> there = stampAt(file.source);
-        copy = there && there->sameFile(*file.sourceStamp) &&
-               sameContentStamp(*there, *file.sourceStamp);
-    }
-    const std::optional<FileStamp> now = stampAt(file.destination);
-    if (!now || !(*now == *file.destinationStamp)) {
-        if (!copy && alreadyBack(file)) {
-            return {};
-        }
-        return {Step::Keep, {}, {}, failureOf(FailureKind::ChangedSinceSort, file.destination)};
-    }
-    if (copy) {
-        return {Step::RemoveCopy, file.destination, *now, {}};
-    }
-    return {file.fate == FileFate::Identical ? Step::CopyBack : Step::MoveBack,
-            file.destination,
-            *now,
-            {}};
-}
-
-// The undo's own work: the files of one sort taken back in durable groups.
+// The undo's own work: the files of one sort taken back in durable groups, each file's fate
+// recorded in the undo's journal entry and marked in the sort's.
 class Undoer {
 public:
-    Undoer(SortJournal& journal, const JournalSort& sort, std::int64_t undoId, UndoHost& host)
-        : journal_(journal), sort_(sort), undoId_(undoId), host_(host) {}
+    Undoer(SortJournal& journal, const JournalSort& sort, const UndoContext& context,
+           std::int64_t undoId, UndoHost& host)
+        : journal_(journal), sort_(sort), undoId_(undoId), host_(host),
+          decider_(sort, context, CheckedFolders::Missing::Make) {
+        group_.setNamesComing([this](const std::vector<TransferGroup::NameComing>& coming) {
+            return namesComing(coming);
+        });
+        group_.setNamesGiven(
+            [this](const std::vector<TransferGroup::Outcome>& given) { return namesGiven(given); });
+    }
 
     void undo(const JournalFile& file) {
-        const Decision decision = decide(file, sort_.base);
+        const UndoDecision decision = decider_.decide(file);
         switch (decision.step) {
-        case Step::Nothing:
-            settle(file, FileFate::Undone, {});
+        case UndoStep::Nothing:
+            settle(file, UndoMark::Undone, std::nullopt);
             return;
-        case Step::Keep:
+        case UndoStep::Keep:
             keep(file, decision.why);
             return;
-        case Step::RemoveCopy:
-            if (const Status removed = removeIfUnchanged(decision.at, decision.stamp); !removed) {
-                keep(file, removed.reason());
-                return;
-            }
-            ++summary_.removed;
-            settle(file, FileFate::Undone, {});
+        case UndoStep::RemoveCopy:
+        case UndoStep::RemoveLeftover:
+            remove(file, decision);
             return;
-        case Step::MoveBack:
-        case Step::CopyBack:
+        case UndoStep::MoveBack:
+        case UndoStep::CopyBack:
             putBack(file, decision);
             return;
         }
     }
 
-    // The group so far, committed and its outcomes recorded.
+    // The group so far, committed and its outcomes recorded; the folders held let go.
     void commit() {
-        group_.commit();
+        // Every name of the group on disk and its outcome in, before the descriptors the
+        // sources were handed on through close: their numbers come again.
+        if (const Status synced = group_.syncDestinationsAtEnd(); !synced) {
+            summary_.kept.push_back({sort_.base, synced.reason()});
+            failedAtEnd_ = true;
+        }
         takeOutcomes();
         flush();
+        decider_.folders().release();
+        group_.forgetSourceFolders();
     }
 
     void finish() {
-        if (const Status synced = group_.syncDestinationsAtEnd(); !synced) {
-            summary_.kept.push_back({sort_.base, synced.reason()});
-        }
         commit();
+        // What was removed from the sort's disks (copies, and moved files once they were back)
+        // is gone for good only once those disks say so: as a sort ends with its names synced.
+        for (const auto& [device, fd] : removedOn_) {
+            if (::syncfs(fd.get()) != 0) {
+                summary_.kept.push_back({sort_.base, notDurable(errno)});
+                failedAtEnd_ = true;
+            }
+        }
     }
 
-    bool due() const { return group_.due(); }
+    bool due() const { return group_.due() || decider_.folders().openCount() > kOpenFolders; }
+    // Whether the journal could not be written: the undo stops.
+    bool journalFailed() const { return journalFailed_; }
+    // Whether anything of the sort was left or may not be on disk.
+    bool leftSomething() const { return keptAny_ || failedAtEnd_ || journalFailed_; }
     UndoSummary& summary() { return summary_; }
+    CheckedFolders& folders() { return decider_.folders(); }
 
 private:
-    void putBack(const JournalFile& file, const Decision& decision) {
-        if (stampAt(file.source)) {
+    void remove(const JournalFile& file, const UndoDecision& decision) {
+        if (const Status removed =
+                removeIfUnchanged(decision.from.fd, decision.name, decision.stamp, decision.at);
+            !removed) {
+            keep(file, removed.reason());
+            return;
+        }
+        removesFrom(decision.from);
+        ++summary_.removed;
+        settle(file, UndoMark::Undone, std::nullopt);
+    }
+
+    // Files go from the disk of `folder`: it is synced at the end.
+    void removesFrom(const KeptFolder& folder) {
+        const auto device = static_cast<dev_t>(folder.info.st_dev);
+        if (removedOn_.count(device) == 0) {
+            removedOn_.emplace(device, FileDescriptor(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0)));
+        }
+    }
+
+    void putBack(const JournalFile& file, const UndoDecision& decision) {
+        const PathParts to = splitPath(file.source);
+        if (lookUp(decision.to.fd, to.name)) {
             keep(file, failureOf(FailureKind::NameTaken, file.source));
             return;
         }
-        const PathParts to = splitPath(file.source);
-        const Result<KeptFolder> folder = folders_.open(to.folder, {});
-        if (!folder) {
-            keep(file, folder.reason());
-            return;
-        }
-        StageRequest request{decision.at, to.folder,
-                             decision.step == Step::MoveBack ? TransferMode::Move
-                                                             : TransferMode::Copy,
+        // The file is handed on through its checked folder's descriptor, held until the commit.
+        const std::string from = CheckedFolders::pathOf(decision.from, decision.name);
+        StageRequest request{from, to.folder,
+                             decision.step == UndoStep::MoveBack ? TransferMode::Move
+                                                                 : TransferMode::Copy,
                              host_.observer(), IdenticalTwins::Write};
         request.name = to.name;
         request.exactName = true;
-        if (const Status staged = group_.stage(request, folder.value()); !staged) {
+        if (const Status staged = group_.stage(request, decision.to); !staged) {
             keep(file, staged.reason());
             return;
         }
-        waiting_.emplace(decision.at, file);
-        // A move within one disk is done at once: its outcome is there already.
-        takeOutcomes();
+        waiting_.emplace(from, Waiting{file, decision.at, decision.step == UndoStep::MoveBack});
+        removesFrom(decision.from);
+    }
+
+    Status namesComing(const std::vector<TransferGroup::NameComing>& coming) {
+        std::vector<JournalFile> own;
+        for (const TransferGroup::NameComing& file : coming) {
+            if (const auto found = waiting_.find(file.source); found != waiting_.end()) {
+                JournalFile naming = ownRecord(found->second);
+                naming.destination = file.folderPath;
+                naming.destinationStamp = file.written;
+                naming.fate = FileFate::Naming;
+                own.push_back(std::move(naming));
+            }
+        }
+        return recorded(journal_.settle(undoId_, own, Durability::Lazy));
+    }
+
+    Status namesGiven(const std::vector<TransferGroup::Outcome>& given) {
+        // Before the sort's files go: a run after a kill knows what was put back.
+        std::vector<JournalFile> own;
+        for (const TransferGroup::Outcome& outcome : given) {
+            const auto found = waiting_.find(outcome.source);
+            if (found == waiting_.end() || !outcome.result || !outcome.stamp) {
+                continue;
+            }
+            JournalFile placed = ownRecord(found->second);
+            placed.destination = outcome.result.value();
+            placed.destinationStamp = outcome.stamp;
+            placed.fate = FileFate::Placed;
+            own.push_back(std::move(placed));
+        }
+        return recorded(journal_.settle(undoId_, own, Durability::Synced));
     }
 
     void takeOutcomes() {
@@ -173,55 +167,73 @@ private:
             if (found == waiting_.end()) {
                 continue;
             }
-            const JournalFile file = found->second;
+            const Waiting waiting = found->second;
             waiting_.erase(found);
             if (outcome.result) {
                 ++summary_.restored;
-                settle(file, FileFate::Undone, {});
+                settle(waiting.file, UndoMark::Undone, std::nullopt, outcome.stamp);
             } else {
-                keep(file, outcome.result.reason());
+                Failure why = outcome.result.reason();
+                if (why.path.rfind("/proc/self/fd/", 0) == 0) {
+                    why.path = waiting.at; // the path the person knows
+                }
+                keep(waiting.file, why);
             }
         }
     }
 
     void keep(const JournalFile& file, const Failure& why) {
+        keptAny_ = true;
         summary_.kept.push_back({file.destination.empty() ? file.source : file.destination, why});
-        settle(file, FileFate::Kept, why.describe());
+        settle(file, UndoMark::Kept, why);
     }
 
-    void settle(JournalFile file, FileFate fate, std::string reason) {
-        // The undo's own record: the file as it went back, and the sort's file marked.
+    struct Waiting {
+        JournalFile file;
+        std::string at; // where the sort left it
+        bool moved;
+    };
+
+    // The undo's own row of a file: from where the sort left it, back to its old path.
+    JournalFile ownRecord(const Waiting& waiting) const {
+        JournalFile own;
+        own.seq = waiting.file.seq;
+        own.source = waiting.at;
+        own.mode = waiting.moved ? TransferMode::Move : TransferMode::Copy;
+        return own;
+    }
+
+    void settle(JournalFile file, UndoMark mark, const std::optional<Failure>& why,
+                std::optional<FileStamp> back = std::nullopt) {
         JournalFile own;
         own.seq = file.seq;
         own.source = file.destination;
-        own.destination = fate == FileFate::Undone ? file.source : std::string();
-        own.fate = fate == FileFate::Undone ? FileFate::Done : FileFate::Failed;
-        own.reason = reason;
+        own.mode = file.mode;
+        own.destination = mark == UndoMark::Undone ? file.source : std::string();
+        own.destinationStamp = back;
+        own.fate = mark == UndoMark::Undone ? FileFate::Done : FileFate::Failed;
+        own.failure = why;
         undoneOwn_.push_back(std::move(own));
-        file.fate = fate;
-        file.reason = std::move(reason);
-        undone_.push_back(std::move(file));
+        file.undo = mark;
+        file.failure = why;
+        marked_.push_back(std::move(file));
     }
 
     void flush() {
-        // The sort's files are marked once they are back and their names on disk.
         // Lazy: an undo cut short is run again, and finds the files already back.
-        if (const Status written = journal_.settle(undoId_, undoneOwn_, Durability::Lazy);
-            !written) {
-            journalFailure(written.reason());
-        }
-        if (const Status written = journal_.settle(sort_.id, undone_, Durability::Lazy); !written) {
-            journalFailure(written.reason());
-        }
+        // A failure is kept in the summary, and the undo stops (journalFailed()).
+        (void)recorded(journal_.settle(undoId_, undoneOwn_, Durability::Lazy));
+        (void)recorded(journal_.mark(sort_.id, marked_, Durability::Lazy));
         undoneOwn_.clear();
-        undone_.clear();
+        marked_.clear();
     }
 
-    void journalFailure(const Failure& why) {
-        if (!journalFailed_) {
+    Status recorded(const Status& written) {
+        if (!written && !journalFailed_) {
             journalFailed_ = true;
-            summary_.kept.push_back({journal_.path(), why});
+            summary_.kept.push_back({journal_.path(), written.reason()});
         }
+        return written;
     }
 
     SortJournal& journal_;
@@ -229,18 +241,33 @@ private:
     std::int64_t undoId_;
     UndoHost& host_;
     UndoSummary summary_;
-    DestinationFolders folders_;
-    std::multimap<std::string, JournalFile> waiting_; // staged, by the path they leave
-    std::vector<JournalFile> undone_;
+    UndoDecider decider_;
+    std::multimap<std::string, Waiting> waiting_; // staged, by the path they leave from
+    std::vector<JournalFile> marked_;
     std::vector<JournalFile> undoneOwn_;
+    std::map<dev_t, FileDescriptor> removedOn_; // a folder of each disk a copy was removed from
     bool journalFailed_ = false;
+    bool keptAny_ = false;
+    bool failedAtEnd_ = false;
     // Last, so that it goes first: a group destroyed uncommitted leaves every file where it was.
     TransferGroup group_;
 };
 
-bool stillToUndo(const JournalFile& file) {
-    return file.fate == FileFate::Intended || file.fate == FileFate::Placed ||
-           file.fate == FileFate::Done || file.fate == FileFate::Identical;
+// The folders the sort made, deepest first, where it left them empty: each reached through
+// checked folders, and only the very folder made.
+int removeMadeFolders(const std::vector<JournalFolder>& made, CheckedFolders& folders) {
+    int removed = 0;
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        const PathParts parts = splitPath(folder->path);
+        const Result<KeptFolder> above =
+            folders.open(parts.folder, folder->device, CheckedFolders::Missing::Fail);
+        if (above &&
+            removeFolderIfEmpty(above.value().fd, parts.name, folder->device, folder->inode)) {
+            ++removed;
+        }
+    }
+    folders.release();
+    return removed;
 }
 
 } // namespace
@@ -272,23 +299,25 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
     if (!canUndo(sort.value())) {
         return R::failure(failureOf(FailureKind::NothingToUndo));
     }
-    Result<std::vector<JournalFile>> files = journal.files(sortId);
+    // Everything the undo goes by is read whole first: a journal that fails part way fails it.
+    const Result<std::vector<JournalFile>> files = journal.files(sortId);
     if (!files) {
         return R::failure(files.reason());
     }
-    std::vector<JournalFile> toUndo;
-    for (const JournalFile& file : files.value()) {
-        if (stillToUndo(file)) {
-            toUndo.push_back(file);
-        }
+    const Result<UndoContext> context = undoContext(journal, sortId);
+    if (!context) {
+        return R::failure(context.reason());
     }
-    // The last file first: the one a sort named "a (2).jpg" goes before the "a.jpg" it met.
-    std::reverse(toUndo.begin(), toUndo.end());
-    const Result<std::int64_t> undoId = journal.beginSort(
-        JournalKind::Undo, sort.value().base, sort.value().choices, sort.value().mode, sortId);
+    const Result<std::vector<JournalFolder>> made = journal.folders(sortId);
+    if (!made) {
+        return R::failure(made.reason());
+    }
+    const std::vector<JournalFile> toUndo = filesToUndo(files.value());
+    const Result<std::int64_t> undoId = journal.beginUndo(sort.value());
     if (!undoId) {
         return R::failure(undoId.reason());
     }
+    // What the undo is about to take back, recorded before it does.
     std::vector<JournalFile> intents;
     for (const JournalFile& file : toUndo) {
         JournalFile intent;
@@ -299,14 +328,16 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
         intents.push_back(std::move(intent));
     }
     if (const Status written = journal.intend(undoId.value(), intents); !written) {
+        // The undo's entry ends with the failure that is told; its own end may fail as well.
+        (void)journal.endSort(undoId.value(), SortState::Cancelled);
         return R::failure(written.reason());
     }
-    Undoer undoer(journal, sort.value(), undoId.value(), host);
+    Undoer undoer(journal, sort.value(), context.value(), undoId.value(), host);
     bool stopped = false;
     int done = 0;
     for (const JournalFile& file : toUndo) {
         host.serviceEvents();
-        if (host.stopRequested()) {
+        if (host.stopRequested() || undoer.journalFailed()) {
             stopped = true;
             break;
         }
@@ -321,20 +352,17 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
     UndoSummary summary = std::move(undoer.summary());
     summary.completed = !stopped;
     if (!stopped) {
-        // The folders the sort made, deepest first, where it left them empty.
-        const Result<std::vector<JournalFolder>> made = journal.folders(sortId);
-        if (made) {
-            for (auto folder = made.value().rbegin(); folder != made.value().rend(); ++folder) {
-                summary.foldersRemoved +=
-                    removeFolderIfEmpty(folder->path, folder->device, folder->inode) ? 1 : 0;
-            }
-        }
+        summary.foldersRemoved = removeMadeFolders(made.value(), undoer.folders());
     }
     host.showProgress(done, static_cast<int>(toUndo.size()));
     const Status ended =
         journal.endSort(undoId.value(), stopped ? SortState::Cancelled : SortState::Done);
-    const Status marked = stopped ? succeeded() : journal.endSort(sortId, SortState::Undone);
+    // Marked undone only with nothing of it left: otherwise it can be undone again.
+    summary.sortUndone = !stopped && !undoer.leftSomething();
+    const Status marked =
+        summary.sortUndone ? journal.endSort(sortId, SortState::Undone) : succeeded();
     if (!ended || !marked) {
+        summary.sortUndone = false;
         summary.kept.push_back({journal.path(), !ended ? ended.reason() : marked.reason()});
     }
     return R::success(std::move(summary));
@@ -342,8 +370,9 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
 
 std::string undoSummaryText(const UndoSummary& summary) {
     std::string text =
-        uiText(summary.completed ? BRELK_TR("brelk::Undo", "Сортировка отменена")
-                                 : BRELK_TR("brelk::Undo", "Отмена сортировки прервана"));
+        uiText(!summary.completed ? BRELK_TR("brelk::Undo", "Отмена сортировки прервана")
+               : summary.sortUndone ? BRELK_TR("brelk::Undo", "Сортировка отменена")
+                                    : BRELK_TR("brelk::Undo", "Сортировка отменена не полностью"));
     const auto add = [&text](int n, const UiText& label) {
         if (n > 0) {
             text += "; " + uiText(label, n);

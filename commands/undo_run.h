@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/sort_summary.h"
+#include "commands/undo_plan.h"
 #include "core/result.h"
 #include "platform/journal/sort_journal.h"
 #include "platform/transfer/transfer_observer.h"
@@ -25,6 +26,7 @@ public:
 // What an undo did.
 struct UndoSummary {
     bool completed = false;       // false: a stop was asked
+    bool sortUndone = false;      // every file of the sort is taken back: it is marked undone
     int restored = 0;             // moved files put back at their paths
     int removed = 0;              // copies removed
     int foldersRemoved = 0;       // folders the sort made, left empty, removed
@@ -32,12 +34,14 @@ struct UndoSummary {
 };
 
 // Takes sort `sortId` back: each moved file goes back to its exact path (its folders made again
-// as needed), each copy is removed, then the folders the sort made and left empty. Only a file
-// that is still exactly what the sort left is touched; one changed since, or whose old path
-// another file took, is kept and reported. Files go back through the same durable groups as a
-// sort, and the undo is journaled itself; a sort cut short by a crash is taken back from what
-// its journal holds (a move within a disk is found by its inode below the sort's folder).
-// Fails as NothingToUndo for a sort already taken back or running.
+// as needed, on the disk they were on), each copy is removed while its original is still there
+// and unchanged, then the folders the sort made and left empty. Only a file that is still what
+// the sort left is touched; one changed since, whose old path another file took, whose folder
+// is now a link or another folder, or whose disk is not plugged in, is kept and reported. Files
+// go back through the same durable groups as a sort; the undo is journaled itself, so that one
+// cut short is run again and finishes the rest. The sort is marked undone only when nothing of
+// it is left. Fails as NoSuchSort, NothingToUndo (taken back already, or running), UndoRunning
+// (another undo of it runs), or with the journal's failure.
 Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost& host);
 
 // Whether an undo may take the sort back: a sort (not an undo) that no process runs, not taken

@@ -6,7 +6,12 @@ namespace brelk {
 
 namespace {
 
-const char* kindName(FailureKind kind) {
+constexpr FailureKind kLastKind = FailureKind::Other;
+constexpr FailureStep kLastStep = FailureStep::CheckingDestination;
+
+} // namespace
+
+const char* failureKindName(FailureKind kind) {
     switch (kind) {
     case FailureKind::Cancelled:
         return "cancelled";
@@ -62,11 +67,77 @@ const char* kindName(FailureKind kind) {
         return "nothing to undo";
     case FailureKind::JournalUnwritable:
         return "journal unwritable";
+    case FailureKind::JournalBusy:
+        return "journal busy";
+    case FailureKind::JournalDamaged:
+        return "journal damaged";
+    case FailureKind::JournalNewer:
+        return "journal newer";
+    case FailureKind::NoSuchSort:
+        return "no such sort";
+    case FailureKind::UndoRunning:
+        return "undo running";
+    case FailureKind::OriginalGone:
+        return "original gone";
+    case FailureKind::FolderReplaced:
+        return "folder replaced";
+    case FailureKind::DiskNotPresent:
+        return "disk not present";
+    case FailureKind::LaterSortFirst:
+        return "later sort first";
     case FailureKind::Other:
         return "other";
     }
     return "?";
 }
+
+const char* failureStepName(FailureStep step) {
+    switch (step) {
+    case FailureStep::None:
+        return "";
+    case FailureStep::OpeningDestination:
+        return "opening destination";
+    case FailureStep::MakingFolder:
+        return "making folder";
+    case FailureStep::SafeName:
+        return "safe name";
+    case FailureStep::SyncingLink:
+        return "syncing link";
+    case FailureStep::RemovingSource:
+        return "removing source";
+    case FailureStep::ShownFolder:
+        return "shown folder";
+    case FailureStep::PlacingInFolder:
+        return "placing in folder";
+    case FailureStep::CurrentFolder:
+        return "current folder";
+    case FailureStep::SavingText:
+        return "saving text";
+    case FailureStep::CheckingDestination:
+        return "checking destination";
+    }
+    return "?";
+}
+
+FailureKind failureKindNamed(const std::string& name) {
+    for (int kind = 0; kind <= static_cast<int>(kLastKind); ++kind) {
+        if (name == failureKindName(static_cast<FailureKind>(kind))) {
+            return static_cast<FailureKind>(kind);
+        }
+    }
+    return FailureKind::Other;
+}
+
+FailureStep failureStepNamed(const std::string& name) {
+    for (int step = 0; step <= static_cast<int>(kLastStep); ++step) {
+        if (name == failureStepName(static_cast<FailureStep>(step))) {
+            return static_cast<FailureStep>(step);
+        }
+    }
+    return FailureStep::None;
+}
+
+namespace {
 
 FailureKind kindOfError(int error) {
     switch (error) {
@@ -99,7 +170,7 @@ FailureKind kindOfError(int error) {
 } // namespace
 
 std::string Failure::describe() const {
-    std::string text = kindName(kind);
+    std::string text = failureKindName(kind);
     if (error != 0) {
         text += " (errno " + std::to_string(error) + ")";
     }

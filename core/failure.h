@@ -35,6 +35,15 @@ enum class FailureKind {
     ChangedSinceSort,  // a sorted file was changed, replaced or removed since (path: it)
     NothingToUndo,     // the sort was taken back already, or moved nothing
     JournalUnwritable, // the sorts' journal can't be opened or written (path: the journal)
+    JournalBusy,       // another program holds the journal locked (path: the journal)
+    JournalDamaged,    // the journal is no database, or a damaged one (path: the journal)
+    JournalNewer,      // the journal was written by a newer Brelk (path: the journal)
+    NoSuchSort,        // the journal has no sort of that number (path: the number)
+    UndoRunning,       // another undo of the same sort is running
+    OriginalGone,      // a copy's original is gone or changed: the copy is kept (path: the copy)
+    FolderReplaced,    // a folder is now a link or another folder (path: the folder)
+    DiskNotPresent,    // the disk that held a folder is not plugged in (path: the folder)
+    LaterSortFirst,    // a later sort moved the file on: that one is undone first (path: file)
     Other              // any other errno
 };
 
@@ -63,6 +72,13 @@ struct Failure {
     // An unworded description for logs and test messages: kind, errno, step and path.
     std::string describe() const;
 };
+
+// Names that stay the same whatever the enums' order: the sorts' journal stores these.
+const char* failureKindName(FailureKind kind);
+const char* failureStepName(FailureStep step);
+// The kind or step of a stored name; Other and None for a name this build doesn't know.
+FailureKind failureKindNamed(const std::string& name);
+FailureStep failureStepNamed(const std::string& name);
 
 // The failure of a system call, its kind told from its errno value.
 Failure failureFromError(int error, std::string path = {}, FailureStep step = FailureStep::None);

@@ -2,12 +2,14 @@
 // сортировок…", and the undo they start.
 #include "forms/main_form.h"
 
+#include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "forms/error_guard.h"
 #include "forms/question_box.h"
 #include "forms/sort_journal_window.h"
 #include "forms/sort_report_window.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -45,11 +47,65 @@ private:
     EventServicer& servicer_;
 };
 
+QString pathText(const std::string& path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+QString undoQuestion(const UndoPlan& plan) {
+    QString text = TForm1::tr("Отменить сортировку от %1 из «%2» в «%3»?")
+                       .arg(QString::fromStdString(shortDateTimeText(plan.sort.started)),
+                            pathText(plan.sort.source), pathText(plan.sort.base));
+    if (plan.putBack > 0) {
+        text +=
+            QStringLiteral("\n") +
+            TForm1::tr("Перемещённые файлы вернутся на свои места (файлов: %1).").arg(plan.putBack);
+    }
+    if (plan.copiesRemoved > 0) {
+        text += QStringLiteral("\n") +
+                TForm1::tr("Копии будут удалены (файлов: %1).").arg(plan.copiesRemoved);
+    }
+    if (plan.originalsGone > 0) {
+        text += QStringLiteral("\n") + TForm1::tr("Копии, чьи оригиналы удалены или изменены, "
+                                                  "останутся (файлов: %1).")
+                                           .arg(plan.originalsGone);
+    }
+    const int otherKept = static_cast<int>(plan.kept.size()) - plan.originalsGone;
+    if (otherKept > 0) {
+        text += QStringLiteral("\n") +
+                TForm1::tr("Изменённые после сортировки файлы останутся как есть (файлов: %1).")
+                    .arg(otherKept);
+    }
+    if (!plan.laterSorts.empty()) {
+        QStringList ids;
+        for (const std::int64_t later : plan.laterSorts) {
+            ids << QString::number(later);
+        }
+        text += QStringLiteral("\n") + TForm1::tr("Более поздние сортировки в те же папки ещё не "
+                                                  "отменены (№ %1): сначала отмените их.")
+                                           .arg(ids.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
 } // namespace
 
 SortJournal* TForm1::sortJournal() {
     if (!journal_) {
-        Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(SortJournal::defaultPath());
+        const std::string path = SortJournal::defaultPath();
+        Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(path);
+        // A damaged journal is set aside for a new one once the person agrees: the old one stays
+        // beside it, for whoever wants to look into it.
+        if (!opened && SortJournal::worthSettingAside(opened.reason()) &&
+            askQuestion(tr("%1. Отложить его в сторону и начать новый журнал? Старый останется "
+                           "рядом под другим именем.")
+                            .arg(QString::fromStdString(failureText(opened.reason()))))) {
+            const Result<std::string> aside = SortJournal::setAside(path);
+            if (aside) {
+                Label4->setText(
+                    tr("Старый журнал сортировок сохранён как «%1»").arg(pathText(aside.value())));
+                opened = SortJournal::open(path);
+            }
+        }
         if (!opened) {
             journalProblem_ = opened.reason();
             return nullptr;
@@ -108,18 +164,13 @@ void TForm1::undoSort(std::int64_t id) {
     if (journal == nullptr) {
         throw BrelkError(failureText(*journalProblem_));
     }
-    const Result<JournalSort> sort = journal->sort(id);
-    if (!sort) {
-        throw BrelkError(failureText(sort.reason()));
+    // The question says beforehand what will happen: the plan is worked out by the undo's own
+    // decisions, writing nothing.
+    const Result<UndoPlan> plan = planUndo(*journal, id);
+    if (!plan) {
+        throw BrelkError(failureText(plan.reason()));
     }
-    const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(sort.value().started),
-                                            QLocale::ShortFormat);
-    const QString base = QString::fromLocal8Bit(sort.value().base.data(),
-                                                static_cast<qsizetype>(sort.value().base.size()));
-    if (!askQuestion(tr("Отменить сортировку от %1 в «%2»? Перемещённые файлы вернутся на свои "
-                        "места, копии будут удалены (файлов: %3).")
-                         .arg(when, base)
-                         .arg(sort.value().undoable))) {
+    if (!askQuestion(undoQuestion(plan.value()))) {
         return;
     }
     // Nothing else may run meanwhile: the buttons of both commands are off.

@@ -2,6 +2,7 @@
 
 #include "commands/undo_run.h"
 #include "forms/named_control.h"
+#include "platform/desktop/locale_settings.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -15,8 +16,13 @@ namespace brelk {
 
 namespace {
 
+// Four-digit years in every language: "1/4/27" can't tell 2027 from 1927.
 QString whenText(std::int64_t seconds) {
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+    return QString::fromStdString(shortDateTimeText(seconds));
+}
+
+QString pathText(const std::string& path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 } // namespace
@@ -40,15 +46,16 @@ QString sortStateText(const JournalSort& sort) {
 SortJournalWindow::SortJournalWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SortJournalWindow"));
     setWindowTitle(tr("Журнал сортировок"));
-    resize(760, 360);
+    resize(900, 360);
     auto* layout = new QVBoxLayout(this);
-    SortsTable = named(new QTableWidget(0, 6, this), "SortsTable");
+    SortsTable = named(new QTableWidget(0, 7, this), "SortsTable");
     SortsTable->setHorizontalHeaderLabels({tr("Начало"), tr("Действие"), tr("Режим"),
-                                           tr("Папка назначения"), tr("Файлов"), tr("Состояние")});
+                                           tr("Источник"), tr("Папка назначения"), tr("Файлов"),
+                                           tr("Состояние")});
     SortsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     SortsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     SortsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SortsTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    SortsTable->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     SortsTable->verticalHeader()->hide();
     SortsTable->setAccessibleName(tr("Сортировки"));
     ProblemLabel = named(new QLabel(this), "ProblemLabel");
@@ -83,13 +90,13 @@ void SortJournalWindow::setSorts(const std::vector<JournalSort>& sorts) {
                 : QString::fromStdString(sort.choices);
         const QString mode =
             sort.mode == TransferMode::Move ? tr("перемещение") : tr("копирование");
-        const QStringList cells = {
-            started,
-            action,
-            mode,
-            QString::fromLocal8Bit(sort.base.data(), static_cast<qsizetype>(sort.base.size())),
-            QString::number(sort.files),
-            sortStateText(sort)};
+        const QStringList cells = {started,
+                                   action,
+                                   mode,
+                                   pathText(sort.source),
+                                   pathText(sort.base),
+                                   QString::number(sort.files),
+                                   sortStateText(sort)};
         for (int column = 0; column < cells.size(); ++column) {
             SortsTable->setItem(row, column, new QTableWidgetItem(cells[column]));
         }

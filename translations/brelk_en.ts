@@ -24,64 +24,6 @@
         <translation>unknown command “%1”</translation>
     </message>
     <message>
-        <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
-       brelk undo [НОМЕР]
-       brelk journal [--json]
-Раскладывает файлы из папок-источников по папкам с именами по дате или расширению
-в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
-
-  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)
-  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата
-                     создания), taken (дата съёмки), extension (расширение)
-  --month, --day     папки месяца и числа под папкой года
-  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
-                     (2006/10/24), number-and-name (2006/10 Октябрь/24),
-                     one-level (2006-10-24)
-  --copy, --move     копировать (по умолчанию) или перемещать
-  --skip-identical   пропускать файлы, такие же файлы которых уже есть
-  --dry-run          показать, что будет сделано, ничего не записывая
-  --json             по объекту JSON на строку для каждого файла (для journal:
-                     для каждой сортировки)
-  -h, --help         показать эту справку и выйти
-
-undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю.
-journal показывает прошлые сортировки, последние первыми.
-
-Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
-доводится до конца.
-Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
-строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
-</source>
-        <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
-       brelk undo [ID]
-       brelk journal [--json]
-Puts the files of the source folders into folders named after their date or
-extension in DESTINATION, as the program&apos;s window does, without a window.
-
-  --pattern PATTERN  the file names (default *.*; several separated by &quot;;&quot;)
-  --by RULE          modified (modification date, the default), created
-                     (creation date), taken (date taken), extension
-  --month, --day     month and day folders below the year folder
-  --layout LAYOUT    month-name (2006/October/24, the default), month-number
-                     (2006/10/24), number-and-name (2006/10 October/24),
-                     one-level (2006-10-24)
-  --copy, --move     copy (the default) or move
-  --skip-identical   skip files whose identical twin is there already
-  --dry-run          show what would be done, writing nothing
-  --json             one JSON object per line for each file (for journal:
-                     for each sort)
-  -h, --help         show this help and exit
-
-undo takes back sort ID of the journal, without an ID the last one.
-journal lists the past sorts, newest first.
-
-Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
-finished.
-Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
-start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
-</translation>
-    </message>
-    <message>
         <source>идёт</source>
         <translation>running</translation>
     </message>
@@ -156,6 +98,104 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
     <message>
         <source>%1 из %2, %3 МБ/с, осталось %4</source>
         <translation>%1 of %2, %3 MB/s, %4 left</translation>
+    </message>
+    <message>
+        <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
+       brelk undo [НОМЕР] [--yes] [--dry-run]
+       brelk journal [--json]
+Раскладывает файлы из папок-источников по папкам с именами по дате или расширению
+в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
+
+  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)
+  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата
+                     создания), taken (дата съёмки), extension (расширение)
+  --month, --day     папки месяца и числа под папкой года
+  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
+                     (2006/10/24), number-and-name (2006/10 Октябрь/24),
+                     one-level (2006-10-24)
+  --copy, --move     копировать (по умолчанию) или перемещать
+  --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  --dry-run          показать, что будет сделано, ничего не записывая
+  --no-journal       сортировать, даже если журнал сортировок недоступен (такую
+                     сортировку нельзя будет отменить)
+  --json             по объекту JSON на строку для каждого файла (для journal:
+                     для каждой сортировки)
+  -h, --help         показать эту справку и выйти
+
+undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;
+сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).
+  -y, --yes          не спрашивать
+journal показывает прошлые сортировки, последние первыми.
+
+Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
+доводится до конца.
+Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
+строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
+</source>
+        <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
+       brelk undo [ID] [--yes] [--dry-run]
+       brelk journal [--json]
+Puts the files of the source folders into folders named after their date or
+extension in DESTINATION, as the program&apos;s window does, without a window.
+
+  --pattern PATTERN  the file names (default *.*; several separated by &quot;;&quot;)
+  --by RULE          modified (modification date, the default), created
+                     (creation date), taken (date taken), extension
+  --month, --day     month and day folders below the year folder
+  --layout LAYOUT    month-name (2006/October/24, the default), month-number
+                     (2006/10/24), number-and-name (2006/10 October/24),
+                     one-level (2006-10-24)
+  --copy, --move     copy (the default) or move
+  --skip-identical   skip files whose identical twin is there already
+  --dry-run          show what would be done, writing nothing
+  --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
+                     sort can&apos;t be undone)
+  --json             one JSON object per line for each file (for journal:
+                     for each sort)
+  -h, --help         show this help and exit
+
+undo takes back sort ID of the journal, without an ID the last one; it names
+the sort first and asks (without a terminal, --yes or ID is needed).
+  -y, --yes          don&apos;t ask
+journal lists the past sorts, newest first.
+
+Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
+finished.
+Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
+start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
+</translation>
+    </message>
+    <message>
+        <source>без терминала укажите номер сортировки или --yes</source>
+        <translation>without a terminal, give the sort&apos;s number or --yes</translation>
+    </message>
+    <message>
+        <source>Отменить сортировку № %1?</source>
+        <translation>Undo sort %1?</translation>
+    </message>
+    <message>
+        <source>Ничего не сделано.</source>
+        <translation>Nothing was done.</translation>
+    </message>
+    <message>
+        <source>brelk: старый журнал сохранён как «%1», начат новый</source>
+        <translation>brelk: the old journal was kept as “%1”; a new one is begun</translation>
+    </message>
+    <message>
+        <source>Сортировка № %1 от %2: %3 → %4 (%5)</source>
+        <translation>Sort %1 of %2: %3 → %4 (%5)</translation>
+    </message>
+    <message>
+        <source>Будет возвращено на место: %1; удалено копий: %2; оставлено как есть: %3 (из них копий, чьи оригиналы удалены: %4)</source>
+        <translation>To be put back: %1; copies to be removed: %2; to be left as they are: %3 (of them copies whose originals are gone: %4)</translation>
+    </message>
+    <message>
+        <source>Более поздние сортировки в те же папки ещё не отменены (№ %1): сначала отмените их</source>
+        <translation>Later sorts into the same folders are not undone yet (%1): undo them first</translation>
+    </message>
+    <message>
+        <source>без журнала сортировку нельзя будет отменить; чтобы сортировать без него, добавьте --no-journal</source>
+        <translation>without the journal the sort can&apos;t be undone; to sort without it, add --no-journal</translation>
     </message>
 </context>
 <context>
@@ -370,6 +410,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>копирование</source>
         <translation>copy</translation>
+    </message>
+    <message>
+        <source>Источник</source>
+        <translation>Source</translation>
     </message>
 </context>
 <context>
@@ -822,8 +866,36 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>Undoing the sort</translation>
     </message>
     <message>
-        <source>Отменить сортировку от %1 в «%2»? Перемещённые файлы вернутся на свои места, копии будут удалены (файлов: %3).</source>
-        <translation>Undo the sort of %1 into “%2”? Moved files go back where they were and copies are removed (files: %3).</translation>
+        <source>Отменить сортировку от %1 из «%2» в «%3»?</source>
+        <translation>Undo the sort of %1 from “%2” into “%3”?</translation>
+    </message>
+    <message>
+        <source>Перемещённые файлы вернутся на свои места (файлов: %1).</source>
+        <translation>Moved files will go back to their places (files: %1).</translation>
+    </message>
+    <message>
+        <source>Копии будут удалены (файлов: %1).</source>
+        <translation>Copies will be removed (files: %1).</translation>
+    </message>
+    <message>
+        <source>Копии, чьи оригиналы удалены или изменены, останутся (файлов: %1).</source>
+        <translation>Copies whose originals are gone or changed will stay (files: %1).</translation>
+    </message>
+    <message>
+        <source>Изменённые после сортировки файлы останутся как есть (файлов: %1).</source>
+        <translation>Files changed since the sort will stay as they are (files: %1).</translation>
+    </message>
+    <message>
+        <source>Более поздние сортировки в те же папки ещё не отменены (№ %1): сначала отмените их.</source>
+        <translation>Later sorts into the same folders are not undone yet (%1): undo them first.</translation>
+    </message>
+    <message>
+        <source>%1. Отложить его в сторону и начать новый журнал? Старый останется рядом под другим именем.</source>
+        <translation>%1. Set it aside and begin a new journal? The old one stays beside it under another name.</translation>
+    </message>
+    <message>
+        <source>Старый журнал сортировок сохранён как «%1»</source>
+        <translation>The old sorts&apos; journal was kept as “%1”</translation>
     </message>
 </context>
 <context>
@@ -1109,6 +1181,46 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
             <numerusform>%n file left as it is</numerusform>
             <numerusform>%n files left as they are</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Журнал сортировок «%1» занят другой программой</source>
+        <translation>The sorts&apos; journal “%1” is in use by another program</translation>
+    </message>
+    <message>
+        <source>Журнал сортировок «%1» повреждён или не является журналом</source>
+        <translation>The sorts&apos; journal “%1” is damaged or is no journal</translation>
+    </message>
+    <message>
+        <source>Журнал сортировок «%1» записан более новой версией Brelk</source>
+        <translation>The sorts&apos; journal “%1” was written by a newer version of Brelk</translation>
+    </message>
+    <message>
+        <source>В журнале нет сортировки № %1</source>
+        <translation>The journal has no sort %1</translation>
+    </message>
+    <message>
+        <source>Эта сортировка уже отменяется другой программой</source>
+        <translation>This sort is being undone by another program already</translation>
+    </message>
+    <message>
+        <source>«%1»: оригинал удалён — копия оставлена</source>
+        <translation>“%1”: the original is gone — the copy is kept</translation>
+    </message>
+    <message>
+        <source>Папка «%1» заменена ссылкой, файлом или другой папкой после сортировки: файл оставлен как есть</source>
+        <translation>The folder “%1” was replaced by a link, a file or another folder since the sort: the file is left as it is</translation>
+    </message>
+    <message>
+        <source>Диска с папкой «%1» нет на месте: вставьте его и запустите отмену снова</source>
+        <translation>The disk of the folder “%1” is not there: plug it in and run the undo again</translation>
+    </message>
+    <message>
+        <source>«%1» перемещён более поздней сортировкой: сначала отмените её</source>
+        <translation>“%1” was moved on by a later sort: undo that one first</translation>
+    </message>
+    <message>
+        <source>Сортировка отменена не полностью</source>
+        <translation>Sort partly undone</translation>
     </message>
 </context>
 </TS>

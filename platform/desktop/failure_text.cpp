@@ -177,6 +177,35 @@ std::optional<std::string> kindText(const Failure& f) {
         }
         return uiText(BRELK_TR("brelk::Undo", "Не удаётся записать журнал сортировок «%1»"),
                       {f.path});
+    case FailureKind::JournalBusy:
+        return uiText(BRELK_TR("brelk::Undo", "Журнал сортировок «%1» занят другой программой"),
+                      {f.path});
+    case FailureKind::JournalDamaged:
+        return uiText(
+            BRELK_TR("brelk::Undo", "Журнал сортировок «%1» повреждён или не является журналом"),
+            {f.path});
+    case FailureKind::JournalNewer:
+        return uiText(BRELK_TR("brelk::Undo", "Журнал сортировок «%1» записан более новой "
+                                              "версией Brelk"),
+                      {f.path});
+    case FailureKind::NoSuchSort:
+        return uiText(BRELK_TR("brelk::Undo", "В журнале нет сортировки № %1"), {f.path});
+    case FailureKind::UndoRunning:
+        return uiText(BRELK_TR("brelk::Undo", "Эта сортировка уже отменяется другой программой"));
+    case FailureKind::OriginalGone:
+        return uiText(BRELK_TR("brelk::Undo", "«%1»: оригинал удалён — копия оставлена"), {f.path});
+    case FailureKind::FolderReplaced:
+        return uiText(BRELK_TR("brelk::Undo", "Папка «%1» заменена ссылкой, файлом или другой "
+                                              "папкой после сортировки: файл оставлен как есть"),
+                      {f.path});
+    case FailureKind::DiskNotPresent:
+        return uiText(BRELK_TR("brelk::Undo", "Диска с папкой «%1» нет на месте: вставьте его и "
+                                              "запустите отмену снова"),
+                      {f.path});
+    case FailureKind::LaterSortFirst:
+        return uiText(BRELK_TR("brelk::Undo", "«%1» перемещён более поздней сортировкой: сначала "
+                                              "отмените её"),
+                      {f.path});
     case FailureKind::NoSpace:
     case FailureKind::NoPermission:
     case FailureKind::NameRefused:

@@ -1,5 +1,6 @@
 #include "platform/desktop/locale_settings.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 namespace brelk {
@@ -53,6 +54,14 @@ DateSettings dateSettingsOf(const QLocale& locale) {
 
 DateSettings currentDateSettings() {
     return dateSettingsOf(QLocale());
+}
+
+std::string shortDateTimeText(std::int64_t seconds) {
+    const QLocale locale;
+    const QString pattern = QString::fromStdString(widenYearToFourDigits(
+                                locale.dateFormat(QLocale::ShortFormat).toStdString())) +
+                            QStringLiteral(" ") + locale.timeFormat(QLocale::ShortFormat);
+    return locale.toString(QDateTime::fromSecsSinceEpoch(seconds), pattern).toStdString();
 }
 
 } // namespace brelk

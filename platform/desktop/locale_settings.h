@@ -2,6 +2,9 @@
 
 #include "core/date_text.h"
 
+#include <cstdint>
+#include <string>
+
 class QLocale;
 
 namespace brelk {
@@ -12,5 +15,9 @@ DateSettings dateSettingsOf(const QLocale& locale);
 
 // For the default locale (QLocale()).
 DateSettings currentDateSettings();
+
+// A moment (seconds since the epoch) in the default locale's short date and time, with a
+// four-digit year whatever the locale's pattern: for the sorts' journal.
+std::string shortDateTimeText(std::int64_t seconds);
 
 } // namespace brelk

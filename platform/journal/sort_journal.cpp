@@ -1,11 +1,12 @@
 #include "platform/journal/sort_journal.h"
 
+#include "platform/journal/journal_schema.h"
+#include "platform/journal/journal_statement.h"
 #include "platform/transfer/destination_folders.h"
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -14,97 +15,6 @@
 namespace brelk {
 
 namespace {
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS sorts(
-    id INTEGER PRIMARY KEY,
-    kind INTEGER NOT NULL,
-    undoes INTEGER NOT NULL DEFAULT 0,
-    started INTEGER NOT NULL,
-    ended INTEGER NOT NULL DEFAULT 0,
-    base BLOB NOT NULL,
-    choices TEXT NOT NULL,
-    mode INTEGER NOT NULL,
-    state INTEGER NOT NULL,
-    owner TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS files(
-    sort INTEGER NOT NULL,
-    seq INTEGER NOT NULL,
-    source BLOB NOT NULL,
-    mode INTEGER NOT NULL,
-    src_dev INTEGER, src_ino INTEGER, src_size INTEGER, src_mtime INTEGER, src_ctime INTEGER,
-    destination BLOB NOT NULL DEFAULT x'',
-    dst_dev INTEGER, dst_ino INTEGER, dst_size INTEGER, dst_mtime INTEGER, dst_ctime INTEGER,
-    fate INTEGER NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY(sort, seq)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS folders(
-    sort INTEGER NOT NULL,
-    path BLOB NOT NULL,
-    dev INTEGER NOT NULL,
-    ino INTEGER NOT NULL);
-)";
-
-// A prepared statement, finalized however the function leaves.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool valid() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-    void bind(int at, std::int64_t value) { sqlite3_bind_int64(stmt_, at, value); }
-    void bind(int at, const std::string& bytes) {
-        sqlite3_bind_blob(stmt_, at, bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void bindText(int at, const std::string& text) {
-        sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bindStamp(int at, const std::optional<FileStamp>& stamp) {
-        if (!stamp) {
-            for (int i = 0; i < 5; ++i) {
-                sqlite3_bind_null(stmt_, at + i);
-            }
-            return;
-        }
-        bind(at, static_cast<std::int64_t>(stamp->device));
-        bind(at + 1, static_cast<std::int64_t>(stamp->inode));
-        bind(at + 2, stamp->size);
-        bind(at + 3, stamp->mtimeNs);
-        bind(at + 4, stamp->ctimeNs);
-    }
-    // Runs a statement that returns no rows, ready to be bound again.
-    bool run() {
-        const int done = sqlite3_step(stmt_);
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        return done == SQLITE_DONE;
-    }
-    bool next() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::string bytes(int column) const {
-        const void* data = sqlite3_column_blob(stmt_, column);
-        const int size = sqlite3_column_bytes(stmt_, column);
-        return data == nullptr
-                   ? std::string()
-                   : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    }
-    std::optional<FileStamp> stamp(int column) const {
-        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
-            return std::nullopt;
-        }
-        return FileStamp{static_cast<std::uint64_t>(integer(column)),
-                         static_cast<std::uint64_t>(integer(column + 1)), integer(column + 2),
-                         integer(column + 3), integer(column + 4)};
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // Which boot and process own a sort that runs: one whose process is gone was interrupted.
 std::string bootId() {
@@ -127,8 +37,75 @@ bool ownerGone(const std::string& owner) {
     return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
-// Files that an undo may still put back.
-constexpr const char* kUndoableFates = "(2, 3, 1, 0)"; // Done, Identical, Placed, Intended
+std::int64_t modeColumn(TransferMode mode) {
+    return mode == TransferMode::Move ? 1 : 0;
+}
+
+TransferMode modeOfColumn(std::int64_t value) {
+    return value == 1 ? TransferMode::Move : TransferMode::Copy;
+}
+
+// The sorts' list: per sort, the files it named, those an undo may still take back, and
+// those taken back. Fates and marks as sort_journal.h numbers them.
+constexpr const char* kSortsList =
+    "SELECT id, kind, undoes, started, ended, base, choices, mode, state, owner, source, "
+    "(SELECT COUNT(*) FROM files WHERE sort = id AND (fate IN (1, 2) OR "
+    "(fate = 3 AND mode = 1))), "
+    "(SELECT COUNT(*) FROM files WHERE sort = id AND fate IN (0, 1, 2, 3, 7) AND undo != 1), "
+    "(SELECT COUNT(*) FROM files WHERE sort = id AND undo = 1) "
+    "FROM sorts";
+
+JournalSort sortOfRow(const Statement& select) {
+    JournalSort sort;
+    sort.id = select.integer(0);
+    sort.kind = select.integer(1) == 1 ? JournalKind::Undo : JournalKind::Sort;
+    sort.undoes = select.integer(2);
+    sort.started = select.integer(3);
+    sort.ended = select.integer(4);
+    sort.base = select.bytes(5);
+    sort.choices = select.bytes(6);
+    sort.mode = modeOfColumn(select.integer(7));
+    const std::int64_t state = select.integer(8);
+    sort.state = state >= 0 && state <= 4 ? static_cast<SortState>(state) : SortState::Done;
+    if (sort.state == SortState::Running && ownerGone(select.bytes(9))) {
+        sort.state = SortState::Interrupted;
+    }
+    sort.source = select.bytes(10);
+    sort.files = static_cast<int>(select.integer(11));
+    sort.undoable = static_cast<int>(select.integer(12));
+    sort.undone = static_cast<int>(select.integer(13));
+    return sort;
+}
+
+FileFate fateOfColumn(std::int64_t value) {
+    switch (value) {
+    case 0:
+        return FileFate::Intended;
+    case 1:
+        return FileFate::Placed;
+    case 2:
+        return FileFate::Done;
+    case 3:
+        return FileFate::Identical;
+    case 7:
+        return FileFate::Naming;
+    default:
+        return FileFate::Failed;
+    }
+}
+
+UndoMark markOfColumn(std::int64_t value) {
+    return value == 1 ? UndoMark::Undone : value == 2 ? UndoMark::Kept : UndoMark::None;
+}
+
+std::string timeInName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+    return text;
+}
 
 } // namespace
 
@@ -148,7 +125,7 @@ std::string SortJournal::defaultPath() {
     return folder + "/brelk/journal.sqlite";
 }
 
-Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path) {
+Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path, int busyWaitMs) {
     using R = Result<std::unique_ptr<SortJournal>>;
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
@@ -165,14 +142,53 @@ Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path) 
     if (opened != SQLITE_OK) {
         return R::failure(journal->failure());
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    // Another program writing (a second window, `brelk` in a terminal) is waited for.
+    sqlite3_busy_timeout(db, busyWaitMs);
     // WAL: a reader (a second window listing the journal) never blocks a sort's writes.
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (const Status done = journal->execute(sql); !done) {
             return R::failure(done.reason());
         }
     }
+    if (const Status up = journal->bringUp(); !up) {
+        return R::failure(up.reason());
+    }
     return R::success(std::move(journal));
+}
+
+Status SortJournal::bringUp() {
+    const int code = bringUpJournal(db_);
+    return code == SQLITE_OK
+               ? succeeded()
+               : Status::failure(journalFailure(code, sqlite3_system_errno(db_), path_));
+}
+
+bool SortJournal::worthSettingAside(const Failure& failure) {
+    if (failure.kind == FailureKind::JournalDamaged) {
+        return true;
+    }
+    // The file itself refuses writes; a folder or disk that does is no better with a new file.
+    return failure.kind == FailureKind::JournalUnwritable &&
+           (failure.error == EACCES || failure.error == EPERM) &&
+           ::access(failure.path.c_str(), F_OK) == 0;
+}
+
+Result<std::string> SortJournal::setAside(const std::string& path) {
+    const std::string aside = path + ".damaged-" + timeInName();
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        return Result<std::string>::failure(
+            Failure{FailureKind::JournalUnwritable, errno, path, {}});
+    }
+    // The log and the index of the old one go with it: a new journal must not read them.
+    for (const char* part : {"-wal", "-shm"}) {
+        const std::string from = path + part;
+        if (std::rename(from.c_str(), (aside + part).c_str()) != 0 && errno != ENOENT) {
+            return Result<std::string>::failure(
+                Failure{FailureKind::JournalUnwritable, errno, from, {}});
+        }
+    }
+    return Result<std::string>::success(aside);
 }
 
 template <class Writes> Status SortJournal::inTransaction(Writes&& writes) {
@@ -195,30 +211,70 @@ Status SortJournal::execute(const char* sql) {
 }
 
 Failure SortJournal::failure() const {
-    const int error = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
-    return Failure{FailureKind::JournalUnwritable, error, path_, {}};
+    return journalFailure(db_, path_);
 }
 
-Result<std::int64_t> SortJournal::beginSort(JournalKind kind, const std::string& base,
-                                            const std::string& choices, TransferMode mode,
-                                            std::int64_t undoes) {
+Result<std::int64_t> SortJournal::beginSort(const std::string& base, const std::string& source,
+                                            const std::string& choices, TransferMode mode) {
     Statement insert(db_, "INSERT INTO sorts(kind, undoes, started, base, choices, mode, state, "
-                          "owner) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+                          "owner, source) VALUES(0, 0, ?, ?, ?, ?, 0, ?, ?)");
     if (!insert.valid()) {
         return Result<std::int64_t>::failure(failure());
     }
-    insert.bind(1, static_cast<std::int64_t>(kind));
-    insert.bind(2, undoes);
-    insert.bind(3, static_cast<std::int64_t>(std::time(nullptr)));
-    insert.bind(4, base);
-    insert.bindText(5, choices);
-    insert.bind(6, static_cast<std::int64_t>(mode));
-    insert.bind(7, static_cast<std::int64_t>(SortState::Running));
-    insert.bindText(8, ownerNow());
+    insert.bind(1, static_cast<std::int64_t>(std::time(nullptr)));
+    insert.bind(2, base);
+    insert.bindText(3, choices);
+    insert.bind(4, modeColumn(mode));
+    insert.bindText(5, ownerNow());
+    insert.bind(6, source);
     if (!insert.run()) {
         return Result<std::int64_t>::failure(failure());
     }
     return Result<std::int64_t>::success(sqlite3_last_insert_rowid(db_));
+}
+
+Result<std::int64_t> SortJournal::beginUndo(const JournalSort& sort) {
+    std::int64_t id = 0;
+    bool running = false;
+    const Status begun = inTransaction([&] {
+        Statement select(db_, "SELECT owner FROM sorts WHERE kind = 1 AND undoes = ? AND "
+                              "state = 0");
+        if (!select.valid()) {
+            return false;
+        }
+        select.bind(1, sort.id);
+        Statement::Step step;
+        while ((step = select.next()) == Statement::Step::Row) {
+            running = running || !ownerGone(select.bytes(0));
+        }
+        if (step == Statement::Step::Failed || running) {
+            return false;
+        }
+        Statement insert(db_, "INSERT INTO sorts(kind, undoes, started, base, choices, mode, "
+                              "state, owner, source) VALUES(1, ?, ?, ?, ?, ?, 0, ?, ?)");
+        if (!insert.valid()) {
+            return false;
+        }
+        insert.bind(1, sort.id);
+        insert.bind(2, static_cast<std::int64_t>(std::time(nullptr)));
+        insert.bind(3, sort.base);
+        insert.bindText(4, sort.choices);
+        insert.bind(5, modeColumn(sort.mode));
+        insert.bindText(6, ownerNow());
+        insert.bind(7, sort.source);
+        if (!insert.run()) {
+            return false;
+        }
+        id = sqlite3_last_insert_rowid(db_);
+        return true;
+    });
+    if (running) {
+        return Result<std::int64_t>::failure(failureOf(FailureKind::UndoRunning));
+    }
+    if (!begun) {
+        return Result<std::int64_t>::failure(begun.reason());
+    }
+    return Result<std::int64_t>::success(id);
 }
 
 Status SortJournal::endSort(std::int64_t id, SortState state) {
@@ -248,7 +304,7 @@ Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& file
             insert.bind(1, id);
             insert.bind(2, file.seq);
             insert.bind(3, file.source);
-            insert.bind(4, static_cast<std::int64_t>(file.mode));
+            insert.bind(4, modeColumn(file.mode));
             insert.bindStamp(5, file.sourceStamp);
             insert.bind(10, static_cast<std::int64_t>(file.fate));
             ok = insert.run();
@@ -276,28 +332,53 @@ Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& file
     if (files.empty()) {
         return succeeded();
     }
-    return written(durability, [&] { return updateFiles(id, files); });
+    return written(durability, [&] {
+        return inTransaction([&] {
+            Statement update(db_, "UPDATE files SET mode = ?, destination = ?, dst_dev = ?, "
+                                  "dst_ino = ?, dst_size = ?, dst_mtime = ?, dst_ctime = ?, "
+                                  "fate = ?, fail_kind = ?, fail_step = ?, fail_errno = ?, "
+                                  "fail_path = ? WHERE sort = ? AND seq = ?");
+            bool ok = update.valid();
+            for (const JournalFile& file : files) {
+                if (!ok) {
+                    break;
+                }
+                update.bind(1, modeColumn(file.mode));
+                update.bind(2, file.destination);
+                update.bindStamp(3, file.destinationStamp);
+                update.bind(8, static_cast<std::int64_t>(file.fate));
+                update.bindFailure(9, file.failure);
+                update.bind(13, id);
+                update.bind(14, file.seq);
+                ok = update.run();
+            }
+            return ok;
+        });
+    });
 }
 
-Status SortJournal::updateFiles(std::int64_t id, const std::vector<JournalFile>& files) {
-    return inTransaction([&] {
-        Statement update(db_, "UPDATE files SET destination = ?, dst_dev = ?, dst_ino = ?, "
-                              "dst_size = ?, dst_mtime = ?, dst_ctime = ?, fate = ?, reason = ? "
-                              "WHERE sort = ? AND seq = ?");
-        bool ok = update.valid();
-        for (const JournalFile& file : files) {
-            if (!ok) {
-                break;
+Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
+                         Durability durability) {
+    if (files.empty()) {
+        return succeeded();
+    }
+    return written(durability, [&] {
+        return inTransaction([&] {
+            Statement update(db_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
+                                  "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
+            bool ok = update.valid();
+            for (const JournalFile& file : files) {
+                if (!ok) {
+                    break;
+                }
+                update.bind(1, static_cast<std::int64_t>(file.undo));
+                update.bindFailure(2, file.failure);
+                update.bind(6, id);
+                update.bind(7, file.seq);
+                ok = update.run();
             }
-            update.bind(1, file.destination);
-            update.bindStamp(2, file.destinationStamp);
-            update.bind(7, static_cast<std::int64_t>(file.fate));
-            update.bindText(8, file.reason);
-            update.bind(9, id);
-            update.bind(10, file.seq);
-            ok = update.run();
-        }
-        return ok;
+            return ok;
+        });
     });
 }
 
@@ -306,112 +387,167 @@ Status SortJournal::addFolders(std::int64_t id, const std::vector<JournalFolder>
     if (folders.empty()) {
         return succeeded();
     }
-    return written(durability, [&] { return insertFolders(id, folders); });
-}
-
-Status SortJournal::insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders) {
-    return inTransaction([&] {
-        Statement insert(db_, "INSERT INTO folders(sort, path, dev, ino) VALUES(?, ?, ?, ?)");
-        bool ok = insert.valid();
-        for (const JournalFolder& folder : folders) {
-            if (!ok) {
-                break;
+    return written(durability, [&] {
+        return inTransaction([&] {
+            Statement insert(db_, "INSERT INTO folders(sort, path, dev, ino) VALUES(?, ?, ?, ?)");
+            bool ok = insert.valid();
+            for (const JournalFolder& folder : folders) {
+                if (!ok) {
+                    break;
+                }
+                insert.bind(1, id);
+                insert.bind(2, folder.path);
+                insert.bind(3, static_cast<std::int64_t>(folder.device));
+                insert.bind(4, static_cast<std::int64_t>(folder.inode));
+                ok = insert.run();
             }
-            insert.bind(1, id);
-            insert.bind(2, folder.path);
-            insert.bind(3, static_cast<std::int64_t>(folder.device));
-            insert.bind(4, static_cast<std::int64_t>(folder.inode));
-            ok = insert.run();
-        }
-        return ok;
+            return ok;
+        });
     });
 }
 
-Result<std::vector<JournalSort>> SortJournal::sorts() {
-    using R = Result<std::vector<JournalSort>>;
-    const std::string sql =
-        std::string("SELECT id, kind, undoes, started, ended, base, choices, mode, state, owner, "
-                    "(SELECT COUNT(*) FROM files WHERE sort = id AND (fate IN (1, 2) OR "
-                    "(fate = 3 AND mode = 1))), "
-                    "(SELECT COUNT(*) FROM files WHERE sort = id AND fate IN ") +
-        kUndoableFates + ") FROM sorts ORDER BY id DESC";
-    Statement select(db_, sql.c_str());
+Status SortJournal::addLevels(std::int64_t id, const std::vector<JournalLevel>& levels,
+                              Durability durability) {
+    if (levels.empty()) {
+        return succeeded();
+    }
+    return written(durability, [&] {
+        return inTransaction([&] {
+            Statement insert(db_, "INSERT OR IGNORE INTO levels(sort, path, dev, ino, link) "
+                                  "VALUES(?, ?, ?, ?, ?)");
+            bool ok = insert.valid();
+            for (const JournalLevel& level : levels) {
+                if (!ok) {
+                    break;
+                }
+                insert.bind(1, id);
+                insert.bind(2, level.path);
+                insert.bind(3, static_cast<std::int64_t>(level.device));
+                insert.bind(4, static_cast<std::int64_t>(level.inode));
+                insert.bind(5, level.link ? 1 : 0);
+                ok = insert.run();
+            }
+            return ok;
+        });
+    });
+}
+
+// Reads every row of `select` with `row`, or fails whole: a read cut short by a busy or
+// damaged database is never taken for the end of the list.
+template <class T, class Row> Result<T> SortJournal::readFailing(Statement& select, Row&& row) {
     if (!select.valid()) {
-        return R::failure(failure());
+        return Result<T>::failure(failure());
     }
-    std::vector<JournalSort> found;
-    while (select.next()) {
-        JournalSort sort;
-        sort.id = select.integer(0);
-        sort.kind = static_cast<JournalKind>(select.integer(1));
-        sort.undoes = select.integer(2);
-        sort.started = select.integer(3);
-        sort.ended = select.integer(4);
-        sort.base = select.bytes(5);
-        sort.choices = select.bytes(6);
-        sort.mode = static_cast<TransferMode>(select.integer(7));
-        sort.state = static_cast<SortState>(select.integer(8));
-        if (sort.state == SortState::Running && ownerGone(select.bytes(9))) {
-            sort.state = SortState::Interrupted;
-        }
-        sort.files = static_cast<int>(select.integer(10));
-        sort.undoable = static_cast<int>(select.integer(11));
-        found.push_back(std::move(sort));
+    T found{};
+    Statement::Step step;
+    while ((step = select.next()) == Statement::Step::Row) {
+        row(found);
     }
-    return R::success(std::move(found));
+    if (step == Statement::Step::Failed) {
+        return Result<T>::failure(failure());
+    }
+    return Result<T>::success(std::move(found));
+}
+
+Result<std::vector<JournalSort>> SortJournal::sorts() {
+    Statement select(db_, (std::string(kSortsList) + " ORDER BY id DESC").c_str());
+    using List = std::vector<JournalSort>;
+    return readFailing<List>(select, [&](List& found) { found.push_back(sortOfRow(select)); });
 }
 
 Result<JournalSort> SortJournal::sort(std::int64_t id) {
-    const Result<std::vector<JournalSort>> all = sorts();
-    if (!all) {
-        return Result<JournalSort>::failure(all.reason());
+    Statement select(db_, (std::string(kSortsList) + " WHERE id = ?").c_str());
+    if (select.valid()) {
+        select.bind(1, id);
     }
-    for (const JournalSort& sort : all.value()) {
-        if (sort.id == id) {
-            return Result<JournalSort>::success(sort);
-        }
+    using List = std::vector<JournalSort>;
+    const Result<List> found =
+        readFailing<List>(select, [&](List& list) { list.push_back(sortOfRow(select)); });
+    if (!found) {
+        return Result<JournalSort>::failure(found.reason());
     }
-    return Result<JournalSort>::failure(failureOf(FailureKind::NothingToUndo));
+    if (found.value().empty()) {
+        return Result<JournalSort>::failure(failureOf(FailureKind::NoSuchSort, std::to_string(id)));
+    }
+    return Result<JournalSort>::success(found.value().front());
 }
 
 Result<std::vector<JournalFile>> SortJournal::files(std::int64_t id) {
-    using R = Result<std::vector<JournalFile>>;
     Statement select(db_, "SELECT seq, source, mode, src_dev, src_ino, src_size, src_mtime, "
                           "src_ctime, destination, dst_dev, dst_ino, dst_size, dst_mtime, "
-                          "dst_ctime, fate, reason FROM files WHERE sort = ? ORDER BY seq");
-    if (!select.valid()) {
-        return R::failure(failure());
+                          "dst_ctime, fate, undo, fail_kind, fail_step, fail_errno, fail_path "
+                          "FROM files WHERE sort = ? ORDER BY seq");
+    if (select.valid()) {
+        select.bind(1, id);
     }
-    select.bind(1, id);
-    std::vector<JournalFile> found;
-    while (select.next()) {
+    using List = std::vector<JournalFile>;
+    return readFailing<List>(select, [&](List& found) {
         JournalFile file;
         file.seq = static_cast<int>(select.integer(0));
         file.source = select.bytes(1);
-        file.mode = static_cast<TransferMode>(select.integer(2));
+        file.mode = modeOfColumn(select.integer(2));
         file.sourceStamp = select.stamp(3);
         file.destination = select.bytes(8);
         file.destinationStamp = select.stamp(9);
-        file.fate = static_cast<FileFate>(select.integer(14));
-        file.reason = select.bytes(15);
+        file.fate = fateOfColumn(select.integer(14));
+        file.undo = markOfColumn(select.integer(15));
+        file.failure = select.failure(16);
         found.push_back(std::move(file));
-    }
-    return R::success(std::move(found));
+    });
 }
 
 Result<std::vector<JournalFolder>> SortJournal::folders(std::int64_t id) {
-    using R = Result<std::vector<JournalFolder>>;
     Statement select(db_, "SELECT path, dev, ino FROM folders WHERE sort = ? ORDER BY rowid");
-    if (!select.valid()) {
-        return R::failure(failure());
+    if (select.valid()) {
+        select.bind(1, id);
     }
-    select.bind(1, id);
-    std::vector<JournalFolder> found;
-    while (select.next()) {
+    using List = std::vector<JournalFolder>;
+    return readFailing<List>(select, [&](List& found) {
         found.push_back({select.bytes(0), static_cast<std::uint64_t>(select.integer(1)),
                          static_cast<std::uint64_t>(select.integer(2))});
+    });
+}
+
+Result<std::vector<JournalLevel>> SortJournal::levels(std::int64_t id) {
+    Statement select(db_, "SELECT path, dev, ino, link FROM levels WHERE sort = ?");
+    if (select.valid()) {
+        select.bind(1, id);
     }
-    return R::success(std::move(found));
+    using List = std::vector<JournalLevel>;
+    return readFailing<List>(select, [&](List& found) {
+        found.push_back({select.bytes(0), static_cast<std::uint64_t>(select.integer(1)),
+                         static_cast<std::uint64_t>(select.integer(2)), select.integer(3) != 0});
+    });
+}
+
+Result<std::map<int, FileStamp>> SortJournal::putBack(std::int64_t id) {
+    Statement select(db_, "SELECT f.seq, f.dst_dev, f.dst_ino, f.dst_size, f.dst_mtime, "
+                          "f.dst_ctime FROM files f JOIN sorts s ON s.id = f.sort "
+                          "WHERE s.kind = 1 AND s.undoes = ? AND f.fate IN (1, 2) AND "
+                          "f.dst_dev IS NOT NULL ORDER BY f.sort");
+    if (select.valid()) {
+        select.bind(1, id);
+    }
+    using Map = std::map<int, FileStamp>;
+    return readFailing<Map>(
+        select, [&](Map& found) { found[static_cast<int>(select.integer(0))] = *select.stamp(1); });
+}
+
+Result<std::map<int, std::int64_t>> SortJournal::movedOnLater(std::int64_t id) {
+    Statement select(db_, "SELECT f1.seq, MIN(f2.sort) FROM files f1 "
+                          "JOIN files f2 ON f2.source = f1.destination "
+                          "JOIN sorts s2 ON s2.id = f2.sort "
+                          "WHERE f1.sort = ?1 AND f1.destination != x'' AND f2.sort > ?1 AND "
+                          "s2.kind = 0 AND s2.state != 4 AND f2.mode = 1 AND f2.undo != 1 AND "
+                          "f2.fate IN (1, 2, 3, 7) AND f2.src_dev = f1.dst_dev AND "
+                          "f2.src_ino = f1.dst_ino GROUP BY f1.seq");
+    if (select.valid()) {
+        select.bind(1, id);
+    }
+    using Map = std::map<int, std::int64_t>;
+    return readFailing<Map>(select, [&](Map& found) {
+        found[static_cast<int>(select.integer(0))] = select.integer(1);
+    });
 }
 
 } // namespace brelk

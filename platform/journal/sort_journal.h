@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/file_stamp.h"
 #include "core/result.h"
 #include "platform/transfer/transfer_observer.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,25 +15,38 @@
 struct sqlite3;
 
 namespace brelk {
+class Statement;
+}
 
-// What the journal knows of one file of a sort. Each changes only forward:
-//   Intended -> Placed | Done | Identical | Failed   (the sort)
-//   Placed -> Done | Failed                           (a moved source's removal after its name)
-//   Done | Identical | Placed | Intended -> Undone | Kept   (an undo; Kept may be tried again)
+namespace brelk {
+
+// What the sort did with one file. Each changes only forward:
+//   Intended -> Naming | Placed | Done | Identical | Failed
+//   Naming -> Placed | Done | Failed   (its data is on disk in `destination`'s folder)
+//   Placed -> Done | Failed            (a moved source's removal after its name)
+// The numbers are the journal's: 5 and 6 were an undo's marks in journals before version 2.
 enum class FileFate {
-    Intended,  // about to be transferred: its name may have been given before a crash
-    Placed,    // its name is given; a moved source may still be there
-    Done,      // copied or moved to `destination`
-    Identical, // not written: its identical twin stands at `destination` (a move removed it)
-    Failed,
-    Undone, // put back by an undo
-    Kept    // an undo left it: changed since, or its old place taken (`reason`)
+    Intended = 0,  // about to be transferred: its name may have been given before a crash
+    Placed = 1,    // its name is given; a moved source may still be there
+    Done = 2,      // copied or moved to `destination`
+    Identical = 3, // not written: its identical twin stands at `destination` (a move removed it)
+    Failed = 4,
+    // Its data is on disk and its name about to be given: `destination` is the folder, and
+    // `destinationStamp` the identity of the file that the name will hold.
+    Naming = 7
+};
+
+// What an undo made of a file of the sort.
+enum class UndoMark {
+    None = 0,   // not taken back yet
+    Undone = 1, // put back, or nothing of it was left to take back
+    Kept = 2    // left as it is (`failure` says why); a later undo may try it again
 };
 
 // Where a sort stands. Interrupted: the process that ran it is gone (a crash, a power cut).
-enum class SortState { Running, Done, Cancelled, Interrupted, Undone };
+enum class SortState { Running = 0, Done = 1, Cancelled = 2, Interrupted = 3, Undone = 4 };
 
-enum class JournalKind { Sort, Undo };
+enum class JournalKind { Sort = 0, Undo = 1 };
 
 // Synced: on disk when the call returns. Lazy: written at once (a killed process loses none of
 // it) and on disk with the next synced write, so that what a crash recovery can do without
@@ -46,11 +61,13 @@ struct JournalSort {
     std::int64_t started = 0; // seconds since the epoch
     std::int64_t ended = 0;   // 0 while it runs
     std::string base;
+    std::string source;  // the folder the sorted files came from (their common folder)
     std::string choices; // the choices as the front end words them, for the list
     TransferMode mode = TransferMode::Copy;
     SortState state = SortState::Running;
-    int files = 0;    // files with a name in the destination (Done, Placed, Identical moves)
-    int undoable = 0; // of them, those an undo may still put back
+    int files = 0;    // files the sort gave a name in the destination (or removed as twins)
+    int undoable = 0; // of all its files, those an undo may still take back
+    int undone = 0;   // those an undo took back
 };
 
 struct JournalFile {
@@ -61,7 +78,19 @@ struct JournalFile {
     std::string destination;
     std::optional<FileStamp> destinationStamp; // what the sort left there
     FileFate fate = FileFate::Intended;
-    std::string reason;
+    UndoMark undo = UndoMark::None;
+    // Why it failed, or why an undo kept it.
+    std::optional<Failure> failure;
+};
+
+// A folder level the journal knows, by the identity it had during the sort: every level of the
+// sort's source and destination folders, from "/" down. `link`: the level was a symbolic link
+// then, which the user's path went through (device and inode are then what it led to).
+struct JournalLevel {
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool link = false;
 };
 
 struct JournalFolder {
@@ -71,53 +100,82 @@ struct JournalFolder {
 };
 
 // The sorts' journal: an SQLite database that records each sort's choices and, for each file,
-// where it came from and went, so that a sort can be taken back, also after a crash. Every
-// write is one transaction, synced before it returns (synchronous=FULL): a sort records a
-// group's files before any of them gets its name, and what became of them before a moved
-// source goes. Paths are kept as their bytes.
+// where it came from and went, so that a sort can be taken back, also after a crash. A sort
+// records a group's files before any of them gets its name, and what became of them before a
+// moved source goes. Paths are kept as their bytes. Every call reports a failure as it is:
+// a busy database is waited for, and a read that fails part way fails whole.
 class SortJournal {
 public:
     ~SortJournal();
     SortJournal(const SortJournal&) = delete;
     SortJournal& operator=(const SortJournal&) = delete;
 
-    // The journal at `path`, made (with its folder) if missing; failures name the path.
-    static Result<std::unique_ptr<SortJournal>> open(const std::string& path);
+    // The journal at `path`, made (with its folder) if missing, a journal of an earlier version
+    // brought up to this one. Fails as JournalDamaged for a file that is no journal (or a
+    // folder in its place), JournalBusy while another program holds it locked longer than
+    // `busyWaitMs`, JournalNewer for one a newer Brelk wrote; the failures name the path.
+    static Result<std::unique_ptr<SortJournal>> open(const std::string& path,
+                                                     int busyWaitMs = kBusyWaitMs);
     // $XDG_STATE_HOME/brelk/journal.sqlite, or ~/.local/state/brelk/journal.sqlite.
     static std::string defaultPath();
+    // Whether a journal that failed so may be set aside for a new one: it is damaged, or can't
+    // be written for a reason of the file itself.
+    static bool worthSettingAside(const Failure& failure);
+    // Renames the journal at `path` (and its -wal and -shm) beside itself, with the date and
+    // time in the name, so that a new one can be started; the new name of the old one.
+    static Result<std::string> setAside(const std::string& path);
+
+    static constexpr int kBusyWaitMs = 5000;
 
     const std::string& path() const { return path_; }
 
-    Result<std::int64_t> beginSort(JournalKind kind, const std::string& base,
-                                   const std::string& choices, TransferMode mode,
-                                   std::int64_t undoes = 0);
+    // `source`: the folder the files come from, for the list.
+    Result<std::int64_t> beginSort(const std::string& base, const std::string& source,
+                                   const std::string& choices, TransferMode mode);
+    // An undo of `sortId`, unless another undo of it runs (UndoRunning): decided and written in
+    // one transaction, so two undos begun at once can't both go ahead.
+    Result<std::int64_t> beginUndo(const JournalSort& sort);
     Status endSort(std::int64_t id, SortState state);
 
     // Files about to be transferred (fate Intended), in one transaction.
     Status intend(std::int64_t id, const std::vector<JournalFile>& files);
-    // New fates (with destination, stamp and reason) of files already recorded, by seq.
+    // New fates (with destination, stamp and failure) of files already recorded, by seq.
     Status settle(std::int64_t id, const std::vector<JournalFile>& files,
                   Durability durability = Durability::Synced);
+    // What an undo made of files of sort `id` (their `undo` and `failure`), by seq.
+    Status mark(std::int64_t id, const std::vector<JournalFile>& files,
+                Durability durability = Durability::Lazy);
     // Folders a sort made.
     Status addFolders(std::int64_t id, const std::vector<JournalFolder>& folders,
                       Durability durability = Durability::Synced);
+    // Levels of the sort's folders, as they were (a level known already is kept as it was).
+    Status addLevels(std::int64_t id, const std::vector<JournalLevel>& levels,
+                     Durability durability = Durability::Lazy);
 
     // Sorts and undos, newest first.
     Result<std::vector<JournalSort>> sorts();
+    // The sort of that number, or NoSuchSort.
     Result<JournalSort> sort(std::int64_t id);
     Result<std::vector<JournalFile>> files(std::int64_t id);
     Result<std::vector<JournalFolder>> folders(std::int64_t id);
+    Result<std::vector<JournalLevel>> levels(std::int64_t id);
+    // What earlier undos of sort `id`, cut short, put back: the sort's seq -> the identity of
+    // the file they named at its old path.
+    Result<std::map<int, FileStamp>> putBack(std::int64_t id);
+    // Files of sort `id` that a later sort (not undone) took on from where this one left them:
+    // seq -> that sort's id.
+    Result<std::map<int, std::int64_t>> movedOnLater(std::int64_t id);
 
 private:
     SortJournal(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     Status execute(const char* sql);
-    Status insertFolders(std::int64_t id, const std::vector<JournalFolder>& folders);
-    Status updateFiles(std::int64_t id, const std::vector<JournalFile>& files);
+    Status bringUp();
     // Runs `writes` (true: all written) in one transaction, rolled back when one fails.
     template <class Writes> Status inTransaction(Writes&& writes);
     // Runs `write` with the durability asked for.
     template <class Write> Status written(Durability durability, Write&& write);
     Failure failure() const;
+    template <class T, class Row> Result<T> readFailing(Statement& select, Row&& row);
 
     sqlite3* db_;
     std::string path_;

@@ -4,16 +4,32 @@
 #include "core/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace brelk {
 
-// Removes the file at `path` if it is still exactly `expected` (what a sort left there): a file
-// changed, replaced or gone fails as ChangedSinceSort and stays.
-Status removeIfUnchanged(const std::string& path, const FileStamp& expected);
+// The file `name` in the open folder `folderFd` itself (a link is not followed), if any.
+std::optional<struct stat> lookUp(int folderFd, const std::string& name);
 
-// Removes the folder at `path` if it is still the one made (device, inode) and empty; whether it
-// was removed. A folder that holds anything stays, as does one that is not the folder made.
-bool removeFolderIfEmpty(const std::string& path, std::uint64_t device, std::uint64_t inode);
+// Whether `now` is the file `then` was, with the same data: device, inode, size and
+// modification time. Not the ctime, which every rename moves (a later sort's, an undo's).
+bool sameFileAndData(const struct stat& now, const FileStamp& then);
+
+// Whether the files `a` in folder `folderA` and `b` in folder `folderB` are regular files with
+// the same bytes (links not followed).
+bool sameBytes(int folderA, const std::string& a, int folderB, const std::string& b);
+
+// Removes `name` from the open folder `folderFd` if it is still the file `expected` was
+// (sameFileAndData): one that changed or is gone fails as ChangedSinceSort and stays.
+Status removeIfUnchanged(int folderFd, const std::string& name, const FileStamp& expected,
+                         const std::string& path);
+
+// Removes the empty folder `name` of the open folder `folderFd` if it is still the one made
+// (device, inode); whether it was removed. A folder that holds anything stays, as does one that
+// is not the folder made.
+bool removeFolderIfEmpty(int folderFd, const std::string& name, std::uint64_t device,
+                         std::uint64_t inode);
 
 } // namespace brelk

@@ -112,12 +112,31 @@ void TransferGroup::waitForThreads() {
     posted_ = 0;
 }
 
+std::optional<Failure> TransferGroup::tellNamesComing() {
+    if (!namesComing_) {
+        return std::nullopt;
+    }
+    std::vector<NameComing> coming;
+    for (const Staged& staged : staged_) {
+        if (staged.holds == Staged::Holds::Data) {
+            coming.push_back({staged.source, staged.folderPath, stampOf(staged.written)});
+        }
+    }
+    if (coming.empty()) {
+        return std::nullopt;
+    }
+    const Status told = namesComing_(coming);
+    return told ? std::nullopt : std::optional<Failure>(told.reason());
+}
+
 void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     followMovedFolders();
-    std::vector<Outcome> outcomes = giveFinalNames(dataSynced);
+    const std::optional<Failure> refused = tellNamesComing();
+    std::vector<Outcome> outcomes = giveFinalNames(dataSynced, refused);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         outcomes[i].stamp = staged_[i].placed;
     }
+    std::optional<Failure> keepSources;
     if (namesGiven_) {
         std::vector<Outcome> given;
         for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -125,7 +144,9 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
                 given.push_back(outcomes[i]);
             }
         }
-        namesGiven_(given);
+        if (const Status told = namesGiven_(given); !told) {
+            keepSources = told.reason();
+        }
     }
     // The names given now wait for the next sync of their disk, unless a moved source waits
     // there: that disk is synced now, which confirms them and the names given before.
@@ -137,7 +158,7 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
         }
     }
     confirm(takeUnconfirmed(namesSynced), namesSynced);
-    removeMovedSources(outcomes, namesSynced);
+    removeMovedSources(outcomes, namesSynced, keepSources);
     {
         const std::lock_guard lock(finishedMutex_);
         for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -188,7 +209,8 @@ std::map<dev_t, int> TransferGroup::foldersToSync() const {
 }
 
 std::vector<TransferGroup::Outcome>
-TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
+TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
+                              const std::optional<Failure>& refused) {
     // 2. Names, in the order staged (on threads, in that order within each family of names).
     std::vector<Outcome> outcomes;
     outcomes.reserve(staged_.size());
@@ -205,7 +227,9 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced) {
         }
         // A file system not synced for the group: its files are not known to be on disk.
         const auto synced = dataSynced.find(folders_[staged.folder].first.info.st_dev);
-        if (const int error = synced == dataSynced.end() ? EIO : synced->second) {
+        if (refused && staged.holds == Staged::Holds::Data) {
+            outcome.result = Result<std::string>::failure(*refused);
+        } else if (const int error = synced == dataSynced.end() ? EIO : synced->second) {
             outcome.result = Result<std::string>::failure(notDurable(error));
         } else if (staged.holds == Staged::Holds::Twin) {
             outcome.result =
@@ -251,12 +275,18 @@ std::map<dev_t, int> TransferGroup::syncNamesOfMoves(const std::vector<Outcome>&
 }
 
 void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes,
-                                       const std::map<dev_t, int>& namesSynced) {
+                                       const std::map<dev_t, int>& namesSynced,
+                                       const std::optional<Failure>& kept) {
     // Moved sources, once their copies' names are on disk too.
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
         Outcome& outcome = outcomes[i];
         if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcome.result) {
+            continue;
+        }
+        if (kept) {
+            outcome.result = Result<std::string>::failure(
+                during(*kept, FailureStep::RemovingSource, outcome.result.value()));
             continue;
         }
         const int error = namesSynced.at(folders_[staged.folder].first.info.st_dev);

@@ -136,10 +136,28 @@ public:
     std::vector<Outcome> takeFinished();
 
     void setThreads(Threads use) { threadUse_ = use; }
+    // Forgets the source folder kept open from file to file: a caller whose source paths lead
+    // through descriptors (/proc/self/fd/N) that it closes and opens again between commits.
+    void forgetSourceFolders() { sourceFolders_ = SourceFolders(); }
     // Told in each commit what the staged files became, once their names are given and before
-    // any moved source goes: the sorts' journal keeps that on disk first.
-    void setNamesGiven(std::function<void(const std::vector<Outcome>&)> told) {
+    // any moved source goes: the sorts' journal keeps that on disk first. A failure returned
+    // keeps every moved source of the group where it is (the copy fails at RemovingSource).
+    void setNamesGiven(std::function<Status(const std::vector<Outcome>&)> told) {
         namesGiven_ = std::move(told);
+    }
+    // A file whose data is on disk and whose name is about to be given: where, and the identity
+    // of what was written (the name will hold that file).
+    struct NameComing {
+        std::string source;
+        std::string folderPath;
+        FileStamp written;
+    };
+    // Told in each commit, after the data's sync and before any name is given, which files are
+    // about to get names: the sorts' journal records them first, so that a process killed while
+    // names are given leaves no copy it doesn't know. A failure returned (the journal can't be
+    // written) gives none of them a name: each fails with it, its source kept.
+    void setNamesComing(std::function<Status(const std::vector<NameComing>&)> told) {
+        namesComing_ = std::move(told);
     }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
     // A group with a hook uses no threads, so that the moments come in order.
@@ -242,10 +260,16 @@ private:
     void giveNamesAndFinish(const std::map<dev_t, int>& dataSynced);
     Result<std::string> giveFinalName(Staged& staged);
     void removeMovedSource(Staged& staged, Outcome& outcome);
-    std::vector<Outcome> giveFinalNames(const std::map<dev_t, int>& dataSynced);
+    // `refused`: no name is given, each file fails with it.
+    std::vector<Outcome> giveFinalNames(const std::map<dev_t, int>& dataSynced,
+                                        const std::optional<Failure>& refused);
+    // The files about to get names told (setNamesComing): a failure if that was refused.
+    std::optional<Failure> tellNamesComing();
     // Syncs the file systems where a moved source waits for its copy's name (device: errno).
     std::map<dev_t, int> syncNamesOfMoves(const std::vector<Outcome>& outcomes);
-    void removeMovedSources(std::vector<Outcome>& outcomes, const std::map<dev_t, int>& synced);
+    // `kept`: every moved source stays, and its copy fails with it at RemovingSource.
+    void removeMovedSources(std::vector<Outcome>& outcomes, const std::map<dev_t, int>& synced,
+                            const std::optional<Failure>& kept);
 
     // transfer_pending.cpp: the group committed by commitSoon(), waiting for its sync.
     // Whether the staged files may wait for their sync while more are staged.
@@ -273,7 +297,8 @@ private:
     std::set<std::pair<dev_t, ino_t>> cleanedFolders_;
     std::uint64_t stagedBytes_ = 0;
     std::function<void(TransferStep, const std::string&)> hook_;
-    std::function<void(const std::vector<Outcome>&)> namesGiven_;
+    std::function<Status(const std::vector<Outcome>&)> namesGiven_;
+    std::function<Status(const std::vector<NameComing>&)> namesComing_;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0;         // moves handed to threads since the last commit

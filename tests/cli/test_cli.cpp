@@ -289,12 +289,24 @@ private slots:
         QVERIFY2(sorted.exitCode == 0, qPrintable(described(sorted)));
         QVERIFY(filesBelow(tree.path("src")).empty());
 
-        const Run undone = runBrelk(tree, {"undo"});
+        // Without a terminal to ask at, the newest sort is taken back only when named or
+        // --yes is given: nothing is touched.
+        QCOMPARE(runBrelk(tree, {"undo"}).exitCode, 2);
+        QVERIFY(filesBelow(tree.path("src")).empty());
+        // --dry-run says what would happen, and does nothing.
+        const Run planned = runBrelk(tree, {"undo", "--dry-run"});
+        QVERIFY2(planned.exitCode == 0, qPrintable(described(planned)));
+        QVERIFY(filesBelow(tree.path("src")).empty());
+
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
         QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
         QCOMPARE(filesBelow(tree.path("src")), before);
         QVERIFY(!tree.exists("dest/2006")); // the folders the sort made, removed
-        // Nothing is left to take back.
-        QCOMPARE(runBrelk(tree, {"undo"}).exitCode, 3);
+        // Nothing is left to take back, and a sort that isn't there is named as such.
+        QCOMPARE(runBrelk(tree, {"undo", "--yes"}).exitCode, 3);
+        const Run missing = runBrelk(tree, {"undo", "99"});
+        QCOMPARE(missing.exitCode, 3);
+        QVERIFY2(missing.err.contains("99"), qPrintable(described(missing)));
 
         const Run listed = runBrelk(tree, {"journal", "--json"});
         QVERIFY2(listed.exitCode == 0, qPrintable(described(listed)));
@@ -420,7 +432,7 @@ private slots:
             QCOMPARE(inSource ? left.at(name) : moved.at(name), data);
         }
 
-        const Run undone = runBrelk(tree, {"undo"});
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
         QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
         QCOMPARE(filesBelow(tree.path("src")), before);
         QVERIFY(filesBelow(disk->path()).empty());

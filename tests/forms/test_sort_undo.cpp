@@ -135,9 +135,10 @@ void TestSortUndo::journalWindowListsSortsAndUndoes() {
     auto* undoBut = window->findChild<QPushButton*>("UndoBut");
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("перемещение"));
-    QCOMPARE(table->item(0, 3)->text(), QString::fromStdString(dir_->path("dst/")));
-    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("2"));
-    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("завершена"));
+    QCOMPARE(table->item(0, 3)->text(), QString::fromStdString(dir_->path("src")));
+    QCOMPARE(table->item(0, 4)->text(), QString::fromStdString(dir_->path("dst/")));
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("2"));
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("завершена"));
     QVERIFY(undoBut->isEnabled());
     QTest::mouseClick(undoBut, Qt::LeftButton);
     QCOMPARE(dir_->read("src/a.jpg"), std::string("a"));
@@ -145,7 +146,9 @@ void TestSortUndo::journalWindowListsSortsAndUndoes() {
     QCOMPARE(table->rowCount(), 2);
     QVERIFY(table->item(0, 1)->text().startsWith(QStringLiteral("отмена сортировки от ")));
     table->selectRow(1);
-    QCOMPARE(table->item(1, 5)->text(), QStringLiteral("отменена"));
+    QCOMPARE(table->item(1, 6)->text(), QStringLiteral("отменена"));
+    // An undone sort still says how many files it sorted.
+    QCOMPARE(table->item(1, 5)->text(), QStringLiteral("2"));
     QVERIFY(!undoBut->isEnabled());
 }
 

@@ -1,0 +1,26 @@
+#include "cli/cli_journal_open.h"
+
+#include "cli/cli_output.h"
+#include "platform/desktop/failure_text.h"
+#include "platform/desktop/ui_text_translated.h"
+
+namespace brelk {
+
+Result<std::unique_ptr<SortJournal>> openCliJournal() {
+    const std::string path = SortJournal::defaultPath();
+    Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(path);
+    if (opened || !SortJournal::worthSettingAside(opened.reason())) {
+        return opened;
+    }
+    const Result<std::string> aside = SortJournal::setAside(path);
+    if (!aside) {
+        return opened;
+    }
+    writeError("brelk: " + failureText(opened.reason()) + "\n" +
+               uiText(BRELK_TR("brelk::Cli", "brelk: старый журнал сохранён как «%1», начат новый"),
+                      {aside.value()}) +
+               "\n");
+    return SortJournal::open(path);
+}
+
+} // namespace brelk

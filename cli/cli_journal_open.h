@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/journal/sort_journal.h"
+
+#include <memory>
+
+namespace brelk {
+
+// The journal at its usual place for the command line: a damaged one is set aside beside
+// itself, and said so on standard error with where it went, and a new one begun.
+Result<std::unique_ptr<SortJournal>> openCliJournal();
+
+} // namespace brelk

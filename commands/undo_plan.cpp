@@ -1,0 +1,378 @@
+#include "commands/undo_plan.h"
+
+#include "commands/undo_run.h"
+#include "platform/journal/inode_search.h"
+#include "platform/journal/undo_steps.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/file_identity.h"
+#include "platform/transfer/source_file.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brelk {
+
+namespace {
+
+UndoDecision keep(Failure why) {
+    UndoDecision decision;
+    decision.step = UndoStep::Keep;
+    decision.why = std::move(why);
+    return decision;
+}
+
+std::uint64_t deviceOf(const std::optional<FileStamp>& stamp) {
+    return stamp ? stamp->device : 0;
+}
+
+bool sameInode(const struct stat& now, const FileStamp& then) {
+    return static_cast<std::uint64_t>(now.st_dev) == then.device &&
+           static_cast<std::uint64_t>(now.st_ino) == then.inode;
+}
+
+// A folder that is gone takes the file with it: nothing of it is left to take back. Any other
+// reason the folder can't be reached keeps the file.
+bool folderGone(const Failure& why) {
+    return why.kind == FailureKind::NotFound;
+}
+
+} // namespace
+
+UndoDecider::UndoDecider(const JournalSort& sort, const UndoContext& context,
+                         CheckedFolders::Missing missing)
+    : sort_(sort), context_(context), missing_(missing), folders_(context.levels) {}
+
+std::optional<KeptFolder> UndoDecider::originalThere(const JournalFile& file) {
+    if (!file.sourceStamp) {
+        return std::nullopt;
+    }
+    const PathParts parts = splitPath(file.source);
+    const Result<KeptFolder> folder =
+        folders_.open(parts.folder, file.sourceStamp->device, CheckedFolders::Missing::Fail);
+    if (!folder || folder.value().fd < 0) {
+        return std::nullopt;
+    }
+    const std::optional<struct stat> now = lookUp(folder.value().fd, parts.name);
+    if (!now || !S_ISREG(now->st_mode) || !sameFileAndData(*now, *file.sourceStamp)) {
+        return std::nullopt;
+    }
+    return folder.value();
+}
+
+UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::string& path,
+                                       const FileStamp& stamp, bool timesKnown) {
+    const PathParts parts = splitPath(path);
+    const Result<KeptFolder> from =
+        folders_.open(parts.folder, stamp.device, CheckedFolders::Missing::Fail);
+    if (!from) {
+        return folderGone(from.reason()) ? UndoDecision{} : keep(from.reason());
+    }
+    const std::optional<struct stat> now = lookUp(from.value().fd, parts.name);
+    if (!now) {
+        return {}; // removed already
+    }
+    // A copy whose name was being given when a sort was killed: its times may have been set
+    // after the identity was taken, and the bytes decide.
+    const bool same = timesKnown ? sameFileAndData(*now, stamp)
+                                 : sameInode(*now, stamp) && now->st_size == stamp.size;
+    if (!S_ISREG(now->st_mode) || !same) {
+        return keep(failureOf(FailureKind::ChangedSinceSort, path));
+    }
+    const std::optional<KeptFolder> original = originalThere(file);
+    if (!original) {
+        return keep(failureOf(FailureKind::OriginalGone, path));
+    }
+    // The ctime moves with an edit whose tool puts the mtime back, and with every rename (a
+    // later sort's and its undo's): then only the same bytes as the original let it go.
+    const bool untouched = timesKnown && stampOf(*now).ctimeNs == stamp.ctimeNs;
+    if (!untouched &&
+        !sameBytes(from.value().fd, parts.name, original->fd, splitPath(file.source).name)) {
+        return keep(failureOf(FailureKind::ChangedSinceSort, path));
+    }
+    UndoDecision decision;
+    decision.step = UndoStep::RemoveCopy;
+    decision.from = from.value();
+    decision.name = parts.name;
+    decision.at = path;
+    decision.stamp = stampOf(*now);
+    return decision;
+}
+
+UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
+    const std::string& path = file.destination;
+    const FileStamp& stamp = *file.destinationStamp;
+    if (path == file.source) {
+        return {}; // it stayed where it was
+    }
+    const PathParts home = splitPath(file.source);
+    const PathParts there = splitPath(path);
+    // Back already? An undo cut short may have gone that far.
+    const Result<KeptFolder> homeNow =
+        folders_.open(home.folder, deviceOf(file.sourceStamp), CheckedFolders::Missing::Fail);
+    if (!homeNow && !folderGone(homeNow.reason())) {
+        return keep(homeNow.reason());
+    }
+    if (homeNow && homeNow.value().fd >= 0) {
+        if (const std::optional<struct stat> atHome = lookUp(homeNow.value().fd, home.name)) {
+            if (!twin && sameInode(*atHome, stamp)) {
+                return {}; // renamed back before the undo's record of it
+            }
+            const auto put = context_.putBack.find(file.seq);
+            if (put == context_.putBack.end() || !sameInode(*atHome, put->second) ||
+                atHome->st_size != put->second.size) {
+                return keep(failureOf(FailureKind::NameTaken, file.source));
+            }
+            // Copied back by an undo cut short: the sort's file, if still there, goes.
+            const Result<KeptFolder> from =
+                folders_.open(there.folder, stamp.device, CheckedFolders::Missing::Fail);
+            const std::optional<struct stat> left =
+                from ? lookUp(from.value().fd, there.name) : std::nullopt;
+            if (twin || !left || !sameFileAndData(*left, stamp)) {
+                return {};
+            }
+            if (!sameBytes(from.value().fd, there.name, homeNow.value().fd, home.name)) {
+                return keep(failureOf(FailureKind::NameTaken, file.source));
+            }
+            UndoDecision decision;
+            decision.step = UndoStep::RemoveLeftover;
+            decision.from = from.value();
+            decision.name = there.name;
+            decision.at = path;
+            decision.stamp = stampOf(*left);
+            return decision;
+        }
+    }
+    const Result<KeptFolder> from =
+        folders_.open(there.folder, stamp.device, CheckedFolders::Missing::Fail);
+    if (!from && !folderGone(from.reason())) {
+        return keep(from.reason());
+    }
+    const std::optional<struct stat> now =
+        from ? lookUp(from.value().fd, there.name) : std::nullopt;
+    if (!now || !S_ISREG(now->st_mode) || !sameFileAndData(*now, stamp)) {
+        if (!now && context_.movedOnLater.count(file.seq) != 0) {
+            return keep(failureOf(FailureKind::LaterSortFirst, path));
+        }
+        return keep(failureOf(FailureKind::ChangedSinceSort, path));
+    }
+    const Result<KeptFolder> to = folders_.open(home.folder, deviceOf(file.sourceStamp), missing_);
+    if (!to) {
+        return keep(to.reason());
+    }
+    UndoDecision decision;
+    decision.step = twin ? UndoStep::CopyBack : UndoStep::MoveBack;
+    decision.from = from.value();
+    decision.name = there.name;
+    decision.at = path;
+    decision.to = to.value();
+    decision.stamp = stampOf(*now);
+    return decision;
+}
+
+std::optional<std::string> UndoDecider::nameOfInode(const KeptFolder& folder,
+                                                    const std::string& path, std::uint64_t inode) {
+    auto [names, added] = inodes_.try_emplace(path);
+    if (added) {
+        const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (listing == nullptr && fd >= 0) {
+            ::close(fd);
+        }
+        while (listing != nullptr) {
+            const dirent* entry = ::readdir(listing);
+            if (entry == nullptr) {
+                break;
+            }
+            names->second.emplace(entry->d_ino, entry->d_name);
+        }
+        if (listing != nullptr) {
+            ::closedir(listing);
+        }
+    }
+    const auto found = names->second.find(inode);
+    if (found == names->second.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
+    // Its data was on disk and its name about to be given in `destination` when the sort
+    // ended: found there by its inode, or never named (a temporary the next sort removes).
+    if (!file.destinationStamp) {
+        return {};
+    }
+    const FileStamp& written = *file.destinationStamp;
+    const Result<KeptFolder> folder =
+        folders_.open(file.destination, written.device, CheckedFolders::Missing::Fail);
+    if (!folder) {
+        return folderGone(folder.reason()) ? UndoDecision{} : keep(folder.reason());
+    }
+    const std::optional<std::string> name =
+        nameOfInode(folder.value(), file.destination, written.inode);
+    if (!name) {
+        return {};
+    }
+    const std::string path = file.destination == "/" ? "/" + *name : file.destination + "/" + *name;
+    return copyDecision(file, path, written, false);
+}
+
+UndoDecision UndoDecider::foundMove(const JournalFile& file) {
+    // A move a crash cut short before the journal knew where it went: found by its inode.
+    const PathParts home = splitPath(file.source);
+    const Result<KeptFolder> homeNow =
+        folders_.open(home.folder, deviceOf(file.sourceStamp), CheckedFolders::Missing::Fail);
+    if (homeNow && homeNow.value().fd >= 0) {
+        const std::optional<struct stat> there = lookUp(homeNow.value().fd, home.name);
+        if (!file.sourceStamp || (there && sameInode(*there, *file.sourceStamp))) {
+            return {}; // never moved
+        }
+    } else if (!homeNow && !folderGone(homeNow.reason())) {
+        return keep(homeNow.reason());
+    }
+    if (!file.sourceStamp) {
+        return {};
+    }
+    const std::optional<std::string> found =
+        findByInode(sort_.base, file.sourceStamp->device, file.sourceStamp->inode);
+    const std::optional<FileStamp> stamp = found ? stampAt(*found) : std::nullopt;
+    if (!stamp || stamp->size != file.sourceStamp->size ||
+        stamp->mtimeNs != file.sourceStamp->mtimeNs) {
+        return keep(failureOf(FailureKind::ChangedSinceSort, file.source));
+    }
+    JournalFile moved = file;
+    moved.destination = *found;
+    moved.destinationStamp = stamp;
+    return moveDecision(moved, false);
+}
+
+UndoDecision UndoDecider::decide(const JournalFile& file) {
+    switch (file.fate) {
+    case FileFate::Failed:
+        return {};
+    case FileFate::Intended:
+        // A copy the journal never saw named: nothing known to take back.
+        return file.mode == TransferMode::Move ? foundMove(file) : UndoDecision{};
+    case FileFate::Naming:
+        return namingDecision(file);
+    case FileFate::Identical:
+        if (file.mode == TransferMode::Copy) {
+            return {}; // nothing was written
+        }
+        break;
+    case FileFate::Placed:
+    case FileFate::Done:
+        break;
+    }
+    if (!file.destinationStamp) {
+        return keep(failureOf(FailureKind::ChangedSinceSort, file.destination));
+    }
+    bool copy = file.mode == TransferMode::Copy;
+    if (file.fate == FileFate::Placed) {
+        // Named, but a crash came before its source went: with the source still there, the
+        // file in the destination is a copy.
+        copy = originalThere(file).has_value();
+    }
+    if (copy) {
+        return copyDecision(file, file.destination, *file.destinationStamp, true);
+    }
+    return moveDecision(file, file.fate == FileFate::Identical);
+}
+
+std::vector<JournalFile> filesToUndo(const std::vector<JournalFile>& files) {
+    std::vector<JournalFile> toUndo;
+    for (const JournalFile& file : files) {
+        if (file.undo != UndoMark::Undone && file.fate != FileFate::Failed) {
+            toUndo.push_back(file);
+        }
+    }
+    std::reverse(toUndo.begin(), toUndo.end());
+    return toUndo;
+}
+
+Result<UndoContext> undoContext(SortJournal& journal, std::int64_t id) {
+    using R = Result<UndoContext>;
+    UndoContext context;
+    Result<std::vector<JournalLevel>> levels = journal.levels(id);
+    if (!levels) {
+        return R::failure(levels.reason());
+    }
+    context.levels = std::move(levels.value());
+    Result<std::map<int, FileStamp>> putBack = journal.putBack(id);
+    if (!putBack) {
+        return R::failure(putBack.reason());
+    }
+    context.putBack = std::move(putBack.value());
+    Result<std::map<int, std::int64_t>> later = journal.movedOnLater(id);
+    if (!later) {
+        return R::failure(later.reason());
+    }
+    context.movedOnLater = std::move(later.value());
+    return R::success(std::move(context));
+}
+
+Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId) {
+    using R = Result<UndoPlan>;
+    const Result<JournalSort> sort = journal.sort(sortId);
+    if (!sort) {
+        return R::failure(sort.reason());
+    }
+    if (!canUndo(sort.value())) {
+        return R::failure(failureOf(FailureKind::NothingToUndo));
+    }
+    const Result<std::vector<JournalFile>> files = journal.files(sortId);
+    if (!files) {
+        return R::failure(files.reason());
+    }
+    const Result<UndoContext> context = undoContext(journal, sortId);
+    if (!context) {
+        return R::failure(context.reason());
+    }
+    const Result<std::vector<JournalSort>> all = journal.sorts();
+    if (!all) {
+        return R::failure(all.reason());
+    }
+    UndoPlan plan;
+    plan.sort = sort.value();
+    std::set<std::int64_t> later;
+    for (const auto& [seq, id] : context.value().movedOnLater) {
+        later.insert(id);
+    }
+    for (const JournalSort& other : all.value()) {
+        const bool sameFolders = other.base == plan.sort.base || other.source == plan.sort.base ||
+                                 other.base == plan.sort.source;
+        if (other.id > sortId && canUndo(other) && sameFolders) {
+            later.insert(other.id);
+        }
+    }
+    plan.laterSorts.assign(later.rbegin(), later.rend());
+    UndoDecider decider(plan.sort, context.value(), CheckedFolders::Missing::Plan);
+    for (const JournalFile& file : filesToUndo(files.value())) {
+        const UndoDecision decision = decider.decide(file);
+        switch (decision.step) {
+        case UndoStep::Nothing:
+            break;
+        case UndoStep::RemoveCopy:
+        case UndoStep::RemoveLeftover:
+            ++plan.copiesRemoved;
+            break;
+        case UndoStep::MoveBack:
+        case UndoStep::CopyBack:
+            ++plan.putBack;
+            break;
+        case UndoStep::Keep:
+            plan.originalsGone += decision.why.kind == FailureKind::OriginalGone ? 1 : 0;
+            plan.kept.push_back(
+                {file.destination.empty() ? file.source : file.destination, decision.why});
+            break;
+        }
+        if (decider.folders().openCount() > 256) {
+            decider.folders().release();
+        }
+    }
+    return R::success(std::move(plan));
+}
+
+} // namespace brelk

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "commands/sort_summary.h"
+#include "core/result.h"
+#include "platform/journal/checked_folders.h"
+#include "platform/journal/sort_journal.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brelk {
+
+// What an undo does with one file of the sort.
+enum class UndoStep {
+    Nothing,        // nothing of it is left to take back: it counts as undone
+    RemoveCopy,     // a copy the sort made, whose original is still there and unchanged
+    RemoveLeftover, // a moved file an undo cut short put back already: the sort's file goes
+    MoveBack,       // a moved file, back to its path
+    CopyBack,       // a moved file whose twin stood in the destination: the twin copied back
+    Keep            // left as it is, for `why`
+};
+
+struct UndoDecision {
+    UndoStep step = UndoStep::Nothing;
+    KeptFolder from{}; // the checked folder of the file the sort left
+    std::string name;  // its name there
+    std::string at;    // its path, for the report
+    KeptFolder to{};   // MoveBack, CopyBack: the checked folder it goes back to
+    FileStamp stamp{}; // the file the sort left, as found now
+    Failure why{};     // Keep
+};
+
+// What the journal knows of a sort beyond its files, for the decisions.
+struct UndoContext {
+    std::vector<JournalLevel> levels;
+    std::map<int, FileStamp> putBack;         // by earlier undos cut short
+    std::map<int, std::int64_t> movedOnLater; // by later sorts
+};
+
+// Decides, per file and from the journal and the disk, what an undo does; the same decisions
+// for an undo and for its plan, which writes nothing. Every folder is reached through
+// CheckedFolders; only a file that is still what the sort left is touched, and a copy only
+// while its original is there, unchanged.
+class UndoDecider {
+public:
+    UndoDecider(const JournalSort& sort, const UndoContext& context,
+                CheckedFolders::Missing missing);
+    UndoDecision decide(const JournalFile& file);
+    CheckedFolders& folders() { return folders_; }
+    const CheckedFolders& folders() const { return folders_; }
+
+private:
+    // The original of a copy, still where it was and unchanged: its folder.
+    std::optional<KeptFolder> originalThere(const JournalFile& file);
+    UndoDecision copyDecision(const JournalFile& file, const std::string& path,
+                              const FileStamp& stamp, bool timesKnown);
+    UndoDecision moveDecision(const JournalFile& file, bool twin);
+    UndoDecision namingDecision(const JournalFile& file);
+    UndoDecision foundMove(const JournalFile& file);
+    // The name of the file of inode `inode` in the open folder, if any (read once per folder).
+    std::optional<std::string> nameOfInode(const KeptFolder& folder, const std::string& path,
+                                           std::uint64_t inode);
+
+    const JournalSort& sort_;
+    const UndoContext& context_;
+    CheckedFolders::Missing missing_;
+    CheckedFolders folders_;
+    std::map<std::string, std::map<std::uint64_t, std::string>> inodes_;
+};
+
+// What an undo of a sort would do, worked out beforehand and writing nothing.
+struct UndoPlan {
+    JournalSort sort;
+    int copiesRemoved = 0;        // copies that would be removed
+    int originalsGone = 0;        // copies kept because their originals are gone or changed
+    int putBack = 0;              // moved files that would go back
+    std::vector<FailedFile> kept; // files that would stay, and why (the originals gone too)
+    // Later sorts not undone that took files on from this one, or sorted into its folders:
+    // to be undone first.
+    std::vector<std::int64_t> laterSorts;
+};
+
+// The plan of an undo of sort `sortId`: NoSuchSort, NothingToUndo, or a journal that can't be
+// read fail it.
+Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId);
+
+// What the journal knows of sort `id` beyond its files, or why it can't be read.
+Result<UndoContext> undoContext(SortJournal& journal, std::int64_t id);
+
+// The files of a sort an undo still has to take back, the last first: the one a sort named
+// "a (2).jpg" goes before the "a.jpg" it met.
+std::vector<JournalFile> filesToUndo(const std::vector<JournalFile>& files);
+
+} // namespace brelk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/journal/sort_journal.h"
+#include "platform/posix/file_descriptor.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brelk {
+
+// The levels of folders as the journal records them (JournalLevel), each level once: walked
+// from "/" one level at a time relative to the one above, so that a path of any length works,
+// and from the deepest level the last folder shared, so that a tree listed folder after folder
+// costs a few calls per new folder.
+class FolderLevels {
+public:
+    // The levels of the absolute folder path `folder` not given before; none past a level that
+    // can't be looked up.
+    std::vector<JournalLevel> newLevels(const std::string& folder);
+
+private:
+    struct Open {
+        std::string path;
+        FileDescriptor fd;
+    };
+    std::vector<Open> chain_; // the last folder's levels, "/" first
+    std::set<std::string> known_;
+};
+
+} // namespace brelk

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sqlite3.h>
+
+namespace brelk {
+
+// The journal's layout now; PRAGMA user_version holds it.
+inline constexpr int kJournalVersion = 2;
+
+// Makes the tables of a new journal, or brings one of an earlier version up to this one, in one
+// transaction: SQLITE_OK, or the code of the call that failed. A journal of a later version is
+// left as it is (SQLITE_MISMATCH).
+int bringUpJournal(sqlite3* db);
+
+} // namespace brelk
