@@ -4,7 +4,6 @@
 #include "cli/progress_line.h"
 
 #include "commands/undo_run.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/posix/stop_signals.h"
 
@@ -32,7 +31,7 @@ Result<std::unique_ptr<SortJournal>> openJournal() {
 int runCliUndo(const CliRequest& request) {
     Result<std::unique_ptr<SortJournal>> opened = openJournal();
     if (!opened) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
     SortJournal& journal = *opened.value();
@@ -42,7 +41,7 @@ int runCliUndo(const CliRequest& request) {
     } else {
         const Result<JournalSort> last = lastUndoableSort(journal);
         if (!last) {
-            tellError(failureText(last.reason()));
+            tellError(shownFailureText(last.reason()));
             return kCliCouldNotStart;
         }
         id = last.value().id;
@@ -52,11 +51,11 @@ int runCliUndo(const CliRequest& request) {
     const Result<UndoSummary> undone = runUndo(journal, id, host);
     progress.clear();
     if (!undone) {
-        tellError(failureText(undone.reason()));
+        tellError(shownFailureText(undone.reason()));
         return kCliCouldNotStart;
     }
     const UndoSummary& summary = undone.value();
-    writeOut(undoReportText(summary) + "\n");
+    writeOut(undoReportLines(summary) + "\n");
     if (!summary.completed) {
         return kCliSignalBase + stopSignal();
     }
@@ -66,12 +65,12 @@ int runCliUndo(const CliRequest& request) {
 int runCliJournal(const CliRequest& request) {
     Result<std::unique_ptr<SortJournal>> opened = openJournal();
     if (!opened) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
     const Result<std::vector<JournalSort>> sorts = opened.value()->sorts();
     if (!sorts) {
-        tellError(failureText(sorts.reason()));
+        tellError(shownFailureText(sorts.reason()));
         return kCliCouldNotStart;
     }
     for (const JournalSort& sort : sorts.value()) {

@@ -5,6 +5,7 @@
 
 #include "commands/search_run.h"
 #include "commands/sort_run.h"
+#include "core/quoted_name.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/posix/stop_signals.h"
@@ -62,7 +63,7 @@ public:
     void reportFailure(const std::string& source, const Failure& failure) override {
         const std::string reason = failureText(failure);
         progress_.clear();
-        tellError(source + ": " + reason);
+        tellError(quotedName(source) + ": " + shownFailureText(failure));
         reasons_.emplace(source, reason);
     }
     SortJournal* journal() override { return &journal_; }
@@ -153,7 +154,7 @@ int runCliSort(const CliRequest& request) {
         const Result<SearchSummary> searched =
             runSearch(request.sources[i], request.pattern, list, dates, host);
         if (!searched) {
-            tellError(request.sources[i] + ": " + failureText(searched.reason()));
+            tellError(quotedName(request.sources[i]) + ": " + shownFailureText(searched.reason()));
             return kCliCouldNotStart;
         }
         if (!searched.value().completed) {
@@ -179,14 +180,14 @@ int runCliSort(const CliRequest& request) {
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
-        tellError(failureText(ready.reason()));
+        tellError(shownFailureText(ready.reason()));
         return kCliCouldNotStart;
     }
     // No one can be asked whether to go on without the journal: a sort that could not be
     // taken back does not start.
     Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(SortJournal::defaultPath());
     if (!opened) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
     SortJournal& journal = *opened.value();
@@ -199,7 +200,7 @@ int runCliSort(const CliRequest& request) {
         writeOutcomes(journal, recordedSort(journal, newestBefore, base), host);
     }
     if (!sorted) {
-        tellError(failureText(sorted.reason()));
+        tellError(shownFailureText(sorted.reason()));
         return kCliSomeFailed;
     }
     const SortSummary& summary = sorted.value();
