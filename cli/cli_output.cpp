@@ -83,7 +83,9 @@ std::string shownFailureText(const Failure& failure) {
 std::string undoReportLines(const UndoSummary& summary) {
     std::string text = undoSummaryText(summary) + "\n";
     for (const FailedFile& kept : summary.kept) {
-        text += "\n" + quotedName(kept.source) + "\n    " + shownFailureText(kept.failure) + "\n";
+        text += '\n';
+        text += quotedName(kept.source);
+        text += "\n    " + shownFailureText(kept.failure) + "\n";
     }
     return text;
 }

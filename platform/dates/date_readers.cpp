@@ -178,28 +178,33 @@ public:
     }
 
     // Waits for the reader's next message until `deadline` and, with `cpu`, until the reader has
-    // taken that much CPU time since its last answer; false past either, or on an error. The
-    // limit is kept here, not by a timer in the reader, which a reader taken over could stop.
-    // A reader has one thread (its filter refuses clone): it takes no more CPU time than passes
-    // on the wall clock, so the wait goes in slices of the CPU time left.
+    // taken that much CPU time since its last answer; false past either, or on an error. A
+    // message already there is taken whatever the limits. The limit is kept here, not by a
+    // timer in the reader, which a reader taken over could stop. A reader has one thread (its
+    // filter refuses clone): it takes no more CPU time than passes on the wall clock, so the wait
+    // goes in slices of the CPU time left.
     bool answerArrives(Clock::time_point deadline, std::optional<CpuTime> cpu) {
+        Clock::duration slice{};
         for (;;) {
-            Clock::duration left = deadline - Clock::now();
-            if (cpu) {
-                const std::optional<CpuTime> taken = cpuTimeOn(cpuClock_);
-                if (!taken || *taken - cpuMark_ >= *cpu) {
-                    return false;
-                }
-                left = std::min<Clock::duration>(left, cpuMark_ + *cpu - *taken);
-            }
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(slice).count();
             pollfd watched{socket_.get(), POLLIN, 0};
             const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(0, wait)));
             if (ready > 0) {
                 return true;
             }
-            if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline) {
+            if (ready < 0 && errno != EINTR) {
                 return false;
+            }
+            slice = deadline - Clock::now();
+            if (slice <= Clock::duration::zero()) {
+                return false;
+            }
+            if (cpu) {
+                const std::optional<CpuTime> taken = cpuTimeOn(cpuClock_);
+                if (!taken || *taken - cpuMark_ >= *cpu) {
+                    return false;
+                }
+                slice = std::min<Clock::duration>(slice, cpuMark_ + *cpu - *taken);
             }
         }
     }

@@ -291,8 +291,10 @@ private slots:
         dryArguments.push_back("--dry-run");
         const Run dry = runBrelk(tree, dryArguments);
         QVERIFY2(dry.exitCode == 0, qPrintable(described(dry)));
-        const std::string expected =
-            "'" + tree.path("src/a") + quoted + " -> '" + tree.path("dest/2006/a") + quoted + "\n";
+        // Built by parts: GCC 12 warns wrongly of "'" + a temporary string (-Wrestrict).
+        std::string expected = "'";
+        expected += tree.path("src/a") + quoted + " -> '";
+        expected += tree.path("dest/2006/a") + quoted + "\n";
         QCOMPARE(dry.out.toStdString(), expected);
 
         dryArguments.push_back("--json");
