@@ -6,7 +6,6 @@
 
 #include "commands/undo_plan.h"
 #include "commands/undo_run.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/stop_signals.h"
@@ -47,7 +46,7 @@ bool askedYes(const std::string& question) {
 int runCliUndo(const CliRequest& request) {
     Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
     if (!opened) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
     SortJournal& journal = *opened.value();
@@ -65,14 +64,14 @@ int runCliUndo(const CliRequest& request) {
     } else {
         const Result<JournalSort> last = lastUndoableSort(journal);
         if (!last) {
-            tellError(failureText(last.reason()));
+            tellError(shownFailureText(last.reason()));
             return kCliCouldNotStart;
         }
         id = last.value().id;
     }
     const Result<UndoPlan> plan = planUndo(journal, id);
     if (!plan) {
-        tellError(failureText(plan.reason()));
+        tellError(shownFailureText(plan.reason()));
         return kCliCouldNotStart;
     }
     writeOut(undoPlanText(plan.value()));
@@ -90,11 +89,11 @@ int runCliUndo(const CliRequest& request) {
     const Result<UndoSummary> undone = runUndo(journal, id, host);
     progress.clear();
     if (!undone) {
-        tellError(failureText(undone.reason()));
+        tellError(shownFailureText(undone.reason()));
         return kCliCouldNotStart;
     }
     const UndoSummary& summary = undone.value();
-    writeOut(undoReportText(summary) + "\n");
+    writeOut(undoReportLines(summary) + "\n");
     if (!summary.completed) {
         return kCliSignalBase + stopSignal();
     }
@@ -104,12 +103,12 @@ int runCliUndo(const CliRequest& request) {
 int runCliJournal(const CliRequest& request) {
     Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
     if (!opened) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
     const Result<std::vector<JournalSort>> sorts = opened.value()->sorts();
     if (!sorts) {
-        tellError(failureText(sorts.reason()));
+        tellError(shownFailureText(sorts.reason()));
         return kCliCouldNotStart;
     }
     for (const JournalSort& sort : sorts.value()) {

@@ -16,7 +16,7 @@ Result<std::unique_ptr<SortJournal>> openCliJournal() {
     if (!aside) {
         return opened;
     }
-    writeError("brelk: " + failureText(opened.reason()) + "\n" +
+    writeError("brelk: " + shownFailureText(opened.reason()) + "\n" +
                uiText(BRELK_TR("brelk::Cli", "brelk: старый журнал сохранён как «%1», начат новый"),
                       {aside.value()}) +
                "\n");

@@ -1,7 +1,6 @@
 #include "cli/cli_commands_run.h"
 #include "cli/cli_output.h"
 
-#include "platform/desktop/failure_text.h"
 #include "platform/posix/process_maps.h"
 #include "platform/posix/stop_signals.h"
 
@@ -22,7 +21,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
     if (request.printMaps) {
         const Result<std::string> maps = processMaps();
         if (!maps) {
-            tellError(failureText(maps.reason()));
+            tellError(shownFailureText(maps.reason()));
             return kCliCouldNotStart;
         }
         writeOut(maps.value());

@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands_run.h"
 #include "cli/json_line.h"
+#include "core/quoted_name.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
@@ -74,6 +75,22 @@ void tellError(const std::string& text) {
     writeError("brelk: " + text + "\n");
 }
 
+std::string shownFailureText(const Failure& failure) {
+    Failure shown = failure;
+    shown.path = quotedName(failure.path);
+    return failureText(shown);
+}
+
+std::string undoReportLines(const UndoSummary& summary) {
+    std::string text = undoSummaryText(summary) + "\n";
+    for (const FailedFile& kept : summary.kept) {
+        text += '\n';
+        text += quotedName(kept.source);
+        text += "\n    " + shownFailureText(kept.failure) + "\n";
+    }
+    return text;
+}
+
 std::string cliChoicesText(const SortChoices& choices) {
     std::string text;
     switch (choices.rule) {
@@ -100,16 +117,17 @@ std::string cliChoicesText(const SortChoices& choices) {
 }
 
 std::string plannedText(const PlannedRow& row) {
+    const std::string source = quotedName(row.source);
     switch (row.step) {
     case PlannedStep::Transfer:
-        return row.source + " -> " + row.folder + row.name + "\n";
+        return source + " -> " + quotedName(row.folder + row.name) + "\n";
     case PlannedStep::SkipIdentical:
-        return row.source + " -> " + row.folder + row.name + " (" +
+        return source + " -> " + quotedName(row.folder + row.name) + " (" +
                uiText(BRELK_TR("brelk::Cli", "пропускается: такой же файл уже есть")) + ")\n";
     case PlannedStep::Stays:
-        return row.source + " (" + uiText(BRELK_TR("brelk::Cli", "остаётся на месте")) + ")\n";
+        return source + " (" + uiText(BRELK_TR("brelk::Cli", "остаётся на месте")) + ")\n";
     case PlannedStep::Fails:
-        return row.source + ": " + failureText(*row.failure) + "\n";
+        return source + ": " + shownFailureText(*row.failure) + "\n";
     }
     return {};
 }
@@ -182,7 +200,7 @@ std::string journalText(const JournalSort& sort) {
                                  ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
                                  : uiText(BRELK_TR("brelk::Cli", "копирование"));
     return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" +
-           sort.source + "\t" + sort.base + "\t" +
+           quotedName(sort.source) + "\t" + quotedName(sort.base) + "\t" +
            uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) + "\t" +
            stateText(sort.state) + "\n";
 }
@@ -215,7 +233,7 @@ std::string undoPlanText(const UndoPlan& plan) {
                                  : uiText(BRELK_TR("brelk::Cli", "копирование"));
     std::string text = uiText(BRELK_TR("brelk::Cli", "Сортировка № %1 от %2: %3 → %4 (%5)"),
                               {std::to_string(sort.id), shortDateTimeText(sort.started),
-                               sort.source, sort.base, mode}) +
+                               quotedName(sort.source), quotedName(sort.base), mode}) +
                        "\n";
     text += uiText(BRELK_TR("brelk::Cli",
                             "Будет возвращено на место: %1; удалено копий: %2; оставлено как "
@@ -234,7 +252,7 @@ std::string undoPlanText(const UndoPlan& plan) {
                 "\n";
     }
     for (const FailedFile& kept : plan.kept) {
-        text += "  " + kept.source + ": " + failureText(kept.failure) + "\n";
+        text += "  " + quotedName(kept.source) + ": " + shownFailureText(kept.failure) + "\n";
     }
     return text;
 }

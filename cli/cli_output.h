@@ -2,6 +2,8 @@
 
 #include "commands/sort_plan.h"
 #include "commands/undo_plan.h"
+#include "commands/undo_run.h"
+#include "core/failure.h"
 #include "platform/journal/sort_journal.h"
 
 #include <optional>
@@ -12,6 +14,13 @@ namespace brelk {
 // Texts to standard output and standard error, as they are (bytes of paths included).
 void writeOut(const std::string& text);
 void writeError(const std::string& text);
+
+// The lines of text name files quoted where a name could rewrite the terminal (quotedName);
+// the JSON lines keep a name's bytes.
+// A failure in words, its path quoted.
+std::string shownFailureText(const Failure& failure);
+// The undo's report (undoReportText), its names quoted.
+std::string undoReportLines(const UndoSummary& summary);
 
 // The sort's choices in words, as the window's journal shows them: the rule, then the levels.
 std::string cliChoicesText(const SortChoices& choices);

@@ -6,6 +6,7 @@
 
 #include "commands/search_run.h"
 #include "commands/sort_run.h"
+#include "core/quoted_name.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
@@ -64,7 +65,7 @@ public:
     void reportFailure(const std::string& source, const Failure& failure) override {
         const std::string reason = failureText(failure);
         progress_.clear();
-        tellError(source + ": " + reason);
+        tellError(quotedName(source) + ": " + shownFailureText(failure));
         reasons_.emplace(source, reason);
     }
     SortJournal* journal() override { return journal_; }
@@ -114,7 +115,7 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
             ? journal->files(*sortId)
             : Result<std::vector<JournalFile>>::failure(failureOf(FailureKind::Other));
     if (journal != nullptr && sortId && !files) {
-        tellError(failureText(files.reason()));
+        tellError(shownFailureText(files.reason()));
     }
     if (files) {
         for (const JournalFile& file : files.value()) {
@@ -144,7 +145,7 @@ int runCliSort(const CliRequest& request) {
         const Result<SearchSummary> searched =
             runSearch(request.sources[i], request.pattern, list, dates, host);
         if (!searched) {
-            tellError(request.sources[i] + ": " + failureText(searched.reason()));
+            tellError(quotedName(request.sources[i]) + ": " + shownFailureText(searched.reason()));
             return kCliCouldNotStart;
         }
         if (!searched.value().completed) {
@@ -170,14 +171,14 @@ int runCliSort(const CliRequest& request) {
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
-        tellError(failureText(ready.reason()));
+        tellError(shownFailureText(ready.reason()));
         return kCliCouldNotStart;
     }
     // No one can be asked whether to go on without the journal: a sort that could not be
     // taken back starts only when asked for by --no-journal.
     Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
     if (!opened && !request.noJournal) {
-        tellError(failureText(opened.reason()));
+        tellError(shownFailureText(opened.reason()));
         tellError(uiText(BRELK_TR("brelk::Cli", "без журнала сортировку нельзя будет отменить; "
                                                 "чтобы сортировать без него, добавьте "
                                                 "--no-journal")));
@@ -192,7 +193,7 @@ int runCliSort(const CliRequest& request) {
         writeOutcomes(journal, host.sortId(), host);
     }
     if (!sorted) {
-        tellError(failureText(sorted.reason()));
+        tellError(shownFailureText(sorted.reason()));
         // A journal that could not begin to record the sort: nothing was done.
         return sorted.reason().kind == FailureKind::JournalUnwritable ||
                        sorted.reason().kind == FailureKind::JournalBusy ||

@@ -115,6 +115,8 @@ const char* failureStepName(FailureStep step) {
         return "saving text";
     case FailureStep::CheckingDestination:
         return "checking destination";
+    case FailureStep::ConfirmingName:
+        return "confirming name";
     }
     return "?";
 }

@@ -1,5 +1,5 @@
 // brelk-read-dates: the sandboxed process that reads the dates photos and videos were taken. The
-// sort starts it as `brelk-read-dates CPU_MS MEMORY_MIB` with its socket as descriptor 3.
+// sort starts it as `brelk-read-dates MEMORY_MIB` with its socket as descriptor 3.
 #include "platform/dates/worker/date_worker.h"
 
 #include <charconv>
@@ -19,19 +19,17 @@ bool readNumber(std::string_view text, long& value) {
 
 int main(int argc, char* argv[]) {
     constexpr int kSocket = 3;
-    long cpuMs = 0;
     long memoryMib = 0;
     struct stat socket {};
-    if (argc != 3 || !readNumber(argv[1], cpuMs) || !readNumber(argv[2], memoryMib) ||
-        ::fstat(kSocket, &socket) != 0 || !S_ISSOCK(socket.st_mode)) {
+    if (argc != 2 || !readNumber(argv[1], memoryMib) || ::fstat(kSocket, &socket) != 0 ||
+        !S_ISSOCK(socket.st_mode)) {
         std::fputs(
             "brelk-read-dates: a helper that brelk starts for itself; not to be run by hand\n",
             stderr);
         return 2;
     }
     ::close_range(kSocket + 1, ~0U, 0);
-    brelk::DateWorkerLimits limits;
-    limits.cpuPerFile = std::chrono::milliseconds(cpuMs);
-    limits.sandbox.memoryBytes = static_cast<std::uint64_t>(memoryMib) << 20;
+    brelk::SandboxLimits limits;
+    limits.memoryBytes = static_cast<std::uint64_t>(memoryMib) << 20;
     brelk::runDateWorker(kSocket, limits);
 }

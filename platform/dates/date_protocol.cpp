@@ -8,6 +8,8 @@ namespace brelk {
 
 namespace {
 
+constexpr std::uint32_t kReadySerial = 0;
+
 struct Reply {
     std::uint32_t serial;
     std::uint8_t outcome;
@@ -86,6 +88,15 @@ bool sendDateReply(int socket, std::uint32_t serial, const TakenDate& date) {
                       date.date.year};
     return retried([&] { return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL); }) ==
            static_cast<ssize_t>(sizeof reply);
+}
+
+bool sendReaderReady(int socket) {
+    return sendDateReply(socket, kReadySerial, TakenDate::none());
+}
+
+bool receiveReaderReady(int socket) {
+    const std::optional<TakenDate> ready = receiveDateReply(socket, kReadySerial);
+    return ready && ready->outcome == TakenOutcome::None;
 }
 
 std::optional<TakenDate> receiveDateReply(int socket, std::uint32_t serial) {

@@ -3,6 +3,7 @@
 #include "platform/dates/date_protocol.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/open_folder.h"
+#include "platform/posix/usable_cores.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +29,7 @@ namespace brelk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using CpuTime = std::chrono::nanoseconds;
 
 // O_NONBLOCK: a FIFO in the list must not hang the sort. A path too long for one call is
 // opened from its folder.
@@ -48,7 +51,16 @@ int openForReading(const std::string& path) {
 }
 
 int cores() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return static_cast<int>(usableCores());
+}
+
+// The CPU time a process has taken, read on its clock from here: nothing it does can stop it.
+std::optional<CpuTime> cpuTimeOn(clockid_t clock) {
+    timespec taken{};
+    if (::clock_gettime(clock, &taken) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(taken.tv_sec) + CpuTime(taken.tv_nsec);
 }
 
 class ReaderProcess;
@@ -111,18 +123,17 @@ public:
             return false;
         }
         const DateReaderOptions& options = state_.options;
-        const std::string cpu = std::to_string(std::max<long long>(1, options.cpuPerFile.count()));
         const std::string memory =
             std::to_string(std::max<std::uint64_t>(1, options.memoryBytes >> 20));
         char* const argv[] = {const_cast<char*>(options.program.c_str()),
-                              const_cast<char*>(cpu.c_str()), const_cast<char*>(memory.c_str()),
-                              nullptr};
+                              const_cast<char*>(memory.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), 3);
         ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        // The CPU limit is a SIGPROF that must end the process, whatever this one ignores.
+        // Signals at their defaults and none blocked, whatever this one ignores or blocks: a
+        // reader's own faults end it.
         posix_spawnattr_t attributes;
         ::posix_spawnattr_init(&attributes);
         sigset_t defaults;
@@ -148,13 +159,63 @@ public:
         pid_ = pid;
         socket_ = std::move(ours);
         serial_ = 0;
-        const std::lock_guard lock(state_.mutex);
-        ++state_.started;
-        state_.live.push_back(pid);
-        if (state_.stopping) {
-            ::kill(pid, SIGKILL);
+        {
+            const std::lock_guard lock(state_.mutex);
+            ++state_.started;
+            state_.live.push_back(pid);
+            if (state_.stopping) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+        // The CPU time it takes to start and lock itself down is no file's.
+        if (::clock_getcpuclockid(pid, &cpuClock_) != 0 ||
+            !answerArrives(Clock::now() + options.wallPerFile, std::nullopt) ||
+            !receiveReaderReady(socket_.get()) || !markCpuTime()) {
+            stop();
+            return false;
         }
         return true;
+    }
+
+    // Waits for the reader's next message until `deadline` and, with `cpu`, until the reader has
+    // taken that much CPU time since its last answer; false past either, or on an error. A
+    // message already there is taken whatever the limits. The limit is kept here, not by a
+    // timer in the reader, which a reader taken over could stop. A reader has one thread (its
+    // filter refuses clone): it takes no more CPU time than passes on the wall clock, so the wait
+    // goes in slices of the CPU time left.
+    bool answerArrives(Clock::time_point deadline, std::optional<CpuTime> cpu) {
+        Clock::duration slice{};
+        for (;;) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(slice).count();
+            pollfd watched{socket_.get(), POLLIN, 0};
+            const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(0, wait)));
+            if (ready > 0) {
+                return true;
+            }
+            if (ready < 0 && errno != EINTR) {
+                return false;
+            }
+            slice = deadline - Clock::now();
+            if (slice <= Clock::duration::zero()) {
+                return false;
+            }
+            if (cpu) {
+                const std::optional<CpuTime> taken = cpuTimeOn(cpuClock_);
+                if (!taken || *taken - cpuMark_ >= *cpu) {
+                    return false;
+                }
+                slice = std::min<Clock::duration>(slice, cpuMark_ + *cpu - *taken);
+            }
+        }
+    }
+
+    // After an answer: the CPU time the reader takes from now on is its next file's.
+    bool markCpuTime() {
+        const std::optional<CpuTime> taken = cpuTimeOn(cpuClock_);
+        if (taken) {
+            cpuMark_ = *taken;
+        }
+        return taken.has_value();
     }
 
     // Readers keep nothing: ending one is always a kill.
@@ -178,24 +239,9 @@ private:
     pid_t pid_ = 0;
     FileDescriptor socket_;
     std::uint32_t serial_ = 0;
+    clockid_t cpuClock_{};
+    CpuTime cpuMark_{};
 };
-
-// Waits for the reader's answer until the deadline; false on a timeout or an error.
-bool answerArrives(int socket, Clock::time_point deadline) {
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd watched{socket, POLLIN, 0};
-        const int ready =
-            ::poll(&watched, 1, static_cast<int>(std::max<long long>(0, left.count())));
-        if (ready > 0) {
-            return true;
-        }
-        if (ready == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-}
 
 } // namespace
 
@@ -216,12 +262,15 @@ TakenDate DateReaders::State::readOne(ReaderProcess& reader, const std::string& 
     }
     file.reset();
     const std::optional<TakenDate> date =
-        answerArrives(reader.socket(), Clock::now() + options.wallPerFile)
+        reader.answerArrives(Clock::now() + options.wallPerFile, options.cpuPerFile)
             ? receiveDateReply(reader.socket(), serial)
             : std::nullopt;
     if (!date) {
-        reader.stop(); // crashed, hung, or said something it shouldn't
+        reader.stop(); // crashed, hung, spun, or said something it shouldn't
         return TakenDate::unreadable();
+    }
+    if (!reader.markCpuTime()) {
+        reader.stop();
     }
     return *date;
 }

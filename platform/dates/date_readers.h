@@ -14,10 +14,13 @@ namespace brelk {
 struct DateReaderOptions {
     // The reader program; empty: the one installed beside this program (or built beside it).
     std::string program;
-    // Reader processes to start with; 0: one per core. More are started, up to maxReaders, while
-    // the sort waits for files that each take long (a slow disk, a network share).
+    // Reader processes to start with; 0: one per core this process may run on. More are
+    // started, up to maxReaders, while the sort waits for files that each take long (a slow
+    // disk, a network share).
     int readers = 0;
     int maxReaders = 0; // 0: four per core, at most 16
+    // CPU time one file may take, as the reader's clock counts it; a sound file takes
+    // milliseconds.
     std::chrono::milliseconds cpuPerFile{500};
     // Wall-clock time one file may take; longer than the CPU limit, for slow disks.
     std::chrono::milliseconds wallPerFile{20'000};

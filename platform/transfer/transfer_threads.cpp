@@ -2,14 +2,13 @@
 // small copies' data, moves within one mount, and the commit's names; on a local disk small
 // copies' data and names, a thread per core.
 #include "platform/posix/file_identity.h"
+#include "platform/posix/usable_cores.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sched.h>
-#include <thread>
 
 namespace brelk {
 
@@ -49,17 +48,6 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
         placed.value() = joinPath(folderPath, placed.value());
     }
     return placed;
-}
-
-// The cores this process may run on: a process kept to a few (taskset, a container's cpuset)
-// gains nothing from a thread per core of the machine, and its threads would take turns.
-std::size_t usableCores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<std::size_t>(CPU_COUNT(&allowed));
-    }
-    return std::thread::hardware_concurrency();
 }
 
 } // namespace

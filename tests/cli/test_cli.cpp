@@ -279,6 +279,38 @@ private slots:
         QCOMPARE(tree.read("dest/2006/a.jpg"), std::string("another a"));
     }
 
+    // A name that would clear the screen and break its line is shown quoted, as ls shows it;
+    // --json keeps its bytes.
+    void namesThatCouldRewriteTheTerminalAreQuoted() {
+        TestTree tree;
+        const std::string name = "a\033[2Jb\nc.jpg";
+        QVERIFY(tree.file("src/" + name, "photo", kOctober2006));
+        const std::string quoted = "'$'\\033''[2Jb'$'\\n''c.jpg'";
+        const std::vector<std::string> arguments = {"sort", tree.path("src"), tree.path("dest")};
+        std::vector<std::string> dryArguments = arguments;
+        dryArguments.push_back("--dry-run");
+        const Run dry = runBrelk(tree, dryArguments);
+        QVERIFY2(dry.exitCode == 0, qPrintable(described(dry)));
+        // Built by parts: GCC 12 warns wrongly of "'" + a temporary string (-Wrestrict).
+        std::string expected = "'";
+        expected += tree.path("src/a") + quoted + " -> '";
+        expected += tree.path("dest/2006/a") + quoted + "\n";
+        QCOMPARE(dry.out.toStdString(), expected);
+
+        dryArguments.push_back("--json");
+        const Run json = runBrelk(tree, dryArguments);
+        QVERIFY2(json.exitCode == 0, qPrintable(described(json)));
+        const std::vector<QJsonObject> rows = jsonLines(json.out);
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(pathOf(rows[0], "source"), tree.path("src/" + name));
+        QCOMPARE(pathOf(rows[0], "destination"), tree.path("dest/2006/" + name));
+
+        const Run sorted = runBrelk(tree, arguments);
+        QVERIFY2(sorted.exitCode == 0, qPrintable(described(sorted)));
+        QCOMPARE(tree.read("dest/2006/" + name), std::string("photo"));
+        QVERIFY(!sorted.out.contains('\033') && !sorted.err.contains('\033'));
+    }
+
     // A move taken back by `brelk undo`, and both listed by `brelk journal`, newest first.
     void undoPutsBackAndTheJournalLists() {
         TestTree tree;

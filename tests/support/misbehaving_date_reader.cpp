@@ -1,14 +1,19 @@
 // A date reader for the tests that misbehaves on demand, locked down and limited as the real one
 // is: a file that starts with "CRASH" makes it abort, "SPIN" spin on the CPU, "WAIT" wait
 // without end, "GARBAGE" answer what was not asked, "MEMORY" ask for more memory than it may
-// have; "DATE yyyy-mm-dd" gives that date; anything else none.
+// have, "UNLIMIT" try to switch off every CPU limit it might have and spin; "DATE yyyy-mm-dd"
+// gives that date; anything else none.
 #include "platform/dates/worker/date_worker.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +34,19 @@ brelk::TakenDate misbehave(int file) {
     if (text.starts_with("CRASH")) {
         std::abort();
     }
-    if (text.starts_with("SPIN")) {
+    if (text.starts_with("UNLIMIT")) {
+        // What a reader taken over would try, each refused; spinning on, it must still end.
+        const itimerval never{};
+        ::syscall(SYS_setitimer, ITIMER_PROF, &never, nullptr);
+        const rlimit unbounded{RLIM_INFINITY, RLIM_INFINITY};
+        ::syscall(SYS_prlimit64, 0, RLIMIT_CPU, &unbounded, nullptr);
+        sigset_t profiling;
+        sigemptyset(&profiling);
+        sigaddset(&profiling, SIGPROF);
+        sigaddset(&profiling, SIGXCPU);
+        ::sigprocmask(SIG_BLOCK, &profiling, nullptr);
+    }
+    if (text.starts_with("SPIN") || text.starts_with("UNLIMIT")) {
         volatile unsigned long spin = 0;
         for (;;) {
             spin = spin + 1;
@@ -57,10 +74,9 @@ brelk::TakenDate misbehave(int file) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    brelk::DateWorkerLimits limits;
-    if (argc == 3) {
-        limits.cpuPerFile = std::chrono::milliseconds(number(argv[1]));
-        limits.sandbox.memoryBytes = static_cast<std::uint64_t>(number(argv[2])) << 20;
+    brelk::SandboxLimits limits;
+    if (argc == 2) {
+        limits.memoryBytes = static_cast<std::uint64_t>(number(argv[1])) << 20;
     }
     brelk::runDateWorker(kSocket, limits, misbehave);
 }

@@ -7,6 +7,7 @@
 #include "core/media/xmp_packet.h"
 #include "core/metadata_date.h"
 #include "platform/dates/worker/descriptor_io.h"
+#include "platform/dates/worker/sandbox.h"
 
 #include <exiv2/exiv2.hpp>
 // After exiv2.hpp, which they need.
@@ -173,7 +174,7 @@ DateTakenReader::DateTakenReader() {
 
 TakenDate DateTakenReader::read(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (statusOfHeld(fd, info) != 0) {
         return TakenDate::unreadable();
     }
     if (!S_ISREG(info.st_mode)) {

@@ -1,10 +1,11 @@
 #include "platform/dates/worker/sandbox.h"
 
-#include <fcntl.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,8 +67,6 @@ std::string installFilter() {
                            SCMP_SYS(exit_group),
                            SCMP_SYS(rt_sigreturn),
                            SCMP_SYS(rt_sigprocmask),
-                           SCMP_SYS(setitimer),
-                           SCMP_SYS(getitimer),
                            SCMP_SYS(clock_gettime),
                            SCMP_SYS(gettimeofday),
                            SCMP_SYS(getpid),
@@ -78,9 +77,15 @@ std::string installFilter() {
                            SCMP_SYS(sigaltstack)}) {
         allow(call);
     }
-    // Writing only to stderr, where a sanitizer reports; status only of what it holds.
+    // Writing only to stderr, where a sanitizer reports.
     allowIf(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
-    allowIf(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    // Status only of what it holds: fstat alone (statusOfHeld). newfstatat, statx and the rest
+    // stay refused, although glibc's fstat() is newfstatat(fd, "", AT_EMPTY_PATH): a filter sees
+    // the path's address, never its bytes, and AT_EMPTY_PATH names the descriptor only when the
+    // path is empty, so newfstatat(AT_FDCWD, "/any/path", AT_EMPTY_PATH) would pass a rule on the
+    // flag. Nor would a rule on the address of a known "" hold: mprotect may make it writable.
+    // No timers and no limits either (setitimer, timer_create, setrlimit, prlimit64): the
+    // keeper measures each file's CPU time on the reader's clock, which the reader cannot stop.
     // Memory, never executable.
     allowIf(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
     allowIf(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
@@ -96,6 +101,10 @@ std::string installFilter() {
 }
 
 } // namespace
+
+int statusOfHeld(int fd, struct stat& info) {
+    return static_cast<int>(::syscall(SYS_fstat, fd, &info));
+}
 
 SandboxGaps lockDownDateReader(const SandboxLimits& limits) {
     limit(RLIMIT_CORE, 0);

@@ -1,11 +1,13 @@
 // The keeper of the date readers: a reader that crashes, hangs, lies or runs out of memory costs
 // its file's date and nothing more, and the sort can always stop while one hangs.
 #include "platform/dates/date_readers.h"
+#include "platform/posix/usable_cores.h"
 #include "tests/support/files.h"
 
 #include <QTest>
 
 #include <chrono>
+#include <sched.h>
 
 using namespace brelk;
 using brelk::testing::TestTree;
@@ -29,6 +31,36 @@ bool always() {
     return true;
 }
 
+// The calling thread kept to one of the CPUs it may run on, and the threads it starts with it,
+// until the end of the scope.
+class OneCpu {
+public:
+    OneCpu() {
+        CPU_ZERO(&before_);
+        kept_ = ::sched_getaffinity(0, sizeof before_, &before_) == 0;
+        int first = 0;
+        while (kept_ && !CPU_ISSET(first, &before_)) {
+            ++first;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        kept_ = kept_ && ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu() {
+        if (kept_) {
+            ::sched_setaffinity(0, sizeof before_, &before_);
+        }
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+    bool kept() const { return kept_; }
+
+private:
+    cpu_set_t before_;
+    bool kept_ = false;
+};
+
 } // namespace
 
 class TestDateReaders : public QObject {
@@ -36,6 +68,9 @@ class TestDateReaders : public QObject {
 private slots:
     void aFailingReaderCostsOneFile_data();
     void aFailingReaderCostsOneFile();
+    void workPastItsCpuTime_data();
+    void workPastItsCpuTime();
+    void oneReaderPerCoreItMayUse();
     void stopWhileAReaderHangs();
     void noReaderProgram();
     void aRowWhosePathChanged();
@@ -46,8 +81,6 @@ void TestDateReaders::aFailingReaderCostsOneFile_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<TakenOutcome>("expected");
     QTest::newRow("crash") << QByteArray("CRASH") << TakenOutcome::Unreadable;
-    QTest::newRow("endless work: past its CPU time")
-        << QByteArray("SPIN") << TakenOutcome::Unreadable;
     QTest::newRow("endless wait: past its wall-clock time")
         << QByteArray("WAIT") << TakenOutcome::Unreadable;
     QTest::newRow("an answer not asked for") << QByteArray("GARBAGE") << TakenOutcome::Unreadable;
@@ -76,6 +109,51 @@ void TestDateReaders::aFailingReaderCostsOneFile() {
     QCOMPARE(date->outcome, expected);
     QCOMPARE(readers.take(3, tree.path("after"), always), TakenDate::of({2024, 2, 29}));
     QCOMPARE(readers.readersStarted(), expected == TakenOutcome::Unreadable ? 2 : 1);
+}
+
+void TestDateReaders::workPastItsCpuTime_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("endless work") << QByteArray("SPIN");
+    QTest::newRow("endless work, its timers and CPU limit switched off first")
+        << QByteArray("UNLIMIT");
+}
+
+// Ended at its CPU time, long before its wall-clock time: the limit is kept outside the reader.
+void TestDateReaders::workPastItsCpuTime() {
+    QFETCH(QByteArray, content);
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("spins"), content.toStdString()));
+    QVERIFY(writeFile(tree.path("after"), "DATE 2024-02-29"));
+    DateReaderOptions options = misbehavingReaders();
+    options.wallPerFile = std::chrono::minutes(10);
+    DateReaders readers(options);
+    const auto began = std::chrono::steady_clock::now();
+    QCOMPARE(readers.take(1, tree.path("spins"), always), TakenDate::unreadable());
+    QVERIFY(std::chrono::steady_clock::now() - began < std::chrono::minutes(1));
+    QCOMPARE(readers.take(2, tree.path("after"), always), TakenDate::of({2024, 2, 29}));
+    QCOMPARE(readers.readersStarted(), 2);
+}
+
+// Kept to one CPU (taskset, a cpuset), the sort starts one reader, not one per core of the
+// machine: files that wait do not make it start more while it is not waiting for them.
+void TestDateReaders::oneReaderPerCoreItMayUse() {
+    const TestTree tree;
+    DateReaderOptions options = misbehavingReaders();
+    options.readers = 0;
+    options.maxReaders = 0;
+    options.wallPerFile = std::chrono::minutes(1);
+    const OneCpu oneCpu;
+    QVERIFY(oneCpu.kept());
+    QCOMPARE(usableCores(), std::size_t{1});
+    DateReaders readers(options);
+    for (std::uint64_t key = 1; key <= 4; ++key) {
+        const std::string path = tree.path("waits" + std::to_string(key));
+        QVERIFY(writeFile(path, "WAIT"));
+        readers.expect(key, path);
+    }
+    QTRY_VERIFY(readers.readersStarted() >= 1);
+    QTest::qWait(500); // time for more to start, were there more
+    QCOMPARE(readers.readersStarted(), 1);
 }
 
 // "Отмена" while a reader waits without end: the wait ends at once, not at the reader's limit.
