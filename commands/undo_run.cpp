@@ -351,7 +351,9 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
     undoer.finish();
     UndoSummary summary = std::move(undoer.summary());
     summary.completed = !stopped;
-    if (!stopped) {
+    // The folders the sort made go only with the last of its files: a later sort's undo may
+    // still put files back into them, and would find a new folder where the sort's was.
+    if (!stopped && !undoer.leftSomething()) {
         summary.foldersRemoved = removeMadeFolders(made.value(), undoer.folders());
     }
     host.showProgress(done, static_cast<int>(toUndo.size()));

@@ -1,6 +1,7 @@
 // A sort recorded in the journal and taken back: what comes back, what is kept and why, and a
 // sort cut short by a kill taken back from what its journal holds.
 #include "commands/sort_run.h"
+#include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
@@ -66,6 +67,30 @@ ResultsList rowsOf(const std::string& from, const std::vector<std::string>& name
     return list;
 }
 
+// Rows of files that are there already, by path.
+ResultsList rowsAt(const std::vector<std::string>& paths) {
+    ResultsList list;
+    list.setRowCount(static_cast<int>(paths.size()) + 1);
+    for (int row = 1; row <= static_cast<int>(paths.size()); ++row) {
+        const std::string& path = paths[static_cast<std::size_t>(row - 1)];
+        list.setCell(ResultsList::Path, row, path);
+        list.setCell(ResultsList::Extension, row, path.substr(path.rfind('.') + 1));
+    }
+    return list;
+}
+
+Result<UndoSummary> undoSort(SortJournal& journal, std::int64_t id) {
+    QuietUndoHost host;
+    return runUndo(journal, id, host);
+}
+
+std::int64_t sortInto(SortJournal& journal, const ResultsList& list, const std::string& base,
+                      TransferMode mode) {
+    JournaledHost host(&journal, mode);
+    const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
+    return sorted && sorted.value().sortId ? *sorted.value().sortId : 0;
+}
+
 std::unique_ptr<SortJournal> openJournal(const testing::TestTree& tree) {
     Result<std::unique_ptr<SortJournal>> opened =
         SortJournal::open(tree.path("state/brelk/journal.sqlite"));
@@ -87,6 +112,11 @@ private slots:
     void undoTwiceTakesNothingBackTwice();
     void killedMoveIsTakenBackFromTheJournal();
     void unwritableJournalFailsAtOpen();
+    void copiesStayWhileTheirOriginalsAreGone_data();
+    void copiesStayWhileTheirOriginalsAreGone();
+    void chainedSortsAreUndoneNewestFirst();
+    void aFolderSortedIntoItselfThreeTimes();
+    void undoBeyondTheLengthOfAPath();
 };
 
 // A copy or a move onto the same disk or onto a FAT card, names the disk refuses and names
@@ -278,6 +308,137 @@ void TestUndoRun::unwritableJournalFailsAtOpen() {
     QVERIFY(!opened);
     QCOMPARE(opened.reason().kind, FailureKind::JournalUnwritable);
     QCOMPARE(opened.reason().path, tree.path("state/brelk/journal.sqlite"));
+}
+
+void TestUndoRun::copiesStayWhileTheirOriginalsAreGone_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the card formatted") << true;
+    QTest::newRow("the original edited") << false;
+}
+
+// A copy is the only copy once its original is gone (a card copied, then formatted) or has
+// changed: the undo keeps it, says so beforehand, and leaves the sort undoable.
+void TestUndoRun::copiesStayWhileTheirOriginalsAreGone() {
+    QFETCH(bool, removed);
+    const testing::TestTree tree;
+    const std::string from = tree.folder("card");
+    const std::string base = tree.folder("archive") + "/";
+    const ResultsList list = rowsOf(from, {"a.jpg", "b.jpg", "c.jpg"});
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    const std::int64_t id = sortInto(*journal, list, base, TransferMode::Copy);
+    QVERIFY(id != 0);
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        const std::string original = from + "/" + name;
+        QVERIFY(removed ? ::unlink(original.c_str()) == 0
+                        : testing::writeFile(original, "retouched", 1'100'000'000));
+    }
+    const Result<UndoPlan> plan = planUndo(*journal, id);
+    QVERIFY(plan);
+    QCOMPARE(plan.value().copiesRemoved, 1);
+    QCOMPARE(plan.value().originalsGone, 2);
+    QVERIFY(testing::exists(base + "jpg/a.jpg")); // the plan wrote nothing
+
+    const Result<UndoSummary> undone = undoSort(*journal, id);
+    QVERIFY(undone);
+    QCOMPARE(undone.value().removed, 1);
+    QCOMPARE(undone.value().kept.size(), std::size_t(2));
+    for (const FailedFile& kept : undone.value().kept) {
+        QCOMPARE(kept.failure.kind, FailureKind::OriginalGone);
+    }
+    QVERIFY(!undone.value().sortUndone);
+    QCOMPARE(testing::readFile(base + "jpg/a.jpg"), std::string("data of a.jpg"));
+    QCOMPARE(testing::readFile(base + "jpg/b.jpg"), std::string("data of b.jpg"));
+    QVERIFY(!testing::exists(base + "jpg/c.jpg"));
+    QVERIFY(canUndo(journal->sort(id).value()));
+}
+
+// SRC into INBOX, then INBOX into ARCHIVE: the older sort waits for the newer one, and each
+// undo then takes back its own step, although the renames moved every file's ctime.
+void TestUndoRun::chainedSortsAreUndoneNewestFirst() {
+    const testing::TestTree tree;
+    const std::string from = tree.folder("src");
+    const std::string inbox = tree.folder("inbox") + "/";
+    const std::string archive = tree.folder("archive") + "/";
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.png"};
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    const std::int64_t first = sortInto(*journal, rowsOf(from, names), inbox, TransferMode::Move);
+    const std::int64_t second =
+        sortInto(*journal, rowsAt({inbox + "jpg/a.jpg", inbox + "jpg/b.jpg", inbox + "png/c.png"}),
+                 archive, TransferMode::Move);
+    QVERIFY(first != 0 && second != 0);
+    QVERIFY(testing::exists(archive + "jpg/a.jpg"));
+
+    const Result<UndoPlan> plan = planUndo(*journal, first);
+    QVERIFY(plan);
+    QCOMPARE(plan.value().laterSorts, std::vector<std::int64_t>{second});
+    const Result<UndoSummary> tooEarly = undoSort(*journal, first);
+    QVERIFY(tooEarly);
+    QCOMPARE(tooEarly.value().kept.size(), names.size());
+    QCOMPARE(tooEarly.value().kept.front().failure.kind, FailureKind::LaterSortFirst);
+    QVERIFY(!tooEarly.value().sortUndone);
+
+    const Result<UndoSummary> newer = undoSort(*journal, second);
+    QVERIFY(newer);
+    QVERIFY2(newer.value().sortUndone, undoReportText(newer.value()).c_str());
+    const Result<UndoSummary> older = undoSort(*journal, first);
+    QVERIFY(older);
+    QVERIFY2(older.value().sortUndone, undoReportText(older.value()).c_str());
+    QCOMPARE(older.value().restored, static_cast<int>(names.size()));
+    for (const std::string& name : names) {
+        QCOMPARE(testing::readFile(from + "/" + name), "data of " + name);
+    }
+    QVERIFY(!testing::exists(inbox + "jpg"));
+    QVERIFY(!testing::exists(archive + "jpg"));
+}
+
+// A folder sorted into itself, three times: the second and third sorts leave the files where
+// they are, and three undos, newest first, bring everything back.
+void TestUndoRun::aFolderSortedIntoItselfThreeTimes() {
+    const testing::TestTree tree;
+    const std::string folder = tree.folder("photos");
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    std::vector<std::int64_t> ids;
+    ids.push_back(
+        sortInto(*journal, rowsOf(folder, {"a.jpg", "b.png"}), folder + "/", TransferMode::Move));
+    for (int again = 0; again < 2; ++again) {
+        ids.push_back(sortInto(*journal, rowsAt({folder + "/jpg/a.jpg", folder + "/png/b.png"}),
+                               folder + "/", TransferMode::Move));
+    }
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        QVERIFY(*id != 0);
+        const Result<UndoSummary> undone = undoSort(*journal, *id);
+        QVERIFY(undone);
+        QVERIFY2(undone.value().kept.empty(), undoReportText(undone.value()).c_str());
+    }
+    QCOMPARE(testing::readFile(folder + "/a.jpg"), std::string("data of a.jpg"));
+    QCOMPARE(testing::readFile(folder + "/b.png"), std::string("data of b.png"));
+    QVERIFY(!testing::exists(folder + "/jpg"));
+}
+
+// Files whose folder lies deeper than one system call takes go back all the same: every level
+// is reached from the one above.
+void TestUndoRun::undoBeyondTheLengthOfAPath() {
+    const testing::TestTree tree;
+    std::string deep = tree.path("src");
+    while (deep.size() < 5000) {
+        deep += "/" + std::string(200, 'd');
+    }
+    QVERIFY(testing::makeFolders(deep));
+    const std::string base = tree.folder("to") + "/";
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    const std::int64_t id =
+        sortInto(*journal, rowsOf(deep, {"a.jpg", "b.jpg"}), base, TransferMode::Move);
+    QVERIFY(id != 0);
+    QVERIFY(testing::exists(base + "jpg/a.jpg"));
+    const Result<UndoSummary> undone = undoSort(*journal, id);
+    QVERIFY(undone);
+    QVERIFY2(undone.value().sortUndone, undoReportText(undone.value()).c_str());
+    QCOMPARE(testing::readFile(deep + "/a.jpg"), std::string("data of a.jpg"));
+    QCOMPARE(testing::readFile(deep + "/b.jpg"), std::string("data of b.jpg"));
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)

@@ -121,7 +121,15 @@ bool createFile(const std::string& path, const std::string& data, std::time_t mt
 }
 
 std::string readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        // Deeper than one call takes: from its folder, opened a level at a time.
+        const int folder = openLongFolder(parentOf(path));
+        if (folder >= 0) {
+            fd = ::openat(folder, lastComponent(path).c_str(), O_RDONLY | O_CLOEXEC);
+            ::close(folder);
+        }
+    }
     if (fd < 0) {
         return "<missing>";
     }

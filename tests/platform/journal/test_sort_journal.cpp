@@ -1,0 +1,303 @@
+// The sorts' journal as a database: what it reads back is whole or a failure, failures keep
+// their kind, a journal of the last release is brought up to this one, a damaged one is set
+// aside, and one undo of a sort at a time.
+#include "platform/desktop/locale_settings.h"
+#include "platform/journal/sort_journal.h"
+#include "tests/support/files.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brelk;
+
+namespace {
+
+// Runs SQL on the journal file as another program would; false if any of it failed.
+bool runSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The journal of the release before version 2, as it wrote its tables.
+constexpr const char* kVersion0 = R"(
+CREATE TABLE sorts(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, undoes INTEGER NOT NULL
+    DEFAULT 0, started INTEGER NOT NULL, ended INTEGER NOT NULL DEFAULT 0, base BLOB NOT NULL,
+    choices TEXT NOT NULL, mode INTEGER NOT NULL, state INTEGER NOT NULL, owner TEXT NOT NULL);
+CREATE TABLE files(sort INTEGER NOT NULL, seq INTEGER NOT NULL, source BLOB NOT NULL,
+    mode INTEGER NOT NULL, src_dev INTEGER, src_ino INTEGER, src_size INTEGER,
+    src_mtime INTEGER, src_ctime INTEGER, destination BLOB NOT NULL DEFAULT x'',
+    dst_dev INTEGER, dst_ino INTEGER, dst_size INTEGER, dst_mtime INTEGER, dst_ctime INTEGER,
+    fate INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '', PRIMARY KEY(sort, seq)) WITHOUT ROWID;
+CREATE TABLE folders(sort INTEGER NOT NULL, path BLOB NOT NULL, dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL);
+INSERT INTO sorts VALUES(1, 0, 0, 1700000000, 1700000100, '/dst/', 'by extension', 1, 1, 'x:1');
+INSERT INTO files VALUES(1, 1, '/src/a.jpg', 1, 1, 10, 3, 5, 6, '/dst/jpg/a.jpg', 1, 10, 3, 5, 7,
+    2, '');
+INSERT INTO files VALUES(1, 2, '/src/b.jpg', 1, 1, 11, 3, 5, 6, '/dst/jpg/b.jpg', 1, 11, 3, 5, 7,
+    5, '');
+INSERT INTO files VALUES(1, 3, '/src/c.jpg', 1, 1, 12, 3, 5, 6, '/dst/jpg/c.jpg', 1, 12, 3, 5, 7,
+    6, 'changed since the sort: /dst/jpg/c.jpg');
+INSERT INTO sorts VALUES(2, 1, 1, 1700000200, 1700000300, '/dst/', 'by extension', 1, 1, 'x:1');
+)";
+
+std::unique_ptr<SortJournal> opened(const std::string& path) {
+    Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
+    return journal ? std::move(journal.value()) : nullptr;
+}
+
+} // namespace
+
+class TestSortJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void failuresComeBackAsTheyWere();
+    void aJournalOfTheLastReleaseIsBroughtUp();
+    void aNewerJournalIsRefused();
+    void damagedJournalsAreToldAndSetAside_data();
+    void damagedJournalsAreToldAndSetAside();
+    void aReadCutShortFailsWhole();
+    void aLockedJournalIsWaitedForThenTold();
+    void oneUndoOfASortAtATime();
+    void datesHaveFourDigitYearsInEveryLanguage();
+};
+
+// A failure is stored by its kind, step and errno, not as words: it comes back the same, and
+// a sort's counts keep what an undo later made of its files.
+void TestSortJournal::failuresComeBackAsTheyWere() {
+    const testing::TestTree tree;
+    const std::unique_ptr<SortJournal> journal = opened(tree.path("journal.sqlite"));
+    QVERIFY(journal);
+    const Result<std::int64_t> id =
+        journal->beginSort("/dst/", "/src", "choices", TransferMode::Copy);
+    QVERIFY(id);
+    std::vector<JournalFile> files(2);
+    files[0].seq = 1;
+    files[0].source = "/src/a";
+    files[1].seq = 2;
+    files[1].source = "/src/b";
+    QVERIFY(journal->intend(id.value(), files));
+    files[0].fate = FileFate::Failed;
+    files[0].failure = Failure{FailureKind::NoSpace, ENOSPC, "/dst/a", FailureStep::RemovingSource};
+    files[1].fate = FileFate::Done;
+    files[1].destination = "/dst/b";
+    files[1].destinationStamp = FileStamp{1, 2, 3, 4, 5};
+    QVERIFY(journal->settle(id.value(), files));
+    files[1].undo = UndoMark::Undone;
+    QVERIFY(journal->mark(id.value(), {files[1]}));
+
+    const Result<std::vector<JournalFile>> back = journal->files(id.value());
+    QVERIFY(back);
+    QCOMPARE(back.value().size(), std::size_t(2));
+    const Failure& why = *back.value()[0].failure;
+    QCOMPARE(why.kind, FailureKind::NoSpace);
+    QCOMPARE(why.error, ENOSPC);
+    QCOMPARE(why.step, FailureStep::RemovingSource);
+    QCOMPARE(why.path, std::string("/dst/a"));
+    QCOMPARE(back.value()[1].fate, FileFate::Done);
+    QCOMPARE(back.value()[1].undo, UndoMark::Undone);
+    QVERIFY(*back.value()[1].destinationStamp == (FileStamp{1, 2, 3, 4, 5}));
+    const Result<JournalSort> sort = journal->sort(id.value());
+    QVERIFY(sort);
+    QCOMPARE(sort.value().source, std::string("/src"));
+    QCOMPARE(sort.value().files, 1); // still counted as sorted once undone
+    QCOMPARE(sort.value().undone, 1);
+    QCOMPARE(sort.value().undoable, 0);
+    QCOMPARE(journal->sort(id.value() + 7).reason().kind, FailureKind::NoSuchSort);
+}
+
+// Journals written by the last release still undo: an undo's marks move out of the fates, and
+// the counts are as before.
+void TestSortJournal::aJournalOfTheLastReleaseIsBroughtUp() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    QVERIFY(runSql(path, kVersion0));
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> files = journal->files(1);
+    QVERIFY(files);
+    QCOMPARE(files.value().size(), std::size_t(3));
+    QCOMPARE(files.value()[0].undo, UndoMark::None);
+    QCOMPARE(files.value()[1].undo, UndoMark::Undone);
+    QCOMPARE(files.value()[2].undo, UndoMark::Kept);
+    for (const JournalFile& file : files.value()) {
+        QCOMPARE(file.fate, FileFate::Done);
+        QCOMPARE(file.mode, TransferMode::Move);
+    }
+    const Result<JournalSort> sort = journal->sort(1);
+    QVERIFY(sort);
+    QCOMPARE(sort.value().files, 3);
+    QCOMPARE(sort.value().undoable, 2);
+    QCOMPARE(sort.value().state, SortState::Done);
+    // Opened again: nothing more to bring up, and new sorts are written beside the old.
+    const std::unique_ptr<SortJournal> again = opened(path);
+    QVERIFY(again);
+    QVERIFY(again->beginSort("/dst/", "/src", "", TransferMode::Copy));
+    QCOMPARE(again->sorts().value().size(), std::size_t(3));
+}
+
+void TestSortJournal::aNewerJournalIsRefused() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    QVERIFY(opened(path));
+    QVERIFY(runSql(path, "PRAGMA user_version = 99"));
+    const Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
+    QVERIFY(!journal);
+    QCOMPARE(journal.reason().kind, FailureKind::JournalNewer);
+    QVERIFY(!SortJournal::worthSettingAside(journal.reason()));
+}
+
+void TestSortJournal::damagedJournalsAreToldAndSetAside_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("cut in half") << "truncated";
+}
+
+// What stands where the journal should be and is no journal is told as damaged (never as
+// "file not found"), and can be set aside with its log for a new one.
+void TestSortJournal::damagedJournalsAreToldAndSetAside() {
+    QFETCH(QString, damage);
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    if (damage == "garbage") {
+        QVERIFY(testing::writeFile(path, std::string(8192, 'x')));
+    } else if (damage == "folder") {
+        QVERIFY(testing::makeFolder(path));
+    } else {
+        {
+            const std::unique_ptr<SortJournal> journal = opened(path);
+            QVERIFY(journal);
+            for (int i = 0; i < 200; ++i) {
+                QVERIFY(journal->beginSort("/dst/" + std::to_string(i) + std::string(300, 'p'),
+                                           "/src", "", TransferMode::Copy));
+            }
+        }
+        // Folded into the database and cut: the pages its tables point to are gone.
+        QVERIFY(runSql(path, "PRAGMA wal_checkpoint(TRUNCATE)"));
+        struct stat info {};
+        QCOMPARE(::stat(path.c_str(), &info), 0);
+        QCOMPARE(::truncate(path.c_str(), info.st_size / 2), 0);
+    }
+    Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
+    if (journal) {
+        // Opened: the damage shows when the sorts are read, as a failure and not a short list.
+        const Result<std::vector<JournalSort>> sorts = journal.value()->sorts();
+        QVERIFY(!sorts);
+        QCOMPARE(sorts.reason().kind, FailureKind::JournalDamaged);
+        journal.value().reset();
+    } else {
+        QCOMPARE(journal.reason().kind, FailureKind::JournalDamaged);
+        QCOMPARE(journal.reason().path, path);
+        QVERIFY(SortJournal::worthSettingAside(journal.reason()));
+    }
+    const Result<std::string> aside = SortJournal::setAside(path);
+    QVERIFY(aside);
+    QVERIFY(aside.value().rfind(path + ".damaged-", 0) == 0);
+    QVERIFY(testing::exists(aside.value()));
+    const std::unique_ptr<SortJournal> fresh = opened(path);
+    QVERIFY(fresh);
+    const Result<std::vector<JournalSort>> sorts = fresh->sorts();
+    QVERIFY(sorts);
+    QVERIFY(sorts.value().empty());
+}
+
+// A read the database can't finish is a failure, never the rows read so far taken for all.
+void TestSortJournal::aReadCutShortFailsWhole() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    std::int64_t id = 0;
+    {
+        const std::unique_ptr<SortJournal> journal = opened(path);
+        QVERIFY(journal);
+        id = journal->beginSort("/dst/", "/src", "", TransferMode::Copy).value();
+        std::vector<JournalFile> files;
+        for (int seq = 1; seq <= 20000; ++seq) {
+            JournalFile file;
+            file.seq = seq;
+            file.source = "/src/" + std::to_string(seq) + std::string(200, 'n');
+            files.push_back(file);
+        }
+        QVERIFY(journal->intend(id, files));
+    }
+    QVERIFY(runSql(path, "PRAGMA wal_checkpoint(TRUNCATE)"));
+    // The last pages of the files' table, overwritten.
+    struct stat info {};
+    QCOMPARE(::stat(path.c_str(), &info), 0);
+    {
+        const std::string junk(64 * 1024, '\xff');
+        FILE* file = std::fopen(path.c_str(), "r+b");
+        QVERIFY(file != nullptr);
+        QCOMPARE(std::fseek(file, static_cast<long>(info.st_size) - 3 * 64 * 1024, SEEK_SET), 0);
+        QCOMPARE(std::fwrite(junk.data(), 1, junk.size(), file), junk.size());
+        std::fclose(file);
+    }
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> files = journal->files(id);
+    QVERIFY2(!files, files ? std::to_string(files.value().size()).c_str() : "");
+    QCOMPARE(files.reason().kind, FailureKind::JournalDamaged);
+}
+
+// Another program that holds the journal's write lock is waited for, then told: a sort can't
+// begin unrecorded.
+void TestSortJournal::aLockedJournalIsWaitedForThenTold() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    QVERIFY(opened(path));
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path, 200);
+    QVERIFY(journal);
+    // Reads go on beside the other program's write.
+    QVERIFY(journal.value()->sorts());
+    const Result<std::int64_t> id =
+        journal.value()->beginSort("/dst/", "/src", "", TransferMode::Copy);
+    QVERIFY(!id);
+    QCOMPARE(id.reason().kind, FailureKind::JournalBusy);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(journal.value()->beginSort("/dst/", "/src", "", TransferMode::Copy));
+}
+
+// Two undos of one sort begun at once: the second is refused while the first's process lives,
+// and may begin once the first has ended.
+void TestSortJournal::oneUndoOfASortAtATime() {
+    const testing::TestTree tree;
+    const std::unique_ptr<SortJournal> journal = opened(tree.path("journal.sqlite"));
+    QVERIFY(journal);
+    const std::int64_t id = journal->beginSort("/dst/", "/src", "", TransferMode::Move).value();
+    QVERIFY(journal->endSort(id, SortState::Done));
+    const JournalSort sort = journal->sort(id).value();
+    const Result<std::int64_t> first = journal->beginUndo(sort);
+    QVERIFY(first);
+    const Result<std::int64_t> second = journal->beginUndo(sort);
+    QVERIFY(!second);
+    QCOMPARE(second.reason().kind, FailureKind::UndoRunning);
+    QVERIFY(journal->endSort(first.value(), SortState::Cancelled));
+    QVERIFY(journal->beginUndo(sort));
+}
+
+// "1/4/27" can't tell 2027 from 1927: the journal's dates have four-digit years.
+void TestSortJournal::datesHaveFourDigitYearsInEveryLanguage() {
+    const QLocale before;
+    for (const char* name : {"en_US", "en_GB", "de_DE", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const std::string text = shortDateTimeText(1'798'761'600); // 2027-01-01 UTC
+        QVERIFY2(text.find("2027") != std::string::npos || text.find("2026") != std::string::npos,
+                 (std::string(name) + ": " + text).c_str());
+    }
+    QLocale::setDefault(before);
+}
+
+QTEST_GUILESS_MAIN(TestSortJournal)
+#include "test_sort_journal.moc"
