@@ -7,12 +7,15 @@
 #include "forms/sort_journal_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace brelk;
 using namespace brelk::testing;
@@ -28,6 +31,8 @@ private slots:
     void journalWindowListsSortsAndUndoes();
     void unwritableJournalIsToldOnceBeforeTheSort_data();
     void unwritableJournalIsToldOnceBeforeTheSort();
+    void theQuestionCountsCopiesWhoseOriginalsAreGone();
+    void aDamagedJournalIsSetAsideWhenAgreed();
 
 private:
     // Lists a.jpg and b.png of src and moves them into dst by extension.
@@ -70,6 +75,47 @@ void TestSortUndo::moveTwoFiles() {
     sortInto(*form_, dir_->path("dst"));
     QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
     QVERIFY(!dir_->exists("src/a.jpg"));
+}
+
+// A card copied, then two of its three photos deleted: the question says beforehand that one
+// copy goes and two stay, and they do.
+void TestSortUndo::theQuestionCountsCopiesWhoseOriginalsAreGone() {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QVERIFY(dir_->file(std::string("card/") + name, name));
+    }
+    searchAll(*form_, dir_->path("card"));
+    form_->RadioGroup1->item(2)->setChecked(true); // by extension
+    sortInto(*form_, dir_->path("dst"));
+    QVERIFY(dir_->exists("dst/jpg/c.jpg"));
+    QCOMPARE(::unlink(dir_->path("card/a.jpg").c_str()), 0);
+    QCOMPARE(::unlink(dir_->path("card/b.jpg").c_str()), 0);
+    menuAction("UndoLastSortAction")->trigger();
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains(QStringLiteral("Копии будут удалены (файлов: 1)")),
+             qPrintable(questions_[0]));
+    QVERIFY2(questions_[0].contains(QStringLiteral(
+                 "Копии, чьи оригиналы удалены или изменены, останутся (файлов: 2)")),
+             qPrintable(questions_[0]));
+    QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a.jpg"));
+    QCOMPARE(dir_->read("dst/jpg/b.jpg"), std::string("b.jpg"));
+    QVERIFY(!dir_->exists("dst/jpg/c.jpg"));
+    QVERIFY2(form_->Label4->text().startsWith(QStringLiteral("Сортировка отменена не полностью")),
+             qPrintable(form_->Label4->text()));
+}
+
+// A journal that is no journal: the window asks once, sets it aside beside itself and sorts
+// with a new one, which an undo then reads.
+void TestSortUndo::aDamagedJournalIsSetAsideWhenAgreed() {
+    QVERIFY(dir_->file("state/brelk/journal.sqlite", std::string(4096, 'x')));
+    moveTwoFiles();
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains(QStringLiteral("Отложить его в сторону")),
+             qPrintable(questions_[0]));
+    const QStringList aside = QDir(QString::fromStdString(dir_->path("state/brelk")))
+                                  .entryList({QStringLiteral("journal.sqlite.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    menuAction("UndoLastSortAction")->trigger();
+    QCOMPARE(dir_->read("src/a.jpg"), std::string("a"));
 }
 
 QAction* TestSortUndo::menuAction(const char* name) {
