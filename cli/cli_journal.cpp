@@ -8,6 +8,8 @@
 #include "platform/desktop/locale_settings.h"
 #include "platform/posix/stop_signals.h"
 
+#include <unistd.h>
+
 namespace brelk {
 
 namespace {
@@ -39,6 +41,10 @@ int runCliUndo(const CliRequest& request) {
     std::int64_t id = 0;
     if (request.undoId) {
         id = *request.undoId;
+        if (const std::optional<std::string> missing = missingSortText(journal, id)) {
+            tellError(*missing);
+            return kCliCouldNotStart;
+        }
     } else {
         const Result<JournalSort> last = lastUndoableSort(journal);
         if (!last) {
@@ -73,6 +79,9 @@ int runCliJournal(const CliRequest& request) {
     if (!sorts) {
         tellError(failureText(sorts.reason()));
         return kCliCouldNotStart;
+    }
+    if (!request.json && isTerminal(STDOUT_FILENO)) {
+        writeOut(journalHeaderText());
     }
     for (const JournalSort& sort : sorts.value()) {
         writeOut(request.json ? journalJson(sort) : journalText(sort));

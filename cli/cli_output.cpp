@@ -172,6 +172,65 @@ std::string failedJson(const std::string& source, const std::string& reason) {
     return line.line();
 }
 
+std::string sortedText(const JournalFile& file, const std::optional<std::string>& reason) {
+    if (file.fate == FileFate::Failed || (reason && file.destination.empty())) {
+        return file.source + ": " + reason.value_or(file.reason) + "\n";
+    }
+    const std::string arrow = file.source + " -> " + file.destination;
+    switch (file.fate) {
+    case FileFate::Done:
+    case FileFate::Placed:
+        return file.destination == file.source
+                   ? file.source + " (" + uiText(BRELK_TR("brelk::Cli", "остался на месте")) + ")\n"
+                   : arrow + "\n";
+    case FileFate::Identical:
+        return arrow + " (" + uiText(BRELK_TR("brelk::Cli", "пропущен: такой же файл уже есть")) +
+               ")\n";
+    case FileFate::Failed:
+    case FileFate::Intended:
+    case FileFate::Undone:
+    case FileFate::Kept:
+        break;
+    }
+    return file.source + " (" + uiText(BRELK_TR("brelk::Cli", "не перенесён")) + ")\n";
+}
+
+std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode) {
+    int transferred = 0;
+    int identical = 0;
+    int stay = 0;
+    int fail = 0;
+    for (const PlannedRow& row : rows) {
+        switch (row.step) {
+        case PlannedStep::Transfer:
+            ++transferred;
+            break;
+        case PlannedStep::SkipIdentical:
+            ++identical;
+            break;
+        case PlannedStep::Stays:
+            ++stay;
+            break;
+        case PlannedStep::Fails:
+            ++fail;
+            break;
+        }
+    }
+    const std::string a = std::to_string(transferred);
+    const std::string b = std::to_string(identical);
+    const std::string c = std::to_string(stay);
+    const std::string d = std::to_string(fail);
+    return mode == TransferMode::Move
+               ? uiText(BRELK_TR("brelk::Cli",
+                                 "Предпросмотр, ничего не записано: к перемещению %1, одинаковых "
+                                 "к пропуску %2, остаются на месте %3, не удастся %4"),
+                        {a, b, c, d})
+               : uiText(BRELK_TR("brelk::Cli",
+                                 "Предпросмотр, ничего не записано: к копированию %1, одинаковых "
+                                 "к пропуску %2, остаются на месте %3, не удастся %4"),
+                        {a, b, c, d});
+}
+
 std::string journalText(const JournalSort& sort) {
     const std::string when =
         QLocale()
@@ -187,6 +246,27 @@ std::string journalText(const JournalSort& sort) {
     return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" + sort.base +
            "\t" + uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) +
            "\t" + stateText(sort.state) + "\n";
+}
+
+std::string journalHeaderText() {
+    return uiText(BRELK_TR("brelk::Cli",
+                           "Номер\tНачата\tВыбор\tРежим\tНазначение\tФайлы\tСостояние")) +
+           "\n";
+}
+
+std::optional<std::string> missingSortText(SortJournal& journal, std::int64_t id) {
+    const Result<std::vector<JournalSort>> sorts = journal.sorts();
+    if (!sorts) {
+        return std::nullopt;
+    }
+    for (const JournalSort& sort : sorts.value()) {
+        if (sort.id == id) {
+            return std::nullopt;
+        }
+    }
+    return uiText(
+        BRELK_TR("brelk::Cli", "сортировки %1 нет в журнале (brelk journal их показывает)"),
+        {std::to_string(id)});
 }
 
 std::string journalJson(const JournalSort& sort) {
