@@ -42,7 +42,7 @@ found=$(run sh -c 'command -v brelk')
 [ "$found" = "$work/home/.local/bin/brelk" ] || { echo "FAIL: brelk on the PATH is '$found'"; exit 1; }
 version=$(run brelk --version)
 [ "$version" = "brelk 1.0" ] || { echo "FAIL: brelk --version printed '$version'"; exit 1; }
-for file in share/man/man1/brelk.1.gz share/applications/io.github.brelk.Brelk.desktop \
+for file in share/man/man1/brelk.1.gz share/man/ru/man1/brelk.1.gz share/applications/io.github.brelk.Brelk.desktop \
     share/bash-completion/completions/brelk share/icons/hicolor/scalable/apps/brelk.svg; do
     [ -f "$work/home/.local/$file" ] || { echo "FAIL: not installed: ~/.local/$file"; exit 1; }
 done
