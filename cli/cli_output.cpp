@@ -196,30 +196,11 @@ std::string sortedText(const JournalFile& file, const std::optional<std::string>
 }
 
 std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode) {
-    int transferred = 0;
-    int identical = 0;
-    int stay = 0;
-    int fail = 0;
-    for (const PlannedRow& row : rows) {
-        switch (row.step) {
-        case PlannedStep::Transfer:
-            ++transferred;
-            break;
-        case PlannedStep::SkipIdentical:
-            ++identical;
-            break;
-        case PlannedStep::Stays:
-            ++stay;
-            break;
-        case PlannedStep::Fails:
-            ++fail;
-            break;
-        }
-    }
-    const std::string a = std::to_string(transferred);
-    const std::string b = std::to_string(identical);
-    const std::string c = std::to_string(stay);
-    const std::string d = std::to_string(fail);
+    const PlanCounts counts = planCounts(rows);
+    const std::string a = std::to_string(counts.transferred);
+    const std::string b = std::to_string(counts.identical);
+    const std::string c = std::to_string(counts.stay);
+    const std::string d = std::to_string(counts.fail);
     return mode == TransferMode::Move
                ? uiText(BRELK_TR("brelk::Cli",
                                  "Предпросмотр, ничего не записано: к перемещению %1, одинаковых "

@@ -488,6 +488,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>новая</source>
         <translation>new</translation>
     </message>
+    <message>
+        <source>К перемещению: %1, одинаковых к пропуску: %2, остаются на месте: %3, не удастся: %4</source>
+        <translation>To move: %1, identical to skip: %2, staying where they are: %3, failing: %4</translation>
+    </message>
+    <message>
+        <source>К копированию: %1, одинаковых к пропуску: %2, остаются на месте: %3, не удастся: %4</source>
+        <translation>To copy: %1, identical to skip: %2, staying where they are: %3, failing: %4</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortReportWindow</name>
@@ -876,6 +884,42 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Отменить сортировку от %1 в «%2»? Перемещённые файлы вернутся на свои места, копии будут удалены (файлов: %3).</source>
         <translation>Undo the sort of %1 into “%2”? Moved files go back where they were and copies are removed (files: %3).</translation>
     </message>
+    <message>
+        <source>Добавлять найденные файлы к списку, а не начинать его заново</source>
+        <translation>Add the files found to the list instead of starting it anew</translation>
+    </message>
+    <message>
+        <source>«Сортировать» и «Предпросмотр» станут доступны после поиска.</source>
+        <translation>Sort and Preview become available once a search has run.</translation>
+    </message>
+    <message>
+        <source>Папка месяца под папкой года</source>
+        <translation>A month folder below the year folder</translation>
+    </message>
+    <message>
+        <source>Папка числа под папкой месяца</source>
+        <translation>A day folder below the month folder</translation>
+    </message>
+    <message>
+        <source>Дата из самой фотографии или видео (EXIF, XMP, заголовок видео); у файла без неё — дата изменения</source>
+        <translation>The date in the photo or video itself (EXIF, XMP, the video header); for a file without one, its modification date</translation>
+    </message>
+    <message>
+        <source>Исходный файл удаляется, только когда его копия уже записана на диск</source>
+        <translation>The original is removed only once its copy is on the disk</translation>
+    </message>
+    <message>
+        <source>Не делать второй копии, если такой же файл (тот же размер, те же байты) уже есть в папке назначения под его именем или именем «(n)»</source>
+        <translation>Make no second copy when an identical file (same size, same bytes) is already in the destination under its name or a “(n)” name</translation>
+    </message>
+    <message>
+        <source>Как называются и вкладываются папки дат</source>
+        <translation>How the date folders are named and nested</translation>
+    </message>
+    <message>
+        <source>Показать, куда попадёт каждый файл, ничего не записывая</source>
+        <translation>Show where each file would go, writing nothing</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>
@@ -898,6 +942,30 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Путь к папке</source>
+        <translation>Folder path</translation>
+    </message>
+    <message>
+        <source>Путь к выбранной папке; можно ввести другой и нажать Enter</source>
+        <translation>The path of the selected folder; type another and press Enter</translation>
+    </message>
+    <message>
+        <source>&amp;Новая папка</source>
+        <translation>&amp;New folder</translation>
+    </message>
+    <message>
+        <source>Создать папку в выбранной папке</source>
+        <translation>Make a folder in the selected folder</translation>
+    </message>
+    <message>
+        <source>Новая папка</source>
+        <translation>New folder</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку в «%1»</source>
+        <translation>Could not make a folder in “%1”</translation>
     </message>
 </context>
 <context>
