@@ -266,6 +266,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>не удалось запустить brelk-cli: %1</source>
         <translation>brelk-cli could not be started: %1</translation>
     </message>
+    <message>
+        <source>По команде «brelk --help» можно получить дополнительную информацию.</source>
+        <translation>Try &apos;brelk --help&apos; for more information.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Folders</name>
