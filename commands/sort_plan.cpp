@@ -200,4 +200,25 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
     return plan;
 }
 
+PlanCounts planCounts(const std::vector<PlannedRow>& rows) {
+    PlanCounts counts;
+    for (const PlannedRow& row : rows) {
+        switch (row.step) {
+        case PlannedStep::Transfer:
+            ++counts.transferred;
+            break;
+        case PlannedStep::SkipIdentical:
+            ++counts.identical;
+            break;
+        case PlannedStep::Stays:
+            ++counts.stay;
+            break;
+        case PlannedStep::Fails:
+            ++counts.fail;
+            break;
+        }
+    }
+    return counts;
+}
+
 } // namespace brelk

@@ -140,6 +140,8 @@ public:
     QPushButton* PreviewBut = nullptr;
     // During a sort: "n из N", the rate and the time left. After it: a way to the destination.
     QLabel* PaceLabel = nullptr;
+    // In PaceLabel's place while no sort runs and SortBut is off: a search comes first.
+    QLabel* SortHint = nullptr;
     QPushButton* OpenDestinationBut = nullptr;
     // Window.
     QProgressBar* ProgressBar1 = nullptr;
