@@ -194,7 +194,9 @@ std::string sortedText(const JournalFile& file, const std::optional<std::string>
     const std::string source = quotedName(file.source);
     if (file.fate == FileFate::Failed || (reason && file.destination.empty())) {
         return source + ": " +
-               (reason ? *reason : file.failure ? shownFailureText(*file.failure) : std::string()) +
+               (reason         ? *reason
+                : file.failure ? shownFailureText(*file.failure)
+                               : std::string()) +
                "\n";
     }
     const std::string arrow = source + " -> " + quotedName(file.destination);
