@@ -148,6 +148,9 @@ int runCliSort(const CliRequest& request) {
     const DateSettings dates = currentDateSettings();
     ResultsList list;
     list.reset();
+    // A folder below a source that could not be read is named at once; the sort goes on with
+    // what was found, and its end says that not everything was.
+    bool someUnread = false;
     for (std::size_t i = 0; i < request.sources.size(); ++i) {
         CliScanHost host(i > 0);
         const Result<SearchSummary> searched =
@@ -159,7 +162,14 @@ int runCliSort(const CliRequest& request) {
         if (!searched.value().completed) {
             return stoppedStatus();
         }
+        for (const Failure& unread : searched.value().unreadFolders) {
+            tellError(failureText(unread));
+            someUnread = true;
+        }
     }
+    const auto withUnread = [someUnread](int status) {
+        return status == kCliDone && someUnread ? kCliSomeFailed : status;
+    };
     const std::string base = normaliseBase(request.destination);
     const int total = list.rowCount();
     // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
@@ -172,10 +182,10 @@ int runCliSort(const CliRequest& request) {
             const std::string line = sortSummaryText(nothing) + "\n";
             request.json ? writeError(line) : writeOut(line);
         }
-        return kCliDone;
+        return withUnread(kCliDone);
     }
     if (request.dryRun) {
-        return preview(request, list, base, dates);
+        return withUnread(preview(request, list, base, dates));
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
@@ -209,7 +219,7 @@ int runCliSort(const CliRequest& request) {
     if (!summary.completed) {
         return stoppedStatus();
     }
-    return summary.failures.empty() ? kCliDone : kCliSomeFailed;
+    return withUnread(summary.failures.empty() ? kCliDone : kCliSomeFailed);
 }
 
 } // namespace brelk

@@ -50,7 +50,8 @@ enum class FailureStep {
     PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
     CurrentFolder,      // reading the current folder
     SavingText,         // writing a text the user saves, such as a sort's report (path: the file)
-    CheckingDestination // checking before a sort that files can be written there (path: it)
+    CheckingDestination, // checking before a sort that files can be written there (path: it)
+    ReadingFolder        // a search opening or reading a folder (path: the folder)
 };
 
 struct Failure {

@@ -262,6 +262,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Не удалось сохранить файл «%1»: %2</source>
         <translation>Could not save the file “%1”: %2</translation>
     </message>
+    <message>
+        <source>Папка «%1» не прочитана, её файлов нет в списке: %2</source>
+        <translation>The folder “%1” could not be read; its files are not in the list: %2</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Places</name>
@@ -295,6 +299,17 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Расш.</source>
         <translation>Ext.</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SearchRun</name>
+    <message>
+        <source>Поиск не прочитал эти папки:</source>
+        <translation>The search could not read these folders:</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1</source>
+        <translation>Search finished; folders not read: %1</translation>
     </message>
 </context>
 <context>
@@ -824,6 +839,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Отменить сортировку от %1 в «%2»? Перемещённые файлы вернутся на свои места, копии будут удалены (файлов: %3).</source>
         <translation>Undo the sort of %1 into “%2”? Moved files go back where they were and copies are removed (files: %3).</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)</source>
+        <translation>Search finished; folders not read: %1 (see “Report”)</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 #include <functional>
 #include <map>
 
@@ -55,13 +57,13 @@ class FakeSearch : public DirectorySearch {
 public:
     std::map<std::string, std::vector<FakeEntry>> folders;
     std::vector<std::string> opened;
-    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+    OpenedListing open(const std::string& path) override {
         opened.push_back(path);
         const auto found = folders.find(path);
         if (found == folders.end()) {
-            return nullptr;
+            return unreadFolder(EACCES, path);
         }
-        return std::make_unique<FakeListing>(found->second);
+        return OpenedListing::success(std::make_unique<FakeListing>(found->second));
     }
     std::string currentDirectory() override { return "/cwd"; }
 };
@@ -129,19 +131,18 @@ class ChainSearch : public DirectorySearch {
 public:
     explicit ChainSearch(std::size_t depth) : depth_(depth) {}
     std::size_t subfolderOpens = 0;
-    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+    OpenedListing open(const std::string& path) override {
         const std::size_t level = (path.size() - 3) / 2; // "/r/" then "d/" per level
         if (level < depth_) {
-            return std::make_unique<FakeListing>(std::vector<FakeEntry>{
-                {"f.txt", EntryKind::RegularFile}, {"d", EntryKind::Folder}});
+            return OpenedListing::success(std::make_unique<FakeListing>(std::vector<FakeEntry>{
+                {"f.txt", EntryKind::RegularFile}, {"d", EntryKind::Folder}}));
         }
-        return std::make_unique<FakeListing>(
-            std::vector<FakeEntry>{{"bottom.jpg", EntryKind::RegularFile}});
+        return OpenedListing::success(std::make_unique<FakeListing>(
+            std::vector<FakeEntry>{{"bottom.jpg", EntryKind::RegularFile}}));
     }
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
-                                                    std::size_t parentLength) override {
+    OpenedListing openSubfolder(const std::string& path, std::size_t parentLength) override {
         if (parentLength + 2 != path.size()) {
-            return nullptr; // not one name below its parent
+            return unreadFolder(EINVAL, path); // not one name below its parent
         }
         ++subfolderOpens;
         return open(path);
