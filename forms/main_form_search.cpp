@@ -82,8 +82,8 @@ void TForm1::FindButClick() {
         StatusText1->setText(tr("Поиск завершен"));
     } else {
         setStatusColour(QColor(200, 0, 0));
-        StatusText1->setText(tr("Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)")
-                                 .arg(unreadFolders_.size()));
+        StatusText1->setText(
+            tr("Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)").arg(unreadFolders_.size()));
         showReport(searchReportText(unreadFolders_));
     }
     syncView();

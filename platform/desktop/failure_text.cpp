@@ -226,9 +226,9 @@ std::string failureText(const Failure& f) {
         return uiText(BRELK_TR("brelk::Folders", "Не удалось сохранить файл «%1»: %2"),
                       {f.path, errorText(f.error)});
     case FailureStep::ReadingFolder:
-        return uiText(BRELK_TR("brelk::Folders",
-                               "Папка «%1» не прочитана, её файлов нет в списке: %2"),
-                      {f.path, errorText(f.error)});
+        return uiText(
+            BRELK_TR("brelk::Folders", "Папка «%1» не прочитана, её файлов нет в списке: %2"),
+            {f.path, errorText(f.error)});
     case FailureStep::None:
     case FailureStep::OpeningDestination:
     case FailureStep::SyncingLink:

@@ -63,7 +63,6 @@ std::size_t openFileBudget() {
     return budget;
 }
 
-
 std::size_t descriptorsFree() {
     openFileBudget();
     return descriptorsFreeNow();
@@ -72,7 +71,8 @@ std::size_t descriptorsFree() {
 std::size_t folderDescriptorBudget(std::size_t wanted) {
     const std::size_t free = descriptorsFree();
     const std::size_t spare = std::max<std::size_t>(2, free / 8);
-    return std::clamp<std::size_t>(free > spare ? free - spare : 1, 1, std::max<std::size_t>(1, wanted));
+    return std::clamp<std::size_t>(free > spare ? free - spare : 1, 1,
+                                   std::max<std::size_t>(1, wanted));
 }
 
 void reserveDescriptorTable() {
