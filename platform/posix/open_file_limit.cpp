@@ -70,7 +70,8 @@ std::size_t descriptorsFree() {
 
 std::size_t folderDescriptorBudget(std::size_t wanted) {
     const std::size_t free = descriptorsFree();
-    const std::size_t spare = std::max<std::size_t>(2, free / 8);
+    // A pipe and a file or two of the rest of the program at least, an eighth of the free.
+    const std::size_t spare = std::max<std::size_t>(4, free / 8);
     return std::clamp<std::size_t>(free > spare ? free - spare : 1, 1,
                                    std::max<std::size_t>(1, wanted));
 }
