@@ -9,10 +9,12 @@ std::string unreadFoldersText(const std::vector<Failure>& unreadFolders) {
     if (unreadFolders.empty()) {
         return {};
     }
-    std::string text =
-        "\n" + uiText(BRELK_TR("brelk::SearchRun", "Поиск не прочитал эти папки:")) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal put first.
+    std::string text(1, '\n');
+    text.append(uiText(BRELK_TR("brelk::SearchRun", "Поиск не прочитал эти папки:"))).append("\n");
     for (const Failure& unread : unreadFolders) {
-        text += "\n" + unread.path + "\n    " + errorText(unread.error) + "\n";
+        text.append("\n").append(unread.path).append("\n    ");
+        text.append(errorText(unread.error)).append("\n");
     }
     return text;
 }

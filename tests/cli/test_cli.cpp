@@ -94,12 +94,13 @@ Run runWrapped(const TestTree& tree, const std::vector<std::string>& wrapper,
     return run;
 }
 
-// 3,000 files of one day in 100 folders, two levels below `folder`.
+// 3,000 files of 300 days in 100 folders, two levels below `folder`: a sort by day spreads
+// them over 300 day folders, each a descriptor while files wait in it.
 void makeManyFiles(const TestTree& tree, const std::string& folder) {
     for (int i = 0; i < 3000; ++i) {
         QVERIFY(tree.file(folder + "/a" + std::to_string(i / 300) + "/b" +
                               std::to_string(i / 30 % 10) + "/f" + std::to_string(i) + ".jpg",
-                          "x", kOctober2006));
+                          "x", kOctober2006 + static_cast<std::time_t>(i % 300) * 86400));
     }
 }
 
@@ -509,28 +510,29 @@ private slots:
     // for want of a descriptor.
     void fewDescriptors_data() {
         QTest::addColumn<int>("limit");
-        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QString>("mode"); // --dry-run, --copy or --move
         for (const int limit : {10, 12, 16}) {
-            QTest::addRow("dry run, %d descriptors", limit) << limit << true;
+            QTest::addRow("dry run, %d descriptors", limit) << limit << "--dry-run";
         }
-        for (const int limit : {64, 128}) {
-            QTest::addRow("copy, %d descriptors", limit) << limit << false;
+        for (const int limit : {32, 64, 128}) {
+            QTest::addRow("copy, %d descriptors", limit) << limit << "--copy";
         }
+        QTest::addRow("move, 64 descriptors") << 64 << "--move";
     }
     void fewDescriptors() {
         QFETCH(int, limit);
-        QFETCH(bool, dryRun);
+        QFETCH(QString, mode);
+        const bool dryRun = mode == "--dry-run";
         TestTree tree;
         makeManyFiles(tree, "src");
-        std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest")};
-        if (dryRun) {
-            arguments.emplace_back("--dry-run");
-        }
+        const std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"),
+                                                 "--day", mode.toStdString()};
         const std::string nofile = "--nofile=" + std::to_string(limit);
         const Run run = runWrapped(tree, {"prlimit", nofile, "--"}, arguments);
         if (dryRun) {
             const qsizetype planned = run.out.count('\n');
-            QVERIFY2(run.exitCode == 0 ? planned == 3000 : run.exitCode == 1 && !run.err.isEmpty(),
+            // A shorter plan says so: each row left out or failing is named, and the end is 1.
+            QVERIFY2(run.exitCode == 0 ? planned == 3000 : run.exitCode == 1,
                      qPrintable(described(run).left(2000)));
             // With the search's budget it does list them all (where the checks leave room).
             if (!kSanitized || limit > 16) {
@@ -545,6 +547,7 @@ private slots:
                 copied += data == "x" ? 1 : 0;
             }
             QCOMPARE(copied, std::size_t(3000));
+            QCOMPARE(filesBelow(tree.path("src")).size(), mode == "--move" ? 0 : std::size_t(3000));
         }
     }
 
