@@ -175,9 +175,10 @@ void TestSearchRun::fewDescriptorsListEveryFile_data() {
     }
 }
 
-// 3,000 files in 100 folders two levels deep, searched by a child process whose limit on open
-// files is low: every file is listed, or the folders left out are reported; never a shorter list
-// that reads as complete.
+// 3,000 files in 100 folders two levels deep, and a chain of 40 folders with a file in each,
+// deeper than the descriptors allow to keep open, searched by a child process whose limit on
+// open files is low: every file is listed, or the folders left out are reported; never a
+// shorter list that reads as complete.
 void TestSearchRun::fewDescriptorsListEveryFile() {
     QFETCH(bool, plainSearch);
     QFETCH(int, limit);
@@ -188,6 +189,13 @@ void TestSearchRun::fewDescriptorsListEveryFile() {
                 tree + "/a" + std::to_string(i / 300) + "/b" + std::to_string(i / 30 % 10);
             QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
             QFile file(QString::fromStdString(folder + "/f" + std::to_string(i) + ".jpg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        std::string chain = tree + "/chain";
+        for (int level = 0; level < 40; ++level) {
+            chain += "/d";
+            QVERIFY(QDir().mkpath(QString::fromStdString(chain)));
+            QFile file(QString::fromStdString(chain + "/level.jpg"));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
     }
@@ -224,7 +232,7 @@ void TestSearchRun::fewDescriptorsListEveryFile() {
     QVERIFY2(counts[1] >= 0, "the start folder could not be read");
     // With the descriptors the search now keeps to, none is left out at all.
     QCOMPARE(counts[1], 0);
-    QCOMPARE(counts[0], 3000);
+    QCOMPARE(counts[0], 3040);
 }
 
 // A folder the user may not read (mode 000, searched as nobody): the files around it are
