@@ -207,6 +207,9 @@ int runCliSort(const CliRequest& request) {
     }
     ResultsList list;
     list.reset();
+    // A folder below a source that could not be read is named at once; the sort goes on with
+    // what was found, and its end says that not everything was.
+    bool someUnread = false;
     for (std::size_t i = 0; i < sources.walks.size(); ++i) {
         const SourceWalk& walk = sources.walks[i];
         CliScanHost host(i > 0);
@@ -222,7 +225,14 @@ int runCliSort(const CliRequest& request) {
         if (!searched.value().completed) {
             return stoppedStatus();
         }
+        for (const Failure& unread : searched.value().unreadFolders) {
+            tellError(shownFailureText(unread));
+            someUnread = true;
+        }
     }
+    const auto withUnread = [someUnread](int status) {
+        return status == kCliDone && someUnread ? kCliSomeFailed : status;
+    };
     const std::string base = normaliseBase(request.destination);
     const int total = list.rowCount();
     // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
@@ -233,10 +243,10 @@ int runCliSort(const CliRequest& request) {
         nothing.mode = request.choices.mode;
         writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
                                              : sortSummaryText(nothing));
-        return kCliDone;
+        return withUnread(kCliDone);
     }
     if (request.dryRun) {
-        return preview(request, list, base, dates);
+        return withUnread(preview(request, list, base, dates));
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
@@ -275,7 +285,7 @@ int runCliSort(const CliRequest& request) {
     if (!summary.completed) {
         return stoppedStatus();
     }
-    return summary.failures.empty() ? kCliDone : kCliSomeFailed;
+    return withUnread(summary.failures.empty() ? kCliDone : kCliSomeFailed);
 }
 
 } // namespace brelk

@@ -19,6 +19,7 @@ public:
         }
         return false;
     }
+    int error() const override { return inner_->error(); }
     FileFacts inspect(const DirEntry& entry) override { return inner_->inspect(entry); }
 
 private:
@@ -42,21 +43,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<DirectoryListing> SourceFilter::open(const std::string& folderPath) {
+OpenedListing SourceFilter::open(const std::string& folderPath) {
     return filtered(inner_.open(folderPath), onlyNames_);
 }
 
-std::unique_ptr<DirectoryListing> SourceFilter::openSubfolder(const std::string& folderPath,
-                                                              std::size_t parentLength) {
+OpenedListing SourceFilter::openSubfolder(const std::string& folderPath, std::size_t parentLength) {
     return filtered(inner_.openSubfolder(folderPath, parentLength), nullptr);
 }
 
-std::unique_ptr<DirectoryListing> SourceFilter::filtered(std::unique_ptr<DirectoryListing> listing,
-                                                         const std::set<std::string>* onlyNames) {
+OpenedListing SourceFilter::filtered(OpenedListing listing,
+                                     const std::set<std::string>* onlyNames) {
     if (!listing || (excludes_.empty() && onlyNames == nullptr)) {
         return listing;
     }
-    return std::make_unique<FilteredListing>(std::move(listing), excludes_, onlyNames);
+    return OpenedListing::success(
+        std::make_unique<FilteredListing>(std::move(listing.value()), excludes_, onlyNames));
 }
 
 } // namespace brelk

@@ -22,15 +22,13 @@ public:
         : inner_(inner), excludes_(excludes), onlyNames_(onlyNames) {}
 
     void beginWalk(const WildcardPattern& pattern) override { inner_.beginWalk(pattern); }
-    std::unique_ptr<DirectoryListing> open(const std::string& folderPath) override;
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& folderPath,
-                                                    std::size_t parentLength) override;
+    OpenedListing open(const std::string& folderPath) override;
+    OpenedListing openSubfolder(const std::string& folderPath, std::size_t parentLength) override;
     void endWalk() override { inner_.endWalk(); }
     std::string currentDirectory() override { return inner_.currentDirectory(); }
 
 private:
-    std::unique_ptr<DirectoryListing> filtered(std::unique_ptr<DirectoryListing> listing,
-                                               const std::set<std::string>* onlyNames);
+    OpenedListing filtered(OpenedListing listing, const std::set<std::string>* onlyNames);
 
     DirectorySearch& inner_;
     const std::vector<WildcardPattern>& excludes_;

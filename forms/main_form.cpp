@@ -453,6 +453,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ResetToIdle() {
     list_.reset();
+    unreadFolders_.clear();
     ProgressBar1->setValue(0);
     list_.setRowCount(2);
     list_.emptyRow(1);
@@ -461,6 +462,7 @@ void TForm1::ResetToIdle() {
         StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
     StatusText1->setText(tr("Статус поиска"));
+    setStatusColour(palette().color(QPalette::WindowText)); // a search's warning goes with it
     Label4->setText(tr(" Статус сортировки"));
     PaceLabel->clear();
     OpenDestinationBut->hide();

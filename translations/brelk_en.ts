@@ -357,6 +357,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Не удалось сохранить файл «%1»: %2</source>
         <translation>Could not save the file “%1”: %2</translation>
     </message>
+    <message>
+        <source>Папка «%1» не прочитана, её файлов нет в списке: %2</source>
+        <translation>The folder “%1” could not be read; its files are not in the list: %2</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Places</name>
@@ -390,6 +394,17 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Расш.</source>
         <translation>Ext.</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SearchRun</name>
+    <message>
+        <source>Поиск не прочитал эти папки:</source>
+        <translation>The search could not read these folders:</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1</source>
+        <translation>Search finished; folders not read: %1</translation>
     </message>
 </context>
 <context>
@@ -995,6 +1010,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Показать, куда попадёт каждый файл, ничего не записывая</source>
         <translation>Show where each file would go, writing nothing</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)</source>
+        <translation>Search finished; folders not read: %1 (see “Report”)</translation>
     </message>
 </context>
 <context>

@@ -16,8 +16,10 @@ namespace brelk {
 // and a crash loses no more than one group's work (never a file).
 inline constexpr std::size_t kGroupFiles = 1000;
 inline constexpr std::uint64_t kGroupBytes = 512u << 20;
-// The destination folders kept open while no file waits in them.
+// The destination folders kept open while no file waits in them; fewer under a low limit on
+// open files (a quarter of the budget), where each is a descriptor a group's copy needs.
 inline constexpr std::size_t kKeptGroupFolders = 256;
+std::size_t keptGroupFolders();
 
 // What the group knows of one destination file system.
 struct TransferGroup::Disk {

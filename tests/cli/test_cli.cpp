@@ -24,6 +24,15 @@ using namespace brelk::testing;
 
 namespace {
 
+// A sanitized build's checks need descriptors of their own: UBSan tries each new virtual call's
+// object by writing it to a fresh pipe, one per thread, and under a table of ten or sixteen it
+// reports a false "invalid vptr" as the search's threads start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
 constexpr std::time_t kJanuary2007 = 1167739200; // 2007-01-02 12:00 UTC
 
@@ -68,6 +77,34 @@ Run runBrelk(const TestTree& tree, const std::vector<std::string>& arguments) {
     run.out = program.readAllStandardOutput();
     run.err = program.readAllStandardError();
     return run;
+}
+
+// The program run through another that changes how it runs (prlimit, setpriv): `wrapper`, then
+// the program and its arguments.
+Run runWrapped(const TestTree& tree, const std::vector<std::string>& wrapper,
+               const std::vector<std::string>& arguments) {
+    QProcess program;
+    program.setProcessEnvironment(environmentFor(tree));
+    QStringList all = texts(std::vector<std::string>(wrapper.begin() + 1, wrapper.end()));
+    all << BRELK_PROGRAM << texts(arguments);
+    program.start(QString::fromStdString(findTool(wrapper.front())), all);
+    Run run;
+    if (program.waitForFinished(300000) && program.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = program.exitCode();
+    }
+    run.out = program.readAllStandardOutput();
+    run.err = program.readAllStandardError();
+    return run;
+}
+
+// 3,000 files of 300 days in 100 folders, two levels below `folder`: a sort by day spreads
+// them over 300 day folders, each a descriptor while files wait in it.
+void makeManyFiles(const TestTree& tree, const std::string& folder) {
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(tree.file(folder + "/a" + std::to_string(i / 300) + "/b" +
+                              std::to_string(i / 30 % 10) + "/f" + std::to_string(i) + ".jpg",
+                          "x", kOctober2006 + static_cast<std::time_t>(i % 300) * 86400));
+    }
 }
 
 QString described(const Run& run) {
@@ -735,6 +772,76 @@ private slots:
 
     // The command line loads no widgets: its own memory map, read by itself, holds Qt Core
     // and no Qt Widgets.
+    // Few descriptors (`ulimit -n`): a dry run lists all 3,000 files or ends with 1 and names
+    // what it left out, never 0 with a shorter list; a sort copies all of them, none failing
+    // for want of a descriptor.
+    void fewDescriptors_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("mode"); // --dry-run, --copy or --move
+        for (const int limit : {10, 12, 16}) {
+            QTest::addRow("dry run, %d descriptors", limit) << limit << "--dry-run";
+        }
+        for (const int limit : {32, 64, 128}) {
+            QTest::addRow("copy, %d descriptors", limit) << limit << "--copy";
+        }
+        QTest::addRow("move, 64 descriptors") << 64 << "--move";
+    }
+    void fewDescriptors() {
+        QFETCH(int, limit);
+        QFETCH(QString, mode);
+        const bool dryRun = mode == "--dry-run";
+        TestTree tree;
+        makeManyFiles(tree, "src");
+        const std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"),
+                                                 "--day", mode.toStdString()};
+        const std::string nofile = "--nofile=" + std::to_string(limit);
+        const Run run = runWrapped(tree, {"prlimit", nofile, "--"}, arguments);
+        if (dryRun) {
+            const qsizetype planned = run.out.count(" -> ");
+            // A shorter plan says so: each row left out or failing is named, and the end is 1.
+            QVERIFY2(run.exitCode == 0 ? planned == 3000 : run.exitCode == 1,
+                     qPrintable(described(run).left(2000)));
+            // With the search's budget it does list them all (where the checks leave room).
+            if (!kSanitized || limit > 16) {
+                QCOMPARE(run.exitCode, 0);
+                QCOMPARE(planned, qsizetype(3000));
+            }
+            QVERIFY(!tree.exists("dest"));
+        } else {
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(described(run).left(2000)));
+            std::size_t copied = 0;
+            for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+                copied += data == "x" ? 1 : 0;
+            }
+            QCOMPARE(copied, std::size_t(3000));
+            QCOMPARE(filesBelow(tree.path("src")).size(), mode == "--move" ? 0 : std::size_t(3000));
+        }
+    }
+
+    // A folder below the source that the user can't read (mode 000, run as nobody) is named on
+    // standard error, once, and the dry run ends with 1; the files around it are listed.
+    void unreadableFolderEndsWithOne() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run the program as nobody");
+        }
+        TestTree tree;
+        QVERIFY(tree.file("src/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("src/closed/b.jpg", "photo b", kOctober2006));
+        QVERIFY(tree.file("src/closed/inner/c.jpg", "photo c", kOctober2006));
+        QCOMPARE(::chmod(tree.root().c_str(), 0755), 0);
+        QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0), 0);
+        const Run run =
+            runWrapped(tree, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+                       {"sort", tree.path("src"), tree.path("dest"), "--dry-run"});
+        QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0755), 0);
+        QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
+        QCOMPARE(run.out.count(" -> "), qsizetype(1)); // the one file, then the summary line
+        QVERIFY(run.out.contains(tree.path("src/a.jpg").c_str()));
+        const QByteArray closed = QByteArray::fromStdString(tree.path("src/closed/"));
+        QCOMPARE(run.err.count(closed), qsizetype(1));
+        QCOMPARE(run.err.count('\n'), qsizetype(1));
+    }
+
     void widgetsAreNotLoaded() {
         TestTree tree;
         const Run run = runBrelk(tree, {"journal", "--debug-maps"});
