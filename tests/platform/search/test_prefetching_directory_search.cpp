@@ -341,6 +341,11 @@ void TestPrefetchingDirectorySearch::unreadableFolderAsNobody() {
         QCOMPARE(compareAll(), 0);
         return;
     }
+#if defined(__SANITIZE_THREAD__)
+    // The test runs two threads already (its own and QTest's watchdog): ThreadSanitizer can't
+    // follow a child forked from them that starts threads of its own. The other builds run it.
+    QSKIP("ThreadSanitizer can't follow threads started in a forked child");
+#endif
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
