@@ -199,6 +199,14 @@ void TestSearchRun::fewDescriptorsListEveryFile() {
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
     }
+#if defined(__SANITIZE_THREAD__)
+    // The test runs two threads already (its own and QTest's watchdog): ThreadSanitizer can't
+    // follow a child forked from them that starts threads of its own (the read-ahead search's).
+    // The other builds run it.
+    if (!plainSearch) {
+        QSKIP("ThreadSanitizer can't follow threads started in a forked child");
+    }
+#endif
     int answer[2];
     QCOMPARE(::pipe(answer), 0);
     const pid_t child = ::fork();
