@@ -47,6 +47,10 @@ struct Parser {
             if (const auto given = value(argument, assign)) {
                 request.pattern = *given;
             }
+        } else if (name == "--exclude") {
+            if (const auto given = value(argument, assign)) {
+                request.excludes.push_back(*given);
+            }
         } else if (name == "--by") {
             static const std::vector<std::pair<std::string, SortRule>> rules = {
                 {"modified", SortRule::ModificationDate},
@@ -92,6 +96,7 @@ struct Parser {
             {"--skip-identical", &choices.skipIdentical},
             {"--dry-run", &request.dryRun},
             {"--no-journal", &request.noJournal},
+            {"--verbose", &request.verbose},
             {"--json", &request.json}};
         for (const auto& [word, target] : flags) {
             if (word == name) {
@@ -119,7 +124,16 @@ struct Parser {
         fail(uiText(BRELK_TR("brelk::CommandLine", "неизвестный параметр «%1»"), {argument}));
     }
 
-    void option(const std::string& argument) {
+    void option(const std::string& given) {
+        // The short spellings, as rsync and make have them.
+        static const std::vector<std::pair<std::string, std::string>> shortNames = {
+            {"-n", "--dry-run"}, {"-v", "--verbose"}, {"-y", "--yes"}};
+        std::string argument = given;
+        for (const auto& [shortName, longName] : shortNames) {
+            if (argument == shortName && out.request.command != CliRequest::Command::Journal) {
+                argument = longName;
+            }
+        }
         const std::size_t assign = argument.find('=');
         const std::string name = argument.substr(0, assign);
         CliRequest& request = out.request;
@@ -134,7 +148,7 @@ struct Parser {
             noValue(argument, assign);
             request.json = true;
         } else if (request.command == CliRequest::Command::Undo &&
-                   (name == "--yes" || name == "-y" || name == "--dry-run")) {
+                   (name == "--yes" || name == "--dry-run")) {
             noValue(argument, assign);
             (name == "--dry-run" ? request.dryRun : request.yes) = true;
         } else {
@@ -147,8 +161,10 @@ struct Parser {
         switch (request.command) {
         case CliRequest::Command::Sort:
             if (operands.size() < 2) {
-                fail(uiText(BRELK_TR("brelk::Cli",
-                                     "нужны хотя бы одна папка-источник и папка назначения")));
+                fail(operands.empty()
+                         ? uiText(BRELK_TR("brelk::Cli", "не указаны источник и папка назначения"))
+                         : uiText(BRELK_TR("brelk::Cli", "не указана папка назначения после «%1»"),
+                                  {operands[0]}));
                 return;
             }
             request.destination = absolutePath(operands.back(), currentFolder);
@@ -220,12 +236,14 @@ std::string cliUsage() {
     return uiText(BRELK_TR(
         "brelk::Cli",
         "Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...\n"
-        "       brelk undo [НОМЕР] [--yes] [--dry-run]\n"
+        "       brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]\n"
         "       brelk journal [--json]\n"
-        "Раскладывает файлы из папок-источников по папкам с именами по дате или расширению\n"
-        "в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.\n"
+        "Раскладывает файлы из папок-источников и названные файлы по папкам с именами\n"
+        "по дате или расширению в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.\n"
         "\n"
         "  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)\n"
+        "  --exclude ШАБЛОН   пропускать файлы и папки с такими именами (можно\n"
+        "                     повторять)\n"
         "  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата\n"
         "                     создания), taken (дата съёмки), extension (расширение)\n"
         "  --month, --day     папки месяца и числа под папкой года\n"
@@ -234,7 +252,8 @@ std::string cliUsage() {
         "                     one-level (2006-10-24)\n"
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
-        "  --dry-run          показать, что будет сделано, ничего не записывая\n"
+        "  -n, --dry-run      показать, что будет сделано, ничего не записывая\n"
+        "  -v, --verbose      после сортировки показать, что стало с каждым файлом\n"
         "  --no-journal       сортировать, даже если журнал сортировок недоступен (такую\n"
         "                     сортировку нельзя будет отменить)\n"
         "  --json             по объекту JSON на строку для каждого файла (для journal:\n"
@@ -250,6 +269,11 @@ std::string cliUsage() {
         "доводится до конца.\n"
         "Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная\n"
         "строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.\n"));
+}
+
+std::string cliTryHelp() {
+    return uiText(BRELK_TR("brelk::Cli",
+                           "По команде «brelk --help» можно получить дополнительную информацию."));
 }
 
 } // namespace brelk

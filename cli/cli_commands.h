@@ -13,7 +13,7 @@ inline bool isCliCommand(std::string_view argument) {
 // The exit statuses of the command line, as scripts read them.
 enum CliStatus : int {
     kCliDone = 0,         // everything done
-    kCliSomeFailed = 1,   // some files failed, each named on standard error
+    kCliSomeFailed = 1,   // some files failed or folders went unread, each named on stderr
     kCliUsage = 2,        // the command line could not be read
     kCliCouldNotStart = 3 // a source missing, the destination or the journal not writable
 };

@@ -61,6 +61,10 @@ int runCliUndo(const CliRequest& request) {
     std::int64_t id = 0;
     if (request.undoId) {
         id = *request.undoId;
+        if (const std::optional<std::string> missing = missingSortText(journal, id)) {
+            tellError(*missing);
+            return kCliCouldNotStart;
+        }
     } else {
         const Result<JournalSort> last = lastUndoableSort(journal);
         if (!last) {
@@ -110,6 +114,9 @@ int runCliJournal(const CliRequest& request) {
     if (!sorts) {
         tellError(shownFailureText(sorts.reason()));
         return kCliCouldNotStart;
+    }
+    if (!request.json && isTerminal(STDOUT_FILENO)) {
+        writeOut(journalHeaderText());
     }
     for (const JournalSort& sort : sorts.value()) {
         writeOut(request.json ? journalJson(sort) : journalText(sort));

@@ -10,7 +10,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
     const CliArguments read = parseCliArguments(arguments, currentFolder);
     if (!read.error.empty()) {
         tellError(read.error);
-        writeError(cliUsage());
+        writeError(cliTryHelp() + "\n");
         return kCliUsage;
     }
     const CliRequest& request = read.request;

@@ -190,6 +190,50 @@ std::string failedJson(const std::string& source, const std::string& reason) {
     return line.line();
 }
 
+std::string sortedText(const JournalFile& file, const std::optional<std::string>& reason) {
+    const std::string source = quotedName(file.source);
+    if (file.fate == FileFate::Failed || (reason && file.destination.empty())) {
+        return source + ": " +
+               (reason         ? *reason
+                : file.failure ? shownFailureText(*file.failure)
+                               : std::string()) +
+               "\n";
+    }
+    const std::string arrow = source + " -> " + quotedName(file.destination);
+    switch (file.fate) {
+    case FileFate::Done:
+    case FileFate::Placed:
+        return file.destination == file.source
+                   ? source + " (" + uiText(BRELK_TR("brelk::Cli", "остался на месте")) + ")\n"
+                   : arrow + "\n";
+    case FileFate::Identical:
+        return arrow + " (" + uiText(BRELK_TR("brelk::Cli", "пропущен: такой же файл уже есть")) +
+               ")\n";
+    case FileFate::Failed:
+    case FileFate::Intended:
+    case FileFate::Naming:
+        break;
+    }
+    return source + " (" + uiText(BRELK_TR("brelk::Cli", "не перенесён")) + ")\n";
+}
+
+std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode) {
+    const PlanCounts counts = planCounts(rows);
+    const std::string a = std::to_string(counts.transferred);
+    const std::string b = std::to_string(counts.identical);
+    const std::string c = std::to_string(counts.stay);
+    const std::string d = std::to_string(counts.fail);
+    return mode == TransferMode::Move
+               ? uiText(BRELK_TR("brelk::Cli",
+                                 "Предпросмотр, ничего не записано: к перемещению %1, одинаковых "
+                                 "к пропуску %2, остаются на месте %3, не удастся %4"),
+                        {a, b, c, d})
+               : uiText(BRELK_TR("brelk::Cli",
+                                 "Предпросмотр, ничего не записано: к копированию %1, одинаковых "
+                                 "к пропуску %2, остаются на месте %3, не удастся %4"),
+                        {a, b, c, d});
+}
+
 std::string journalText(const JournalSort& sort) {
     const std::string when = shortDateTimeText(sort.started);
     const std::string action =
@@ -203,6 +247,27 @@ std::string journalText(const JournalSort& sort) {
            quotedName(sort.source) + "\t" + quotedName(sort.base) + "\t" +
            uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) + "\t" +
            stateText(sort.state) + "\n";
+}
+
+std::string journalHeaderText() {
+    return uiText(BRELK_TR("brelk::Cli",
+                           "Номер\tНачата\tВыбор\tРежим\tНазначение\tФайлы\tСостояние")) +
+           "\n";
+}
+
+std::optional<std::string> missingSortText(SortJournal& journal, std::int64_t id) {
+    const Result<std::vector<JournalSort>> sorts = journal.sorts();
+    if (!sorts) {
+        return std::nullopt;
+    }
+    for (const JournalSort& sort : sorts.value()) {
+        if (sort.id == id) {
+            return std::nullopt;
+        }
+    }
+    return uiText(
+        BRELK_TR("brelk::Cli", "сортировки %1 нет в журнале (brelk journal их показывает)"),
+        {std::to_string(id)});
 }
 
 std::string journalJson(const JournalSort& sort) {

@@ -35,10 +35,23 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode);
 std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason);
 // A failure the journal never saw (a folder that could not be made, the last sync).
 std::string failedJson(const std::string& source, const std::string& reason);
+// A sorted file as --verbose tells it: "SOURCE -> DESTINATION", a note when it was not
+// transferred, or "SOURCE: REASON".
+std::string sortedText(const JournalFile& file, const std::optional<std::string>& reason);
+
+// The last line of a preview: how many files would be copied or moved, skipped as identical,
+// left where they are and fail, and that nothing was written.
+std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode);
 
 // A sort of the journal, as a line of text and as a JSON line.
 std::string journalText(const JournalSort& sort);
 std::string journalJson(const JournalSort& sort);
+// The names of journalText's columns, for a terminal.
+std::string journalHeaderText();
+
+// Why sort `id` can't be undone when the journal holds no sort of that number; none when it
+// holds one (or can't be read: the undo then says why).
+std::optional<std::string> missingSortText(SortJournal& journal, std::int64_t id);
 
 // What an undo would do, before it is done: the sort named, the counts, later sorts to undo
 // first, and each file that would stay with its reason.

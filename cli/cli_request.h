@@ -14,21 +14,27 @@ struct CliRequest {
     enum class Command { Sort, Undo, Journal };
     Command command = Command::Sort;
     bool help = false;
-    // Sort: the folders searched, in order (made absolute), and the destination.
+    // Sort: the folders searched and the files taken as they are, in order (made absolute),
+    // and the destination.
     std::vector<std::string> sources;
     std::string destination;
     std::string pattern = "*.*"; // ';' separates several, as in the window
+    // Names left out below the sources and of the files named: the pattern's wildcards, each
+    // of which may hold several separated by ';'.
+    std::vector<std::string> excludes;
     SortChoices choices;
     bool dryRun = false;                // sort: the plan; undo: what it would do
     bool noJournal = false;             // sort: go on without a journal that can't be opened
     bool yes = false;                   // undo: no question asked
+    bool verbose = false;               // each file's outcome on standard output after the sort
     bool json = false;                  // sort and journal: one JSON object per line
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
     // Hidden: print the process's memory map and end (the tests check Qt Widgets is not loaded).
     bool printMaps = false;
 };
 
-// The arguments read, or why they can't be (`error`, worded for the user; the usage follows).
+// The arguments read, or why they can't be (`error`, worded for the user in one line; a pointer
+// to --help follows).
 struct CliArguments {
     CliRequest request;
     std::string error;
@@ -39,7 +45,10 @@ struct CliArguments {
 CliArguments parseCliArguments(const std::vector<std::string>& arguments,
                                const std::string& currentFolder);
 
-// The usage of the three commands, for --help and after a usage error.
+// The usage of the three commands, for --help.
 std::string cliUsage();
+
+// The line after a usage error: where the usage is told.
+std::string cliTryHelp();
 
 } // namespace brelk

@@ -3,6 +3,7 @@
 #include "cli/cli_journal_open.h"
 #include "cli/cli_output.h"
 #include "cli/progress_line.h"
+#include "cli/source_filter.h"
 
 #include "commands/search_run.h"
 #include "commands/sort_run.h"
@@ -10,10 +11,15 @@
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "platform/posix/cached_stat.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/search/prefetching_directory_search.h"
 #include "platform/transfer/writable_destination.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
+#include <set>
 
 namespace brelk {
 
@@ -86,8 +92,59 @@ private:
     std::optional<std::int64_t> sortId_;
 };
 
+// What the sources are searched as: a folder walked, or files named, which are listed from one
+// walk of the folder that holds them (files given one after the other in one folder, as a
+// shell's wildcard gives them, are one walk).
+struct SourceWalk {
+    std::string folder;
+    std::set<std::string> names; // empty: the whole folder
+};
+
+// The walks of the sources in their order, or the line that says why one can't be searched.
+struct SourceWalks {
+    std::vector<SourceWalk> walks;
+    std::string refusal;
+};
+
+SourceWalks sourceWalks(const std::vector<std::string>& sources) {
+    SourceWalks out;
+    std::vector<SourceWalk>& walks = out.walks;
+    for (const std::string& source : sources) {
+        struct stat info {};
+        const int error = cachedStat(AT_FDCWD, source.c_str(), 0, info);
+        if (error == ENOENT || error == ENOTDIR) {
+            out.refusal =
+                uiText(BRELK_TR("brelk::Cli", "«%1»: нет такой папки или файла"), {source});
+            return out;
+        }
+        if (error != 0 || S_ISDIR(info.st_mode)) {
+            // A folder, or one that can't be looked at: the search says why.
+            walks.push_back({source, {}});
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            out.refusal =
+                uiText(BRELK_TR("brelk::Cli", "«%1»: не папка и не обычный файл"), {source});
+            return out;
+        }
+        const std::size_t slash = source.find_last_of('/');
+        const std::string folder = source.substr(0, slash + 1);
+        const std::string name = source.substr(slash + 1);
+        if (walks.empty() || walks.back().names.empty() || walks.back().folder != folder) {
+            walks.push_back({folder, {}});
+        }
+        walks.back().names.insert(name);
+    }
+    return out;
+}
+
 int stoppedStatus() {
     return kCliSignalBase + stopSignal();
+}
+
+// The summary goes where it does not mix with the JSON lines.
+void writeSummary(const CliRequest& request, const std::string& text) {
+    request.json ? writeError(text + "\n") : writeOut(text + "\n");
 }
 
 int preview(const CliRequest& request, const ResultsList& list, const std::string& base,
@@ -102,13 +159,14 @@ int preview(const CliRequest& request, const ResultsList& list, const std::strin
         writeOut(request.json ? plannedJson(row, request.choices.mode) : plannedText(row));
         failed = failed || row.step == PlannedStep::Fails;
     }
+    writeSummary(request, previewSummaryText(plan.rows, request.choices.mode));
     return failed || !plan.completed ? kCliSomeFailed : kCliDone;
 }
 
-// Each file's outcome as the journal holds it, and the failures it never saw.
-// The sort's own number, as the sort gave it.
+// Each file's outcome as the journal holds it (the sort's own number, as the sort gave it), and
+// the failures it never saw, as JSON lines or as lines of text.
 void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
-                   const CliSortHost& host) {
+                   const CliSortHost& host, bool json) {
     std::multimap<std::string, std::string> unseen = host.reasons();
     const Result<std::vector<JournalFile>> files =
         journal != nullptr && sortId
@@ -126,11 +184,11 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
             } else if (file.failure) {
                 reason = failureText(*file.failure);
             }
-            writeOut(sortedJson(file, reason));
+            writeOut(json ? sortedJson(file, reason) : sortedText(file, reason));
         }
     }
     for (const auto& [source, reason] : unseen) {
-        writeOut(failedJson(source, reason));
+        writeOut(json ? failedJson(source, reason) : quotedName(source) + ": " + reason + "\n");
     }
 }
 
@@ -138,36 +196,57 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
 
 int runCliSort(const CliRequest& request) {
     const DateSettings dates = currentDateSettings();
+    const SourceWalks sources = sourceWalks(request.sources);
+    if (!sources.refusal.empty()) {
+        tellError(sources.refusal);
+        return kCliCouldNotStart;
+    }
+    std::vector<WildcardPattern> excludes;
+    for (const std::string& exclude : request.excludes) {
+        excludes.emplace_back(exclude);
+    }
     ResultsList list;
     list.reset();
-    for (std::size_t i = 0; i < request.sources.size(); ++i) {
+    // A folder below a source that could not be read is named at once; the sort goes on with
+    // what was found, and its end says that not everything was.
+    bool someUnread = false;
+    for (std::size_t i = 0; i < sources.walks.size(); ++i) {
+        const SourceWalk& walk = sources.walks[i];
         CliScanHost host(i > 0);
-        const Result<SearchSummary> searched =
-            runSearch(request.sources[i], request.pattern, list, dates, host);
+        PrefetchingDirectorySearch folders;
+        SourceFilter filter(folders, excludes, walk.names.empty() ? nullptr : &walk.names);
+        // Files named are taken whatever the pattern says, as cp and mv take them.
+        const Result<SearchSummary> searched = runSearch(
+            walk.folder, walk.names.empty() ? request.pattern : "*.*", list, dates, host, &filter);
         if (!searched) {
-            tellError(quotedName(request.sources[i]) + ": " + shownFailureText(searched.reason()));
+            tellError(quotedName(walk.folder) + ": " + shownFailureText(searched.reason()));
             return kCliCouldNotStart;
         }
         if (!searched.value().completed) {
             return stoppedStatus();
         }
+        for (const Failure& unread : searched.value().unreadFolders) {
+            tellError(shownFailureText(unread));
+            someUnread = true;
+        }
     }
+    const auto withUnread = [someUnread](int status) {
+        return status == kCliDone && someUnread ? kCliSomeFailed : status;
+    };
     const std::string base = normaliseBase(request.destination);
     const int total = list.rowCount();
     // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
     // of its one empty row ends with that row's date error, which tells a script nothing.)
     if (total <= 1 || list.cell(ResultsList::Path, 1).empty()) {
-        if (!request.dryRun) {
-            SortSummary nothing;
-            nothing.completed = true;
-            nothing.mode = request.choices.mode;
-            const std::string line = sortSummaryText(nothing) + "\n";
-            request.json ? writeError(line) : writeOut(line);
-        }
-        return kCliDone;
+        SortSummary nothing;
+        nothing.completed = true;
+        nothing.mode = request.choices.mode;
+        writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
+                                             : sortSummaryText(nothing));
+        return withUnread(kCliDone);
     }
     if (request.dryRun) {
-        return preview(request, list, base, dates);
+        return withUnread(preview(request, list, base, dates));
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
@@ -189,8 +268,8 @@ int runCliSort(const CliRequest& request) {
     CliSortHost host(request.choices, journal, progress);
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
-    if (request.json) {
-        writeOutcomes(journal, host.sortId(), host);
+    if (request.json || request.verbose) {
+        writeOutcomes(journal, host.sortId(), host, request.json);
     }
     if (!sorted) {
         tellError(shownFailureText(sorted.reason()));
@@ -202,13 +281,11 @@ int runCliSort(const CliRequest& request) {
                    : kCliSomeFailed;
     }
     const SortSummary& summary = sorted.value();
-    // The summary goes where it does not mix with the JSON lines.
-    const std::string line = sortSummaryText(summary) + "\n";
-    request.json ? writeError(line) : writeOut(line);
+    writeSummary(request, sortSummaryText(summary));
     if (!summary.completed) {
         return stoppedStatus();
     }
-    return summary.failures.empty() ? kCliDone : kCliSomeFailed;
+    return withUnread(summary.failures.empty() ? kCliDone : kCliSomeFailed);
 }
 
 } // namespace brelk

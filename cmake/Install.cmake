@@ -14,17 +14,27 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${BRELK_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Debian keeps manual pages compressed; -n leaves the name and time out, so the bytes repeat.
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/brelk.1.gz
-                   COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/resources/brelk.1
-                           > ${PROJECT_BINARY_DIR}/brelk.1.gz
-                   DEPENDS ${PROJECT_SOURCE_DIR}/resources/brelk.1
-                   COMMENT "Compressing the manual page")
-add_custom_target(brelk_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/brelk.1.gz)
+# The manual pages: English (brelk.1, man's default) and Russian (man/ru, for a Russian locale).
+# Debian keeps them compressed; -n leaves the name and time out, so the bytes repeat.
+set(compressed_pages "")
+foreach(page brelk.1 brelk.ru.1)
+    set(section_folder man1)
+    if(page STREQUAL "brelk.ru.1")
+        set(section_folder ru/man1)
+    endif()
+    set(compressed ${PROJECT_BINARY_DIR}/man/${section_folder}/brelk.1.gz)
+    add_custom_command(OUTPUT ${compressed}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/${section_folder}
+                       COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/resources/${page} > ${compressed}
+                       DEPENDS ${PROJECT_SOURCE_DIR}/resources/${page}
+                       COMMENT "Compressing the manual page ${page}")
+    list(APPEND compressed_pages ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section_folder})
+endforeach()
+add_custom_target(brelk_manual ALL DEPENDS ${compressed_pages})
 # Built with the program, so that `cmake --install` finds it after a build of `brelk` alone (as
 # scripts/start.sh does), not only after a build of everything.
 add_dependencies(brelk brelk_manual)
-install(FILES ${PROJECT_BINARY_DIR}/brelk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(size 16 32 64)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/brelk-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -38,9 +38,11 @@ function(brelk_embed_translations target)
         string(APPEND entries "        <file>${name}.qm</file>\n")
         list(APPEND compiled ${folder}/${name}.qm)
     endforeach()
-    file(WRITE ${folder}/brelk_translations.qrc
-         "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/i18n\">\n"
-         "${entries}    </qresource>\n</RCC>\n")
+    # Written only when its text changes: a rewrite at every configure would make rcc embed the
+    # translations again and every program relink, though nothing changed.
+    file(CONFIGURE OUTPUT ${folder}/brelk_translations.qrc
+         CONTENT "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/i18n\">\n${entries}    </qresource>\n</RCC>\n"
+         @ONLY)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/qrc_brelk_translations.cpp)
     add_custom_command(OUTPUT ${source}
         COMMAND Qt6::rcc --name brelk_translations --output ${source}

@@ -1,10 +1,7 @@
 #include "commands/search_run.h"
 
-#include "platform/posix/file_descriptor.h"
-#include "platform/posix/open_folder.h"
 #include "platform/search/prefetching_directory_search.h"
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -20,34 +17,33 @@ public:
 
     void beginWalk(const WildcardPattern& pattern) override { search_.beginWalk(pattern); }
     // The scan opens only its start folder this way, its subfolders by openSubfolder().
-    std::unique_ptr<DirectoryListing> open(const std::string& folderPath) override {
-        std::unique_ptr<DirectoryListing> listing = search_.open(folderPath);
+    OpenedListing open(const std::string& folderPath) override {
+        OpenedListing listing = search_.open(folderPath);
         if (!listing) {
-            unreadStart_ = folderPath;
+            unreadStart_ = listing.reason();
         }
         return listing;
     }
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& folderPath,
-                                                    std::size_t parentLength) override {
+    OpenedListing openSubfolder(const std::string& folderPath, std::size_t parentLength) override {
         return search_.openSubfolder(folderPath, parentLength);
     }
     void endWalk() override { search_.endWalk(); }
     std::string currentDirectory() override { return search_.currentDirectory(); }
 
-    const std::optional<std::string>& unreadStart() const { return unreadStart_; }
+    // Why the start folder could not be opened, worded as a folder that can't be found or read.
+    std::optional<Failure> unreadStart() const {
+        if (!unreadStart_) {
+            return std::nullopt;
+        }
+        Failure reason = *unreadStart_;
+        reason.step = FailureStep::None;
+        return reason;
+    }
 
 private:
     DirectorySearch& search_;
-    std::optional<std::string> unreadStart_;
+    std::optional<Failure> unreadStart_;
 };
-
-// Why the start folder could not be opened. The read-ahead search opens it on a worker thread,
-// whose errno is gone: the folder is asked again. Should it open now, it failed only for a
-// moment, for no reason known beyond that.
-Failure unreadableReason(const std::string& folder) {
-    const FileDescriptor again(openFolder(folder));
-    return failureFromError(again.valid() ? EAGAIN : errno, folder);
-}
 
 } // namespace
 
@@ -70,11 +66,12 @@ Result<SearchSummary> runSearch(const std::string& folder, const std::string& pa
     if (list.rowCount() > 2) {
         list.setRowCount(list.rowCount() - 1);
     }
-    if (const std::optional<std::string>& unread = watched.unreadStart()) {
-        return Result<SearchSummary>::failure(unreadableReason(*unread));
+    if (const std::optional<Failure> unread = watched.unreadStart()) {
+        return Result<SearchSummary>::failure(*unread);
     }
     SearchSummary summary;
     summary.completed = !host.stopRequested();
+    summary.unreadFolders = scan.unreadFolders();
     return Result<SearchSummary>::success(summary);
 }
 

@@ -6,6 +6,7 @@
 #include "core/results_list.h"
 
 #include <string>
+#include <vector>
 
 namespace brelk {
 
@@ -18,10 +19,13 @@ namespace brelk {
 // and the empty row being filled is dropped at the end unless it is the only one.
 //
 // The folders are read with `search`; without one, with the read-ahead search
-// (PrefetchingDirectorySearch). Returns whether the search went to its end, or the reason the
-// start folder could not be read (the list is then as an empty search leaves it).
+// (PrefetchingDirectorySearch). Returns whether the search went to its end and the folders below
+// the start it could not read in full (their files are missing from the list, and the person
+// must be told), or the reason the start folder could not be read (the list is then as an
+// empty search leaves it).
 struct SearchSummary {
-    bool completed = false; // false: a stop was asked
+    bool completed = false;             // false: a stop was asked
+    std::vector<Failure> unreadFolders; // in the walk's order, each once
 };
 Result<SearchSummary> runSearch(const std::string& folder, const std::string& pattern,
                                 ResultsList& list, const DateSettings& dates, ScanHost& host,

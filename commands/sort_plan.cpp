@@ -6,13 +6,16 @@
 #include "core/utf8.h"
 #include "core/windows_names.h"
 #include "platform/posix/file_identity.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/file_system_traits.h"
 #include "platform/transfer/identical_twin.h"
 #include "platform/transfer/name_placement.h"
 #include "platform/transfer/source_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -39,14 +42,39 @@ struct FolderState {
     bool exists = false;
     FileSystemTraits traits;
     std::set<std::string> given; // folded on a disk with Windows names, which ignores case
+    std::uint64_t used = 0;      // when a row last went there
 };
 
-// The folder's state, looked up once per plan.
-Result<FolderState*> folderState(std::map<std::string, FolderState>& folders,
-                                 std::map<std::string, PlannedFolder>& shown,
+// The plan's folders. Those used last stay open, as many as the descriptors allow (a sort by
+// day may name thousands of folders); another is looked up again when a row goes there.
+struct PlanFolders {
+    std::map<std::string, FolderState> states;
+    std::size_t open = 0;
+    std::uint64_t clock = 0;
+    const std::size_t mostOpen =
+        std::min<std::size_t>(256, std::max<std::size_t>(1, openFileBudget() / 4));
+
+    void closeLeastRecent() {
+        FolderState* oldest = nullptr;
+        for (auto& [path, state] : states) {
+            if (state.fd.valid() && (oldest == nullptr || state.used < oldest->used)) {
+                oldest = &state;
+            }
+        }
+        if (oldest != nullptr) {
+            oldest->fd.reset();
+            --open;
+        }
+    }
+};
+
+// The folder's state, looked up once per plan, and again only to open it again.
+Result<FolderState*> folderState(PlanFolders& folders, std::map<std::string, PlannedFolder>& shown,
                                  const std::string& base, const std::string& path) {
     using R = Result<FolderState*>;
-    if (const auto known = folders.find(path); known != folders.end()) {
+    const auto known = folders.states.find(path);
+    if (known != folders.states.end() && known->second.fd.valid()) {
+        known->second.used = ++folders.clock;
         return R::success(&known->second);
     }
     const bool below = path.compare(0, base.size(), base) == 0;
@@ -55,15 +83,25 @@ Result<FolderState*> folderState(std::map<std::string, FolderState>& folders,
     if (!found) {
         return R::failure(found.reason());
     }
+    if (folders.open >= folders.mostOpen) {
+        folders.closeLeastRecent();
+    }
+    ++folders.open;
+    if (known != folders.states.end()) {
+        known->second.fd = std::move(found.value().deepest);
+        known->second.used = ++folders.clock;
+        return R::success(&known->second);
+    }
     FolderState state;
     state.exists = found.value().exists;
     state.fd = std::move(found.value().deepest);
     state.traits = fileSystemTraits(state.fd.get());
+    state.used = ++folders.clock;
     PlannedFolder& planned = shown[path];
     planned.path = path;
     planned.made = !state.exists;
     planned.firstMade = found.value().firstMissing;
-    return R::success(&folders.emplace(path, std::move(state)).first->second);
+    return R::success(&folders.states.emplace(path, std::move(state)).first->second);
 }
 
 // Plans one row whose folder is known.
@@ -151,7 +189,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                   const std::function<bool()>& keepGoing) {
     SortPlan plan;
     RowDates rowDates(list, total, readers);
-    std::map<std::string, FolderState> folders;
+    PlanFolders folders;
     std::map<std::string, PlannedFolder> shown;
     for (int row = 1; row < total; ++row) {
         PlannedRow planned;
@@ -198,6 +236,27 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
         plan.folders.push_back(std::move(folder));
     }
     return plan;
+}
+
+PlanCounts planCounts(const std::vector<PlannedRow>& rows) {
+    PlanCounts counts;
+    for (const PlannedRow& row : rows) {
+        switch (row.step) {
+        case PlannedStep::Transfer:
+            ++counts.transferred;
+            break;
+        case PlannedStep::SkipIdentical:
+            ++counts.identical;
+            break;
+        case PlannedStep::Stays:
+            ++counts.stay;
+            break;
+        case PlannedStep::Fails:
+            ++counts.fail;
+            break;
+        }
+    }
+    return counts;
 }
 
 } // namespace brelk

@@ -73,4 +73,13 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                   const DateSettings& dates, const SortChoices& choices,
                   DateReaders* readers = nullptr, const std::function<bool()>& keepGoing = {});
 
+// How many rows of a plan take each step: the counts a preview's summary gives.
+struct PlanCounts {
+    int transferred = 0; // copied or moved
+    int identical = 0;   // skipped for an identical twin
+    int stay = 0;        // moved into the folder that holds them already
+    int fail = 0;
+};
+PlanCounts planCounts(const std::vector<PlannedRow>& rows);
+
 } // namespace brelk

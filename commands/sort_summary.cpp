@@ -1,5 +1,6 @@
 #include "commands/sort_summary.h"
 
+#include "commands/search_report.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_text_translated.h"
 
@@ -89,15 +90,15 @@ std::string sortSummaryText(const SortSummary& summary) {
     return text;
 }
 
-std::string sortReportText(const SortSummary& summary) {
+std::string sortReportText(const SortSummary& summary, const std::vector<Failure>& unreadFolders) {
     std::string text = sortSummaryText(summary) + "\n";
-    if (summary.failures.empty()) {
+    if (summary.failures.empty() && unreadFolders.empty()) {
         return text + "\n" + uiText(BRELK_TR("brelk::SortRun", "Ошибок нет")) + "\n";
     }
     for (const FailedFile& failed : summary.failures) {
         text += "\n" + failed.source + "\n    " + failureText(failed.failure) + "\n";
     }
-    return text;
+    return text + unreadFoldersText(unreadFolders);
 }
 
 } // namespace brelk

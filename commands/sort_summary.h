@@ -37,7 +37,9 @@ struct SortSummary {
 std::string sortSummaryText(const SortSummary& summary);
 
 // The report of a sort as plain text: its status line, then every failed file with its
-// reason, in the user's language. The paths are the files' own bytes.
-std::string sortReportText(const SortSummary& summary);
+// reason, then the folders the search that made its list could not read, in the user's
+// language. The paths are the files' own bytes.
+std::string sortReportText(const SortSummary& summary,
+                           const std::vector<Failure>& unreadFolders = {});
 
 } // namespace brelk

@@ -2,6 +2,7 @@
 
 #include "core/file_extension.h"
 
+#include <cerrno>
 #include <string>
 
 namespace brelk {
@@ -16,6 +17,7 @@ void FolderScan::SearchFiles(std::string_view folder, std::string_view pattern) 
         root += separator_;
     }
     const WildcardPattern compiled(pattern.empty() ? std::string_view("*.*") : pattern);
+    unread_.clear();
     search_.beginWalk(compiled);
     walk(root, compiled);
     levels_.clear();
@@ -66,15 +68,21 @@ bool FolderScan::ScanDir(std::string& path, std::size_t parentLength,
 
     // One read of the folder serves both passes: its files are listed as they come and its
     // subfolders are remembered, in the same order, for the folder pass.
-    std::unique_ptr<DirectoryListing> listing = parentLength == std::string::npos
-                                                    ? search_.open(path)
-                                                    : search_.openSubfolder(path, parentLength);
-    if (!listing) {
+    OpenedListing opened = parentLength == std::string::npos
+                               ? search_.open(path)
+                               : search_.openSubfolder(path, parentLength);
+    if (!opened) {
+        // A subfolder removed since its parent was listed was not left unread: it is gone.
+        if (parentLength == std::string::npos || opened.reason().error != ENOENT) {
+            unread_.push_back(opened.reason());
+        }
         return true;
     }
+    std::unique_ptr<DirectoryListing> listing = std::move(opened.value());
     const std::size_t namesStart = pendingNames_.size();
     DirEntry entry;
     int unserviced = 0;
+    bool lookUpFailed = false;
     while (listing->next(entry)) {
         // A folder of many thousand files must not keep the window waiting; the servicer lets
         // most of these calls return at once.
@@ -94,9 +102,13 @@ bool FolderScan::ScanDir(std::string& path, std::size_t parentLength,
         if (entry.kind == EntryKind::Other || !pattern.matches(entry.name)) {
             continue;
         }
-        if (listFile(path, *listing, entry) && host_.stopRequested()) {
+        if (listFile(path, *listing, entry, lookUpFailed) && host_.stopRequested()) {
             return false;
         }
+    }
+    // Its files listed so far stay; the folder is noted once, by the first reason met.
+    if (listing->error() != 0 && !lookUpFailed) {
+        unread_.push_back(failureFromError(listing->error(), path, FailureStep::ReadingFolder));
     }
     listing.reset(); // done before any subfolder is opened: the search may reuse its descriptor
 
@@ -109,9 +121,15 @@ bool FolderScan::ScanDir(std::string& path, std::size_t parentLength,
     return true;
 }
 
-// Writes one row; false when the entry was passed over (no regular file, or a duplicate).
-bool FolderScan::listFile(std::string& path, DirectoryListing& listing, const DirEntry& entry) {
+// Writes one row; false when the entry was passed over (no regular file, or a duplicate). The
+// first file of a folder that could not be looked up notes the folder as not read in full.
+bool FolderScan::listFile(std::string& path, DirectoryListing& listing, const DirEntry& entry,
+                          bool& lookUpFailed) {
     const FileFacts facts = listing.inspect(entry);
+    if (facts.kind == InspectedKind::Unreadable && !lookUpFailed) {
+        lookUpFailed = true;
+        unread_.push_back(failureFromError(facts.error, path, FailureStep::ReadingFolder));
+    }
     if (facts.kind != InspectedKind::RegularFile) {
         return false;
     }

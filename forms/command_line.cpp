@@ -63,8 +63,15 @@ std::string helpText() {
         "Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).\n"));
 }
 
+// What is wrong in one line, then where the usage is told, as coreutils answer.
 CommandLine failure(const std::string& reason) {
-    return {CommandLine::Action::Error, {}, "brelk: " + reason + "\n" + helpText()};
+    return {CommandLine::Action::Error,
+            {},
+            "brelk: " + reason + "\n" +
+                uiText(BRELK_TR("brelk::CommandLine",
+                                "По команде «brelk --help» можно получить дополнительную "
+                                "информацию.")) +
+                "\n"};
 }
 
 QString shown(const std::string& bytes) {

@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
@@ -84,6 +87,9 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     // The tree shows the folders as they were when first opened; watching every expanded folder
     // would cost a watch each and move rows under the user's pointer.
     folders_->setOption(QFileSystemModel::DontWatchForChanges);
+    // Writable for the name of a folder made by "Новая папка" alone: the tree starts no
+    // editing itself (NoEditTriggers below), and drags nothing.
+    folders_->setReadOnly(false);
     const QModelIndex fileSystemRoot = folders_->setRootPath(QStringLiteral("/"));
 
     names_ = new FolderNames(this);
@@ -99,6 +105,7 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     FolderView->setRootIsDecorated(false);
     FolderView->setIndentation(19);
     FolderView->setContextMenuPolicy(Qt::NoContextMenu);
+    FolderView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FolderView->setSelectionMode(QAbstractItemView::SingleSelection);
     // Selecting rows, an accessible cell's action selects the row of the cell's number among
     // its siblings, counted from the tree's top: another folder. One column, one item a row.
@@ -111,9 +118,23 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     placesLayout->setContentsMargins(0, 0, 0, 0);
     placesLayout->setSpacing(2);
     placesLayout->addStretch(1);
+    PathEdit = named(new QLineEdit(GroupBox3), "PathEdit");
+    PathEdit->setFont(tahoma(kFontPixels));
+    PathEdit->setAccessibleName(tr("Путь к папке"));
+    PathEdit->setToolTip(tr("Путь к выбранной папке; можно ввести другой и нажать Enter"));
+    PathEdit->installEventFilter(this);
+    NewFolderBut = named(new QPushButton(tr("&Новая папка"), GroupBox3), "NewFolderBut");
+    NewFolderBut->setFont(tahoma(kFontPixels));
+    NewFolderBut->setToolTip(tr("Создать папку в выбранной папке"));
+    NewFolderBut->setAutoDefault(false);
+    auto* pathLayout = new QHBoxLayout;
+    pathLayout->setSpacing(4);
+    pathLayout->addWidget(PathEdit, 1);
+    pathLayout->addWidget(NewFolderBut);
     auto* treeLayout = new QVBoxLayout(GroupBox3);
     treeLayout->setContentsMargins(2, 2, 2, 2);
     treeLayout->addWidget(Places);
+    treeLayout->addLayout(pathLayout);
     treeLayout->addWidget(FolderView);
 
     Label1 = named(new QLabel(QStringLiteral("Folder"), this), "Label1");
@@ -126,6 +147,17 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     connect(FolderView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm2::FolderViewChange);
     connect(OKbtn1, &QPushButton::clicked, this, &TForm2::OKbtn1Click);
+    connect(NewFolderBut, &QPushButton::clicked, this, &TForm2::NewFolderButClick);
+    // A new folder renamed: the selection follows it to its name. The model sorts its rows again
+    // a moment after a rename, which can leave the selection on a neighbour: the folder is
+    // selected by its path once that is done, and at once should no new order come.
+    connect(folders_, &QFileSystemModel::fileRenamed, this,
+            [this](const QString& folder, const QString& /*oldName*/, const QString& newName) {
+                renamedTo_ = QFile::encodeName(folder + QLatin1Char('/') + newName).toStdString();
+                QMetaObject::invokeMethod(
+                    this, [this] { selectRenamed(false); }, Qt::QueuedConnection);
+            });
+    connect(names_, &QAbstractItemModel::layoutChanged, this, [this] { selectRenamed(true); });
     connect(Cancel3, &QPushButton::clicked, this, &TForm2::Cancel3Click);
 }
 
@@ -160,6 +192,107 @@ bool TForm2::showFolder(const std::string& folder) {
     return true;
 }
 
+void TForm2::openAt(const std::string& folder) {
+    const QString path = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (!showFolder(folder) && QDir::isAbsolutePath(path)) {
+        // Up to the nearest folder there is; "/" alone is no nearer than the tree's own top.
+        for (QString above = QFileInfo(path).path(); above != QStringLiteral("/");
+             above = QFileInfo(above).path()) {
+            if (showFolder(QFile::encodeName(above).toStdString())) {
+                setPathText(path, true);
+                typedBytes_ = folder;
+                return;
+            }
+        }
+    }
+    // Whatever was typed the last time is gone: the field shows the selection.
+    setPathText(selectedPath(), false);
+}
+
+void TForm2::setPathText(const QString& path, bool typed) {
+    PathEdit->setText(path);
+    PathEdit->setModified(typed);
+    typedBytes_.clear();
+}
+
+std::string TForm2::chosenFolder() const {
+    const QString typed = PathEdit->text();
+    if (PathEdit->isModified() && QDir::isAbsolutePath(typed)) {
+        if (!typedBytes_.empty() &&
+            typed == QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(typedBytes_)))) {
+            return typedBytes_;
+        }
+        return QFile::encodeName(QDir::cleanPath(typed)).toStdString();
+    }
+    const QString path = selectedPath();
+    // The folder's own bytes: its shown text may have lost some. Should it have gone meanwhile,
+    // the text stands for it, and the search or sort says what is missing.
+    const Result<std::string> bytes = diskPathOfShown(path);
+    return bytes ? bytes.value() : path.toStdString();
+}
+
+void TForm2::PathEditEnter() {
+    const QString typed = PathEdit->text();
+    if (!QDir::isAbsolutePath(typed)) {
+        return;
+    }
+    const std::string bytes = QFile::encodeName(QDir::cleanPath(typed)).toStdString();
+    openAt(bytes);
+    if (selectedPath() != QDir::cleanPath(typed)) {
+        setPathText(typed, true);
+    }
+}
+
+void TForm2::NewFolderButClick() {
+    renamedTo_.clear();
+    const QModelIndex parent = folders_->index(selectedPath());
+    if (!parent.isValid()) {
+        return;
+    }
+    const QString base = tr("Новая папка");
+    QString name = base;
+    for (int number = 2; QFileInfo::exists(folders_->filePath(parent) + QLatin1Char('/') + name);
+         ++number) {
+        name = QStringLiteral("%1 (%2)").arg(base).arg(number);
+    }
+    const QModelIndex made = folders_->mkdir(parent, name);
+    if (!made.isValid()) {
+        Label1->setText(tr("Не удалось создать папку в «%1»")
+                            .arg(QString::fromStdString(
+                                ShortenPath(selectedPath().toStdString(), kLabelPathLimit))));
+        Label1->adjustSize();
+        return;
+    }
+    const QModelIndex shown = names_->mapFromSource(made);
+    FolderView->expand(shown.parent());
+    FolderView->setCurrentIndex(shown);
+    FolderView->scrollTo(shown);
+    FolderView->edit(shown);
+}
+
+void TForm2::selectRenamed(bool sorted) {
+    if (renamedTo_.empty()) {
+        return;
+    }
+    FolderView->clearSelection();
+    showFolder(renamedTo_);
+    FolderViewChange(); // the same row selected again tells nothing
+    if (sorted) {
+        renamedTo_.clear(); // later orders are the user's
+    }
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PathEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PathEditEnter();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm2::showPlaces() {
     auto* row = static_cast<QHBoxLayout*>(Places->layout());
     for (QToolButton* old : Places->findChildren<QToolButton*>()) {
@@ -183,17 +316,14 @@ void TForm2::showPlaces() {
 }
 
 void TForm2::FolderViewChange() {
+    setPathText(selectedPath(), false);
     Label1->setText(
         QString::fromStdString(ShortenPath(selectedPath().toStdString(), kLabelPathLimit)));
     Label1->adjustSize();
 }
 
 void TForm2::OKbtn1Click() {
-    const QString path = selectedPath();
-    // The folder's own bytes: its shown text may have lost some. Should it have gone meanwhile,
-    // the text stands for it, and the search or sort says what is missing.
-    const Result<std::string> bytes = diskPathOfShown(path);
-    const std::string folder = bytes ? bytes.value() : path.toStdString();
+    const std::string folder = chosenFolder();
     if (main_.PageControl1->currentIndex() == 0) {
         main_.setSearchFolder(folder);
     } else {

@@ -9,6 +9,7 @@
 #include "forms/folder_drop.h"
 #include "forms/folder_form.h"
 #include "forms/named_control.h"
+#include "forms/off_hint.h"
 #include "forms/radio_group.h"
 #include "forms/results_grid.h"
 #include "forms/results_table_model.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSpacerItem>
@@ -227,6 +229,7 @@ void TForm1::buildSearchTab() {
     cancel1->setGeometry(188, 30, 65, 25);
     cancel1->setEnabled(false);
     AddBox1 = named(new QCheckBox(tr("&Добавлять"), GroupBox1), "AddBox1");
+    AddBox1->setToolTip(tr("Добавлять найденные файлы к списку, а не начинать его заново"));
     AddBox1->setGeometry(288, 34, 81, 17);
     clear = named(new QToolButton(GroupBox1), "clear");
     clear->setText(QStringLiteral("c&lear"));
@@ -368,6 +371,25 @@ void TForm1::buildSortTab() {
         named(new QPushButton(tr("Открыть папку &назначения"), rest), "OpenDestinationBut");
     OpenDestinationBut->setGeometry(422, 185, 200, 25);
     OpenDestinationBut->hide();
+    SortHint = label(tr("«Сортировать» и «Предпросмотр» станут доступны после поиска."), rest,
+                     "SortHint", 0, 190, 412);
+    new OffHint(SortHint, {SortBut, Cancel2}, [this] {
+        return !SortBut->isEnabled() && !Cancel2->isEnabled() && PaceLabel->text().isEmpty();
+    });
+
+    // A word on the choices whose caption alone doesn't say it all.
+    MonthChk->setToolTip(tr("Папка месяца под папкой года"));
+    DayChk->setToolTip(tr("Папка числа под папкой месяца"));
+    RadioGroup1->item(3)->setToolTip(
+        tr("Дата из самой фотографии или видео (EXIF, XMP, заголовок видео); у файла без неё — "
+           "дата изменения"));
+    RadioGroup2->item(1)->setToolTip(
+        tr("Исходный файл удаляется, только когда его копия уже записана на диск"));
+    SkipIdenticalChk->setToolTip(
+        tr("Не делать второй копии, если такой же файл (тот же размер, те же байты) уже есть "
+           "в папке назначения под его именем или именем «(n)»"));
+    LayoutBox->setToolTip(tr("Как называются и вкладываются папки дат"));
+    PreviewBut->setToolTip(tr("Показать, куда попадёт каждый файл, ничего не записывая"));
 
     layout->addWidget(GroupBox4);
     layout->addWidget(rest, 1);
@@ -431,6 +453,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ResetToIdle() {
     list_.reset();
+    unreadFolders_.clear();
     ProgressBar1->setValue(0);
     list_.setRowCount(2);
     list_.emptyRow(1);
@@ -439,6 +462,7 @@ void TForm1::ResetToIdle() {
         StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
     StatusText1->setText(tr("Статус поиска"));
+    setStatusColour(palette().color(QPalette::WindowText)); // a search's warning goes with it
     Label4->setText(tr(" Статус сортировки"));
     PaceLabel->clear();
     OpenDestinationBut->hide();
@@ -483,8 +507,8 @@ void TForm1::Select1Click() {
     if (Form2 == nullptr) {
         return;
     }
-    // The dialog opens at the folder the tab's edit names, where there is one.
-    Form2->showFolder(PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
+    // The dialog opens at the folder the tab's edit names, or at its nearest existing folder.
+    Form2->openAt(PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
     Form2->exec();
     StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
                                                     Form2->selectedPath().toStdString(), 60)));

@@ -140,6 +140,8 @@ public:
     QPushButton* PreviewBut = nullptr;
     // During a sort: "n из N", the rate and the time left. After it: a way to the destination.
     QLabel* PaceLabel = nullptr;
+    // In PaceLabel's place while no sort runs and SortBut is off: a search comes first.
+    QLabel* SortHint = nullptr;
     QPushButton* OpenDestinationBut = nullptr;
     // Window.
     QProgressBar* ProgressBar1 = nullptr;
@@ -180,8 +182,11 @@ private:
     void setStatusColour(const QColor& colour);
     // The controls that could rewrite the list: off while a sort reads it.
     void setListEditable(bool editable);
-    // The last sort's counts in the status line, and its report at hand.
-    void showSortEnd();
+    // The last sort's counts in the status line, and its report at hand, with the folders the
+    // search of its list could not read.
+    void showSortEnd(const std::vector<Failure>& unreadFolders);
+    // The report ReportBut opens from now on, shown at once where its window is open.
+    void showReport(std::string text);
     // The sort tab's rule and levels in words, for the journal's list.
     QString choicesText() const;
     // The journal, opened at first use; null when it can't be (journalProblem_ says why).
@@ -202,8 +207,11 @@ private:
     // The sort of the moment records itself here; null: it goes without a record.
     SortJournal* recordingJournal_ = nullptr;
     bool undoRunning_ = false;
-    // The report ReportBut shows: the last sort's or the last undo's.
+    // The report ReportBut shows: the last sort's, the last undo's, or the last search's when it
+    // could not read some folders.
     std::string lastReport_;
+    // The folders the searches that made the list could not read; gone with the list.
+    std::vector<Failure> unreadFolders_;
     SortPreviewWindow* previewWindow_ = nullptr;
     int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;

@@ -35,7 +35,7 @@ void TForm1::PreviewButClick() {
             }
         });
     }
-    previewWindow_->setPlan(std::move(plan), base);
+    previewWindow_->setPlan(std::move(plan), base, sortChoices().mode);
     previewWindow_->show();
     previewWindow_->raise();
     previewWindow_->activateWindow();

@@ -1,6 +1,7 @@
 // The search command: "Поиск", "Отмена" and "clear" of the first tab.
 #include "forms/main_form.h"
 
+#include "commands/search_report.h"
 #include "commands/search_run.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <cerrno>
 
 namespace brelk {
 
@@ -60,13 +63,29 @@ void TForm1::FindButClick() {
     ScanHostAdapter host(*this);
     const Result<SearchSummary> searched =
         runSearch(searchFolderBytes(), ComboBox1->currentText().toStdString(), list_, dates_, host);
-    // This window has always shown a folder it could not read as one without files: the list
-    // is left empty and the search reads as finished, so the reason is not shown here.
-    static_cast<void>(searched);
     flushCounter();
 
-    setStatusColour(palette().color(QPalette::WindowText));
-    StatusText1->setText(tr("Поиск завершен"));
+    // A folder it could not read leaves the list as this window has always left it (without
+    // that folder's files), but is no longer passed over in silence: the status says how many,
+    // the report which and why. An appended search adds its own to those of the list. A folder
+    // text that names no folder (the first start's "НЕ ВЫБРАНА") still just finds nothing.
+    if (!searched && searched.reason().error != ENOENT && searched.reason().error != ENOTDIR) {
+        Failure unreadStart = searched.reason();
+        unreadStart.step = FailureStep::ReadingFolder;
+        unreadFolders_.push_back(std::move(unreadStart));
+    } else if (searched) {
+        unreadFolders_.insert(unreadFolders_.end(), searched.value().unreadFolders.begin(),
+                              searched.value().unreadFolders.end());
+    }
+    if (unreadFolders_.empty()) {
+        setStatusColour(palette().color(QPalette::WindowText));
+        StatusText1->setText(tr("Поиск завершен"));
+    } else {
+        setStatusColour(QColor(200, 0, 0));
+        StatusText1->setText(
+            tr("Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)").arg(unreadFolders_.size()));
+        showReport(searchReportText(unreadFolders_));
+    }
     syncView();
     FindBut->setEnabled(true);
     cancel1->setEnabled(false);

@@ -88,12 +88,14 @@ void TForm1::SortButClick() {
     }
     transferWindows_->beginSort();
     ReportBut->hide();
+    // The list's own gaps go into the sort's report; a finished sort resets the list with them.
+    const std::vector<Failure> unreadFolders = unreadFolders_;
     SortHostAdapter host(*this);
     const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);
     if (!sorted) {
         // The sort is over: the list is no longer read, and may be searched or cleared again.
         setListEditable(true);
-        showSortEnd();
+        showSortEnd(unreadFolders);
         throw BrelkError(failureText(sorted.reason()));
     }
     if (sorted.value().completed) {
@@ -102,17 +104,21 @@ void TForm1::SortButClick() {
         lastDestination_ = base;
         OpenDestinationBut->show();
     } // else "Отмена" has already reset the window
-    showSortEnd();
+    showSortEnd(unreadFolders);
 }
 
-void TForm1::showSortEnd() {
+void TForm1::showSortEnd(const std::vector<Failure>& unreadFolders) {
     Label4->setText(QString::fromStdString(sortSummaryText(lastSort_)));
-    lastReport_ = sortReportText(lastSort_);
+    showReport(sortReportText(lastSort_, unreadFolders));
+    showJournal();
+}
+
+void TForm1::showReport(std::string text) {
+    lastReport_ = std::move(text);
     ReportBut->show();
     if (reportWindow_ != nullptr) {
         reportWindow_->setReport(lastReport_);
     }
-    showJournal();
 }
 
 QString TForm1::choicesText() const {

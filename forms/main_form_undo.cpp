@@ -194,11 +194,7 @@ void TForm1::undoSort(std::int64_t id) {
         throw BrelkError(failureText(undone.reason()));
     }
     Label4->setText(QString::fromStdString(undoSummaryText(undone.value())));
-    lastReport_ = undoReportText(undone.value());
-    ReportBut->show();
-    if (reportWindow_ != nullptr) {
-        reportWindow_->setReport(lastReport_);
-    }
+    showReport(undoReportText(undone.value()));
 }
 
 } // namespace brelk

@@ -2,11 +2,14 @@
 
 #include "forms/named_control.h"
 #include "forms/sort_plan_model.h"
+#include "forms/window_placement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
@@ -41,8 +44,13 @@ SortPreviewWindow::SortPreviewWindow(QWidget* parent) : QDialog(parent) {
     PlanTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PlanTable->setWordWrap(false);
     PlanTable->verticalHeader()->hide();
+    // One line of text a row, as a file list has it (the style's default row is taller).
+    PlanTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    PlanTable->verticalHeader()->setDefaultSectionSize(PlanTable->fontMetrics().height() + 4);
     PlanTable->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(splitter, 1);
+    PlanSummary = named(new QLabel(this), "PlanSummary");
+    layout->addWidget(PlanSummary);
     auto* buttons = new QHBoxLayout;
     StartSortBut = named(new QPushButton(tr("Сортировать"), this), "StartSortBut");
     CloseBut = named(new QPushButton(tr("Закрыть"), this), "CloseBut");
@@ -57,7 +65,7 @@ SortPreviewWindow::SortPreviewWindow(QWidget* parent) : QDialog(parent) {
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void SortPreviewWindow::setPlan(SortPlan plan, const std::string& base) {
+void SortPreviewWindow::setPlan(SortPlan plan, const std::string& base, TransferMode mode) {
     plan_ = std::move(plan);
     auto* model = new SortPlanModel(plan_, this);
     PlanTable->setModel(model);
@@ -65,6 +73,35 @@ void SortPreviewWindow::setPlan(SortPlan plan, const std::string& base) {
     model_ = model;
     PlanTable->resizeColumnsToContents();
     fillTree(base);
+    const PlanCounts counts = planCounts(plan_.rows);
+    PlanSummary->setText(
+        (mode == TransferMode::Move
+             ? tr("К перемещению: %1, одинаковых к пропуску: %2, остаются на месте: %3, не "
+                  "удастся: %4")
+             : tr("К копированию: %1, одинаковых к пропуску: %2, остаются на месте: %3, не "
+                  "удастся: %4"))
+            .arg(counts.transferred)
+            .arg(counts.identical)
+            .arg(counts.stay)
+            .arg(counts.fail));
+    widenForColumns();
+}
+
+void SortPreviewWindow::widenForColumns() {
+    int columns = 0;
+    for (const int column : {SortPlanModel::Source, SortPlanModel::Destination}) {
+        columns += PlanTable->columnWidth(column);
+    }
+    // The note column's header stays in sight too; the frame, the scroll bar and the margins.
+    columns += PlanTable->horizontalHeader()->sectionSizeHint(SortPlanModel::Note);
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = columns + 2 * PlanTable->frameWidth() +
+                       PlanTable->verticalScrollBar()->sizeHint().width() + margins.left() +
+                       margins.right();
+    if (wanted > width()) {
+        resize(wanted, height());
+    }
+    keepOnScreen(*this);
 }
 
 void SortPreviewWindow::fillTree(const std::string& base) {

@@ -23,7 +23,9 @@ class SortPreviewWindow : public QDialog {
 public:
     explicit SortPreviewWindow(QWidget* parent = nullptr);
 
-    void setPlan(SortPlan plan, const std::string& base);
+    // The plan of a sort that copies or moves (`mode`) into `base`; the window widens, as far as
+    // its screen allows, until the file and destination columns are whole.
+    void setPlan(SortPlan plan, const std::string& base, TransferMode mode);
 
 signals:
     // The person asked for the sort previewed.
@@ -31,12 +33,15 @@ signals:
 
 private:
     void fillTree(const std::string& base);
+    void widenForColumns();
 
     SortPlan plan_;
     SortPlanModel* model_ = nullptr;
     QLabel* PlanNote = nullptr;
     QTreeWidget* FolderTree = nullptr;
     QTableView* PlanTable = nullptr;
+    // Below the table: how many files would be copied or moved, skipped, stay and fail.
+    QLabel* PlanSummary = nullptr;
     QPushButton* StartSortBut = nullptr;
     QPushButton* CloseBut = nullptr;
 };

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs that are not installed yet.
+# Installs the Debian packages that are not installed yet: those building and running need
+# (debian-packages.txt), and with --tests those the tests need too (debian-packages-test.txt).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -e '^#' -e '^$' "$here/debian-packages.txt")
+lists=("$here/debian-packages.txt")
+case "${1:-}" in
+    "") ;;
+    --tests) lists+=("$here/debian-packages-test.txt") ;;
+    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v -e '^#' -e '^$')
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

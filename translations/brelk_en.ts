@@ -8,10 +8,6 @@
         <translation>invalid value “%2” for “%1”</translation>
     </message>
     <message>
-        <source>нужны хотя бы одна папка-источник и папка назначения</source>
-        <translation>at least one source folder and a destination folder are needed</translation>
-    </message>
-    <message>
         <source>«%1» не номер сортировки</source>
         <translation>“%1” is not a sort&apos;s number</translation>
     </message>
@@ -100,72 +96,6 @@
         <translation>%1 of %2, %3 MB/s, %4 left</translation>
     </message>
     <message>
-        <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
-       brelk undo [НОМЕР] [--yes] [--dry-run]
-       brelk journal [--json]
-Раскладывает файлы из папок-источников по папкам с именами по дате или расширению
-в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
-
-  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)
-  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата
-                     создания), taken (дата съёмки), extension (расширение)
-  --month, --day     папки месяца и числа под папкой года
-  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
-                     (2006/10/24), number-and-name (2006/10 Октябрь/24),
-                     one-level (2006-10-24)
-  --copy, --move     копировать (по умолчанию) или перемещать
-  --skip-identical   пропускать файлы, такие же файлы которых уже есть
-  --dry-run          показать, что будет сделано, ничего не записывая
-  --no-journal       сортировать, даже если журнал сортировок недоступен (такую
-                     сортировку нельзя будет отменить)
-  --json             по объекту JSON на строку для каждого файла (для journal:
-                     для каждой сортировки)
-  -h, --help         показать эту справку и выйти
-
-undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;
-сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).
-  -y, --yes          не спрашивать
-journal показывает прошлые сортировки, последние первыми.
-
-Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
-доводится до конца.
-Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
-строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
-</source>
-        <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
-       brelk undo [ID] [--yes] [--dry-run]
-       brelk journal [--json]
-Puts the files of the source folders into folders named after their date or
-extension in DESTINATION, as the program&apos;s window does, without a window.
-
-  --pattern PATTERN  the file names (default *.*; several separated by &quot;;&quot;)
-  --by RULE          modified (modification date, the default), created
-                     (creation date), taken (date taken), extension
-  --month, --day     month and day folders below the year folder
-  --layout LAYOUT    month-name (2006/October/24, the default), month-number
-                     (2006/10/24), number-and-name (2006/10 October/24),
-                     one-level (2006-10-24)
-  --copy, --move     copy (the default) or move
-  --skip-identical   skip files whose identical twin is there already
-  --dry-run          show what would be done, writing nothing
-  --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
-                     sort can&apos;t be undone)
-  --json             one JSON object per line for each file (for journal:
-                     for each sort)
-  -h, --help         show this help and exit
-
-undo takes back sort ID of the journal, without an ID the last one; it names
-the sort first and asks (without a terminal, --yes or ID is needed).
-  -y, --yes          don&apos;t ask
-journal lists the past sorts, newest first.
-
-Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
-finished.
-Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
-start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
-</translation>
-    </message>
-    <message>
         <source>без терминала укажите номер сортировки или --yes</source>
         <translation>without a terminal, give the sort&apos;s number or --yes</translation>
     </message>
@@ -196,6 +126,127 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
     <message>
         <source>без журнала сортировку нельзя будет отменить; чтобы сортировать без него, добавьте --no-journal</source>
         <translation>without the journal the sort can&apos;t be undone; to sort without it, add --no-journal</translation>
+    </message>
+    <message>
+        <source>не указаны источник и папка назначения</source>
+        <translation>no source and no destination folder given</translation>
+    </message>
+    <message>
+        <source>не указана папка назначения после «%1»</source>
+        <translation>no destination folder given after “%1”</translation>
+    </message>
+    <message>
+        <source>По команде «brelk --help» можно получить дополнительную информацию.</source>
+        <translation>Try &apos;brelk --help&apos; for more information.</translation>
+    </message>
+    <message>
+        <source>остался на месте</source>
+        <translation>stayed where it was</translation>
+    </message>
+    <message>
+        <source>пропущен: такой же файл уже есть</source>
+        <translation>skipped: an identical file is there already</translation>
+    </message>
+    <message>
+        <source>не перенесён</source>
+        <translation>not transferred</translation>
+    </message>
+    <message>
+        <source>Предпросмотр, ничего не записано: к перемещению %1, одинаковых к пропуску %2, остаются на месте %3, не удастся %4</source>
+        <translation>Preview, nothing written: %1 to move, %2 identical to skip, %3 staying where they are, %4 failing</translation>
+    </message>
+    <message>
+        <source>Предпросмотр, ничего не записано: к копированию %1, одинаковых к пропуску %2, остаются на месте %3, не удастся %4</source>
+        <translation>Preview, nothing written: %1 to copy, %2 identical to skip, %3 staying where they are, %4 failing</translation>
+    </message>
+    <message>
+        <source>Номер	Начата	Выбор	Режим	Назначение	Файлы	Состояние</source>
+        <translation>ID	Started	Choices	Mode	Destination	Files	State</translation>
+    </message>
+    <message>
+        <source>сортировки %1 нет в журнале (brelk journal их показывает)</source>
+        <translation>there is no sort %1 in the journal (brelk journal lists them)</translation>
+    </message>
+    <message>
+        <source>«%1»: нет такой папки или файла</source>
+        <translation>“%1”: no such folder or file</translation>
+    </message>
+    <message>
+        <source>«%1»: не папка и не обычный файл</source>
+        <translation>“%1”: neither a folder nor a regular file</translation>
+    </message>
+    <message>
+        <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
+       brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
+       brelk journal [--json]
+Раскладывает файлы из папок-источников и названные файлы по папкам с именами
+по дате или расширению в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
+
+  --pattern ШАБЛОН   имена файлов (по умолчанию *.*; несколько через «;»)
+  --exclude ШАБЛОН   пропускать файлы и папки с такими именами (можно
+                     повторять)
+  --by ПРАВИЛО       modified (дата изменения, по умолчанию), created (дата
+                     создания), taken (дата съёмки), extension (расширение)
+  --month, --day     папки месяца и числа под папкой года
+  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
+                     (2006/10/24), number-and-name (2006/10 Октябрь/24),
+                     one-level (2006-10-24)
+  --copy, --move     копировать (по умолчанию) или перемещать
+  --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  -n, --dry-run      показать, что будет сделано, ничего не записывая
+  -v, --verbose      после сортировки показать, что стало с каждым файлом
+  --no-journal       сортировать, даже если журнал сортировок недоступен (такую
+                     сортировку нельзя будет отменить)
+  --json             по объекту JSON на строку для каждого файла (для journal:
+                     для каждой сортировки)
+  -h, --help         показать эту справку и выйти
+
+undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;
+сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).
+  -y, --yes          не спрашивать
+journal показывает прошлые сортировки, последние первыми.
+
+Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
+доводится до конца.
+Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
+строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
+</source>
+        <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
+       brelk undo [ID] [-y|--yes] [-n|--dry-run]
+       brelk journal [--json]
+Puts the files of the source folders, and the files named, into folders named
+after their date or extension in DESTINATION, as the program&apos;s window does,
+without a window.
+
+  --pattern PATTERN  the file names (default *.*; several separated by &quot;;&quot;)
+  --exclude PATTERN  leave out files and folders of these names (may be given
+                     more than once)
+  --by RULE          modified (modification date, the default), created
+                     (creation date), taken (date taken), extension
+  --month, --day     month and day folders below the year folder
+  --layout LAYOUT    month-name (2006/October/24, the default), month-number
+                     (2006/10/24), number-and-name (2006/10 October/24),
+                     one-level (2006-10-24)
+  --copy, --move     copy (the default) or move
+  --skip-identical   skip files whose identical twin is there already
+  -n, --dry-run      show what would be done, writing nothing
+  -v, --verbose      after the sort, tell what became of each file
+  --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
+                     sort can&apos;t be undone)
+  --json             one JSON object per line for each file (for journal:
+                     for each sort)
+  -h, --help         show this help and exit
+
+undo takes back sort ID of the journal, without an ID the last one; it names
+the sort first and asks (without a terminal, --yes or ID is needed).
+  -y, --yes          don&apos;t ask
+journal lists the past sorts, newest first.
+
+Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
+finished.
+Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
+start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
+</translation>
     </message>
 </context>
 <context>
@@ -255,6 +306,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>не удалось запустить brelk-cli: %1</source>
         <translation>brelk-cli could not be started: %1</translation>
     </message>
+    <message>
+        <source>По команде «brelk --help» можно получить дополнительную информацию.</source>
+        <translation>Try &apos;brelk --help&apos; for more information.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Folders</name>
@@ -302,6 +357,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Не удалось сохранить файл «%1»: %2</source>
         <translation>Could not save the file “%1”: %2</translation>
     </message>
+    <message>
+        <source>Папка «%1» не прочитана, её файлов нет в списке: %2</source>
+        <translation>The folder “%1” could not be read; its files are not in the list: %2</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Places</name>
@@ -335,6 +394,17 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Расш.</source>
         <translation>Ext.</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::SearchRun</name>
+    <message>
+        <source>Поиск не прочитал эти папки:</source>
+        <translation>The search could not read these folders:</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1</source>
+        <translation>Search finished; folders not read: %1</translation>
     </message>
 </context>
 <context>
@@ -480,6 +550,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>новая</source>
         <translation>new</translation>
+    </message>
+    <message>
+        <source>К перемещению: %1, одинаковых к пропуску: %2, остаются на месте: %3, не удастся: %4</source>
+        <translation>To move: %1, identical to skip: %2, staying where they are: %3, failing: %4</translation>
+    </message>
+    <message>
+        <source>К копированию: %1, одинаковых к пропуску: %2, остаются на месте: %3, не удастся: %4</source>
+        <translation>To copy: %1, identical to skip: %2, staying where they are: %3, failing: %4</translation>
     </message>
 </context>
 <context>
@@ -897,6 +975,46 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Старый журнал сортировок сохранён как «%1»</source>
         <translation>The old sorts&apos; journal was kept as “%1”</translation>
     </message>
+    <message>
+        <source>Добавлять найденные файлы к списку, а не начинать его заново</source>
+        <translation>Add the files found to the list instead of starting it anew</translation>
+    </message>
+    <message>
+        <source>«Сортировать» и «Предпросмотр» станут доступны после поиска.</source>
+        <translation>Sort and Preview become available once a search has run.</translation>
+    </message>
+    <message>
+        <source>Папка месяца под папкой года</source>
+        <translation>A month folder below the year folder</translation>
+    </message>
+    <message>
+        <source>Папка числа под папкой месяца</source>
+        <translation>A day folder below the month folder</translation>
+    </message>
+    <message>
+        <source>Дата из самой фотографии или видео (EXIF, XMP, заголовок видео); у файла без неё — дата изменения</source>
+        <translation>The date in the photo or video itself (EXIF, XMP, the video header); for a file without one, its modification date</translation>
+    </message>
+    <message>
+        <source>Исходный файл удаляется, только когда его копия уже записана на диск</source>
+        <translation>The original is removed only once its copy is on the disk</translation>
+    </message>
+    <message>
+        <source>Не делать второй копии, если такой же файл (тот же размер, те же байты) уже есть в папке назначения под его именем или именем «(n)»</source>
+        <translation>Make no second copy when an identical file (same size, same bytes) is already in the destination under its name or a “(n)” name</translation>
+    </message>
+    <message>
+        <source>Как называются и вкладываются папки дат</source>
+        <translation>How the date folders are named and nested</translation>
+    </message>
+    <message>
+        <source>Показать, куда попадёт каждый файл, ничего не записывая</source>
+        <translation>Show where each file would go, writing nothing</translation>
+    </message>
+    <message>
+        <source>Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)</source>
+        <translation>Search finished; folders not read: %1 (see “Report”)</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>
@@ -919,6 +1037,30 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Путь к папке</source>
+        <translation>Folder path</translation>
+    </message>
+    <message>
+        <source>Путь к выбранной папке; можно ввести другой и нажать Enter</source>
+        <translation>The path of the selected folder; type another and press Enter</translation>
+    </message>
+    <message>
+        <source>&amp;Новая папка</source>
+        <translation>&amp;New folder</translation>
+    </message>
+    <message>
+        <source>Создать папку в выбранной папке</source>
+        <translation>Make a folder in the selected folder</translation>
+    </message>
+    <message>
+        <source>Новая папка</source>
+        <translation>New folder</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку в «%1»</source>
+        <translation>Could not make a folder in “%1”</translation>
     </message>
 </context>
 <context>

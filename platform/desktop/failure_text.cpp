@@ -259,6 +259,10 @@ std::string failureText(const Failure& f) {
     case FailureStep::SavingText:
         return uiText(BRELK_TR("brelk::Folders", "Не удалось сохранить файл «%1»: %2"),
                       {f.path, errorText(f.error)});
+    case FailureStep::ReadingFolder:
+        return uiText(
+            BRELK_TR("brelk::Folders", "Папка «%1» не прочитана, её файлов нет в списке: %2"),
+            {f.path, errorText(f.error)});
     case FailureStep::None:
     case FailureStep::OpeningDestination:
     case FailureStep::SyncingLink:

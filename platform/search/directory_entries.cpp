@@ -2,6 +2,7 @@
 
 #include "platform/dates/file_times.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,6 +49,12 @@ FileFacts lookUpFile(int folderFd, const char* name, LocalDates& dates) {
     FileFacts facts;
     if (::statx(folderFd, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME,
                 &info) != 0) {
+        // Removed meanwhile, or a link that names nothing: no file. Anything else (a folder the
+        // user may list but not search, a failing disk) leaves a file out unseen.
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+            facts.kind = InspectedKind::Unreadable;
+            facts.error = errno;
+        }
         return facts;
     }
     if (S_ISDIR(info.stx_mode)) {

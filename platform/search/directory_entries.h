@@ -12,7 +12,8 @@ namespace brelk {
 EntryKind entryKindOf(int folderFd, const dirent64& entry);
 
 // The one look-up made for a listed file, `name` in the folder open as `folderFd`: follows links,
-// so a link to a file is listed with the times of the file it names. Gone when it can't be asked.
+// so a link to a file is listed with the times of the file it names. Gone when the name is gone or
+// names nothing, Unreadable (with the errno) when it can't be asked.
 FileFacts lookUpFile(int folderFd, const char* name, LocalDates& dates);
 
 } // namespace brelk

@@ -1,6 +1,7 @@
 #include "platform/search/posix_directory_search.h"
 
 #include "platform/posix/current_folder.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/posix/open_folder.h"
 #include "platform/search/directory_entries.h"
 
@@ -38,6 +39,9 @@ public:
     void takeOwnDescriptor() {
         fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         ownsFd_ = fd_ >= 0;
+        if (fd_ < 0) {
+            error_ = errno;
+        }
         live_ = nullptr;
     }
 
@@ -45,6 +49,9 @@ public:
         while (at_ == end_) {
             const ssize_t read = done_ || fd_ < 0 ? 0 : ::getdents64(fd_, buffer_, sizeof buffer_);
             if (read <= 0) {
+                if (read < 0) {
+                    error_ = errno;
+                }
                 done_ = true;
                 return false;
             }
@@ -62,8 +69,11 @@ public:
         return lookUpFile(fd_, entry.name.c_str(), dates_);
     }
 
+    int error() const override { return error_; }
+
 private:
     int fd_;
+    int error_ = 0;
     bool ownsFd_ = false;
     bool done_ = false;
     LocalDates& dates_;
@@ -84,17 +94,21 @@ void PosixDirectorySearch::releaseListing() {
     }
 }
 
-std::unique_ptr<DirectoryListing> PosixDirectorySearch::open(const std::string& folderPath) {
+OpenedListing PosixDirectorySearch::open(const std::string& folderPath) {
     endWalk();
+    // The listing's own descriptor, should it need one, and the one a reopening takes on its
+    // way up.
+    const std::size_t budget = folderDescriptorBudget(kMaxOpenLevels + 2);
+    maxOpenLevels_ = budget > 2 ? budget - 2 : 1;
     const int fd = openFolder(folderPath);
     if (fd < 0) {
-        return nullptr;
+        return unreadFolder(errno, folderPath);
     }
     return listingOf(fd, folderPath.size());
 }
 
-std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std::string& folderPath,
-                                                                      std::size_t parentLength) {
+OpenedListing PosixDirectorySearch::openSubfolder(const std::string& folderPath,
+                                                  std::size_t parentLength) {
     releaseListing();
     // The parent is the level opened under that path; the ones below it are done with.
     std::size_t parent = levels_.size();
@@ -106,19 +120,29 @@ std::unique_ptr<DirectoryListing> PosixDirectorySearch::openSubfolder(const std:
         return open(folderPath);
     }
     --parent;
-    const bool parentOpen = levels_[parent].fd >= 0 || reopenParent(parent, folderPath);
+    int parentError = levels_[parent].fd >= 0 ? 0 : reopenParent(parent, folderPath);
     closeLevelsBelow(parent);
-    if (!parentOpen) {
-        return nullptr;
+    if (parentError == EMFILE || parentError == ENFILE) {
+        parentError = reopenParent(parent, folderPath); // by its path, the levels below let go
+    }
+    if (parentError != 0) {
+        return unreadFolder(parentError, folderPath);
     }
     const std::string name = folderPath.substr(parentLength, nameEnd - parentLength);
-    // The listing said this is a folder: a link put in its place is not followed.
-    const int fd =
-        ::openat(levels_[parent].fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return nullptr;
+    for (;;) {
+        // The listing said this is a folder: a link put in its place is not followed.
+        const int fd = ::openat(levels_[parent].fd, name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            return listingOf(fd, folderPath.size());
+        }
+        // The rest of the program took the descriptors the walk counted on: the walk gives up
+        // its oldest level, as at its own limit, rather than a folder.
+        if ((errno != EMFILE && errno != ENFILE) || firstOpen_ >= parent) {
+            return unreadFolder(errno, folderPath);
+        }
+        closeOldestLevel();
     }
-    return listingOf(fd, folderPath.size());
 }
 
 void PosixDirectorySearch::endWalk() {
@@ -133,27 +157,31 @@ void PosixDirectorySearch::endWalk() {
 }
 
 // Takes `fd`, a folder opened for reading, as the walk's new deepest level.
-std::unique_ptr<DirectoryListing> PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
-    if (levels_.size() - firstOpen_ == kMaxOpenLevels) {
-        // Closed until the walk comes back up to it; what it is is remembered to check the
-        // folder then found.
-        Level& oldest = levels_[firstOpen_];
-        struct stat info {};
-        const bool known = ::fstat(oldest.fd, &info) == 0;
-        oldest.device = known ? info.st_dev : 0;
-        oldest.inode = known ? info.st_ino : 0;
-        ::close(oldest.fd);
-        oldest.fd = -1;
-        ++firstOpen_;
+OpenedListing PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
+    while (firstOpen_ < levels_.size() && levels_.size() - firstOpen_ >= maxOpenLevels_) {
+        closeOldestLevel();
     }
     levels_.push_back(Level{fd, pathLength, 0, 0});
-    return std::make_unique<PosixListing>(fd, dates_, liveListing_);
+    return OpenedListing::success(std::make_unique<PosixListing>(fd, dates_, liveListing_));
+}
+
+// Closed until the walk comes back up to it; what it is is remembered to check the folder then
+// found.
+void PosixDirectorySearch::closeOldestLevel() {
+    Level& oldest = levels_[firstOpen_];
+    struct stat info {};
+    const bool known = ::fstat(oldest.fd, &info) == 0;
+    oldest.device = known ? info.st_dev : 0;
+    oldest.inode = known ? info.st_ino : 0;
+    ::close(oldest.fd);
+    oldest.fd = -1;
+    ++firstOpen_;
 }
 
 // Opens the closed level `parent` again: up from its nearest open descendant one ".." at a time
 // (each step one name, so the time stays linear over the walk), or, where that is no longer the
-// same folder (it was moved meanwhile), by its path.
-bool PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& folderPath) {
+// same folder (it was moved meanwhile), by its path. 0, or the errno of the opening by path.
+int PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& folderPath) {
     int fd = -1;
     if (firstOpen_ < levels_.size()) {
         fd = levels_[firstOpen_].fd;
@@ -175,11 +203,11 @@ bool PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& f
         fd = openFolder(folderPath.substr(0, levels_[parent].pathLength), O_PATH);
     }
     if (fd < 0) {
-        return false;
+        return errno;
     }
     levels_[parent].fd = fd;
     firstOpen_ = parent;
-    return true;
+    return 0;
 }
 
 // Forgets the levels deeper than `level`.

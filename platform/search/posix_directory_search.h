@@ -18,7 +18,10 @@ class PosixListing;
 // descriptors of the deepest kMaxOpenLevels folders of the walk stay open; a shallower one is
 // closed when the walk goes deeper and reopened, once the walk comes back up to it, as ".." of
 // its child (checked to be the same folder), so a chain of any depth costs a bounded number of
-// descriptors and a linear number of opens.
+// descriptors and a linear number of opens. Fewer stay open where the process may open fewer
+// (folderDescriptorBudget(), taken at each walk's start), and where an open meets the limit all
+// the same, the oldest open level is given up for it; only a walk down to its one open level
+// reports a folder as unreadable for want of descriptors.
 class PosixDirectorySearch : public DirectorySearch {
 public:
     static constexpr std::size_t kMaxOpenLevels = 64;
@@ -28,9 +31,8 @@ public:
     PosixDirectorySearch(const PosixDirectorySearch&) = delete;
     PosixDirectorySearch& operator=(const PosixDirectorySearch&) = delete;
 
-    std::unique_ptr<DirectoryListing> open(const std::string& folderPath) override;
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& folderPath,
-                                                    std::size_t parentLength) override;
+    OpenedListing open(const std::string& folderPath) override;
+    OpenedListing openSubfolder(const std::string& folderPath, std::size_t parentLength) override;
     void endWalk() override;
     std::string currentDirectory() override;
 
@@ -45,14 +47,16 @@ private:
         ino_t inode;
     };
 
-    std::unique_ptr<DirectoryListing> listingOf(int fd, std::size_t pathLength);
-    bool reopenParent(std::size_t parent, const std::string& folderPath);
+    OpenedListing listingOf(int fd, std::size_t pathLength);
+    void closeOldestLevel();
+    int reopenParent(std::size_t parent, const std::string& folderPath);
     void closeLevelsBelow(std::size_t level);
     void releaseListing();
 
     LocalDates dates_;
     std::vector<Level> levels_;
     std::size_t firstOpen_ = 0; // levels_[firstOpen_..] are open, the ones above are closed
+    std::size_t maxOpenLevels_ = kMaxOpenLevels;
     PosixListing* liveListing_ = nullptr; // reads the deepest level's descriptor
 };
 

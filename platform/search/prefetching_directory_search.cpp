@@ -2,11 +2,13 @@
 
 #include "platform/dates/local_dates.h"
 #include "platform/posix/current_folder.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/posix/open_folder.h"
 #include "platform/search/directory_entries.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -27,6 +29,10 @@ constexpr std::size_t kLocalBatch = 32;
 constexpr std::size_t kSlowBatch = 4;
 constexpr std::chrono::microseconds kSlowCall(100);
 constexpr int kSlowJobsToWiden = 3;
+
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
 
 } // namespace
 
@@ -97,17 +103,19 @@ struct PrefetchingDirectorySearch::Folder {
     //              files may still wait for their look-ups.
     //   Reopening  listed, its descriptor closed meanwhile: a worker opens a bare handle again
     //              for the look-ups still to do.
-    //   Failed     it could not be opened; nothing will be read.
+    //   Failed     it could not be opened (`error` says why); nothing will be read.
     // Transitions (all under the search's mutex):
     //   Unopened -> Opening                 a worker takes its first read (takeListingRead)
     //   Opening -> Reading | Failed         the open ends (finishOpen); the read ends next
+    //   Opening -> Unopened                 no descriptor was left for it: tried again later
     //   Waiting -> Reading                  a worker takes its next read
     //   Reading -> Waiting | Listed         the read ends, at the listing's end or not (finishJob)
     //   Reading -> Abandoned                the scan leaves it (leaveCurrent)
     //   Waiting -> Listed                   the scan leaves it
     //   Abandoned -> Listed                 the read ends
     //   Listed -> Reopening -> Listed       a look-up needs a descriptor again (takeLookUps,
-    //                                       finishOpen), whether or not the handle opens
+    //                                       finishOpen), whether or not the handle opens (with
+    //                                       no descriptor left, its look-ups wait again)
     // The scan leaves only a folder it has entered, one past Opening. A descriptor is closed
     // only once its folder is listed: in Waiting, Reading and Abandoned one is held.
     enum class State { Unopened, Opening, Reading, Waiting, Abandoned, Listed, Reopening, Failed };
@@ -132,6 +140,7 @@ struct PrefetchingDirectorySearch::Folder {
     int fd = -1;
     int users = 0; // jobs using `fd` now
     State state = State::Unopened;
+    int error = 0; // why it could not be opened, or why its listing ended early
     std::size_t unopenedChildren = 0;
     std::vector<FolderPtr> children; // found so far; they join the order once the listing ends
     std::list<std::shared_ptr<EntryBlock>> blocks; // read, not yet taken by the scan
@@ -152,6 +161,8 @@ struct PrefetchingDirectorySearch::Job {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool ended = false; // the listing has no more entries
+    int error = 0;      // of the open, or of the read that ended the listing
+    bool retry = false; // it found no descriptor left: its work is to be taken again
     std::size_t lookedUp = 0;
     std::size_t calls = 0; // timed: opens and look-ups
     std::chrono::steady_clock::duration spent{};
@@ -175,6 +186,8 @@ public:
         return true;
     }
 
+    int error() const override { return search_.listingError(*folder_); }
+
     // The facts of the entry next() gave last; an entry the scan does not inspect (a folder,
     // a name the pattern does not match) was not looked up and reads as gone.
     FileFacts inspect(const DirEntry& entry) override {
@@ -197,7 +210,8 @@ private:
     std::size_t last_ = 0;
 };
 
-PrefetchingDirectorySearch::PrefetchingDirectorySearch(const Limits& limits) : limits_(limits) {}
+PrefetchingDirectorySearch::PrefetchingDirectorySearch(const Limits& limits)
+    : limits_(limits), openCap_(limits.openFolders) {}
 
 PrefetchingDirectorySearch::~PrefetchingDirectorySearch() {
     endWalk();
@@ -208,9 +222,13 @@ void PrefetchingDirectorySearch::beginWalk(const WildcardPattern& pattern) {
     pattern_ = &pattern;
 }
 
-std::unique_ptr<DirectoryListing> PrefetchingDirectorySearch::open(const std::string& folderPath) {
+OpenedListing PrefetchingDirectorySearch::open(const std::string& folderPath) {
     stopWalk();
+    // Taken before the walk's threads start, so that the read-ahead leaves what the rest of the
+    // program needs; the folder the scan waits for may take one beyond.
+    const std::size_t cap = folderDescriptorBudget(limits_.openFolders + 1);
     std::unique_lock lock(mutex_);
+    openCap_ = cap > 1 ? cap - 1 : 1;
     stopping_ = false;
     counts_ = Counts{};
     slow_ = false;
@@ -224,13 +242,13 @@ std::unique_ptr<DirectoryListing> PrefetchingDirectorySearch::open(const std::st
     const std::size_t first =
         limits_.startThreads > 0 ? static_cast<std::size_t>(limits_.startThreads) : cores;
     startThreads(std::min(first, static_cast<std::size_t>(std::max(1, limits_.threads))));
-    return enter(lock);
+    return enter(lock, folderPath);
 }
 
 // The scan goes on to the next folder of its order: the one known next here, unless the scan
 // names another (it then walks from there as from a new start).
-std::unique_ptr<DirectoryListing>
-PrefetchingDirectorySearch::openSubfolder(const std::string& folderPath, std::size_t parentLength) {
+OpenedListing PrefetchingDirectorySearch::openSubfolder(const std::string& folderPath,
+                                                        std::size_t parentLength) {
     std::unique_lock lock(mutex_);
     if (!order_.empty()) {
         leaveCurrent();
@@ -242,7 +260,7 @@ PrefetchingDirectorySearch::openSubfolder(const std::string& folderPath, std::si
         lock.unlock();
         return open(folderPath);
     }
-    return enter(lock);
+    return enter(lock, folderPath);
 }
 
 void PrefetchingDirectorySearch::endWalk() {
@@ -286,9 +304,9 @@ void PrefetchingDirectorySearch::stopWalk() {
     ++walk_;
 }
 
-// Waits until the scan's next folder is open (or known not to open).
-std::unique_ptr<DirectoryListing>
-PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock) {
+// Waits until the scan's next folder, `folderPath`, is open (or known not to open).
+OpenedListing PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock,
+                                                const std::string& folderPath) {
     const FolderPtr folder = order_.front();
     // Workers idle at the window's end are woken once it moved on by a stretch, not for each
     // folder: a wake-up costs more than the few calls a small folder needs.
@@ -298,9 +316,14 @@ PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lock) {
     }
     awaitScan(lock, [&] { return folder->opened() || folder->state == Folder::State::Failed; });
     if (folder->state == Folder::State::Failed) {
-        return nullptr;
+        return unreadFolder(folder->error, folderPath);
     }
-    return std::make_unique<Listing>(*this, folder);
+    return OpenedListing::success(std::make_unique<Listing>(*this, folder));
+}
+
+int PrefetchingDirectorySearch::listingError(const Folder& folder) const {
+    const std::lock_guard lock(mutex_);
+    return folder.error;
 }
 
 // The scan is done with the first folder of the order: what was read ahead of it and not taken
@@ -457,21 +480,27 @@ bool PrefetchingDirectorySearch::takeListingRead(const FolderPtr& folder, bool i
 // listed (one whose files are all looked up first). The scan's own folder may go beyond, so
 // the scan never waits on folders further on.
 bool PrefetchingDirectorySearch::reserveDescriptor(bool isCurrent) {
-    if (descriptors_ >= limits_.openFolders) {
-        Folder* idle = nullptr;
-        for (const FolderPtr& held : openFolders_) {
-            if (held->users == 0 && held->listed() &&
-                (idle == nullptr || (!idle->lookUps.empty() && held->lookUps.empty()))) {
-                idle = held.get();
-            }
-        }
-        if (idle != nullptr) {
-            closeFolder(*idle);
-        } else if (!isCurrent) {
-            return false;
-        }
+    if (descriptors_ >= openCap_ && !closeIdleFolder() && !isCurrent) {
+        return false;
     }
     ++descriptors_;
+    return true;
+}
+
+// Closes an idle folder that is fully listed, one whose files are all looked up first; false
+// when there is none.
+bool PrefetchingDirectorySearch::closeIdleFolder() {
+    Folder* idle = nullptr;
+    for (const FolderPtr& held : openFolders_) {
+        if (held->users == 0 && held->listed() &&
+            (idle == nullptr || (!idle->lookUps.empty() && held->lookUps.empty()))) {
+            idle = held.get();
+        }
+    }
+    if (idle == nullptr) {
+        return false;
+    }
+    closeFolder(*idle);
     return true;
 }
 
@@ -485,19 +514,26 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
                                    : openFolder(folder.path->fullPath(),
                                                 folder.root ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
+        job.error = job.fd < 0 ? errno : 0;
         ++job.calls;
     } else if (job.open == Job::Open::Again) {
         // Only to look files up: a bare handle, which needs no read permission.
         job.fd = openFolder(folder.path->fullPath(), O_PATH | O_NOFOLLOW);
+        job.error = job.fd < 0 ? errno : 0;
         ++job.calls;
     }
-    if (job.lookUp) {
+    // Without a descriptor to spare, the look-ups wait for one (finishJob).
+    if (job.lookUp && !outOfDescriptors(job.error)) {
         EntryBlock& block = *job.block;
         for (std::size_t i = job.begin; i < job.end; ++i) {
             if (block.entries[i].wanted) {
                 if (job.fd >= 0) {
                     block.entries[i].facts = lookUpFile(job.fd, block.name(i), dates);
                     ++job.lookedUp;
+                } else if (job.error != ENOENT) {
+                    // The folder is there, its files can't be asked: not taken for gone.
+                    block.entries[i].facts.kind = InspectedKind::Unreadable;
+                    block.entries[i].facts.error = job.error;
                 }
                 block.ready[i].store(true, std::memory_order_release);
             }
@@ -514,6 +550,7 @@ void PrefetchingDirectorySearch::runJob(Job& job, LocalDates& dates,
     while (buffer.size() - read >= kLargestRecord) {
         const ssize_t more = ::getdents64(job.fd, buffer.data() + read, buffer.size() - read);
         if (more <= 0) {
+            job.error = more < 0 ? errno : 0;
             job.ended = true;
             break;
         }
@@ -549,6 +586,14 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
     if (job.lookUp) {
         --folder.lookUpsInFlight;
         counts_.filesLookedUp += static_cast<long>(job.lookedUp);
+        if (outOfDescriptors(job.error)) {
+            if (job.retry) {
+                folder.lookUps.push_front(Folder::Batch{job.block, job.begin, job.end});
+                ++newJobs;
+            } else {
+                giveUpLookUps(job);
+            }
+        }
     } else if (folder.state == Folder::State::Abandoned) {
         folder.state = Folder::State::Listed;
     } else if (folder.state == Folder::State::Reading) {
@@ -557,6 +602,7 @@ void PrefetchingDirectorySearch::finishJob(Job& job) {
             newJobs += publishBlock(job);
         }
         if (job.ended) {
+            folder.error = job.error;
             newJobs += endListing(job.folder);
         } else {
             ++newJobs; // the listing's next block
@@ -582,20 +628,51 @@ void PrefetchingDirectorySearch::finishOpen(Job& job) {
         counts_.mostOpenFolders = std::max(counts_.mostOpenFolders, openFolders_.size());
     } else {
         --descriptors_;
+        job.retry = waitsForDescriptor(job);
     }
     if (job.open != Job::Open::First) {
         folder.state = Folder::State::Listed; // from Reopening
         return;
     }
+    if (job.parent && job.parentFd >= 0) {
+        --job.parent->users;
+    }
+    if (job.retry) {
+        folder.state = Folder::State::Unopened; // opened once a descriptor is free
+        return;
+    }
     // Opened, its first block is read by this job and taken in by finishJob.
     folder.state = job.fd >= 0 ? Folder::State::Reading : Folder::State::Failed;
+    folder.error = job.error;
     folder.parent.reset();
     if (job.parent) {
-        if (job.parentFd >= 0) {
-            --job.parent->users;
-        }
         --job.parent->unopenedChildren;
         closeIfUnneeded(job.parent);
+    }
+}
+
+// An open that found no descriptor left (the rest of the program took more than the walk left
+// it): the cap comes down to what the walk holds, and the work waits for a descriptor. The
+// folder the scan waits for waits only when one of the walk's could be closed for it; else the
+// open fails and the scan reports the folder.
+bool PrefetchingDirectorySearch::waitsForDescriptor(const Job& job) {
+    if (!outOfDescriptors(job.error)) {
+        return false;
+    }
+    openCap_ = std::max<std::size_t>(1, descriptors_);
+    const bool current = !order_.empty() && order_.front() == job.folder;
+    return !current || closeIdleFolder();
+}
+
+// The look-ups of a batch that got no descriptor: its files read as unreadable, for the reason.
+void PrefetchingDirectorySearch::giveUpLookUps(const Job& job) {
+    EntryBlock& block = *job.block;
+    for (std::size_t i = job.begin; i < job.end; ++i) {
+        if (block.entries[i].wanted) {
+            block.entries[i].facts.kind = InspectedKind::Unreadable;
+            block.entries[i].facts.error = job.error;
+            block.ready[i].store(true, std::memory_order_release);
+        }
     }
 }
 
@@ -661,7 +738,7 @@ void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
 void PrefetchingDirectorySearch::closeIfUnneeded(const FolderPtr& folder) {
     if (folder->fd >= 0 && folder->users == 0 && folder->listed() && folder->lookUps.empty() &&
         folder->lookUpsInFlight == 0 && folder->unopenedChildren == 0) {
-        const bool wasFull = descriptors_ >= limits_.openFolders;
+        const bool wasFull = descriptors_ >= openCap_;
         closeFolder(*folder);
         if (wasFull) {
             wakeWorkers(1); // a descriptor free

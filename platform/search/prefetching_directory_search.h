@@ -26,9 +26,13 @@ class LocalDates;
 // of them from the one the scan is in: first the look-ups of a block read, then the next block
 // of a listing (one getdents64 buffer, so the scan of a huge folder goes on as it is read).
 // Folders are opened relative to their parent's descriptor while it is open, else by path.
-// Read ahead are at most `entriesAhead` entries and `openFolders` descriptors: at the cap, an
+// Read ahead are at most `entriesAhead` entries and `openFolders` descriptors, fewer where the
+// process may open fewer (folderDescriptorBudget(), taken at each walk's start): at the cap, an
 // idle, fully listed folder is closed and opened again by path should it still be needed. The
 // folder the scan waits for may always be read, one descriptor and one listing block beyond.
+// An open that finds no descriptor left all the same lowers the cap and waits for one; only the
+// folder the scan waits for, with none of the walk's to close, fails for it, and the scan then
+// reports the folder. No file is taken for gone for want of a descriptor.
 //
 // On a local disk the calls take a few microseconds: then one thread per core looks up many
 // files per job. Once three jobs in a row took over 100 µs a call, all `threads` start and the
@@ -63,9 +67,8 @@ public:
     PrefetchingDirectorySearch& operator=(const PrefetchingDirectorySearch&) = delete;
 
     void beginWalk(const WildcardPattern& pattern) override;
-    std::unique_ptr<DirectoryListing> open(const std::string& folderPath) override;
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& folderPath,
-                                                    std::size_t parentLength) override;
+    OpenedListing open(const std::string& folderPath) override;
+    OpenedListing openSubfolder(const std::string& folderPath, std::size_t parentLength) override;
     void endWalk() override;
     std::string currentDirectory() override;
 
@@ -80,7 +83,8 @@ private:
     using FolderPtr = std::shared_ptr<Folder>;
 
     void stopWalk();
-    std::unique_ptr<DirectoryListing> enter(std::unique_lock<std::mutex>& lock);
+    OpenedListing enter(std::unique_lock<std::mutex>& lock, const std::string& folderPath);
+    int listingError(const Folder& folder) const;
     void leaveCurrent();
     bool takeBlock(Folder& folder, std::shared_ptr<EntryBlock>& block);
     bool awaitFacts(const Folder& folder, const EntryBlock& block, std::size_t index);
@@ -90,6 +94,9 @@ private:
     bool takeLookUps(const FolderPtr& folder, bool isCurrent, Job& job);
     bool takeListingRead(const FolderPtr& folder, bool isCurrent, Job& job);
     bool reserveDescriptor(bool isCurrent);
+    bool closeIdleFolder();
+    bool waitsForDescriptor(const Job& job);
+    void giveUpLookUps(const Job& job);
     void runJob(Job& job, LocalDates& dates, std::vector<char>& buffer) const;
     void finishJob(Job& job);
     void finishOpen(Job& job);
@@ -127,6 +134,7 @@ private:
     std::list<FolderPtr> order_;
     std::vector<FolderPtr> openFolders_; // folders with an open descriptor
     std::size_t descriptors_ = 0;        // held or being opened
+    std::size_t openCap_;                // limits_.openFolders, or fewer
     std::size_t entriesAhead_ = 0;       // listed, not yet taken by the scan
     int slowJobsInARow_ = 0;
     bool slow_ = false;

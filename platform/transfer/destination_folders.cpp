@@ -1,6 +1,7 @@
 #include "platform/transfer/destination_folders.h"
 
 #include "platform/posix/file_identity.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/posix/open_folder.h"
 
 #include <algorithm>
@@ -257,7 +258,9 @@ Result<FoundFolder> findDestination(const std::string& base, const std::string& 
 
 DestinationFolders::Level& DestinationFolders::keep(const std::string& key, FileDescriptor fd,
                                                     const KeptFolder& identity) {
-    if (levels_.size() >= kKeptFolders) {
+    // Under a low limit on open files, a quarter of the budget: the copies need the rest.
+    const std::size_t kept = std::min(kKeptFolders, std::max<std::size_t>(4, openFileBudget() / 4));
+    while (!levels_.empty() && levels_.size() >= kept) {
         const auto oldest =
             std::min_element(levels_.begin(), levels_.end(), [](const auto& a, const auto& b) {
                 return a.second.used < b.second.used;

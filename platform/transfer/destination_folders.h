@@ -32,11 +32,11 @@ Result<FoundFolder> findDestination(const std::string& base, const std::string& 
 // link there is followed: the user chose it), and every level below it made and entered one
 // at a time relative to the level above, never through a link, so that a link someone planted
 // in a shared destination can't send files elsewhere. The folders opened last (up to
-// kKeptFolders, every level of them) stay open: rows in list order jump between day folders,
-// and on a NAS each jump would cost four round trips (make, look up, open, stat). Someone may
-// rename or remove a kept folder meanwhile: after checkAgain(), each kept folder is looked up by
-// its path once when next handed out, and opened afresh (made if need be) if the path leads
-// elsewhere now.
+// kKeptFolders, fewer under a low limit on open files, every level of them) stay open: rows in list
+// order jump between day folders, and on a NAS each jump would cost four round trips (make, look
+// up, open, stat). Someone may rename or remove a kept folder meanwhile: after checkAgain(), each
+// kept folder is looked up by its path once when next handed out, and opened afresh (made if need
+// be) if the path leads elsewhere now.
 class DestinationFolders {
 public:
     static constexpr std::size_t kKeptFolders = 256;

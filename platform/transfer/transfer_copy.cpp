@@ -172,6 +172,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     staged.exactName = request.exactName;
     staged.removesSource = move;
     staged.sourceInfo = info;
+    staged.sourceId = {info.st_dev, info.st_ino};
     // Whether the source's disk keeps modes: looked up once per disk, beside the destinations.
     const auto [known, added] = sourceModes_.try_emplace(info.st_dev, true);
     if (added) {
@@ -272,6 +273,7 @@ Result<bool> TransferGroup::stageMoveOntoTwin(const StageRequest& request, std::
     staged.name = from.name;
     staged.removesSource = true;
     staged.sourceInfo = opened.value().info;
+    staged.sourceId = {staged.sourceInfo.st_dev, staged.sourceInfo.st_ino};
     return Result<bool>::success(stageIfTwin(staged, opened.value().fd.get()));
 }
 

@@ -137,10 +137,16 @@ bool TransferGroup::waitsFor(std::size_t folder) const {
                        [&](const Staged& staged) { return staged.folder == folder; });
 }
 
+std::size_t keptGroupFolders() {
+    return std::min(kKeptGroupFolders, std::max<std::size_t>(1, openFileBudget() / 4));
+}
+
 bool TransferGroup::due() const {
-    // Unnamed temporaries live as open descriptors until their commit.
-    return staged_.size() + posted_ >= std::min(kGroupFiles, openFileBudget()) ||
-           stagedBytes_ >= kGroupBytes;
+    // Unnamed temporaries live as open descriptors until their commit, and so do the folders
+    // they go to: under a low limit, a group spread over many day folders holds both.
+    const std::size_t held = staged_.size() + posted_;
+    return held >= std::min(kGroupFiles, openFileBudget()) ||
+           held + folders_.size() >= openFileBudget() || stagedBytes_ >= kGroupBytes;
 }
 
 Status TransferGroup::stage(const StageRequest& request, int folderFd) {
@@ -162,7 +168,7 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     }
     // No staged file refers to them any more; kept until there are many, since a move within
     // a disk stages nothing and would open its folder again for every row.
-    if (staged_.empty() && posted_ == 0 && folders_.size() >= kKeptGroupFolders) {
+    if (staged_.empty() && posted_ == 0 && folders_.size() >= keptGroupFolders()) {
         folders_.clear();
         pathFolders_.clear();
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace brelk {
 
@@ -16,8 +17,10 @@ namespace brelk {
 // and a crash loses no more than one group's work (never a file).
 inline constexpr std::size_t kGroupFiles = 1000;
 inline constexpr std::uint64_t kGroupBytes = 512u << 20;
-// The destination folders kept open while no file waits in them.
+// The destination folders kept open while no file waits in them; fewer under a low limit on
+// open files (a quarter of the budget), where each is a descriptor a group's copy needs.
 inline constexpr std::size_t kKeptGroupFolders = 256;
+std::size_t keptGroupFolders();
 
 // What the group knows of one destination file system.
 struct TransferGroup::Disk {
@@ -43,6 +46,9 @@ struct TransferGroup::Staged {
     //     stands at finalName, and only a move's source is left to remove.
     // A file in Data has its data in `data` (unnamed) or under `temporary`, or on its way there
     // on a thread; the commit gives it finalName.
+    // Once its data is handed to a job, `holds`, `data`, `temporary`, `written` and `sourceInfo`
+    // are the job's until the threads are waited for (waitForThreads, KeyedJobs::wait): the
+    // calling thread reads only the other fields meanwhile.
     enum class Holds { Data, Twin, Failed };
 
     std::string source;
@@ -57,6 +63,9 @@ struct TransferGroup::Staged {
     std::string temporary;     // the named temporary, empty for an unnamed one
     struct stat written {};    // the temporary's identity (or the twin's)
     struct stat sourceInfo {}; // the source as copied
+    // The source's device and inode as staged, for the calling thread at any time: a job that
+    // opens the source updates sourceInfo.
+    std::pair<dev_t, ino_t> sourceId{};
     std::string finalName;
     // The copy just after it got finalName: the journal's record of what the sort left.
     std::optional<FileStamp> placed;

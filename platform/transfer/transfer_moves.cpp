@@ -192,8 +192,9 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
 
 Status TransferGroup::refuseSecondMove(const StageRequest& request, SourceRef& from,
                                        const struct stat& linkInfo) {
+    const std::pair source{linkInfo.st_dev, linkInfo.st_ino};
     const auto first = std::find_if(staged_.begin(), staged_.end(), [&](const Staged& staged) {
-        return staged.removesSource && sameFile(staged.sourceInfo, linkInfo);
+        return staged.removesSource && staged.sourceId == source;
     });
     if (first == staged_.end()) {
         return succeeded();

@@ -17,9 +17,10 @@ bool TransferGroup::mayCommitLater() const {
         openFileBudget() < 3 * kGroupFiles) {
         return false;
     }
-    // A moved source goes only after its copy's name: such a group is committed at once.
+    // A moved source (a twin's too: only a move stages one) goes only after its copy's name:
+    // such a group is committed at once. The threads may still be writing: `holds` is theirs.
     return std::all_of(staged_.begin(), staged_.end(), [](const Staged& staged) {
-        return !staged.removesSource && !staged.exactName && staged.holds != Staged::Holds::Twin;
+        return !staged.removesSource && !staged.exactName;
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -16,11 +17,21 @@
 #include <dirent.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace brelk::testing;
 
 namespace {
+
+// A sanitized build's checks need descriptors of their own: UBSan tries each new virtual call's
+// object by writing it to a fresh pipe, one per thread, and under a table of ten or sixteen it
+// reports a false "invalid vptr" as the search's threads start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
 constexpr std::time_t kJanuary2007 = 1167739200; // 2007-01-02 12:00 UTC
@@ -46,6 +57,8 @@ QProcessEnvironment environmentFor(const TestTree& tree) {
         environment.remove(name);
     }
     environment.insert("XDG_STATE_HOME", QString::fromStdString(tree.path("state")));
+    // The texts checked are the English ones.
+    environment.insert("LANGUAGE", "en");
     return environment;
 }
 
@@ -64,6 +77,34 @@ Run runBrelk(const TestTree& tree, const std::vector<std::string>& arguments) {
     run.out = program.readAllStandardOutput();
     run.err = program.readAllStandardError();
     return run;
+}
+
+// The program run through another that changes how it runs (prlimit, setpriv): `wrapper`, then
+// the program and its arguments.
+Run runWrapped(const TestTree& tree, const std::vector<std::string>& wrapper,
+               const std::vector<std::string>& arguments) {
+    QProcess program;
+    program.setProcessEnvironment(environmentFor(tree));
+    QStringList all = texts(std::vector<std::string>(wrapper.begin() + 1, wrapper.end()));
+    all << BRELK_PROGRAM << texts(arguments);
+    program.start(QString::fromStdString(findTool(wrapper.front())), all);
+    Run run;
+    if (program.waitForFinished(300000) && program.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = program.exitCode();
+    }
+    run.out = program.readAllStandardOutput();
+    run.err = program.readAllStandardError();
+    return run;
+}
+
+// 3,000 files of 300 days in 100 folders, two levels below `folder`: a sort by day spreads
+// them over 300 day folders, each a descriptor while files wait in it.
+void makeManyFiles(const TestTree& tree, const std::string& folder) {
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(tree.file(folder + "/a" + std::to_string(i / 300) + "/b" +
+                              std::to_string(i / 30 % 10) + "/f" + std::to_string(i) + ".jpg",
+                          "x", kOctober2006 + static_cast<std::time_t>(i % 300) * 86400));
+    }
 }
 
 QString described(const Run& run) {
@@ -202,17 +243,137 @@ private slots:
         QVERIFY(!run.out.isEmpty()); // the summary
     }
 
+    // Files and folders both as sources, a file listed as itself whatever the pattern, and
+    // names left out by --exclude (files and whole folders), also among the files named.
+    void sourcesAndExcludes_data() {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a file as itself")
+            << QStringList{"src/a.jpg"} << QStringList{} << QStringList{"2006/a.jpg"};
+        QTest::newRow("files of one folder, as a shell's wildcard gives them")
+            << QStringList{"src/sub/b.txt", "src/sub/c.JPG"} << QStringList{}
+            << QStringList{"2006/c.JPG", "2007/b.txt"};
+        QTest::newRow("a file and a folder")
+            << QStringList{"src/a.jpg", "src/sub"} << QStringList{}
+            << QStringList{"2006/a.jpg", "2006/c.JPG", "2007/b.txt"};
+        QTest::newRow("a file whatever the pattern")
+            << QStringList{"src/sub/b.txt", "src"} << QStringList{"--pattern", "*.jpg"}
+            << QStringList{"2006/a.jpg", "2006/c.JPG", "2007/b.txt"};
+        QTest::newRow("an excluded name") << QStringList{"src"} << QStringList{"--exclude", "*.TXT"}
+                                          << QStringList{"2006/a.jpg", "2006/c.JPG"};
+        QTest::newRow("an excluded folder")
+            << QStringList{"src"} << QStringList{"--exclude=sub"} << QStringList{"2006/a.jpg"};
+        QTest::newRow("excludes repeated and joined")
+            << QStringList{"src"} << QStringList{"--exclude", "a.*", "--exclude", "*.txt;x"}
+            << QStringList{"2006/c.JPG"};
+        QTest::newRow("an excluded file named")
+            << QStringList{"src/a.jpg", "src/sub"} << QStringList{"--exclude", "a.jpg"}
+            << QStringList{"2006/c.JPG", "2007/b.txt"};
+    }
+    void sourcesAndExcludes() {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        TestTree tree;
+        makeSources(tree);
+        std::vector<std::string> arguments = {"sort"};
+        for (const QString& source : sources) {
+            arguments.push_back(tree.path(source.toStdString()));
+        }
+        arguments.push_back(tree.path("dest"));
+        for (const QString& option : options) {
+            arguments.push_back(option.toStdString());
+        }
+        const Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        QStringList made;
+        for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+            made << QString::fromStdString(path);
+        }
+        QCOMPARE(made, expected);
+    }
+
+    // -n is --dry-run: the files one per line, then a summary line; nothing is written. With
+    // --json the lines are JSON and the summary goes to standard error.
+    void dryRunEndsWithASummary_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-n") << "-n";
+        QTest::newRow("--dry-run") << "--dry-run";
+    }
+    void dryRunEndsWithASummary() {
+        QFETCH(QString, option);
+        TestTree tree;
+        makeSources(tree);
+        QVERIFY(tree.file("dest/2006/a.jpg", "photo a", kOctober2006)); // an identical twin
+        const Run run = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest"),
+                                        option.toStdString(), "--skip-identical", "--move"});
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.last(), QByteArray("Preview, nothing written: 2 to move, 1 identical to "
+                                          "skip, 0 staying where they are, 0 failing"));
+        QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(3));
+        QCOMPARE(filesBelow(tree.path("dest")).size(), std::size_t(1));
+
+        const Run json = runBrelk(
+            tree, {"sort", tree.path("src"), tree.path("dest"), option.toStdString(), "--json"});
+        QVERIFY2(json.exitCode == 0, qPrintable(described(json)));
+        QCOMPARE(jsonLines(json.out).size(), std::size_t(3));
+        QVERIFY(json.err.startsWith("Preview, nothing written: 3 to copy"));
+    }
+
+    // -v and --verbose: after the sort, each file's outcome as the journal holds it, then the
+    // summary.
+    void verboseTellsEachFile_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-v") << "-v";
+        QTest::newRow("--verbose") << "--verbose";
+    }
+    void verboseTellsEachFile() {
+        QFETCH(QString, option);
+        TestTree tree;
+        makeSources(tree);
+        QVERIFY(tree.file("dest/2006/a.jpg", "photo a", kOctober2006));
+        const Run run = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest"),
+                                        option.toStdString(), "--skip-identical"});
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const QString out = QString::fromUtf8(run.out);
+        const auto arrow = [&](const std::string& from, const std::string& to) {
+            return QString::fromStdString(tree.path(from) + " -> " + tree.path(to));
+        };
+        QVERIFY2(out.contains(arrow("src/sub/b.txt", "dest/2007/b.txt") + "\n"), qPrintable(out));
+        QVERIFY2(out.contains(arrow("src/sub/c.JPG", "dest/2006/c.JPG") + "\n"), qPrintable(out));
+        QVERIFY2(out.contains(arrow("src/a.jpg", "dest/2006/a.jpg") +
+                              " (skipped: an identical file is there already)\n"),
+                 qPrintable(out));
+        QCOMPARE(run.out.count('\n'), 4); // and the summary
+
+        // Without it, the summary alone.
+        const Run quiet = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest2")});
+        QVERIFY2(quiet.exitCode == 0, qPrintable(described(quiet)));
+        QCOMPARE(quiet.out.count('\n'), 1);
+    }
+
     // A pattern that finds nothing: nothing to do, which is no failure; nothing is made.
     void nothingFoundIsNothingToDo() {
         TestTree tree;
         makeSources(tree);
-        for (const char* extra : {"--json", "--dry-run"}) {
-            const Run run = runBrelk(
-                tree, {"sort", tree.path("src"), tree.path("dest"), "--pattern", "*.none", extra});
-            QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
-            QVERIFY(run.out.isEmpty());
-            QVERIFY(!tree.exists("dest"));
-        }
+        const std::vector<std::string> none = {"sort", tree.path("src"), tree.path("dest"),
+                                               "--pattern", "*.none"};
+        std::vector<std::string> arguments = none;
+        arguments.push_back("--json");
+        Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!tree.exists("dest"));
+        arguments = none;
+        arguments.push_back("--dry-run");
+        run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        QCOMPARE(run.out, QByteArray("Preview, nothing written: 0 to copy, 0 identical to skip, 0 "
+                                     "staying where they are, 0 failing\n"));
+        QVERIFY(!tree.exists("dest"));
     }
 
     // Folders listed one after the other, the second inside the first: each file is sorted
@@ -295,7 +456,8 @@ private slots:
         std::string expected = "'";
         expected += tree.path("src/a") + quoted + " -> '";
         expected += tree.path("dest/2006/a") + quoted + "\n";
-        QCOMPARE(dry.out.toStdString(), expected);
+        // Its line, then the summary line.
+        QCOMPARE(dry.out.toStdString().substr(0, expected.size()), expected);
 
         dryArguments.push_back("--json");
         const Run json = runBrelk(tree, dryArguments);
@@ -370,6 +532,10 @@ private slots:
         QTest::newRow("undo of two") << QStringList{"undo", "1", "2"};
         QTest::newRow("journal with an operand") << QStringList{"journal", "x"};
         QTest::newRow("journal with a sort option") << QStringList{"journal", "--move"};
+        QTest::newRow("-v to undo") << QStringList{"undo", "-v"};
+        QTest::newRow("-v to journal") << QStringList{"journal", "-v"};
+        QTest::newRow("an exclude without its pattern")
+            << QStringList{"sort", "src", "dest", "--exclude"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -381,10 +547,104 @@ private slots:
         }
         const Run run = runBrelk(tree, given);
         QVERIFY2(run.exitCode == 2, qPrintable(described(run)));
-        QVERIFY(run.err.startsWith("brelk: "));
-        QVERIFY(run.err.contains("--dry-run")); // the usage follows the reason
+        // What is wrong in one line, then where the usage is: not the whole usage.
+        const QList<QByteArray> lines = run.err.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("brelk: "));
+        QCOMPARE(lines[1], QByteArray("Try 'brelk --help' for more information."));
+        QVERIFY(lines[2].isEmpty());
         QVERIFY(run.out.isEmpty());
         QVERIFY(!tree.exists("state/brelk")); // nothing began, not even the journal
+    }
+
+    // The one line names what is wrong.
+    void aUsageErrorSaysWhat_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << QStringList{"sort"}
+                                 << "brelk: no source and no destination folder given";
+        QTest::newRow("no destination")
+            << QStringList{"sort", "card"} << "brelk: no destination folder given after “card”";
+        QTest::newRow("unknown option")
+            << QStringList{"sort", "a", "b", "-x"} << "brelk: unknown option '-x'";
+        QTest::newRow("unknown rule") << QStringList{"sort", "a", "b", "--by=colour"}
+                                      << "brelk: invalid value “colour” for “--by”";
+    }
+    void aUsageErrorSaysWhat() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        TestTree tree;
+        std::vector<std::string> given;
+        for (const QString& argument : arguments) {
+            given.push_back(argument.toStdString());
+        }
+        const Run run = runBrelk(tree, given);
+        QVERIFY2(run.exitCode == 2, qPrintable(described(run)));
+        QCOMPARE(QString::fromUtf8(run.err.split('\n').first()), line);
+    }
+
+    // A source that is missing or no folder and no file: one line that says so; nothing starts.
+    void aSourceRefused_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "nosuch"
+                                 << "no such folder or file";
+        QTest::newRow("below a file") << "src/a.jpg/x"
+                                      << "no such folder or file";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "neither a folder nor a regular file";
+    }
+    void aSourceRefused() {
+        QFETCH(QString, source);
+        QFETCH(QString, reason);
+        TestTree tree;
+        makeSources(tree);
+        QCOMPARE(::mkfifo(tree.path("fifo").c_str(), 0600), 0);
+        const std::string path = tree.path(source.toStdString());
+        const Run run = runBrelk(tree, {"sort", tree.path("src"), path, tree.path("dest")});
+        QVERIFY2(run.exitCode == 3, qPrintable(described(run)));
+        QCOMPARE(QString::fromUtf8(run.err),
+                 QString("brelk: “%1”: %2\n").arg(QString::fromStdString(path), reason));
+        QVERIFY(!tree.exists("dest"));
+    }
+
+    // `undo ID` of a sort the journal doesn't hold says so, and undoes nothing else.
+    void undoOfNoSuchSort() {
+        TestTree tree;
+        makeSources(tree);
+        QCOMPARE(runBrelk(tree, {"sort", tree.path("src"), tree.path("dest")}).exitCode, 0);
+        const Run run = runBrelk(tree, {"undo", "99"});
+        QVERIFY2(run.exitCode == 3, qPrintable(described(run)));
+        QCOMPARE(
+            run.err,
+            QByteArray("brelk: there is no sort 99 in the journal (brelk journal lists them)\n"));
+        QCOMPARE(filesBelow(tree.path("dest")).size(), std::size_t(3));
+        QCOMPARE(runBrelk(tree, {"undo", "1"}).exitCode, 0);
+        QVERIFY(filesBelow(tree.path("dest")).empty());
+    }
+
+    // On a terminal `journal` names its columns first; in a pipe it doesn't (the test above
+    // counts its lines).
+    void journalHeaderOnATerminal() {
+        TestTree tree;
+        makeSources(tree);
+        QCOMPARE(runBrelk(tree, {"sort", tree.path("src"), tree.path("dest")}).exitCode, 0);
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty()) {
+            QSKIP("script (util-linux) is not installed: no terminal to run journal on");
+        }
+        QProcess program;
+        program.setProcessEnvironment(environmentFor(tree));
+        // script gives the command a terminal of its own; -e: its exit status.
+        program.start(script,
+                      {"-qec", QStringLiteral("'%1' journal").arg(BRELK_PROGRAM), "/dev/null"});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        const QList<QByteArray> lines = program.readAllStandardOutput().split('\n');
+        QVERIFY(lines.size() >= 2);
+        QCOMPARE(lines[0].trimmed(),
+                 QByteArray("ID\tStarted\tChoices\tMode\tDestination\tFiles\tState"));
+        QVERIFY(lines[1].startsWith("1\t"));
     }
 
     void helpIsTheUsage() {
@@ -393,6 +653,7 @@ private slots:
             const Run run = runBrelk(tree, {command, "--help"});
             QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
             QVERIFY(run.out.contains("--skip-identical"));
+            QVERIFY(run.out.contains("--exclude"));
             QVERIFY(run.err.isEmpty());
         }
     }
@@ -511,6 +772,76 @@ private slots:
 
     // The command line loads no widgets: its own memory map, read by itself, holds Qt Core
     // and no Qt Widgets.
+    // Few descriptors (`ulimit -n`): a dry run lists all 3,000 files or ends with 1 and names
+    // what it left out, never 0 with a shorter list; a sort copies all of them, none failing
+    // for want of a descriptor.
+    void fewDescriptors_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("mode"); // --dry-run, --copy or --move
+        for (const int limit : {10, 12, 16}) {
+            QTest::addRow("dry run, %d descriptors", limit) << limit << "--dry-run";
+        }
+        for (const int limit : {32, 64, 128}) {
+            QTest::addRow("copy, %d descriptors", limit) << limit << "--copy";
+        }
+        QTest::addRow("move, 64 descriptors") << 64 << "--move";
+    }
+    void fewDescriptors() {
+        QFETCH(int, limit);
+        QFETCH(QString, mode);
+        const bool dryRun = mode == "--dry-run";
+        TestTree tree;
+        makeManyFiles(tree, "src");
+        const std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"),
+                                                 "--day", mode.toStdString()};
+        const std::string nofile = "--nofile=" + std::to_string(limit);
+        const Run run = runWrapped(tree, {"prlimit", nofile, "--"}, arguments);
+        if (dryRun) {
+            const qsizetype planned = run.out.count(" -> ");
+            // A shorter plan says so: each row left out or failing is named, and the end is 1.
+            QVERIFY2(run.exitCode == 0 ? planned == 3000 : run.exitCode == 1,
+                     qPrintable(described(run).left(2000)));
+            // With the search's budget it does list them all (where the checks leave room).
+            if (!kSanitized || limit > 16) {
+                QCOMPARE(run.exitCode, 0);
+                QCOMPARE(planned, qsizetype(3000));
+            }
+            QVERIFY(!tree.exists("dest"));
+        } else {
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(described(run).left(2000)));
+            std::size_t copied = 0;
+            for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+                copied += data == "x" ? 1 : 0;
+            }
+            QCOMPARE(copied, std::size_t(3000));
+            QCOMPARE(filesBelow(tree.path("src")).size(), mode == "--move" ? 0 : std::size_t(3000));
+        }
+    }
+
+    // A folder below the source that the user can't read (mode 000, run as nobody) is named on
+    // standard error, once, and the dry run ends with 1; the files around it are listed.
+    void unreadableFolderEndsWithOne() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run the program as nobody");
+        }
+        TestTree tree;
+        QVERIFY(tree.file("src/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("src/closed/b.jpg", "photo b", kOctober2006));
+        QVERIFY(tree.file("src/closed/inner/c.jpg", "photo c", kOctober2006));
+        QCOMPARE(::chmod(tree.root().c_str(), 0755), 0);
+        QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0), 0);
+        const Run run =
+            runWrapped(tree, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+                       {"sort", tree.path("src"), tree.path("dest"), "--dry-run"});
+        QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0755), 0);
+        QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
+        QCOMPARE(run.out.count(" -> "), qsizetype(1)); // the one file, then the summary line
+        QVERIFY(run.out.contains(tree.path("src/a.jpg").c_str()));
+        const QByteArray closed = QByteArray::fromStdString(tree.path("src/closed/"));
+        QCOMPARE(run.err.count(closed), qsizetype(1));
+        QCOMPARE(run.err.count('\n'), qsizetype(1));
+    }
+
     void widgetsAreNotLoaded() {
         TestTree tree;
         const Run run = runBrelk(tree, {"journal", "--debug-maps"});

@@ -5,10 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace brelk;
 
@@ -39,6 +44,9 @@ private slots:
     void initTestCase();
     void search_data();
     void search();
+    void fewDescriptorsListEveryFile_data();
+    void fewDescriptorsListEveryFile();
+    void unreadableFolderIsReported();
 
 private:
     QTemporaryDir dir_;
@@ -156,6 +164,115 @@ void TestSearchRun::search() {
     expected.sort();
     QCOMPARE(paths.mid(0, kept), listed.mid(0, kept));
     QCOMPARE(found, expected);
+}
+
+void TestSearchRun::fewDescriptorsListEveryFile_data() {
+    QTest::addColumn<bool>("plainSearch");
+    QTest::addColumn<int>("limit"); // RLIMIT_NOFILE, soft and hard
+    for (const int limit : {10, 12, 16, 64}) {
+        QTest::addRow("read-ahead, %d descriptors", limit) << false << limit;
+        QTest::addRow("plain, %d descriptors", limit) << true << limit;
+    }
+}
+
+// 3,000 files in 100 folders two levels deep, and a chain of 40 folders with a file in each,
+// deeper than the descriptors allow to keep open, searched by a child process whose limit on
+// open files is low: every file is listed, or the folders left out are reported; never a
+// shorter list that reads as complete.
+void TestSearchRun::fewDescriptorsListEveryFile() {
+    QFETCH(bool, plainSearch);
+    QFETCH(int, limit);
+    const std::string tree = dir_.path().toStdString() + "/many";
+    if (!QFileInfo::exists(QString::fromStdString(tree))) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string folder =
+                tree + "/a" + std::to_string(i / 300) + "/b" + std::to_string(i / 30 % 10);
+            QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+            QFile file(QString::fromStdString(folder + "/f" + std::to_string(i) + ".jpg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        std::string chain = tree + "/chain";
+        for (int level = 0; level < 40; ++level) {
+            chain += "/d";
+            QVERIFY(QDir().mkpath(QString::fromStdString(chain)));
+            QFile file(QString::fromStdString(chain + "/level.jpg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    int answer[2];
+    QCOMPARE(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        const struct rlimit few { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
+        int counts[2] = {-1, -1};
+        if (::setrlimit(RLIMIT_NOFILE, &few) == 0) {
+            ResultsList list;
+            list.reset();
+            list.setRowCount(2);
+            list.emptyRow(1);
+            StubHost host;
+            PosixDirectorySearch plain;
+            const Result<SearchSummary> searched = runSearch(tree, "*.jpg", list, DateSettings{},
+                                                             host, plainSearch ? &plain : nullptr);
+            counts[0] = list.rowCount() - 1;
+            counts[1] = searched ? static_cast<int>(searched.value().unreadFolders.size()) : -2;
+        }
+        const bool told = ::write(answer[1], counts, sizeof counts) == sizeof counts;
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(answer[1]);
+    int counts[2] = {0, 0};
+    const bool read = ::read(answer[0], counts, sizeof counts) == sizeof counts;
+    ::close(answer[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(read && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY2(counts[1] >= 0, "the start folder could not be read");
+    // With the descriptors the search now keeps to, none is left out at all.
+    QCOMPARE(counts[1], 0);
+    QCOMPARE(counts[0], 3040);
+}
+
+// A folder the user may not read (mode 000, searched as nobody): the files around it are
+// listed, and the folder is reported once, with its reason.
+void TestSearchRun::unreadableFolderIsReported() {
+    if (::geteuid() != 0) {
+        QSKIP("needs root, to search as another user");
+    }
+    const QString top = dir_.path() + "/locked";
+    QVERIFY(QDir().mkpath(top + "/closed/inner"));
+    QVERIFY(QDir().mkpath(top + "/open"));
+    for (const char* name : {"/a.jpg", "/closed/b.jpg", "/closed/inner/c.jpg", "/open/d.jpg"}) {
+        QFile file(top + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(::chmod(dir_.path().toLocal8Bit().constData(), 0755), 0);
+    QCOMPARE(::chmod((top + "/closed").toLocal8Bit().constData(), 0), 0);
+    for (const bool plainSearch : {false, true}) {
+        ResultsList list;
+        list.reset();
+        list.setRowCount(2);
+        list.emptyRow(1);
+        StubHost host;
+        PosixDirectorySearch plain;
+        // The effective user only, for the whole process (every thread), given back at once.
+        QCOMPARE(::setegid(65534), 0);
+        QCOMPARE(::seteuid(65534), 0);
+        const Result<SearchSummary> searched = runSearch(
+            top.toStdString(), "*.jpg", list, DateSettings{}, host, plainSearch ? &plain : nullptr);
+        QCOMPARE(::seteuid(0), 0);
+        QCOMPARE(::setegid(0), 0);
+        QVERIFY(searched.ok());
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(searched.value().unreadFolders.size(), std::size_t(1));
+        const Failure& unread = searched.value().unreadFolders.front();
+        QCOMPARE(unread.path, (top + "/closed/").toStdString());
+        QCOMPARE(unread.error, EACCES);
+        QCOMPARE(unread.step, FailureStep::ReadingFolder);
+    }
+    QCOMPARE(::chmod((top + "/closed").toLocal8Bit().constData(), 0755), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSearchRun)

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 #include <functional>
 #include <map>
 
@@ -23,11 +25,14 @@ struct FakeEntry {
     std::string name;
     EntryKind kind;
     InspectedKind target = InspectedKind::RegularFile;
+    int error = 0; // of an Unreadable target
 };
 
 class FakeListing : public DirectoryListing {
 public:
-    explicit FakeListing(std::vector<FakeEntry> entries) : entries_(std::move(entries)) {}
+    explicit FakeListing(std::vector<FakeEntry> entries, int error = 0)
+        : entries_(std::move(entries)), error_(error) {}
+    int error() const override { return error_; }
     bool next(DirEntry& entry) override {
         if (at_ >= entries_.size()) {
             return false;
@@ -40,7 +45,7 @@ public:
     FileFacts inspect(const DirEntry& entry) override {
         for (const FakeEntry& e : entries_) {
             if (e.name == entry.name) {
-                return FileFacts{e.target, CivilDate{2006, 10, 24}, CivilDate{2007, 1, 2}};
+                return FileFacts{e.target, CivilDate{2006, 10, 24}, CivilDate{2007, 1, 2}, e.error};
             }
         }
         return {};
@@ -48,20 +53,26 @@ public:
 
 private:
     std::vector<FakeEntry> entries_;
+    int error_;
     std::size_t at_ = 0;
 };
 
 class FakeSearch : public DirectorySearch {
 public:
     std::map<std::string, std::vector<FakeEntry>> folders;
+    std::map<std::string, int> openErrors; // folders that fail to open, with the errno
+    std::map<std::string, int> readErrors; // folders whose listing ends with this errno
     std::vector<std::string> opened;
-    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+    OpenedListing open(const std::string& path) override {
         opened.push_back(path);
         const auto found = folders.find(path);
         if (found == folders.end()) {
-            return nullptr;
+            const auto error = openErrors.find(path);
+            return unreadFolder(error == openErrors.end() ? ENOENT : error->second, path);
         }
-        return std::make_unique<FakeListing>(found->second);
+        const auto error = readErrors.find(path);
+        return OpenedListing::success(std::make_unique<FakeListing>(
+            found->second, error == readErrors.end() ? 0 : error->second));
     }
     std::string currentDirectory() override { return "/cwd"; }
 };
@@ -129,19 +140,18 @@ class ChainSearch : public DirectorySearch {
 public:
     explicit ChainSearch(std::size_t depth) : depth_(depth) {}
     std::size_t subfolderOpens = 0;
-    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
+    OpenedListing open(const std::string& path) override {
         const std::size_t level = (path.size() - 3) / 2; // "/r/" then "d/" per level
         if (level < depth_) {
-            return std::make_unique<FakeListing>(std::vector<FakeEntry>{
-                {"f.txt", EntryKind::RegularFile}, {"d", EntryKind::Folder}});
+            return OpenedListing::success(std::make_unique<FakeListing>(std::vector<FakeEntry>{
+                {"f.txt", EntryKind::RegularFile}, {"d", EntryKind::Folder}}));
         }
-        return std::make_unique<FakeListing>(
-            std::vector<FakeEntry>{{"bottom.jpg", EntryKind::RegularFile}});
+        return OpenedListing::success(std::make_unique<FakeListing>(
+            std::vector<FakeEntry>{{"bottom.jpg", EntryKind::RegularFile}}));
     }
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
-                                                    std::size_t parentLength) override {
+    OpenedListing openSubfolder(const std::string& path, std::size_t parentLength) override {
         if (parentLength + 2 != path.size()) {
-            return nullptr; // not one name below its parent
+            return unreadFolder(EINVAL, path); // not one name below its parent
         }
         ++subfolderOpens;
         return open(path);
@@ -170,6 +180,7 @@ private slots:
     void servicesWithinALargeFolder();
     void stopMadeWithinAFolderActsAtItsNextFile();
     void walksAChainDeeperThanTheCallStack();
+    void unreadFoldersAreNotedOnceEach();
 };
 
 void TestFolderScan::listsFilesThenFoldersInOrder() {
@@ -342,6 +353,50 @@ void TestFolderScan::walksAChainDeeperThanTheCallStack() {
     QCOMPARE(paths(list), (Paths{bottom + "bottom.jpg"}));
     QCOMPARE(search.subfolderOpens, kDepth);
     QCOMPARE(host.servicings, static_cast<int>(kDepth + 1));
+}
+
+// Every folder that could not be read in full is noted once, with its first reason, in the
+// walk's order; what was read of it stays listed. A folder gone since its parent was listed is
+// no failure, and the next walk starts with none.
+void TestFolderScan::unreadFoldersAreNotedOnceEach() {
+    FakeSearch search;
+    search.folders["/r/"] = {{"a.jpg", EntryKind::RegularFile},   {"locked", EntryKind::Folder},
+                             {"gone", EntryKind::Folder},         {"failing", EntryKind::Folder},
+                             {"unsearchable", EntryKind::Folder}, {"both", EntryKind::Folder}};
+    search.openErrors["/r/locked/"] = EACCES;
+    search.folders["/r/failing/"] = {{"b.jpg", EntryKind::RegularFile}};
+    search.readErrors["/r/failing/"] = EIO;
+    search.folders["/r/unsearchable/"] = {
+        {"c.jpg", EntryKind::RegularFile, InspectedKind::Unreadable, EACCES},
+        {"d.jpg", EntryKind::RegularFile, InspectedKind::Unreadable, EACCES}};
+    search.folders["/r/both/"] = {
+        {"e.jpg", EntryKind::RegularFile, InspectedKind::Unreadable, EMFILE},
+        {"f.jpg", EntryKind::RegularFile}};
+    search.readErrors["/r/both/"] = EIO;
+    FakeHost host;
+    ResultsList list;
+    const DateSettings settings = dates();
+    FolderScan scan(search, host, list, settings);
+    scan.SearchFiles("/r", "*.*");
+
+    QCOMPARE(paths(list), (Paths{"/r/a.jpg", "/r/failing/b.jpg", "/r/both/f.jpg"}));
+    std::vector<std::pair<std::string, int>> unread;
+    for (const Failure& failure : scan.unreadFolders()) {
+        QCOMPARE(failure.step, FailureStep::ReadingFolder);
+        unread.emplace_back(failure.path, failure.error);
+    }
+    const std::vector<std::pair<std::string, int>> expected{{"/r/locked/", EACCES},
+                                                            {"/r/failing/", EIO},
+                                                            {"/r/unsearchable/", EACCES},
+                                                            {"/r/both/", EMFILE}};
+    QCOMPARE(unread, expected);
+    QCOMPARE(scan.unreadFolders().front().kind, FailureKind::NoPermission);
+
+    // The start folder itself is noted too; a later walk forgets the earlier one's.
+    scan.SearchFiles("/elsewhere", "*.*");
+    QCOMPARE(scan.unreadFolders().size(), std::size_t(1));
+    QCOMPARE(scan.unreadFolders().front().path, std::string("/elsewhere/"));
+    QCOMPARE(scan.unreadFolders().front().error, ENOENT);
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

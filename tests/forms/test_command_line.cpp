@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace brelk;
@@ -28,6 +30,10 @@ std::vector<std::string> argumentsOf(const QList<QByteArray>& given) {
 }
 
 const char* const kUsage = "Использование: brelk";
+// After a usage error, in place of the whole help.
+const char* const kTryRussian =
+    "По команде «brelk --help» можно получить дополнительную информацию.\n";
+const char* const kTryEnglish = "Try 'brelk --help' for more information.\n";
 
 // The help as the program prints it, in its two languages.
 const char* const kHelpRussian =
@@ -150,7 +156,9 @@ void TestCommandLine::parse() {
         QVERIFY2(line.message.starts_with("brelk: "), line.message.c_str());
         QVERIFY2(line.message.find(expected.toStdString()) != std::string::npos,
                  line.message.c_str());
-        QVERIFY(line.message.find(kUsage) != std::string::npos);
+        // One line of reason, then where the usage is.
+        QVERIFY2(line.message.ends_with(kTryRussian), line.message.c_str());
+        QCOMPARE(std::count(line.message.begin(), line.message.end(), '\n'), 2);
         break;
     case CommandLine::Action::Help:
         QVERIFY(line.message.starts_with(kUsage));
@@ -173,27 +181,29 @@ void TestCommandLine::programAnswersWithoutDisplay_data() {
     const QString en = "en_US.UTF-8";
     const QString helpRu = QString::fromUtf8(kHelpRussian);
     const QString helpEn = QString::fromUtf8(kHelpEnglish);
+    const QString tryRu = QString::fromUtf8(kTryRussian);
+    const QString tryEn = QString::fromUtf8(kTryEnglish);
     QTest::newRow("--version") << ru << QString() << QStringList{"--version"} << 0
                                << QString("brelk " BRELK_VERSION "\n") << QString();
     QTest::newRow("--help") << ru << QString() << QStringList{"--help"} << 0 << helpRu << QString();
     QTest::newRow("-h with a folder")
         << ru << QString() << QStringList{"/srv", "-h"} << 0 << helpRu << QString();
     QTest::newRow("unknown option") << ru << QString() << QStringList{"--bogus"} << 2 << QString()
-                                    << QString("brelk: неизвестный параметр «--bogus»\n") + helpRu;
+                                    << QString("brelk: неизвестный параметр «--bogus»\n") + tryRu;
     QTest::newRow("two folders") << ru << QString() << QStringList{"/a", "/b"} << 2 << QString()
                                  << QString("brelk: ожидается одна папка, лишний аргумент «/b»\n") +
-                                        helpRu;
+                                        tryRu;
     QTest::newRow("--help, en_US")
         << en << QString() << QStringList{"--help"} << 0 << helpEn << QString();
     QTest::newRow("unknown option, en_US")
         << en << QString() << QStringList{"--bogus"} << 2 << QString()
-        << "brelk: unknown option '--bogus'\n" + helpEn;
+        << "brelk: unknown option '--bogus'\n" + tryEn;
     QTest::newRow("option with a value it doesn't take, en_US")
         << en << QString() << QStringList{"--help=yes"} << 2 << QString()
-        << "brelk: option '--help=yes' takes no value\n" + helpEn;
+        << "brelk: option '--help=yes' takes no value\n" + tryEn;
     QTest::newRow("LANGUAGE=en_US over ru_RU")
         << ru << "en_US" << QStringList{"--bogus"} << 2 << QString()
-        << "brelk: unknown option '--bogus'\n" + helpEn;
+        << "brelk: unknown option '--bogus'\n" + tryEn;
     QTest::newRow("LANGUAGE=ru over en_US")
         << en << "ru" << QStringList{"--help"} << 0 << helpRu << QString();
     // A desktop without a language of its own is no Russian one.

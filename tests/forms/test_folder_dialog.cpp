@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,11 @@ private slots:
     void folderNamedInNoUtf8IsUsedByItsBytes();
     void bytesOfShownPaths_data();
     void bytesOfShownPaths();
+    void pathFieldGoesToTheFolderTyped_data();
+    void pathFieldGoesToTheFolderTyped();
+    void okKeepsAFolderNotMadeYet_data();
+    void okKeepsAFolderNotMadeYet();
+    void newFolderIsMadeAndNamed();
 
 private:
     // Runs opener's click, which shows the dialog modally, and clicks button inside that modal
@@ -386,6 +392,118 @@ void FolderDialogTest::bytesOfShownPaths() {
         QVERIFY2(bytes.ok(), bytes.ok() ? "" : bytes.reason().describe().c_str());
         QCOMPARE(QByteArray::fromStdString(bytes.value()), base + expected);
     }
+}
+
+void FolderDialogTest::pathFieldGoesToTheFolderTyped_data() {
+    QTest::addColumn<QString>("typed");    // below the temporary folder
+    QTest::addColumn<QString>("selected"); // below the temporary folder
+    QTest::addColumn<bool>("kept");        // the field keeps the text typed, for OK
+    QTest::newRow("a folder") << "/Фотографии/2006"
+                              << "/Фотографии/2006" << false;
+    QTest::newRow("untidy") << "//Фотографии/./2006/"
+                            << "/Фотографии/2006" << false;
+    QTest::newRow("not made yet") << "/Фотографии/2007/Лето"
+                                  << "/Фотографии" << true;
+}
+
+// The path field shows the selection; Enter there opens the tree at the folder typed, or at its
+// nearest existing folder with the text kept, and presses no OK.
+void FolderDialogTest::pathFieldGoesToTheFolderTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, selected);
+    QFETCH(bool, kept);
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    selectFolder(*dialog_, deep_);
+    QCOMPARE(dialog_->PathEdit->text(), deep_);
+
+    // As typed: QTest types no Cyrillic.
+    dialog_->PathEdit->setFocus();
+    dialog_->PathEdit->setText(dir_.path() + typed);
+    dialog_->PathEdit->setModified(true);
+    QTest::keyClick(dialog_->PathEdit, Qt::Key_Return);
+
+    QVERIFY(dialog_->isVisible()); // Enter went to the field, not to OK
+    QCOMPARE(dialog_->selectedPath(), dir_.path() + selected);
+    QCOMPARE(dialog_->PathEdit->text(), kept ? dir_.path() + typed : dir_.path() + selected);
+    dialog_->hide();
+}
+
+void FolderDialogTest::okKeepsAFolderNotMadeYet_data() {
+    QTest::addColumn<bool>("typed"); // typed into the path field, else from the sort tab's edit
+    QTest::newRow("from the edit") << false;
+    QTest::newRow("typed") << true;
+}
+
+// A destination the sort will make: OK hands over the folder as given, not its parent; a click
+// on a folder of the tree then chooses that one.
+void FolderDialogTest::okKeepsAFolderNotMadeYet() {
+    QFETCH(bool, typed);
+    const QString missing = dir_.path() + QStringLiteral("/Фотографии/Сортировка");
+    main_->PageControl1->setCurrentIndex(1);
+    main_->Edit1->setText(typed ? deep_ : missing);
+    QTimer::singleShot(0, dialog_.get(), [&] {
+        if (typed) {
+            dialog_->PathEdit->setText(missing);
+            dialog_->PathEdit->setModified(true);
+            dialog_->PathEditEnter();
+        }
+        QCOMPARE(dialog_->selectedPath(), dir_.path() + QStringLiteral("/Фотографии"));
+        dialog_->OKbtn1->click();
+    });
+    main_->Select2->click();
+    QCOMPARE(main_->Edit1->text(), missing);
+    QCOMPARE(main_->sortFolderBytes(), missing.toStdString());
+
+    QTimer::singleShot(0, dialog_.get(), [&] {
+        selectFolder(*dialog_, deep_);
+        dialog_->OKbtn1->click();
+    });
+    main_->Select2->click();
+    QCOMPARE(main_->Edit1->text(), deep_);
+}
+
+// "Новая папка" makes a folder in the selected one, a second one "(2)", selects it and opens its
+// name for editing; the name typed renames it on the disk, and the selection follows.
+void FolderDialogTest::newFolderIsMadeAndNamed() {
+    QTemporaryDir place(dir_.path() + QStringLiteral("/new-XXXXXX"));
+    QVERIFY(place.isValid());
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+
+    dialog_->FolderView->clearSelection();
+    dialog_->NewFolderBut->click(); // nothing selected: nothing made
+    QVERIFY(QDir(place.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    selectFolder(*dialog_, place.path());
+    dialog_->NewFolderBut->click();
+    QVERIFY(QFileInfo(place.path() + QStringLiteral("/Новая папка")).isDir());
+    QCOMPARE(dialog_->selectedPath(), place.path() + QStringLiteral("/Новая папка"));
+    selectFolder(*dialog_, place.path());
+    dialog_->NewFolderBut->click();
+    const QString second = place.path() + QStringLiteral("/Новая папка (2)");
+    QVERIFY(QFileInfo(second).isDir());
+    QCOMPARE(dialog_->selectedPath(), second);
+
+    // The first one's editor closed as the second was made.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QLineEdit*> editors = dialog_->FolderView->viewport()->findChildren<QLineEdit*>();
+    QCOMPARE(editors.size(), 1);
+    QLineEdit* editor = editors.first();
+    QCOMPARE(editor->text(), QStringLiteral("Новая папка (2)"));
+    editor->setText(QStringLiteral("Отпуск"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString renamed = place.path() + QStringLiteral("/Отпуск");
+    // The editor commits once back in the event loop.
+    QTRY_VERIFY(QFileInfo(renamed).isDir());
+    QVERIFY(!QFileInfo::exists(second));
+    QTRY_COMPARE(dialog_->PathEdit->text(), renamed);
+    QCOMPARE(dialog_->selectedPath(), renamed);
+    // Once the model has sorted its rows again, the renamed folder is still the one selected.
+    QTest::qWait(50);
+    QCOMPARE(dialog_->selectedPath(), renamed);
+    QVERIFY(dialog_->isVisible());
+    dialog_->hide();
 }
 
 QTEST_MAIN(FolderDialogTest)

@@ -44,6 +44,7 @@ private slots:
 private:
     // Opens the dialog with the tab's "Выбрать" and tells what was selected as it showed.
     QString selectedOnOpening(int tab);
+    QString pathOnOpening_; // and what the path field held then
 
     std::unique_ptr<TestTree> tree_;
     QByteArray home_;
@@ -77,6 +78,7 @@ QString TestFolderPlaces::selectedOnOpening(int tab) {
     QString selected = QStringLiteral("(not shown)");
     QTimer::singleShot(0, dialog_.get(), [&] {
         selected = dialog_->selectedPath();
+        pathOnOpening_ = dialog_->PathEdit->text();
         dialog_->Cancel3->click();
     });
     (tab == 0 ? main_->Select1 : main_->Select2)->click();
@@ -87,39 +89,55 @@ void TestFolderPlaces::opensAtTheEditsFolder_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("edit");     // below the tree; empty: the edit's start text
     QTest::addColumn<QString>("selected"); // below the tree; empty: as before
+    QTest::addColumn<QString>("field");    // the path field, below the tree; empty: the selection
     for (const int tab : {0, 1}) {
         const char* name = tab == 0 ? "search" : "sort";
         QTest::addRow("%s: a folder", name) << tab << "Фото/2006"
-                                            << "Фото/2006";
+                                            << "Фото/2006"
+                                            << "";
         QTest::addRow("%s: with a trailing slash", name) << tab << "Фото/2006/"
-                                                         << "Фото/2006";
-        QTest::addRow("%s: a folder not made yet", name) << tab << "Фото/2007"
+                                                         << "Фото/2006"
                                                          << "";
+        QTest::addRow("%s: a folder not made yet", name) << tab << "Фото/2007"
+                                                         << "Фото"
+                                                         << "Фото/2007";
+        QTest::addRow("%s: two levels not made yet", name) << tab << "Фото/2007/Лето/"
+                                                           << "Фото"
+                                                           << "Фото/2007/Лето";
         QTest::addRow("%s: a file", name) << tab << "Фото/a.jpg"
-                                          << "";
-        QTest::addRow("%s: the start text", name) << tab << ""
-                                                  << "";
+                                          << "Фото"
+                                          << "Фото/a.jpg";
     }
+    QTest::addRow("search: the start text") << 0 << ""
+                                            << ""
+                                            << "";
+    // ~/Sort/, not made before the first sort: the tree opens at the home folder.
+    QTest::addRow("sort: the start text") << 1 << ""
+                                          << "home"
+                                          << "home/Sort";
 }
 
-// The folder the tab's edit names is selected and in sight; without one the tree stays as the
-// last use left it.
+// The folder the tab's edit names is selected and in sight; one not made yet opens the tree at
+// its nearest existing folder, with the edit's folder in the path field; without one the tree
+// stays as the last use left it.
 void TestFolderPlaces::opensAtTheEditsFolder() {
     QFETCH(int, tab);
     QFETCH(QString, edit);
     QFETCH(QString, selected);
+    QFETCH(QString, field);
     QVERIFY(tree_->file("Фото/a.jpg", "A"));
     tree_->folder("Фото/2006");
     tree_->folder("Другое");
     const QString root = QString::fromStdString(tree_->root()) + '/';
     // What an earlier use left selected.
     dialog_->showFolder(tree_->path("Другое"));
-    QLineEdit* field = tab == 0 ? main_->Edit2 : main_->Edit1;
+    QLineEdit* edits = tab == 0 ? main_->Edit2 : main_->Edit1;
     if (!edit.isEmpty()) {
-        field->setText(root + edit);
+        edits->setText(root + edit);
     }
     const QString shown = selectedOnOpening(tab);
     QCOMPARE(shown, root + (selected.isEmpty() ? QStringLiteral("Другое") : selected));
+    QCOMPARE(pathOnOpening_, field.isEmpty() ? shown : root + field);
     if (!selected.isEmpty()) {
         const QModelIndex index = dialog_->FolderView->currentIndex();
         QVERIFY(dialog_->FolderView->isExpanded(index.parent()));

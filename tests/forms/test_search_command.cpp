@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,7 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "forms/sort_report_window.h"
+
 #include <map>
+#include <unistd.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -42,6 +46,7 @@ private slots:
     void timesBeyondTheYearsOfADateTextReadBack();
     void closingTheWindowStopsTheScan();
     void nonUtf8NameShownWithReplacementKeptAsBytes();
+    void unreadFolderShownInStatusAndReport();
 
 private:
     void search(const QString& folder, const QString& pattern);
@@ -280,6 +285,49 @@ void TestSearchCommand::nonUtf8NameShownWithReplacementKeptAsBytes() {
     QCOMPARE(form_->results().cell(1, 1), folder + "/" + name);
     const QString shown = form_->StringGrid1->model()->index(0, 1).data().toString();
     QVERIFY(shown.endsWith(QString(4, QChar::ReplacementCharacter) + ".jpg"));
+}
+
+// A folder the user may not read (mode 000, searched as nobody): the status says that the
+// search left folders out, in red, and "Отчёт" names the folder and why; the next fresh search
+// forgets it.
+void TestSearchCommand::unreadFolderShownInStatusAndReport() {
+    if (::geteuid() != 0) {
+        QSKIP("needs root, to search as another user");
+    }
+    const std::string tree = root_ + "/guarded";
+    QVERIFY(makeFolders(tree + "/closed"));
+    QVERIFY(createFile(tree + "/a.jpg", "data"));
+    QVERIFY(createFile(tree + "/closed/b.jpg", "data"));
+    QCOMPARE(::chmod(root_.c_str(), 0755), 0);
+    QCOMPARE(::chmod((tree + "/closed").c_str(), 0), 0);
+    control<QLineEdit>(form_.get(), "Edit2")->setText(QString::fromStdString(tree));
+    control<QComboBox>(form_.get(), "ComboBox1")->setEditText("*.jpg");
+    // The effective user only, for the whole process, given back at once.
+    QCOMPARE(::setegid(65534), 0);
+    QCOMPARE(::seteuid(65534), 0);
+    clickAndRun(control<QPushButton>(form_.get(), "FindBut"));
+    QCOMPARE(::seteuid(0), 0);
+    QCOMPARE(::setegid(0), 0);
+    QCOMPARE(::chmod((tree + "/closed").c_str(), 0755), 0);
+
+    QCOMPARE(listedPaths(), QStringList{QString::fromStdString(tree + "/a.jpg")});
+    auto* status = control<QLabel>(form_.get(), "StatusText1");
+    QCOMPARE(status->text(), "Поиск завершен, не прочитано папок: 1 (см. «Отчёт»)");
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    auto* report = control<QPushButton>(form_.get(), "ReportBut");
+    QVERIFY(!report->isHidden());
+    QTest::mouseClick(report, Qt::LeftButton);
+    auto* window = form_->findChild<SortReportWindow*>();
+    QVERIFY(window != nullptr);
+    const QString text = control<QPlainTextEdit>(window, "ReportText")->toPlainText();
+    QVERIFY2(text.contains(QString::fromStdString(tree + "/closed/\n    Нет прав доступа")),
+             qPrintable(text));
+    window->close();
+
+    clickAndRun(control<QPushButton>(form_.get(), "FindBut"));
+    QCOMPARE(status->text(), "Поиск завершен");
+    QCOMPARE(status->palette().color(QPalette::WindowText),
+             form_->palette().color(QPalette::WindowText));
 }
 
 QTEST_MAIN(TestSearchCommand)

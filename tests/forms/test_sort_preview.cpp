@@ -6,10 +6,12 @@
 #include "forms/sort_preview_window.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -24,7 +26,9 @@ private slots:
     void init();
     void cleanup();
     void enabledExactlyWhenSortIs();
+    void aHintSaysWhySortIsOff();
     void showsTheSortAndStartsIt();
+    void opensWideWithOneLineRowsAndCounts();
 
 private:
     void searchAll();
@@ -68,6 +72,66 @@ void TestSortPreview::enabledExactlyWhenSortIs() {
     QVERIFY(!enabledDuringSort);
     QVERIFY(!form_->SortBut->isEnabled());
     QVERIFY(!preview->isEnabled());
+}
+
+// Before a search (after "clear", after a sort) a line in the pace's place says why
+// "Сортировать" and "Предпросмотр" are off; with a list, and while a sort runs, it is gone.
+void TestSortPreview::aHintSaysWhySortIsOff() {
+    QLabel* hint = control<QLabel>(form_.get(), "SortHint");
+    form_->PageControl1->setCurrentIndex(1);
+    QVERIFY(!hint->isHidden());
+    QVERIFY(hint->text().contains(QStringLiteral("после поиска")));
+    QVERIFY(dir_->file("src/a.jpg", "A"));
+    searchAll();
+    QVERIFY(hint->isHidden());
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    bool shownDuringSort = true;
+    QMetaObject::invokeMethod(
+        form_.get(), [&] { shownDuringSort = !hint->isHidden(); }, Qt::QueuedConnection);
+    clickAndRun(form_->SortBut);
+    QVERIFY(!shownDuringSort);
+    // The list is done with: a new search comes first again. Beside the way to the destination,
+    // not over it.
+    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(!hint->isHidden());
+    QVERIFY(!hint->geometry().intersects(form_->OpenDestinationBut->geometry()));
+    form_->clearClick();
+    QVERIFY(!hint->isHidden());
+}
+
+// Wide enough for the file and its destination whole, one line of text a row, and the counts
+// below the table.
+void TestSortPreview::opensWideWithOneLineRowsAndCounts() {
+    const std::string deep = "src/" + std::string(60, 'd') + "/";
+    QVERIFY(dir_->file(deep + "a.jpg", "1"));
+    QVERIFY(dir_->file(deep + "b.jpg", "2"));
+    QVERIFY(dir_->file("dst/jpg/b.jpg", "2")); // an identical twin
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    form_->RadioGroup1->setItemIndex(2); // by extension
+    form_->SkipIdenticalChk->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+    auto* window = form_->findChild<SortPreviewWindow*>();
+    QVERIFY(window != nullptr && window->isVisible());
+    // Made narrow, it widens again with the next plan: until both columns are whole, or as far
+    // as its screen reaches.
+    window->resize(300, 300);
+    QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+    QTableView* table = control<QTableView>(window, "PlanTable");
+    const int columns = table->columnWidth(0) + table->columnWidth(1);
+    const int screen = window->screen()->availableGeometry().width();
+    QVERIFY2(table->viewport()->width() >= columns || window->frameGeometry().width() >= screen,
+             qPrintable(QStringLiteral("%1 < %2, window %3 of %4")
+                            .arg(table->viewport()->width())
+                            .arg(columns)
+                            .arg(window->frameGeometry().width())
+                            .arg(screen)));
+    QVERIFY(table->rowHeight(0) <= table->fontMetrics().height() + 4);
+    QCOMPARE(control<QLabel>(window, "PlanSummary")->text(),
+             QStringLiteral("К копированию: 1, одинаковых к пропуску: 1, остаются на месте: 0, "
+                            "не удастся: 0"));
 }
 
 void TestSortPreview::showsTheSortAndStartsIt() {

@@ -16,10 +16,11 @@ namespace brelk {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Address and Thread Sanitizer map terabytes of shadow memory: no memory limit fits them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 
 void limit(int resource, rlim_t value) {
@@ -111,7 +112,7 @@ SandboxGaps lockDownDateReader(const SandboxLimits& limits) {
     limit(RLIMIT_FSIZE, 0);
     limit(RLIMIT_NOFILE, 16);
     limit(RLIMIT_NPROC, 0);
-    if (!kAddressSanitizer) {
+    if (!kShadowMemory) {
         limit(RLIMIT_AS, limits.memoryBytes);
     }
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);

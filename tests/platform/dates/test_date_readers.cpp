@@ -84,7 +84,8 @@ void TestDateReaders::aFailingReaderCostsOneFile_data() {
     QTest::newRow("endless wait: past its wall-clock time")
         << QByteArray("WAIT") << TakenOutcome::Unreadable;
     QTest::newRow("an answer not asked for") << QByteArray("GARBAGE") << TakenOutcome::Unreadable;
-#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer's shadow leaves no room for a memory limit
+// A sanitizer's shadow memory leaves no room for a memory limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     QTest::newRow("more memory than allowed") << QByteArray("MEMORY") << TakenOutcome::Unreadable;
 #endif
     QTest::newRow("a sound file") << QByteArray("DATE 2001-02-03") << TakenOutcome::Date;

@@ -415,11 +415,8 @@ void TestPosixDirectorySearch::aFolderAboveMovedDuringTheWalk() {
     public:
         PosixDirectorySearch inner;
         std::function<void(const std::string&)> beforeOpening;
-        std::unique_ptr<DirectoryListing> open(const std::string& path) override {
-            return inner.open(path);
-        }
-        std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
-                                                        std::size_t parentLength) override {
+        OpenedListing open(const std::string& path) override { return inner.open(path); }
+        OpenedListing openSubfolder(const std::string& path, std::size_t parentLength) override {
             beforeOpening(path);
             return inner.openSubfolder(path, parentLength);
         }
@@ -463,9 +460,9 @@ void TestPosixDirectorySearch::listingReadOnAfterTheWalkMoves() {
     for (const bool endTheWalk : {false, true}) {
         PosixDirectorySearch search;
         QVERIFY(search.open(top + "/"));
-        std::unique_ptr<DirectoryListing> listing =
-            search.openSubfolder(top + "/full/", top.size() + 1);
-        QVERIFY(listing);
+        OpenedListing opened = search.openSubfolder(top + "/full/", top.size() + 1);
+        QVERIFY(opened);
+        std::unique_ptr<DirectoryListing> listing = std::move(opened.value());
         Paths names;
         DirEntry entry;
         QVERIFY(listing->next(entry));

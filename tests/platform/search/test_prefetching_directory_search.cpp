@@ -62,6 +62,7 @@ public:
         CountingListing(std::unique_ptr<DirectoryListing> inner, long& inspected)
             : inner_(std::move(inner)), inspected_(inspected) {}
         bool next(DirEntry& entry) override { return inner_->next(entry); }
+        int error() const override { return inner_->error(); }
         FileFacts inspect(const DirEntry& entry) override {
             ++inspected_;
             return inner_->inspect(entry);
@@ -72,11 +73,8 @@ public:
         long& inspected_;
     };
 
-    std::unique_ptr<DirectoryListing> open(const std::string& path) override {
-        return counted(inner_.open(path));
-    }
-    std::unique_ptr<DirectoryListing> openSubfolder(const std::string& path,
-                                                    std::size_t parentLength) override {
+    OpenedListing open(const std::string& path) override { return counted(inner_.open(path)); }
+    OpenedListing openSubfolder(const std::string& path, std::size_t parentLength) override {
         return counted(inner_.openSubfolder(path, parentLength));
     }
     void endWalk() override { inner_.endWalk(); }
@@ -86,12 +84,13 @@ public:
     long inspected = 0;
 
 private:
-    std::unique_ptr<DirectoryListing> counted(std::unique_ptr<DirectoryListing> listing) {
+    OpenedListing counted(OpenedListing listing) {
         if (!listing) {
-            return nullptr;
+            return listing;
         }
         ++opened;
-        return std::make_unique<CountingListing>(std::move(listing), inspected);
+        return OpenedListing::success(
+            std::make_unique<CountingListing>(std::move(listing.value()), inspected));
     }
 
     PosixDirectorySearch inner_;
@@ -342,6 +341,11 @@ void TestPrefetchingDirectorySearch::unreadableFolderAsNobody() {
         QCOMPARE(compareAll(), 0);
         return;
     }
+#if defined(__SANITIZE_THREAD__)
+    // The test runs two threads already (its own and QTest's watchdog): ThreadSanitizer can't
+    // follow a child forked from them that starts threads of its own. The other builds run it.
+    QSKIP("ThreadSanitizer can't follow threads started in a forked child");
+#endif
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -382,8 +386,9 @@ void TestPrefetchingDirectorySearch::nothingLeftBehind() {
 
     {
         PrefetchingDirectorySearch dying(limitsOf(32, 256, 65536, 256));
-        std::unique_ptr<DirectoryListing> listing = dying.open(tree_ + "/");
-        QVERIFY(listing);
+        OpenedListing opened = dying.open(tree_ + "/");
+        QVERIFY(opened);
+        std::unique_ptr<DirectoryListing> listing = std::move(opened.value());
         DirEntry entry;
         QVERIFY(listing->next(entry));
         listing.reset();
@@ -441,8 +446,9 @@ void TestPrefetchingDirectorySearch::deepChainAndLongPaths() {
 // gone.
 void TestPrefetchingDirectorySearch::listingAfterItsWalkEnded() {
     PrefetchingDirectorySearch search(limitsOf(4, 256, 65536, 256));
-    std::unique_ptr<DirectoryListing> listing = search.open(tree_ + "/many/");
-    QVERIFY(listing);
+    OpenedListing opened = search.open(tree_ + "/many/");
+    QVERIFY(opened);
+    std::unique_ptr<DirectoryListing> listing = std::move(opened.value());
     DirEntry entry;
     QVERIFY(listing->next(entry));
     search.endWalk();

@@ -362,14 +362,19 @@ void TestParallelTransfer::fileListedTwiceIsMovedOnce() {
 
 void TestParallelTransfer::fullDiskReportsEachFileOnce_data() {
     QTest::addColumn<TransferMode>("mode");
-    QTest::newRow("copy") << TransferMode::Copy;
-    QTest::newRow("move onto another disk") << TransferMode::Move;
+    QTest::addColumn<int>("committedSoon"); // a commitSoon() right after this row's stage; -1: none
+    QTest::newRow("copy") << TransferMode::Copy << -1;
+    QTest::newRow("move onto another disk") << TransferMode::Move << -1;
+    // Past the first ten files the disk is full: the group is asked whether it may wait for its
+    // sync while the last file's data, failing, is still on its thread.
+    QTest::newRow("copy, committed soon after a failure") << TransferMode::Copy << 14;
 }
 
 // A small tmpfs fills up part-way: each file that didn't fit is reported once and leaves
 // nothing there, the others arrive whole, and every source that wasn't moved stays.
 void TestParallelTransfer::fullDiskReportsEachFileOnce() {
     QFETCH(TransferMode, mode);
+    QFETCH(int, committedSoon);
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const std::string base = root.path().toStdString();
@@ -391,9 +396,12 @@ void TestParallelTransfer::fullDiskReportsEachFileOnce() {
     {
         TransferGroup group;
         group.setThreads(TransferGroup::Threads::Always);
-        for (const std::string& source : sources) {
-            outcomes.staged(source,
-                            group.stage({source, destination.path, mode}, destination.kept));
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            outcomes.staged(sources[i],
+                            group.stage({sources[i], destination.path, mode}, destination.kept));
+            if (static_cast<int>(i) == committedSoon) {
+                group.commitSoon();
+            }
             outcomes.take(group);
         }
         // A full disk's sync may fail too: then so do the files it would have confirmed.
