@@ -2,11 +2,12 @@
 // disk whose every read and write starts failing with EIO at a signal, and works again at
 // another (plugged back in).
 //
-//   brelk_pullable_file IMAGE MOUNTPOINT
+//   brelk_pullable_file IMAGE MOUNTPOINT [FLUSH_MS]
 //
 // MOUNTPOINT/disk is IMAGE, read and written through. SIGUSR1: every read, write, fsync and
-// fallocate of it fails with EIO from then on; SIGUSR2: they pass through again. Runs in the
-// foreground on one thread until unmounted.
+// fallocate of it fails with EIO from then on; SIGUSR2: they pass through again. With FLUSH_MS,
+// each fsync (a flush of the disk on it: a sync of its file system) first takes that long, as a
+// slow stick's does, until SIGUSR2. Runs in the foreground on one thread until unmounted.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -14,7 +15,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +27,9 @@ namespace {
 
 constexpr const char* kName = "/disk";
 volatile sig_atomic_t pulled = 0;
+volatile sig_atomic_t slow = 0;
 int image = -1;
+long flushMilliseconds = 0;
 
 void pull(int) {
     pulled = 1;
@@ -32,6 +37,7 @@ void pull(int) {
 
 void plugIn(int) {
     pulled = 0;
+    slow = 0;
 }
 
 int getattrOf(const char* path, struct stat* st, fuse_file_info*) {
@@ -90,6 +96,9 @@ int fsyncOf(const char*, int, fuse_file_info*) {
     if (pulled) {
         return -EIO;
     }
+    timespec left{flushMilliseconds / 1000, (flushMilliseconds % 1000) * 1000000};
+    while (slow && ::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
     return ::fdatasync(image) == 0 ? 0 : -errno;
 }
 
@@ -107,9 +116,13 @@ int truncateOf(const char*, off_t, fuse_file_info*) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: brelk_pullable_file IMAGE MOUNTPOINT\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: brelk_pullable_file IMAGE MOUNTPOINT [FLUSH_MS]\n", stderr);
         return 2;
+    }
+    if (argc == 4) {
+        flushMilliseconds = std::strtol(argv[3], nullptr, 10);
+        slow = 1;
     }
     image = ::open(argv[1], O_RDWR | O_CLOEXEC);
     if (image < 0) {
