@@ -12,12 +12,14 @@
 
 namespace brelk::testing {
 
-PullableDisk::PullableDisk(const std::string& folder, std::string program, long flushMilliseconds)
+PullableDisk::PullableDisk(const std::string& folder, std::string program, long flushMilliseconds,
+                           long readMilliseconds)
     : program_(std::move(program)), flushMilliseconds_(flushMilliseconds),
-      image_(folder + "/disk.img"), served_(folder + "/served"), mountPoint_(folder + "/dest") {}
+      readMilliseconds_(readMilliseconds), image_(folder + "/disk.img"),
+      served_(folder + "/served"), mountPoint_(folder + "/dest") {}
 
 PullableDisk::~PullableDisk() {
-    // Fast first: the unmount's own flushes need not wait.
+    // Fast first: the unmount's own flushes and reads need not wait.
     fast();
     unmount();
     detach();
@@ -38,10 +40,9 @@ std::string PullableDisk::make() {
         !made.ok()) {
         return made.output;
     }
-    QStringList arguments{QString::fromStdString(image_), QString::fromStdString(served_)};
-    if (flushMilliseconds_ > 0) {
-        arguments << QString::number(flushMilliseconds_);
-    }
+    const QStringList arguments{QString::fromStdString(image_), QString::fromStdString(served_),
+                                QString::number(flushMilliseconds_),
+                                QString::number(readMilliseconds_)};
     server_.start(QString::fromStdString(program_), arguments);
     struct stat info {};
     for (int i = 0; i < 500 && ::stat((served_ + "/disk").c_str(), &info) != 0; ++i) {
@@ -62,6 +63,10 @@ void PullableDisk::signal(int number) {
     if (const qint64 server = server_.processId(); server > 0) {
         ::kill(static_cast<pid_t>(server), number);
     }
+}
+
+void PullableDisk::slow() {
+    signal(SIGHUP);
 }
 
 void PullableDisk::fast() {

@@ -12,9 +12,11 @@ namespace brelk::testing {
 class PullableDisk {
 public:
     // Its image, the served file and the mount point are made in `folder`. `program` is the
-    // path of brelk_pullable_file; with `flushMilliseconds`, each flush of the disk (and so each
-    // sync of the file system on it) takes at least that long, until fast() is called.
-    PullableDisk(const std::string& folder, std::string program, long flushMilliseconds = 0);
+    // path of brelk_pullable_file. Once slow() is called, each flush of the disk (and so each
+    // sync of the file system on it) takes `flushMilliseconds` and each read from it
+    // `readMilliseconds`, until fast() is called.
+    PullableDisk(const std::string& folder, std::string program, long flushMilliseconds = 0,
+                 long readMilliseconds = 0);
     ~PullableDisk();
     PullableDisk(const PullableDisk&) = delete;
     PullableDisk& operator=(const PullableDisk&) = delete;
@@ -26,6 +28,7 @@ public:
     void pull();
     // Taken down as a pulled stick is (its cache gone), plugged in, checked and mounted again.
     std::string plugBackIn();
+    void slow();
     // Reads, writes and flushes pass through again at once, as on a disk that was never slow.
     void fast();
 
@@ -37,6 +40,7 @@ private:
 
     std::string program_;
     long flushMilliseconds_;
+    long readMilliseconds_;
     std::string image_;
     std::string served_;
     std::string mountPoint_;

@@ -1,6 +1,7 @@
-// The window while a slow stick syncs: "Отмена" is answered at once, not once the sync is done.
-// The destination is ext4 on a loop device over a file served by brelk_pullable_file, whose
-// every flush takes 1.5 s: each sync of the disk takes seconds, as on a cheap USB stick.
+// The window while a slow stick syncs or is read: "Отмена" is answered at once, not once the
+// sync or the read is done. The stick is ext4 on a loop device over a file served by
+// brelk_pullable_file, whose every flush takes 1.5 s (each sync of the disk takes seconds, as on
+// a cheap USB stick) or every read 1 s.
 #include "gui_fixture.h"
 
 #include "forms/stop_flag.h"
@@ -25,6 +26,7 @@ namespace {
 // 2006-10-24 12:00 UTC.
 constexpr std::time_t kOctober2006 = 1161691200;
 constexpr long kFlushMilliseconds = 1500;
+constexpr long kReadMilliseconds = 1000;
 
 // The names in `folder`, but for the hidden temporaries.
 int namesIn(const std::string& folder) {
@@ -43,14 +45,25 @@ int namesIn(const std::string& folder) {
 
 } // namespace
 
-class TestSortOnSlowStick : public QObject {
+class TestSlowStick : public QObject {
     Q_OBJECT
 private slots:
     void cancelIsAnsweredDuringTheSync_data();
     void cancelIsAnsweredDuringTheSync();
+    void searchCancelIsAnsweredDuringARead();
 };
 
-void TestSortOnSlowStick::cancelIsAnsweredDuringTheSync_data() {
+#define BRELK_NEEDS_LOOP_DISKS()                                                                   \
+    do {                                                                                           \
+        if (::geteuid() != 0) {                                                                    \
+            QSKIP("a loop device and a mount need root");                                          \
+        }                                                                                          \
+        if (findTool("mkfs.ext4").empty() || findTool("losetup").empty()) {                        \
+            QSKIP("needs mkfs.ext4 and losetup");                                                  \
+        }                                                                                          \
+    } while (false)
+
+void TestSlowStick::cancelIsAnsweredDuringTheSync_data() {
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("atRow"); // the click is posted once the sort shows this row
     QTest::addColumn<int>("copied");
@@ -62,22 +75,18 @@ void TestSortOnSlowStick::cancelIsAnsweredDuringTheSync_data() {
     QTest::newRow("during a group's sync") << 2100 << 1999 << 2000 << "Скопировано 2000 файлов";
 }
 
-void TestSortOnSlowStick::cancelIsAnsweredDuringTheSync() {
+void TestSlowStick::cancelIsAnsweredDuringTheSync() {
     QFETCH(int, files);
     QFETCH(int, atRow);
     QFETCH(int, copied);
     QFETCH(QString, summary);
-    if (::geteuid() != 0) {
-        QSKIP("a loop device and a mount need root");
-    }
-    if (findTool("mkfs.ext4").empty() || findTool("losetup").empty()) {
-        QSKIP("needs mkfs.ext4 and losetup");
-    }
+    BRELK_NEEDS_LOOP_DISKS();
     TestTree tree;
     QVERIFY(tree.isValid());
     PullableDisk stick(tree.folder("stick"), BRELK_PULLABLE_FILE, kFlushMilliseconds);
     const std::string problem = stick.make();
     QVERIFY2(problem.empty(), problem.c_str());
+    stick.slow();
     for (int i = 0; i < files; ++i) {
         std::string name = "src/f";
         name += std::to_string(i) + ".jpg";
@@ -118,5 +127,51 @@ void TestSortOnSlowStick::cancelIsAnsweredDuringTheSync() {
     QCOMPARE(form->Label4->text(), summary);
 }
 
-QTEST_MAIN(TestSortOnSlowStick)
-#include "test_sort_on_slow_stick.moc"
+// The search waits for folders its workers read ahead: on a stick read for the first time, each
+// takes a read of a second.
+void TestSlowStick::searchCancelIsAnsweredDuringARead() {
+    BRELK_NEEDS_LOOP_DISKS();
+    TestTree tree;
+    QVERIFY(tree.isValid());
+    PullableDisk stick(tree.folder("stick"), BRELK_PULLABLE_FILE, 0, kReadMilliseconds);
+    const std::string problem = stick.make();
+    QVERIFY2(problem.empty(), problem.c_str());
+    for (int i = 0; i < 20; ++i) {
+        std::string folder = stick.path() + "/d";
+        folder += std::to_string(i);
+        QVERIFY(makeFolder(folder));
+        QVERIFY(createFile(folder + "/f.jpg", "x", kOctober2006));
+    }
+    // Nothing of it in memory any more: every folder is read from the stick.
+    const std::string again = stick.plugBackIn();
+    QVERIFY2(again.empty(), again.c_str());
+    stick.slow();
+    Recorded recorded;
+    const std::unique_ptr<TForm1> form = makeMainWindow(recorded);
+    QElapsedTimer posted;
+    qint64 answeredAfter = -1;
+    bool stopped = false;
+    // Posted as the search begins, to come 100 ms into the first read.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!posted.isValid() && form->cancel1->isEnabled()) {
+            posted.start();
+            QTimer::singleShot(100, this, [&] {
+                answeredAfter = posted.elapsed() - 100;
+                QTest::mouseClick(form->cancel1, Qt::LeftButton);
+                stopped = StopRequested;
+            });
+        }
+    });
+    watch.start(0);
+    searchAll(*form, stick.path());
+    watch.stop();
+    QTRY_VERIFY(answeredAfter >= 0);
+    qInfo("\"Отмена\" answered %lld ms after it was due", static_cast<long long>(answeredAfter));
+    QVERIFY2(answeredAfter < 500, QByteArray::number(answeredAfter).constData());
+    QVERIFY(stopped);
+    QCOMPARE(form->results().rowCount(), 2); // a stopped search leaves the list empty
+}
+
+QTEST_MAIN(TestSlowStick)
+#include "test_slow_stick.moc"
