@@ -31,6 +31,8 @@ public:
         });
         group_.setNamesGiven(
             [this](const std::vector<TransferGroup::Outcome>& given) { return namesGiven(given); });
+        // The window is serviced while a slow disk syncs.
+        group_.setWhileWaiting([&host] { host.serviceEvents(); });
     }
 
     void undo(const JournalFile& file) {
