@@ -57,6 +57,8 @@ Result<SearchSummary> runSearch(const std::string& folder, const std::string& pa
     std::unique_ptr<PrefetchingDirectorySearch> ownSearch;
     if (search == nullptr) {
         ownSearch = std::make_unique<PrefetchingDirectorySearch>();
+        // A slow NAS's answers are awaited with the window serviced, as between entries.
+        ownSearch->setWhileWaiting([&host] { host.serviceEvents(); });
         search = ownSearch.get();
     }
     StartWatch watched(*search);

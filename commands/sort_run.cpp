@@ -154,6 +154,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
     TransferGroup group;
+    // A slow stick's sync takes seconds: the window is serviced meanwhile, and a stop asked
+    // there ends the sort after the group, as one asked between rows does.
+    group.setWhileWaiting([&host] { host.serviceEvents(); });
     // The journal, when there is one: a sort it can't begin to record does not start, and one
     // whose journal fails on the way stops after the group begun.
     std::optional<SortRecorder> recorder;

@@ -31,6 +31,8 @@ public:
         });
         group_.setNamesGiven(
             [this](const std::vector<TransferGroup::Outcome>& given) { return namesGiven(given); });
+        // The window is serviced while a slow disk syncs.
+        group_.setWhileWaiting([&host] { host.serviceEvents(); });
     }
 
     void undo(const JournalFile& file) {
@@ -109,11 +111,8 @@ private:
     }
 
     void putBack(const JournalFile& file, const UndoDecision& decision) {
+        // A name taken meanwhile fails the exact name as NameTaken: nothing is replaced.
         const PathParts to = splitPath(file.source);
-        if (lookUp(decision.to.fd, to.name)) {
-            keep(file, failureOf(FailureKind::NameTaken, file.source));
-            return;
-        }
         // The file is handed on through its checked folder's descriptor, held until the commit.
         const std::string from = CheckedFolders::pathOf(decision.from, decision.name);
         StageRequest request{from, to.folder,

@@ -208,13 +208,13 @@ Result<KeptFolder> CheckedFolders::open(const std::string& given, std::uint64_t 
             return R::failure(failureFromError(errno, path));
         }
         found.fd = std::move(readable);
+        found.kept.fd = found.fd.get();
+        if (const int error = identifyFolder(found.kept); error != 0) {
+            return R::failure(failureFromError(error, path));
+        }
         found.readable = true;
     }
-    kept.fd = found.fd.get();
-    if (const int error = identifyFolder(kept); error != 0) {
-        return R::failure(failureFromError(error, path));
-    }
-    return R::success(kept);
+    return R::success(found.kept);
 }
 
 } // namespace brelk

@@ -48,6 +48,7 @@ private:
         bool readable = false;
         bool made = false;
         struct stat info {};
+        KeptFolder kept{}; // once readable: its identity, asked once
     };
     // The level `path` under the open level `above`, checked, made if asked.
     Result<Level*> step(Level& above, const std::string& path, Missing missing);

@@ -2,9 +2,11 @@
 
 #include "core/folder_scan.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,11 @@ public:
 
     Counts counts() const;
 
+    // Called every few tens of milliseconds while the scan waits for a folder or a file its
+    // workers have not read yet (a NAS that answers slowly): a window services its events. It
+    // must not use the search. Set before a walk.
+    void setWhileWaiting(std::function<void()> service) { whileWaiting_ = std::move(service); }
+
 private:
     struct PathNode;
     struct EntryBlock;
@@ -104,22 +111,35 @@ private:
     std::size_t endListing(const FolderPtr& folder);
     void wakeWorkers(std::size_t jobs);
     // The scan's thread waits, without spinning, until `ready`; an idle worker is woken first,
-    // as the work the scan waits for may be all there is.
+    // as the work the scan waits for may be all there is. With whileWaiting_, in slices, told
+    // between them without the lock.
     template <class Ready> void awaitScan(std::unique_lock<std::mutex>& lock, Ready ready) {
         if (ready()) {
             return;
         }
         wakeWorkers(1);
         scanWaiting_ = true;
-        scanWaits_.wait(lock, ready);
+        if (!whileWaiting_) {
+            scanWaits_.wait(lock, ready);
+        } else {
+            while (!scanWaits_.wait_for(lock, kWaitSlice, ready)) {
+                lock.unlock();
+                whileWaiting_();
+                lock.lock();
+            }
+        }
         scanWaiting_ = false;
     }
     void noteCallTime(const Job& job);
     void closeIfUnneeded(const FolderPtr& folder);
     void closeFolder(Folder& folder);
 
+    // How long the scan waits before whileWaiting_ is told: below what a person notices.
+    static constexpr std::chrono::milliseconds kWaitSlice{20};
+
     const Limits limits_;
     const WildcardPattern* pattern_ = nullptr;
+    std::function<void()> whileWaiting_; // the scan's thread alone uses it
 
     mutable std::mutex mutex_;
     std::condition_variable workReady_;

@@ -36,9 +36,19 @@ void KeyedJobs::post(const std::string& key, std::function<void()> job) {
     }
 }
 
-void KeyedJobs::wait() {
+void KeyedJobs::wait(const std::function<void()>& whileWaiting) {
     std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [this] { return unfinished_ == 0; });
+    const auto done = [this] { return unfinished_ == 0; };
+    if (!whileWaiting) {
+        jobDone_.wait(lock, done);
+        return;
+    }
+    while (!jobDone_.wait_for(lock, kWaitSlice, done)) {
+        // Not under the lock: the jobs go on meanwhile.
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+    }
 }
 
 void KeyedJobs::work() {

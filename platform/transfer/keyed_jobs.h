@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/transfer/serviced_wait.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -26,8 +28,9 @@ public:
     KeyedJobs& operator=(const KeyedJobs&) = delete;
 
     void post(const std::string& key, std::function<void()> job);
-    // Returns once every job posted so far has run.
-    void wait();
+    // Returns once every job posted so far has run; meanwhile `whileWaiting`, if given, is
+    // called every few tens of milliseconds (the window services its events there).
+    void wait(const std::function<void()>& whileWaiting = {});
     std::size_t threads() const { return threads_.size(); }
 
 private:

@@ -2,12 +2,15 @@
 // sources of moves between disks removed once those names are durable too.
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <future>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -61,9 +64,30 @@ void TransferGroup::commit() {
     // names given there before it on disk.
     const std::map<dev_t, int> toSync = foldersToSync();
     std::vector<Unconfirmed> covered = takeUnconfirmed(toSync);
-    const std::map<dev_t, int> synced = syncFileSystems(toSync);
+    const std::map<dev_t, int> synced = syncServiced(toSync);
     confirm(std::move(covered), synced);
     giveNamesAndFinish(synced);
+}
+
+std::map<dev_t, int> TransferGroup::syncServiced(const std::map<dev_t, int>& folders) {
+    if (!whileWaiting_ || folders.empty()) {
+        return syncFileSystems(folders);
+    }
+    // The descriptors stay open meanwhile: the calling thread waits here, and whileWaiting_
+    // does not use the group.
+    std::future<std::map<dev_t, int>> synced;
+    try {
+        synced = std::async(std::launch::async, [folders] { return syncFileSystems(folders); });
+    } catch (const std::system_error&) {
+        return syncFileSystems(folders); // no thread to be had: the sync is done here
+    }
+    return awaitServiced(synced, whileWaiting_);
+}
+
+void TransferGroup::waitForJobs() {
+    if (jobs_) {
+        jobs_->wait(whileWaiting_);
+    }
 }
 
 std::vector<TransferGroup::Unconfirmed>
@@ -107,7 +131,7 @@ void TransferGroup::waitForThreads() {
     // The work handed to threads is done: every file's data is written, every move made.
     if (jobs_) {
         flushData();
-        jobs_->wait();
+        waitForJobs();
     }
     posted_ = 0;
 }
@@ -174,16 +198,25 @@ Status TransferGroup::syncDestinationsAtEnd() {
     commit();
     // The names given since the last group's sync (a copy's, a rename's) are otherwise on disk
     // only when the system gets round to it: a stick pulled at "done" would lose them.
-    Status result = succeeded();
+    std::map<dev_t, int> every;
+    std::map<dev_t, int> toSync;
     for (const auto& [device, disk] : disks_) {
-        const std::map<dev_t, int> syncing{{device, 0}};
-        std::vector<Unconfirmed> covered = takeUnconfirmed(syncing);
-        const int error = !disk.folder.valid()               ? EBADF
-                          : ::syncfs(disk.folder.get()) == 0 ? 0
-                                                             : errno;
-        confirm(std::move(covered), {{device, error}});
-        if (error != 0 && result) {
+        every.emplace(device, disk.folder.get());
+        if (disk.folder.valid()) {
+            toSync.emplace(device, disk.folder.get());
+        }
+    }
+    std::vector<Unconfirmed> covered = takeUnconfirmed(every);
+    std::map<dev_t, int> synced = syncServiced(toSync);
+    for (const auto& [device, fd] : every) {
+        synced.try_emplace(device, EBADF); // a disk without a folder to sync it through
+    }
+    confirm(std::move(covered), synced);
+    Status result = succeeded();
+    for (const auto& [device, error] : synced) {
+        if (error != 0) {
             result = Status::failure(notDurable(error));
+            break;
         }
     }
     // Names on a disk the group never synced (none should be) are not known to be on disk.
@@ -252,26 +285,22 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
             });
         }
     }
-    if (jobs_) {
-        jobs_->wait();
-    }
+    waitForJobs();
     return outcomes;
 }
 
 std::map<dev_t, int> TransferGroup::syncNamesOfMoves(const std::vector<Outcome>& outcomes) {
     // 3. A second sync per file system, asked for only where a source waits.
-    std::map<dev_t, int> namesSynced;
+    std::map<dev_t, int> toSync;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         const Staged& staged = staged_[i];
         if (!staged.removesSource || staged.holds == Staged::Holds::Failed || !outcomes[i].result) {
             continue;
         }
         const auto& [identity, fd] = folders_[staged.folder];
-        if (const auto [synced, added] = namesSynced.try_emplace(identity.info.st_dev, 0); added) {
-            synced->second = ::syncfs(fd.get()) == 0 ? 0 : errno;
-        }
+        toSync.try_emplace(identity.info.st_dev, fd.get());
     }
-    return namesSynced;
+    return syncServiced(toSync);
 }
 
 void TransferGroup::removeMovedSources(std::vector<Outcome>& outcomes,

@@ -49,8 +49,9 @@ TransferGroup::TransferGroup() {
 
 TransferGroup::~TransferGroup() {
     // Files committed by commitSoon() get their names; those staged since are discarded. Only
-    // copies wait so, which the callback is not for: whoever set it may be gone already.
+    // copies wait so, which the callbacks are not for: whoever set them may be gone already.
     namesGiven_ = nullptr;
+    whileWaiting_ = nullptr;
     finishPending();
     if (jobs_) {
         flushData();

@@ -159,6 +159,11 @@ public:
     void setNamesComing(std::function<Status(const std::vector<NameComing>&)> told) {
         namesComing_ = std::move(told);
     }
+    // Called every few tens of milliseconds while the calling thread waits for a sync or for the
+    // group's threads, which then run there or on a thread of their own: a window services its
+    // events, so that "Отмена" answers during a slow stick's sync. It must not use the group. A
+    // stop asked meanwhile changes nothing here: the names still come after their sync.
+    void setWhileWaiting(std::function<void()> service) { whileWaiting_ = std::move(service); }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
     // A group with a hook uses no threads, so that the moments come in order.
     void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
@@ -253,6 +258,11 @@ private:
 
     // transfer_commit.cpp: the commit's names and removed sources.
     void waitForThreads();
+    // Waits until the jobs posted so far have run (told whileWaiting_ meanwhile).
+    void waitForJobs();
+    // Syncs each file system through its folder (device: descriptor), on a thread of its own
+    // while whileWaiting_ is told; 0 or the errno of each.
+    std::map<dev_t, int> syncServiced(const std::map<dev_t, int>& folders);
     // A folder on each file system the staged files are on, for its sync.
     std::map<dev_t, int> foldersToSync() const;
     // Once the staged files' data is synced (each file system's errno in `dataSynced`): their
@@ -299,6 +309,7 @@ private:
     std::function<void(TransferStep, const std::string&)> hook_;
     std::function<Status(const std::vector<Outcome>&)> namesGiven_;
     std::function<Status(const std::vector<NameComing>&)> namesComing_;
+    std::function<void()> whileWaiting_;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0;         // moves handed to threads since the last commit

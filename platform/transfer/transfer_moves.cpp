@@ -223,9 +223,7 @@ Status TransferGroup::placeEarlierNames(const std::string& source, std::size_t f
             return again;
         }
     }
-    if (jobs_) {
-        jobs_->wait();
-    }
+    waitForJobs();
     return succeeded();
 }
 

@@ -2,6 +2,7 @@
 // group's sync runs on a thread of its own; the group gets its names once that is done. On a
 // local disk the sync took about a third of a group of small copies, with nothing else going on.
 #include "platform/posix/open_file_limit.h"
+#include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void TransferGroup::finishPending() {
     if (!pending_) {
         return;
     }
-    const std::map<dev_t, int> synced = pending_->synced.get();
+    const std::map<dev_t, int> synced = awaitServiced(pending_->synced, whileWaiting_);
     confirm(std::move(pending_->covered), synced);
     // The pending group takes the group's place while it gets its names; the files staged since
     // are put back after.

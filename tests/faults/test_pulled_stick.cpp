@@ -6,6 +6,7 @@
 // not counted as moved must still be in its place.
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
+#include "tests/support/pullable_disk.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,15 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <set>
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,89 +56,6 @@ std::size_t namesBelow(const std::string& folder) {
     return files.size();
 }
 
-// An ext4 disk on a loop device over the pullable file.
-class PullableDisk {
-public:
-    explicit PullableDisk(const std::string& folder)
-        : image_(folder + "/disk.img"), served_(folder + "/served"), mountPoint_(folder + "/dest") {
-    }
-    ~PullableDisk() {
-        unmount();
-        ::kill(static_cast<pid_t>(server_.processId()), SIGUSR2);
-        detach();
-        runTool({"fusermount3", "-u", served_});
-        server_.waitForFinished(10000);
-    }
-    PullableDisk(const PullableDisk&) = delete;
-    PullableDisk& operator=(const PullableDisk&) = delete;
-
-    // Empty when it is ready, else what went wrong.
-    std::string make() {
-        ::mkdir(served_.c_str(), 0700);
-        ::mkdir(mountPoint_.c_str(), 0755);
-        if (const ToolRun made = runTool({"truncate", "-s", "96M", image_}); !made.ok()) {
-            return made.output;
-        }
-        if (const ToolRun made = runTool({"mkfs.ext4", "-q", "-F", image_}); !made.ok()) {
-            return made.output;
-        }
-        server_.start(BRELK_PULLABLE_FILE,
-                      {QString::fromStdString(image_), QString::fromStdString(served_)});
-        struct stat info {};
-        for (int i = 0; i < 500 && ::stat((served_ + "/disk").c_str(), &info) != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!S_ISREG(info.st_mode)) {
-            return "the pullable file was not served";
-        }
-        return attachAndMount();
-    }
-    const std::string& path() const { return mountPoint_; }
-    void pull() { ::kill(static_cast<pid_t>(server_.processId()), SIGUSR1); }
-    // Taken down as a pulled stick is (its cache gone), plugged in, checked and mounted again.
-    std::string plugBackIn() {
-        unmount();
-        detach();
-        ::kill(static_cast<pid_t>(server_.processId()), SIGUSR2);
-        // After the pull the journal may need replaying and errors repairing, as on any stick.
-        runTool({"e2fsck", "-fy", served_ + "/disk"});
-        return attachAndMount();
-    }
-
-private:
-    std::string attachAndMount() {
-        const ToolRun attached = runTool({"losetup", "--find", "--show", served_ + "/disk"});
-        if (!attached.ok()) {
-            return attached.output;
-        }
-        device_ = attached.output.substr(0, attached.output.find('\n'));
-        if (::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) != 0) {
-            return "mount: " + std::string(std::strerror(errno));
-        }
-        mounted_ = true;
-        return {};
-    }
-    void unmount() {
-        if (mounted_ && ::umount2(mountPoint_.c_str(), 0) != 0) {
-            ::umount2(mountPoint_.c_str(), MNT_DETACH);
-        }
-        mounted_ = false;
-    }
-    void detach() {
-        if (!device_.empty()) {
-            runTool({"losetup", "-d", device_});
-            device_.clear();
-        }
-    }
-
-    std::string image_;
-    std::string served_;
-    std::string mountPoint_;
-    std::string device_;
-    QProcess server_;
-    bool mounted_ = false;
-};
-
 } // namespace
 
 class TestPulledStick : public QObject {
@@ -165,7 +78,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const std::string root = folder.path().toStdString();
-        PullableDisk stick(root);
+        PullableDisk stick(root, BRELK_PULLABLE_FILE);
         const std::string problem = stick.make();
         QVERIFY2(problem.empty(), problem.c_str());
         std::map<std::string, std::string> sources;

@@ -2,11 +2,13 @@
 // disk whose every read and write starts failing with EIO at a signal, and works again at
 // another (plugged back in).
 //
-//   brelk_pullable_file IMAGE MOUNTPOINT
+//   brelk_pullable_file IMAGE MOUNTPOINT [FLUSH_MS [READ_MS]]
 //
 // MOUNTPOINT/disk is IMAGE, read and written through. SIGUSR1: every read, write, fsync and
-// fallocate of it fails with EIO from then on; SIGUSR2: they pass through again. Runs in the
-// foreground on one thread until unmounted.
+// fallocate of it fails with EIO from then on; SIGUSR2: they pass through again, at once. SIGHUP:
+// from then on each fsync (a flush of the disk on it: a sync of its file system) first takes
+// FLUSH_MS, and each read READ_MS, as on a slow stick, until SIGUSR2. Runs in the foreground on
+// one thread until unmounted.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
@@ -14,7 +16,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +28,21 @@ namespace {
 
 constexpr const char* kName = "/disk";
 volatile sig_atomic_t pulled = 0;
+volatile sig_atomic_t slow = 0;
 int image = -1;
+long flushMilliseconds = 0;
+long readMilliseconds = 0;
+
+void slowDown(int) {
+    slow = 1;
+}
+
+// Waits `milliseconds` while the disk is slow.
+void dawdle(long milliseconds) {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    while (slow && ::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 void pull(int) {
     pulled = 1;
@@ -32,6 +50,7 @@ void pull(int) {
 
 void plugIn(int) {
     pulled = 0;
+    slow = 0;
 }
 
 int getattrOf(const char* path, struct stat* st, fuse_file_info*) {
@@ -74,6 +93,7 @@ int readOf(const char*, char* buffer, size_t size, off_t offset, fuse_file_info*
     if (pulled) {
         return -EIO;
     }
+    dawdle(readMilliseconds);
     const ssize_t got = ::pread(image, buffer, size, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }
@@ -90,6 +110,7 @@ int fsyncOf(const char*, int, fuse_file_info*) {
     if (pulled) {
         return -EIO;
     }
+    dawdle(flushMilliseconds);
     return ::fdatasync(image) == 0 ? 0 : -errno;
 }
 
@@ -107,10 +128,12 @@ int truncateOf(const char*, off_t, fuse_file_info*) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: brelk_pullable_file IMAGE MOUNTPOINT\n", stderr);
+    if (argc < 3 || argc > 5) {
+        std::fputs("usage: brelk_pullable_file IMAGE MOUNTPOINT [FLUSH_MS [READ_MS]]\n", stderr);
         return 2;
     }
+    flushMilliseconds = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 0;
+    readMilliseconds = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 0;
     image = ::open(argv[1], O_RDWR | O_CLOEXEC);
     if (image < 0) {
         std::perror(argv[1]);
@@ -121,6 +144,8 @@ int main(int argc, char** argv) {
     ::sigaction(SIGUSR1, &action, nullptr);
     action.sa_handler = plugIn;
     ::sigaction(SIGUSR2, &action, nullptr);
+    action.sa_handler = slowDown;
+    ::sigaction(SIGHUP, &action, nullptr);
     fuse_operations operations{};
     operations.getattr = getattrOf;
     operations.readdir = readdirOf;
