@@ -44,7 +44,8 @@ set(never_cli widgets gui exiv2 seccomp sqlite)
 set(never_forms exiv2 seccomp sqlite)
 
 set(kind_qt "^(Q|Qt)|^q[a-z0-9_]*\\.h$")
-set(kind_os "^(sys|linux)/|^(unistd|dirent|fcntl|spawn|sched|poll|pthread|dlfcn|termios)\\.h$|^(filesystem|windows\\.h)$")
+string(CONCAT kind_os "^(sys|linux)/|^(filesystem|windows\\.h)$"
+                     "|^(unistd|dirent|fcntl|spawn|sched|poll|pthread|dlfcn|termios)\\.h$")
 set(kind_exiv2 "^exiv2/")
 set(kind_seccomp "^seccomp\\.h$")
 set(kind_sqlite "^sqlite3\\.h$")

@@ -1,5 +1,5 @@
-# Shows that a room's library finds only the headers of the rooms it links (cmake/RoomHeaders.cmake):
-# for each case a one-line source that includes a header is compiled with that library's include
+# Shows that a room's library finds only the headers of the rooms it links
+# (cmake/RoomHeaders.cmake): for each case a one-line source that includes a header is compiled with that library's include
 # paths; a header of a linked room must compile, one of any other room must not be found.
 # -DCXX=<compiler> -DWORK=<scratch folder> -DINCLUDES_<target>=<folders, | between>
 cmake_minimum_required(VERSION 3.25)
