@@ -442,7 +442,6 @@ void TestAccessibility::highlightInTheOpenListIsNoChoice() {
 void TestAccessibility::everyRadioChoiceAsAScreenReaderMakesIt() {
     const QList<RadioGroup*> groups = form_->findChildren<RadioGroup*>();
     QVERIFY(groups.size() >= 2);
-    QStringList wrong;
     for (RadioGroup* group : groups) {
         for (int step = 1; step <= group->count(); ++step) {
             const int row = step % group->count();
@@ -452,12 +451,9 @@ void TestAccessibility::everyRadioChoiceAsAScreenReaderMakesIt() {
             QVERIFY2(!actions.isEmpty(), qPrintable(group->objectName()));
             item->actionInterface()->doAction(actions.first());
             QTRY_COMPARE(choiceOf(group), group->item(row)->text());
-            if (!item->state().checked) {
-                wrong << group->objectName() + ": " + group->item(row)->text() + " not checked";
-            }
+            QVERIFY2(item->state().checked, qPrintable(group->item(row)->text()));
         }
     }
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -144,7 +144,8 @@ void TestCommandLine::parse() {
 }
 
 // The help is written once, in Russian, and comes out in English from the translation; each
-// names the program's usage and every option the parser takes, and nothing is left in Russian.
+// starts with the usage line and names the options and the commands without a window, and the
+// English has no Russian left.
 void TestCommandLine::helpIsTheTranslatedUsage() {
     const QString russian = helpIn(UiLanguage::Russian);
     const QString english = helpIn(UiLanguage::English);
