@@ -8,6 +8,7 @@
 #include "forms/error_guard.h"
 #include "forms/folder_drop.h"
 #include "forms/folder_form.h"
+#include "forms/list_choice.h"
 #include "forms/named_control.h"
 #include "forms/off_hint.h"
 #include "forms/radio_group.h"
@@ -443,6 +444,9 @@ void TForm1::connectHandlers() {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
     }
     connect(LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        chooseBySelectionInList(box);
+    }
     showLayoutExample();
 }
 

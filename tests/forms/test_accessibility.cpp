@@ -1,10 +1,12 @@
 // What a screen reader finds in the three windows: the names it says, the folder tree it walks,
-// and the actions it takes on rows and buttons. Also the icon every window shows.
+// the actions it takes on rows and buttons, and every choice of the main window made its ways.
+// Also the icon every window shows.
 #include "gui_fixture.h"
 
 #include "forms/about_box.h"
 #include "forms/app_font.h"
 #include "forms/folder_form.h"
+#include "forms/radio_group.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -53,6 +56,34 @@ bool hasCyrillic(const QString& text) {
     return false;
 }
 
+// What the window takes from a choice: a box's text, a radio group's checked caption.
+QString choiceOf(QWidget* control) {
+    if (auto* box = qobject_cast<QComboBox*>(control)) {
+        return box->currentText();
+    }
+    auto* group = qobject_cast<RadioGroup*>(control);
+    return group->itemIndex() < 0 ? QString() : group->item(group->itemIndex())->text();
+}
+
+// The list a screen reader finds below a combo box, and the cell of its item `row`.
+QAccessibleInterface* listOf(QComboBox* box) {
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(box);
+    for (int child = 0; combo != nullptr && child < combo->childCount(); ++child) {
+        if (combo->child(child)->role() == QAccessible::List) {
+            return combo->child(child);
+        }
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* itemOf(QComboBox* box, int row) {
+    QAccessibleInterface* list = listOf(box);
+    if (list == nullptr || list->tableInterface() == nullptr) {
+        return nullptr;
+    }
+    return list->tableInterface()->cellAt(row, 0);
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -70,6 +101,10 @@ private slots:
     void actionOnAFolderRowSelectsThatRow();
     void pressReturnsAtOnceAndASecondPressBeforeTheStartIsVoid();
     void everyWindowShowsTheProgramIcon();
+    void everyBoxChoiceAsAScreenReaderMakesIt_data();
+    void everyBoxChoiceAsAScreenReaderMakesIt();
+    void highlightInTheOpenListIsNoChoice();
+    void everyRadioChoiceAsAScreenReaderMakesIt();
 
 private:
     // Expands the tree down to path and waits until the folders below path are listed.
@@ -318,6 +353,106 @@ void TestAccessibility::everyWindowShowsTheProgramIcon() {
           static_cast<QWidget*>(about_.get())}) {
         QVERIFY2(!window->windowIcon().isNull(), qPrintable(window->objectName()));
         QCOMPARE(window->windowIcon().availableSizes().contains(QSize(32, 32)), true);
+    }
+}
+
+void TestAccessibility::everyBoxChoiceAsAScreenReaderMakesIt_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the list's selection") << "select";
+    QTest::newRow("the item's action") << "action";
+    QTest::newRow("keys on the focused box") << "keys";
+    QTest::newRow("a click on the list opened by the box's action") << "click";
+}
+
+// Every item of every combo box of the main window, picked the way a screen reader's user
+// picks it, becomes the window's choice, and the list is closed after it.
+void TestAccessibility::everyBoxChoiceAsAScreenReaderMakesIt() {
+    QFETCH(QString, way);
+    const QList<QComboBox*> boxes = form_->findChildren<QComboBox*>();
+    QVERIFY(boxes.size() >= 2);
+    for (QComboBox* box : boxes) {
+        for (int tab = 0; tab < form_->PageControl1->count(); ++tab) {
+            if (form_->PageControl1->widget(tab)->isAncestorOf(box)) {
+                form_->PageControl1->setCurrentIndex(tab);
+            }
+        }
+        QVERIFY2(box->isVisible(), qPrintable(box->objectName()));
+        // Each item from the one before it, the last back to the first.
+        for (int step = 1; step <= box->count(); ++step) {
+            const int row = step % box->count();
+            const QString expected = box->itemText(row);
+            if (way == "select") {
+                QAccessibleInterface* list = listOf(box);
+                QVERIFY(list && list->tableInterface());
+                QVERIFY(list->tableInterface()->selectRow(row));
+            } else if (way == "action") {
+                QAccessibleInterface* item = itemOf(box, row);
+                QVERIFY(item && item->actionInterface());
+                const QStringList actions = item->actionInterface()->actionNames();
+                QVERIFY2(!actions.isEmpty(), qPrintable(box->objectName()));
+                item->actionInterface()->doAction(actions.first());
+            } else if (way == "keys") {
+                box->setFocus();
+                QTRY_VERIFY(box->hasFocus());
+                for (int press = 0; press < box->count() && box->currentIndex() != row; ++press) {
+                    QTest::keyClick(box, box->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+                }
+            } else {
+                QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(combo->actionInterface());
+                combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+                QTRY_VERIFY(box->view()->isVisible());
+                QWidget* viewport = box->view()->viewport();
+                box->view()->scrollTo(box->model()->index(row, 0));
+                const QPoint at = box->view()
+                                      ->visualRect(box->model()->index(row, 0))
+                                      .intersected(viewport->rect())
+                                      .center();
+                QTest::mouseMove(viewport, at);
+                QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            }
+            QTRY_COMPARE(choiceOf(box), expected);
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
+    }
+}
+
+// Moving over the open list, as the mouse or a reader's review does, picks nothing: the choice
+// is what it was until an item is taken.
+void TestAccessibility::highlightInTheOpenListIsNoChoice() {
+    form_->PageControl1->setCurrentIndex(1);
+    QComboBox* box = control<QComboBox>(form_.get(), "LayoutBox");
+    const QString before = choiceOf(box);
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QWidget* viewport = box->view()->viewport();
+    for (int row = 0; row < box->count(); ++row) {
+        const QRect item = box->view()->visualRect(box->model()->index(row, 0));
+        QTest::mouseMove(viewport, item.intersected(viewport->rect()).center());
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(choiceOf(box), before);
+    }
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(choiceOf(box), before);
+}
+
+// Every item of every radio group, pressed through its own action, is the group's choice.
+void TestAccessibility::everyRadioChoiceAsAScreenReaderMakesIt() {
+    const QList<RadioGroup*> groups = form_->findChildren<RadioGroup*>();
+    QVERIFY(groups.size() >= 2);
+    for (RadioGroup* group : groups) {
+        for (int step = 1; step <= group->count(); ++step) {
+            const int row = step % group->count();
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(group->item(row));
+            QVERIFY(item && item->actionInterface());
+            const QStringList actions = item->actionInterface()->actionNames();
+            QVERIFY2(!actions.isEmpty(), qPrintable(group->objectName()));
+            item->actionInterface()->doAction(actions.first());
+            QTRY_COMPARE(choiceOf(group), group->item(row)->text());
+            QVERIFY2(item->state().checked, qPrintable(group->item(row)->text()));
+        }
     }
 }
 

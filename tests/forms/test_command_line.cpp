@@ -3,6 +3,7 @@
 #include "brelk_config.h"
 #include "forms/command_line.h"
 #include "gui_fixture.h"
+#include "platform/desktop/ui_language_translators.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -35,32 +36,12 @@ const char* const kTryRussian =
     "По команде «brelk --help» можно получить дополнительную информацию.\n";
 const char* const kTryEnglish = "Try 'brelk --help' for more information.\n";
 
-// The help as the program prints it, in its two languages.
-const char* const kHelpRussian =
-    "Использование: brelk [ПАРАМЕТР]... [ПАПКА]\n"
-    "Находит файлы в дереве папок и раскладывает их по папкам с именами по дате\n"
-    "или расширению.\n"
-    "\n"
-    "  ПАПКА          папка, в которой искать: встаёт в поле «Папка:» вкладки «Поиск»\n"
-    "  -h, --help     показать эту справку и выйти\n"
-    "  -v, --version  показать версию и выйти\n"
-    "\n"
-    "Принимаются и параметры Qt (-platform, -style и другие).\n"
-    "\n"
-    "Сортировка без окна: brelk sort|undo|journal (подробнее: brelk sort --help).\n";
-const char* const kHelpEnglish =
-    "Usage: brelk [OPTION]... [FOLDER]\n"
-    "Finds the files of a folder tree and puts them into folders named by date\n"
-    "or extension.\n"
-    "\n"
-    "  FOLDER         the folder to search: goes into the \"Folder:\" field of the\n"
-    "                 \"Search\" tab\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n"
-    "\n"
-    "Qt's own options (-platform, -style and others) are accepted too.\n"
-    "\n"
-    "Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).\n";
+// The help as the program words it in `language`: its own text, with the program's translation
+// installed as main() installs it.
+QString helpIn(UiLanguage language) {
+    const InstalledTranslations translations(language);
+    return QString::fromStdString(parseCommandLine({"brelk", "--help"}, "/").message);
+}
 
 } // namespace
 
@@ -70,6 +51,7 @@ private slots:
     void cleanup();
     void parse_data();
     void parse();
+    void helpIsTheTranslatedUsage();
     void programAnswersWithoutDisplay_data();
     void programAnswersWithoutDisplay();
     void folderArgumentFillsTheSearchEdit_data();
@@ -169,6 +151,26 @@ void TestCommandLine::parse() {
     }
 }
 
+// The help is written once, in Russian, and comes out in English from the translation; each
+// starts with the usage line and names the options and the commands without a window, and the
+// English has no Russian left.
+void TestCommandLine::helpIsTheTranslatedUsage() {
+    const QString russian = helpIn(UiLanguage::Russian);
+    const QString english = helpIn(UiLanguage::English);
+    QVERIFY(russian.startsWith(QString::fromUtf8(kUsage)));
+    QVERIFY(english.startsWith(QStringLiteral("Usage: brelk ")));
+    QVERIFY(english != russian);
+    for (const QString& help : {russian, english}) {
+        QVERIFY(help.endsWith('\n'));
+        for (const char* option : {"-h, --help", "-v, --version", "brelk sort|undo|journal"}) {
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+        }
+    }
+    for (const QChar c : english) {
+        QVERIFY2(c.unicode() < 0x0400 || c.unicode() > 0x04FF, qPrintable(english));
+    }
+}
+
 void TestCommandLine::programAnswersWithoutDisplay_data() {
     QTest::addColumn<QString>("locale");   // LANG and LC_ALL
     QTest::addColumn<QString>("language"); // LANGUAGE
@@ -179,8 +181,8 @@ void TestCommandLine::programAnswersWithoutDisplay_data() {
 
     const QString ru = "ru_RU.UTF-8";
     const QString en = "en_US.UTF-8";
-    const QString helpRu = QString::fromUtf8(kHelpRussian);
-    const QString helpEn = QString::fromUtf8(kHelpEnglish);
+    const QString helpRu = helpIn(UiLanguage::Russian);
+    const QString helpEn = helpIn(UiLanguage::English);
     const QString tryRu = QString::fromUtf8(kTryRussian);
     const QString tryEn = QString::fromUtf8(kTryEnglish);
     QTest::newRow("--version") << ru << QString() << QStringList{"--version"} << 0

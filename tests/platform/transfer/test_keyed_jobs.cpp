@@ -6,11 +6,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace brelk;
 
@@ -77,29 +84,61 @@ void TestKeyedJobs::otherKeysRunAtOnce() {
     QCOMPARE(metTheOther.load(), 2);
 }
 
+namespace {
+
+// Whether the thread `tid` of this process sleeps in a futex inside `object`: on one of its locks
+// or conditions. /proc shows a sleeping thread's system call and its arguments, the futex's
+// address first.
+template <class T> bool waitsInside(pid_t tid, const T& object) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    std::uintptr_t address = 0;
+    if (!(file >> call >> std::hex >> address) || call != SYS_futex) {
+        return false; // "running", or another call
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(&object);
+    return address >= begin && address < begin + sizeof(T);
+}
+
+} // namespace
+
+// Two jobs fill the queue, the first held by a latch the test opens. A third post() must not
+// return before a job has finished: the poster is seen waiting on the jobs' own condition with
+// the call not returned, and when it returns a job is done. A post() that doesn't wait returns
+// without ever waiting there, and is caught whatever the machine's load.
 void TestKeyedJobs::postWaitsWhileTooManyAreQueued() {
-    std::atomic<bool> release{false};
+    std::latch release(1);
     std::atomic<int> done{0};
     KeyedJobs jobs(1, 2);
-    const auto blocked = [&] {
-        while (!release) {
-            std::this_thread::yield();
-        }
+    jobs.post("x", [&] {
+        release.wait();
         ++done;
-    };
-    jobs.post("x", blocked);
-    jobs.post("y", blocked);
-    std::atomic<bool> thirdPosted{false};
-    std::thread poster([&] {
-        jobs.post("z", [&] { ++done; });
-        thirdPosted = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool postedEarly = thirdPosted;
-    release = true;
-    poster.join();
+    jobs.post("y", [&] { ++done; });
+    std::atomic<pid_t> poster{0};
+    std::atomic<bool> returned{false};
+    std::atomic<int> doneWhenReturned{-1};
+    std::thread thread([&] {
+        std::function<void()> job = [&] { ++done; };
+        const std::string key = "z";
+        poster = gettid();
+        jobs.post(key, std::move(job));
+        doneWhenReturned = done.load();
+        returned = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = false;
+    while (!returned && !waiting && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        waiting = poster != 0 && waitsInside(poster, jobs);
+    }
+    const bool returnedWhileFull = returned;
+    release.count_down();
+    thread.join();
     jobs.wait();
-    QVERIFY(!postedEarly);
+    QVERIFY2(!returnedWhileFull, "post() returned while the queue was full");
+    QVERIFY2(waiting, "the poster was never seen waiting in post()");
+    QVERIFY(doneWhenReturned >= 1);
     QCOMPARE(done.load(), 3);
 }
 
