@@ -2,6 +2,7 @@
 
 #include "commands/row_dates.h"
 
+#include "core/card_clutter.h"
 #include "core/case_fold.h"
 #include "core/utf8.h"
 #include "core/windows_names.h"
@@ -157,6 +158,12 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
         PlannedRow planned;
         planned.row = row;
         planned.source = list.cell(ResultsList::Path, row);
+        if (choices.skipClutter && isCardClutter(planned.source)) {
+            planned.step = PlannedStep::SkipClutter;
+            plan.rows.push_back(std::move(planned));
+            plan.completed = row == total - 1;
+            continue;
+        }
         std::optional<CivilDate> taken;
         if (choices.rule == SortRule::DateTaken) {
             const std::optional<TakenDate> read =

@@ -24,6 +24,7 @@ struct SortChoices {
     FolderLayout layout = FolderLayout::MonthName;
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
+    bool skipClutter = false; // see isCardClutter()
 };
 
 // What the sort would do with one row.
@@ -31,6 +32,7 @@ enum class PlannedStep {
     Transfer,      // copied or moved to `folder` + `name`
     SkipIdentical, // its identical twin stands at `folder` + `name` already
     Stays,         // moved into the folder that holds it: it stays where it is
+    SkipClutter,   // left alone as card clutter (isCardClutter()): no folder, no name
     Fails          // `failure` says why
 };
 

@@ -3,6 +3,8 @@
 #include "commands/row_dates.h"
 #include "commands/sort_recorder.h"
 
+#include "core/card_clutter.h"
+
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
@@ -200,6 +202,11 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return finish(false);
         }
         host.showProgress(row);
+        // Card clutter is counted and left where it is, its date never read.
+        if (host.skipClutter() && isCardClutter(list.cell(ResultsList::Path, row))) {
+            ++summary.clutter;
+            continue;
+        }
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {

@@ -44,6 +44,9 @@ QString SortPlanModel::note(const PlannedRow& row) const {
     case PlannedStep::Stays:
         notes << tr("Остаётся на месте");
         break;
+    case PlannedStep::SkipClutter:
+        notes << tr("Пропускается: служебный файл");
+        break;
     case PlannedStep::Fails:
         notes << QString::fromStdString(failureText(*row.failure));
         break;

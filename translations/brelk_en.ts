@@ -115,6 +115,7 @@
                      one-level (2006-10-24)
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
   --dry-run          показать, что будет сделано, ничего не записывая
   --no-journal       сортировать, даже если журнал сортировок недоступен (такую
                      сортировку нельзя будет отменить)
@@ -147,6 +148,7 @@ extension in DESTINATION, as the program&apos;s window does, without a window.
                      one-level (2006-10-24)
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
+  --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
   --dry-run          show what would be done, writing nothing
   --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
                      sort can&apos;t be undone)
@@ -196,6 +198,10 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
     <message>
         <source>без журнала сортировку нельзя будет отменить; чтобы сортировать без него, добавьте --no-journal</source>
         <translation>without the journal the sort can&apos;t be undone; to sort without it, add --no-journal</translation>
+    </message>
+    <message>
+        <source>пропускается: служебный файл</source>
+        <translation>skipped: a system file</translation>
     </message>
 </context>
 <context>
@@ -446,6 +452,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Примечание</source>
         <translation>Note</translation>
     </message>
+    <message>
+        <source>Пропускается: служебный файл</source>
+        <translation>Skipped: a system file</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
@@ -602,6 +612,13 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Ошибок нет</source>
         <translation>No errors</translation>
+    </message>
+    <message numerus="yes">
+        <source>Пропущено служебных: %n</source>
+        <translation>
+            <numerusform>%n system file skipped</numerusform>
+            <numerusform>%n system files skipped</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -896,6 +913,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Старый журнал сортировок сохранён как «%1»</source>
         <translation>The old sorts&apos; journal was kept as “%1”</translation>
+    </message>
+    <message>
+        <source>Пропускать служебные &amp;файлы</source>
+        <translation>Skip s&amp;ystem files</translation>
     </message>
 </context>
 <context>

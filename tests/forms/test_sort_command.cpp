@@ -56,6 +56,7 @@ private slots:
     void sortAgainAfterACancelSkipsIdenticalFiles();
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
+    void cardClutterStaysOutWhenAskedTo();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -395,6 +396,36 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
     QCOMPARE(form_->Label4->text(),
              "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
+}
+
+// "Пропускать служебные файлы": a Mac's and a camera's leftovers stay on the card, counted; the
+// box sits below the choices, clear of every other control of the tab.
+void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
+    makeSource("IMG_0001.JPG", "photo", kOctober2006);
+    makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
+    makeSource(".DS_Store", "index", kOctober2006);
+    makeSource("MISC/AUTPRINT.MRK", "print order", kOctober2006);
+    QVERIFY(!form_->SkipClutterChk->isChecked()); // off unless asked for
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->PageControl1->setCurrentIndex(1);
+    QWidget* box = form_->SkipClutterChk;
+    QVERIFY(box->isVisible());
+    for (QWidget* other : form_->TabSheet2->findChildren<QWidget*>()) {
+        if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
+            QVERIFY2(!other->geometry().intersects(box->geometry()),
+                     qPrintable(other->objectName()));
+        }
+    }
+    form_->SkipClutterChk->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"IMG_0001.JPG"});
+    QVERIFY(exists(src_ + "/.DS_Store"));
+    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Пропущено служебных: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
