@@ -172,7 +172,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                 break;
             }
             planned.taken = read->outcome;
-            if (read->outcome == TakenOutcome::Date) {
+            if (read->dated()) {
                 taken = read->date;
             }
         }

@@ -42,7 +42,8 @@ struct PlannedRow {
     std::string folder; // the destination folder's path, ending in '/'
     std::string name;   // the file's name there; empty when it fails
     PlannedStep step = PlannedStep::Fails;
-    // Under the date-taken rule: whether the file had a date taken (else its mtime is used).
+    // Under the date-taken rule: whether the file had a date taken, or its name one (else its
+    // mtime is used).
     std::optional<TakenOutcome> taken;
     std::optional<Failure> failure;
 };

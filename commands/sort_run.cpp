@@ -217,11 +217,12 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             if (!read) {
                 return finish(false);
             }
-            if (read->outcome == TakenOutcome::Date) {
+            if (read->dated()) {
                 taken = read->date;
             }
             summary.undated += read->outcome == TakenOutcome::None ? 1 : 0;
             summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
+            summary.namedDate += read->outcome == TakenOutcome::FileName ? 1 : 0;
         }
         const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
         const Result<std::string> folder =

@@ -87,6 +87,9 @@ std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
     if (summary.unreadable > 0) {
         add(unreadableText(summary.unreadable));
     }
+    if (summary.namedDate > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из имени файла: %n"), summary.namedDate));
+    }
     return parts;
 }
 

@@ -456,6 +456,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Пропускается: служебный файл</source>
         <translation>Skipped: a system file</translation>
     </message>
+    <message>
+        <source>Дата съёмки взята из имени файла</source>
+        <translation>Date taken from the file name</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
@@ -618,6 +622,13 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>
             <numerusform>%n system file skipped</numerusform>
             <numerusform>%n system files skipped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата из имени файла: %n</source>
+        <translation>
+            <numerusform>%n file dated by its name</numerusform>
+            <numerusform>%n files dated by their names</numerusform>
         </translation>
     </message>
 </context>

@@ -116,6 +116,17 @@ void TestSortPlan::previewAgreesWithTheSort_data() {
         << QStringList{"jpg/a_b.jpg", "jpg/A_B (2).jpg", "jpg/IMG.JPG", "jpg/img (2).jpg",
                        "jpg/q_.jpg"}
         << QStringList{"+jpg/:5"} << false;
+    // The metadata first, then the name (a UTC one by the zone's rules: TZ=Europe/Berlin), then
+    // the modification date, for a name that holds no real date.
+    QTest::newRow("by date taken, dates in the names")
+        << QStringList{"IMG_20190714_233000.jpg=x", "PXL_20181231_233000000.jpg=x",
+                       "IMG_20181231_233000.jpg=x", "IMG-20180101-WA0001.jpg=x",
+                       "IMG_20191314_233000.jpg=x", "IMG_20150101_000000.jpg=DATE 2001-05-06"}
+        << QStringList{} << SortRule::DateTaken << false << false << false
+        << QStringList{"2019/IMG_20190714_233000.jpg", "2019/PXL_20181231_233000000.jpg",
+                       "2018/IMG_20181231_233000.jpg", "2018/IMG-20180101-WA0001.jpg",
+                       "2006/IMG_20191314_233000.jpg", "2001/IMG_20150101_000000.jpg"}
+        << QStringList{"+2001/:1", "+2006/:1", "+2018/:2", "+2019/:2"} << false;
     const QStringList card{"DCIM/100CANON/IMG_1.JPG=1", "DCIM/100CANON/._IMG_1.JPG=2",
                            ".DS_Store=3", "MISC/AUTPRINT.MRK=4", "DCIM/CANONMSC/M0100.CTG=5"};
     QTest::newRow("card clutter skipped")
@@ -184,6 +195,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
     int undated = 0;
     int transferred = 0;
     int clutter = 0;
+    int named = 0;
     for (const PlannedRow& row : plan.rows) {
         if (row.step == PlannedStep::SkipClutter) {
             // Left alone: no folder, no name, no date read.
@@ -215,6 +227,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
             break;
         }
         undated += row.taken == TakenOutcome::None ? 1 : 0;
+        named += row.taken == TakenOutcome::FileName ? 1 : 0;
     }
     QCOMPARE(planned, expected);
     QStringList plannedFolders;
@@ -234,6 +247,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
     QCOMPARE(sorted.value().identical, skipped);
     QCOMPARE(sorted.value().undated, undated);
     QCOMPARE(sorted.value().clutter, clutter);
+    QCOMPARE(sorted.value().namedDate, named);
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const PlannedRow& row = plan.rows[i];
         if (row.step == PlannedStep::Transfer) {

@@ -57,6 +57,7 @@ private slots:
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
+    void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -426,6 +427,29 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
              QStringList{"IMG_0001.JPG"});
     QVERIFY(exists(src_ + "/.DS_Store"));
     QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+}
+
+// Files without a date of their own but with one in their names (a phone's, a screenshot's) go
+// by their names' dates, a Pixel's UTC one by the zone's rules then (TZ=Europe/Berlin: 00:30 of
+// the next day); a name that holds no real date goes by the modification date.
+void TestSortCommand::byDateTakenReadsTheDateInTheName() {
+    makeSource("IMG_20190714_233000.jpg", "no EXIF", kOctober2006);
+    makeSource("PXL_20190714_223000123.jpg", "no EXIF", kOctober2006);
+    makeSource("Screenshot 2019-07-14 at 23.30.00.png", "no EXIF", kOctober2006);
+    makeSource("IMG_20191314_233000.jpg", "no EXIF", kOctober2006);
+    searchAll();
+    form_->RadioGroup1->setItemIndex(3);
+    form_->MonthChk->setChecked(true);
+    form_->DayChk->setChecked(true);
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    const std::string july = dst_ + "/2019/Июль/";
+    QVERIFY(exists(july + "14/IMG_20190714_233000.jpg"));
+    QVERIFY(exists(july + "15/PXL_20190714_223000123.jpg"));
+    QVERIFY(exists(july + "14/Screenshot 2019-07-14 at 23.30.00.png"));
+    QVERIFY(exists(dst_ + "/2006/Октябрь/24/IMG_20191314_233000.jpg"));
+    QCOMPARE(form_->Label4->text(), "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
+                                    "взята дата изменения; Дата из имени файла: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {

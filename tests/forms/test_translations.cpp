@@ -568,7 +568,8 @@ void TestTranslations::captionsFitTheirControls() {
                 }
             };
             SortSummary most;
-            most.identical = most.clutter = most.undated = most.unreadable = 1000000;
+            most.identical = most.clutter = most.undated = most.unreadable = most.namedDate =
+                1000000;
             most.copied = 1000000;
             most.failures.resize(1000000);
             summaryShown(most);
@@ -690,21 +691,28 @@ void TestTranslations::sortSummaryCountsInTheLanguage() {
 
 void TestTranslations::sortSummaryCountsFilesSetAside_data() {
     QTest::addColumn<int>("clutter");
+    QTest::addColumn<int>("named");
     QTest::addColumn<QString>("russian");
     QTest::addColumn<QString>("english");
-    QTest::newRow("one clutter") << 1 << "Скопировано 1 файл; Пропущено служебных: 1"
+    QTest::newRow("one clutter") << 1 << 0 << "Скопировано 1 файл; Пропущено служебных: 1"
                                  << "1 file copied; 1 system file skipped";
-    QTest::newRow("many clutter") << 21 << "Скопировано 1 файл; Пропущено служебных: 21"
+    QTest::newRow("many clutter") << 21 << 0 << "Скопировано 1 файл; Пропущено служебных: 21"
                                   << "1 file copied; 21 system files skipped";
+    QTest::newRow("one named") << 0 << 1 << "Скопировано 1 файл; Дата из имени файла: 1"
+                               << "1 file copied; 1 file dated by its name";
+    QTest::newRow("many named") << 0 << 3 << "Скопировано 1 файл; Дата из имени файла: 3"
+                                << "1 file copied; 3 files dated by their names";
 }
 
 void TestTranslations::sortSummaryCountsFilesSetAside() {
     QFETCH(int, clutter);
+    QFETCH(int, named);
     QFETCH(QString, russian);
     QFETCH(QString, english);
     SortSummary summary;
     summary.copied = 1;
     summary.clutter = clutter;
+    summary.namedDate = named;
     QCOMPARE(textOf(sortSummaryText(summary)), expected(russian, english));
 }
 
