@@ -94,6 +94,7 @@ struct Parser {
             {"--month", &choices.month},
             {"--day", &choices.day},
             {"--skip-identical", &choices.skipIdentical},
+            {"--skip-clutter", &choices.skipClutter},
             {"--dry-run", &request.dryRun},
             {"--no-journal", &request.noJournal},
             {"--verbose", &request.verbose},
@@ -252,6 +253,7 @@ std::string cliUsage() {
         "                     one-level (2006-10-24)\n"
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
+        "  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)\n"
         "  -n, --dry-run      показать, что будет сделано, ничего не записывая\n"
         "  -v, --verbose      после сортировки показать, что стало с каждым файлом\n"
         "  --no-journal       сортировать, даже если журнал сортировок недоступен (такую\n"

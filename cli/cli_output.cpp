@@ -126,6 +126,9 @@ std::string plannedText(const PlannedRow& row) {
                uiText(BRELK_TR("brelk::Cli", "пропускается: такой же файл уже есть")) + ")\n";
     case PlannedStep::Stays:
         return source + " (" + uiText(BRELK_TR("brelk::Cli", "остаётся на месте")) + ")\n";
+    case PlannedStep::SkipClutter:
+        return source + " (" + uiText(BRELK_TR("brelk::Cli", "пропускается: служебный файл")) +
+               ")\n";
     case PlannedStep::Fails:
         return source + ": " + shownFailureText(*row.failure) + "\n";
     }
@@ -145,6 +148,8 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode) {
         outcome = "identical";
     } else if (row.step == PlannedStep::Stays) {
         outcome = "stays";
+    } else if (row.step == PlannedStep::SkipClutter) {
+        outcome = "clutter";
     }
     line.text("outcome", outcome);
     line.optionalText("reason",

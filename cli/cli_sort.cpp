@@ -67,6 +67,7 @@ public:
     FolderLayout layout() const override { return choices_.layout; }
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
+    bool skipClutter() const override { return choices_.skipClutter; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         const std::string reason = failureText(failure);

@@ -1,6 +1,9 @@
 #include "commands/row_dates.h"
 
+#include "core/file_name_date.h"
+
 #include <algorithm>
+#include <chrono>
 
 namespace brelk {
 
@@ -10,6 +13,26 @@ namespace {
 constexpr int kReadAhead = 64;
 
 } // namespace
+
+RowDates::RowDates(const ResultsList& list, int total, DateReaders* readers)
+    : list_(list), total_(total), readers_(readers),
+      latestYear_(localDates_
+                      .dateOf(std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count())
+                      .year +
+                  1) {}
+
+std::optional<CivilDate> RowDates::nameDate(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::optional<NameDate> found = dateInFileName(name, latestYear_);
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->utc ? localDates_.dateOf(utcSeconds(*found)) : found->date;
+}
 
 std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& keepWaiting) {
     if (readers_ == nullptr) {
@@ -23,8 +46,15 @@ std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& ke
         readers_->expect(static_cast<std::uint64_t>(queued_),
                          list_.cell(ResultsList::Path, queued_));
     }
-    return readers_->take(static_cast<std::uint64_t>(row), list_.cell(ResultsList::Path, row),
-                          keepWaiting);
+    const std::string path = list_.cell(ResultsList::Path, row);
+    const std::optional<TakenDate> read =
+        readers_->take(static_cast<std::uint64_t>(row), path, keepWaiting);
+    if (read && !read->dated()) {
+        if (const std::optional<CivilDate> named = nameDate(path)) {
+            return TakenDate{TakenOutcome::FileName, *named};
+        }
+    }
+    return read;
 }
 
 } // namespace brelk

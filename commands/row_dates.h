@@ -3,31 +3,38 @@
 #include "core/results_list.h"
 #include "core/taken_date.h"
 #include "platform/dates/date_readers.h"
+#include "platform/dates/local_dates.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace brelk {
 
 // The dates taken of a list's rows, read a few rows ahead of the row asked for so that every
 // reader is busy; the sort and its preview read them alike. Readers are started at the first
-// row asked for, unless given.
+// row asked for, unless given. A file that gives no date (or can't be read) is dated by its
+// name where that holds one (dateInFileName(); a UTC name by the zone's rules at that instant).
 class RowDates {
 public:
-    RowDates(const ResultsList& list, int total, DateReaders* readers = nullptr)
-        : list_(list), total_(total), readers_(readers) {}
+    RowDates(const ResultsList& list, int total, DateReaders* readers = nullptr);
 
     // Row `row`'s date; while waiting, `keepWaiting` is asked (and may service the window);
     // none when it says no.
     std::optional<TakenDate> take(int row, const std::function<bool()>& keepWaiting);
 
 private:
+    // The date `path`'s name holds, if any.
+    std::optional<CivilDate> nameDate(const std::string& path);
+
     const ResultsList& list_;
     int total_;
     DateReaders* readers_;
     std::unique_ptr<DateReaders> own_;
     int queued_ = 0; // the rows up to this one are queued to have their dates read
+    LocalDates localDates_;
+    int latestYear_; // a name's date may be of next year at the latest
 };
 
 } // namespace brelk

@@ -31,6 +31,8 @@ public:
     virtual TransferMode mode() const = 0;
     // Skip a file whose identical twin already stands in its destination folder.
     virtual bool skipIdentical() const = 0;
+    // Skip what cameras and desktops leave on a card beside the photos (isCardClutter()).
+    virtual bool skipClutter() const { return false; }
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;

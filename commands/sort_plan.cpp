@@ -2,6 +2,7 @@
 
 #include "commands/row_dates.h"
 
+#include "core/card_clutter.h"
 #include "core/case_fold.h"
 #include "core/utf8.h"
 #include "core/windows_names.h"
@@ -195,6 +196,12 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
         PlannedRow planned;
         planned.row = row;
         planned.source = list.cell(ResultsList::Path, row);
+        if (choices.skipClutter && isCardClutter(planned.source)) {
+            planned.step = PlannedStep::SkipClutter;
+            plan.rows.push_back(std::move(planned));
+            plan.completed = row == total - 1;
+            continue;
+        }
         std::optional<CivilDate> taken;
         if (choices.rule == SortRule::DateTaken) {
             const std::optional<TakenDate> read =
@@ -203,7 +210,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                 break;
             }
             planned.taken = read->outcome;
-            if (read->outcome == TakenOutcome::Date) {
+            if (read->dated()) {
                 taken = read->date;
             }
         }
@@ -253,6 +260,9 @@ PlanCounts planCounts(const std::vector<PlannedRow>& rows) {
             break;
         case PlannedStep::Fails:
             ++counts.fail;
+            break;
+        case PlannedStep::SkipClutter:
+            ++counts.clutter;
             break;
         }
     }

@@ -24,6 +24,7 @@ struct SortChoices {
     FolderLayout layout = FolderLayout::MonthName;
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
+    bool skipClutter = false; // see isCardClutter()
 };
 
 // What the sort would do with one row.
@@ -31,6 +32,7 @@ enum class PlannedStep {
     Transfer,      // copied or moved to `folder` + `name`
     SkipIdentical, // its identical twin stands at `folder` + `name` already
     Stays,         // moved into the folder that holds it: it stays where it is
+    SkipClutter,   // left alone as card clutter (isCardClutter()): no folder, no name
     Fails          // `failure` says why
 };
 
@@ -40,7 +42,8 @@ struct PlannedRow {
     std::string folder; // the destination folder's path, ending in '/'
     std::string name;   // the file's name there; empty when it fails
     PlannedStep step = PlannedStep::Fails;
-    // Under the date-taken rule: whether the file had a date taken (else its mtime is used).
+    // Under the date-taken rule: whether the file had a date taken, or its name one (else its
+    // mtime is used).
     std::optional<TakenOutcome> taken;
     std::optional<Failure> failure;
 };
@@ -79,6 +82,7 @@ struct PlanCounts {
     int identical = 0;   // skipped for an identical twin
     int stay = 0;        // moved into the folder that holds them already
     int fail = 0;
+    int clutter = 0; // card clutter left alone
 };
 PlanCounts planCounts(const std::vector<PlannedRow>& rows);
 

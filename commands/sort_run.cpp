@@ -3,6 +3,8 @@
 #include "commands/row_dates.h"
 #include "commands/sort_recorder.h"
 
+#include "core/card_clutter.h"
+
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
@@ -203,6 +205,11 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return finish(false);
         }
         host.showProgress(row);
+        // Card clutter is counted and left where it is, its date never read.
+        if (host.skipClutter() && isCardClutter(list.cell(ResultsList::Path, row))) {
+            ++summary.clutter;
+            continue;
+        }
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {
@@ -213,11 +220,12 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             if (!read) {
                 return finish(false);
             }
-            if (read->outcome == TakenOutcome::Date) {
+            if (read->dated()) {
                 taken = read->date;
             }
             summary.undated += read->outcome == TakenOutcome::None ? 1 : 0;
             summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
+            summary.namedDate += read->outcome == TakenOutcome::FileName ? 1 : 0;
         }
         const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
         const Result<std::string> folder =

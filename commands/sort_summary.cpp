@@ -61,11 +61,9 @@ std::string unreadableText(int n) {
 
 } // namespace
 
-std::string sortSummaryText(const SortSummary& summary) {
-    std::string text;
-    const auto add = [&text](const std::string& part) {
-        text += std::string(text.empty() ? "" : "; ") + part;
-    };
+std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
+    std::vector<std::string> parts;
+    const auto add = [&parts](std::string part) { parts.push_back(std::move(part)); };
     // A sort that transferred nothing says so in the mode it was in.
     const bool none = summary.copied == 0 && summary.moved == 0;
     if (summary.copied > 0 || (none && summary.mode == TransferMode::Copy)) {
@@ -77,6 +75,9 @@ std::string sortSummaryText(const SortSummary& summary) {
     if (summary.identical > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical));
     }
+    if (summary.clutter > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено служебных: %n"), summary.clutter));
+    }
     if (!summary.failures.empty()) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Не обработано: %n"),
                    static_cast<int>(summary.failures.size())));
@@ -86,6 +87,17 @@ std::string sortSummaryText(const SortSummary& summary) {
     }
     if (summary.unreadable > 0) {
         add(unreadableText(summary.unreadable));
+    }
+    if (summary.namedDate > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из имени файла: %n"), summary.namedDate));
+    }
+    return parts;
+}
+
+std::string sortSummaryText(const SortSummary& summary) {
+    std::string text;
+    for (const std::string& part : sortSummaryParts(summary)) {
+        text += (text.empty() ? "" : "; ") + part;
     }
     return text;
 }

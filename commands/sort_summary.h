@@ -21,8 +21,10 @@ struct FailedFile {
 struct SortSummary {
     bool completed = false; // false: a stop was asked
     int identical = 0;      // files skipped because their identical twin was there already
+    int clutter = 0;        // files skipped as card clutter (isCardClutter())
     int undated = 0;        // files sorted by date taken that had none: their mtime was used
     int unreadable = 0;     // ... and those whose date couldn't be read: their mtime too
+    int namedDate = 0;      // ... and those dated by their name instead (counted apart)
     int copied = 0;         // files that got their name in the destination, by copy or move
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
@@ -32,9 +34,12 @@ struct SortSummary {
 };
 
 // The status line of a sort that ended: the files copied or moved (both, if the mode was
-// changed during the sort), then those skipped as identical, those that failed, those without
-// a date taken and those whose date taken couldn't be read, each only when there are any.
+// changed during the sort), then those skipped as identical or as card clutter, those that
+// failed, those without a date taken, those whose date taken couldn't be read and those dated by
+// their names, each only when there are any.
 std::string sortSummaryText(const SortSummary& summary);
+// The same, part by part, for a front end that has to fit them into its room.
+std::vector<std::string> sortSummaryParts(const SortSummary& summary);
 
 // The report of a sort as plain text: its status line, then every failed file with its
 // reason, then the folders the search that made its list could not read, in the user's

@@ -9,7 +9,9 @@ namespace brelk {
 // What reading a file's date taken gave: a date; none, since the file holds no usable date or is
 // no photo or video; or nothing known, since the file couldn't be read or its reader failed
 // (crashed, hung, ran out of its limits). Without a date the sort takes the modification date.
-enum class TakenOutcome : std::uint8_t { Date, None, Unreadable };
+// FileName: the file gave none (or couldn't be read), and the date is the one its name holds
+// (dateInFileName()); never a reader's answer, since the name is no content of the file.
+enum class TakenOutcome : std::uint8_t { Date, None, Unreadable, FileName };
 
 struct TakenDate {
     TakenOutcome outcome = TakenOutcome::None;
@@ -18,6 +20,10 @@ struct TakenDate {
     static TakenDate of(const CivilDate& date) { return {TakenOutcome::Date, date}; }
     static TakenDate none() { return {}; }
     static TakenDate unreadable() { return {TakenOutcome::Unreadable, {}}; }
+    // Whether `date` holds the date to sort by.
+    bool dated() const {
+        return outcome == TakenOutcome::Date || outcome == TakenOutcome::FileName;
+    }
     friend bool operator==(const TakenDate&, const TakenDate&) = default;
 };
 

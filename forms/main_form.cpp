@@ -48,11 +48,12 @@ namespace {
 
 constexpr int kControlFont = 11;
 
-// What cameras and phones write: photos, raw photos of the common makers, and videos.
+// What cameras and phones write: photos, raw photos of the common makers, videos, and the
+// sidecars that hold a photo's edits and a video's thumbnail.
 constexpr const char* kCameraFiles =
     "*.jpg;*.jpeg;*.heic;*.heif;*.png;*.tif;*.tiff;*.dng;*.cr2;*.cr3;*.crw;*.nef;*.nrw;*.arw;"
     "*.srf;*.sr2;*.orf;*.rw2;*.raf;*.pef;*.srw;*.x3f;*.3fr;*.iiq;*.mp4;*.mov;*.m4v;*.avi;*.mts;"
-    "*.m2ts;*.3gp";
+    "*.m2ts;*.3gp;*.xmp;*.thm";
 
 QGroupBox* boldGroup(const QString& title, QWidget* parent, const char* name) {
     auto* box = named(new QGroupBox(title, parent), name);
@@ -336,10 +337,16 @@ void TForm1::buildSortTab() {
                          tr("Одним уровнем")});
     LayoutBox->setGeometry(262, 52, 200, 21);
     LayoutLabel->setBuddy(LayoutBox);
+    // One line: the longest example, a day alone in its words, takes two thirds of it.
     LayoutExample = label(QString(), rest, "LayoutExample", 262, 78, 355);
-    LayoutExample->setFixedHeight(28);
+    LayoutExample->setFixedHeight(16);
     LayoutExample->setWordWrap(true);
     LayoutExample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Below the choices above, where the design has nothing; unchecked, every file listed is
+    // sorted, as described.
+    SkipClutterChk =
+        named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
+    SkipClutterChk->setGeometry(262, 97, 355, 17);
     GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     GroupBox5->setGeometry(0, 118, 622, 61);
     Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);

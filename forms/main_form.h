@@ -76,6 +76,9 @@ public:
     void Cancel2Click();
     void ReportButClick();
     void PreviewButClick();
+    // A sort's counts in the status line: the parts that fit its two lines, then "…" when some
+    // don't (the whole in its tooltip and in "Отчёт").
+    void showSortSummary(const SortSummary& summary);
 
     // The sort tab's choices as they stand.
     SortChoices sortChoices() const;
@@ -130,6 +133,8 @@ public:
     QLabel* LayoutLabel = nullptr;
     QComboBox* LayoutBox = nullptr;
     QLabel* LayoutExample = nullptr;
+    // Leaves out what cameras and desktops leave on a card beside the photos.
+    QCheckBox* SkipClutterChk = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;

@@ -19,6 +19,7 @@ SortChoices TForm1::sortChoices() const {
     choices.layout = static_cast<FolderLayout>(LayoutBox->currentIndex());
     choices.mode = RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = SkipIdenticalChk->isChecked();
+    choices.skipClutter = SkipClutterChk->isChecked();
     return choices;
 }
 

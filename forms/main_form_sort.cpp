@@ -42,6 +42,7 @@ public:
     FolderLayout layout() const override { return form_.sortChoices().layout; }
     TransferMode mode() const override { return form_.sortChoices().mode; }
     bool skipIdentical() const override { return form_.sortChoices().skipIdentical; }
+    bool skipClutter() const override { return form_.sortChoices().skipClutter; }
     TransferObserver* observer() override { return form_.transferWindows_.get(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         form_.transferWindows_->reportFailure(source, failureText(failure));
@@ -59,6 +60,7 @@ void TForm1::SortButClick() {
     SortBut->setEnabled(false);
     Cancel2->setEnabled(true);
     OpenDestinationBut->hide();
+    Label4->setToolTip(QString()); // the last summary's
     // The sort reads the list row by row: nothing may rewrite it meanwhile.
     setListEditable(false);
     const int total = list_.rowCount();
@@ -107,8 +109,24 @@ void TForm1::SortButClick() {
     showSortEnd(unreadFolders);
 }
 
+void TForm1::showSortSummary(const SortSummary& summary) {
+    const std::vector<std::string> parts = sortSummaryParts(summary);
+    QStringList shown;
+    for (const std::string& part : parts) {
+        shown << QString::fromStdString(part);
+    }
+    const QString whole = shown.join(QStringLiteral("; "));
+    Label4->setText(whole);
+    Label4->setToolTip(QString());
+    while (shown.size() > 1 && Label4->heightForWidth(Label4->width()) > Label4->height()) {
+        shown.removeLast();
+        Label4->setText(shown.join(QStringLiteral("; ")) + QStringLiteral("; …"));
+        Label4->setToolTip(whole);
+    }
+}
+
 void TForm1::showSortEnd(const std::vector<Failure>& unreadFolders) {
-    Label4->setText(QString::fromStdString(sortSummaryText(lastSort_)));
+    showSortSummary(lastSort_);
     showReport(sortReportText(lastSort_, unreadFolders));
     showJournal();
 }

@@ -76,6 +76,7 @@ void restoreSettings(TForm1& form) {
     restoreCheck(settings, "month", form.MonthChk);
     restoreCheck(settings, "day", form.DayChk);
     restoreCheck(settings, "skipIdentical", form.SkipIdenticalChk);
+    restoreCheck(settings, "skipClutter", form.SkipClutterChk);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
         form.resize(size.expandedTo(form.minimumSize()));
@@ -104,6 +105,7 @@ void saveSettings(const TForm1& form) {
     settings.setValue(QStringLiteral("month"), form.MonthChk->isChecked());
     settings.setValue(QStringLiteral("day"), form.DayChk->isChecked());
     settings.setValue(QStringLiteral("skipIdentical"), form.SkipIdenticalChk->isChecked());
+    settings.setValue(QStringLiteral("skipClutter"), form.SkipClutterChk->isChecked());
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());
 }

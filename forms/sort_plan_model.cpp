@@ -44,6 +44,9 @@ QString SortPlanModel::note(const PlannedRow& row) const {
     case PlannedStep::Stays:
         notes << tr("Остаётся на месте");
         break;
+    case PlannedStep::SkipClutter:
+        notes << tr("Пропускается: служебный файл");
+        break;
     case PlannedStep::Fails:
         notes << QString::fromStdString(failureText(*row.failure));
         break;
@@ -52,6 +55,8 @@ QString SortPlanModel::note(const PlannedRow& row) const {
         notes << tr("Дата съёмки не найдена: взята дата изменения");
     } else if (row.taken == TakenOutcome::Unreadable) {
         notes << tr("Дату съёмки не удалось прочитать: взята дата изменения");
+    } else if (row.taken == TakenOutcome::FileName) {
+        notes << tr("Дата съёмки взята из имени файла");
     }
     return notes.join(QStringLiteral("; "));
 }

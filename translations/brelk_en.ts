@@ -193,6 +193,7 @@
                      one-level (2006-10-24)
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
   -n, --dry-run      показать, что будет сделано, ничего не записывая
   -v, --verbose      после сортировки показать, что стало с каждым файлом
   --no-journal       сортировать, даже если журнал сортировок недоступен (такую
@@ -229,6 +230,7 @@ without a window.
                      one-level (2006-10-24)
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
+  --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
   -n, --dry-run      show what would be done, writing nothing
   -v, --verbose      after the sort, tell what became of each file
   --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
@@ -247,6 +249,10 @@ finished.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
+    </message>
+    <message>
+        <source>пропускается: служебный файл</source>
+        <translation>skipped: a system file</translation>
     </message>
 </context>
 <context>
@@ -516,6 +522,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Примечание</source>
         <translation>Note</translation>
     </message>
+    <message>
+        <source>Пропускается: служебный файл</source>
+        <translation>Skipped: a system file</translation>
+    </message>
+    <message>
+        <source>Дата съёмки взята из имени файла</source>
+        <translation>Date taken from the file name</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
@@ -680,6 +694,20 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Ошибок нет</source>
         <translation>No errors</translation>
+    </message>
+    <message numerus="yes">
+        <source>Пропущено служебных: %n</source>
+        <translation>
+            <numerusform>%n system file skipped</numerusform>
+            <numerusform>%n system files skipped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата из имени файла: %n</source>
+        <translation>
+            <numerusform>%n file dated by its name</numerusform>
+            <numerusform>%n files dated by their names</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1014,6 +1042,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)</source>
         <translation>Search finished; folders not read: %1 (see “Report”)</translation>
+    </message>
+    <message>
+        <source>Пропускать служебные &amp;файлы</source>
+        <translation>Skip s&amp;ystem files</translation>
     </message>
 </context>
 <context>

@@ -120,6 +120,8 @@ std::optional<TakenDate> receiveDateReply(int socket, std::uint32_t serial) {
         return TakenDate::none();
     case TakenOutcome::Unreadable:
         return TakenDate::unreadable();
+    case TakenOutcome::FileName:
+        break; // the program's own, never a reader's
     }
     return std::nullopt;
 }

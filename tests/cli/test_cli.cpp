@@ -440,6 +440,44 @@ private slots:
         QCOMPARE(tree.read("dest/2006/a.jpg"), std::string("another a"));
     }
 
+    // --skip-clutter: a card's leftovers stay where they are, the preview says so, and the
+    // sort counts them; without it they are sorted as any file.
+    void cardClutterIsLeftOnTheCard() {
+        TestTree tree;
+        QVERIFY(tree.file("src/DCIM/IMG_0001.JPG", "photo", kOctober2006));
+        QVERIFY(tree.file("src/DCIM/._IMG_0001.JPG", "fork", kOctober2006));
+        QVERIFY(tree.file("src/.DS_Store", "index", kOctober2006));
+        const std::vector<std::string> arguments = {"sort", tree.path("src"), tree.path("dest"),
+                                                    "--move", "--skip-clutter"};
+        std::vector<std::string> dryArguments = arguments;
+        dryArguments.push_back("--dry-run");
+        dryArguments.push_back("--json");
+        const Run dry = runBrelk(tree, dryArguments);
+        QVERIFY2(dry.exitCode == 0, qPrintable(described(dry)));
+        std::map<std::string, QString> outcomes;
+        for (const QJsonObject& row : jsonLines(dry.out)) {
+            outcomes[pathOf(row, "source").substr(tree.path("src/").size())] =
+                row["outcome"].toString();
+            QVERIFY(row["reason"].isNull());
+        }
+        const std::map<std::string, QString> expected = {{".DS_Store", "clutter"},
+                                                         {"DCIM/._IMG_0001.JPG", "clutter"},
+                                                         {"DCIM/IMG_0001.JPG", "move"}};
+        QCOMPARE(outcomes, expected);
+
+        const Run real = runBrelk(tree, arguments);
+        QVERIFY2(real.exitCode == 0, qPrintable(described(real)));
+        const std::map<std::string, std::string> sorted = {{"2006/IMG_0001.JPG", "photo"}};
+        QCOMPARE(filesBelow(tree.path("dest")), sorted);
+        const std::map<std::string, std::string> left = {{".DS_Store", "index"},
+                                                         {"DCIM/._IMG_0001.JPG", "fork"}};
+        QCOMPARE(filesBelow(tree.path("src")), left);
+
+        const Run plain = runBrelk(tree, {"sort", tree.path("src"), tree.path("plain")});
+        QVERIFY2(plain.exitCode == 0, qPrintable(described(plain)));
+        QCOMPARE(filesBelow(tree.path("plain")).size(), std::size_t(2));
+    }
+
     // A name that would clear the screen and break its line is shown quoted, as ls shows it;
     // --json keeps its bytes.
     void namesThatCouldRewriteTheTerminalAreQuoted() {

@@ -27,6 +27,7 @@ public:
     bool dayLevel() const override { return choices_.day; }
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
+    bool skipClutter() const override { return choices_.skipClutter; }
     TransferObserver* observer() override { return nullptr; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         failures << QString::fromStdString(source + ": " + failure.describe());
@@ -78,41 +79,67 @@ void TestSortPlan::previewAgreesWithTheSort_data() {
     // that fails; then the folders, "+" before one the sort makes, with their files.
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("skipClutter"); // "-" in `expected`: a row left alone as clutter
     QTest::newRow("names taken on the disk and by earlier rows")
         << QStringList{"a/x.jpg=1", "b/x.jpg=2", "c/x.jpg=3", "d/X.jpg=4"}
         << QStringList{"jpg/x.jpg=0", "jpg/x (3).jpg=9"} << SortRule::Extension << false << false
         << false << QStringList{"jpg/x (2).jpg", "jpg/x (4).jpg", "jpg/x (5).jpg", "jpg/X.jpg"}
-        << QStringList{"jpg/:4"};
+        << QStringList{"jpg/:4"} << false;
     QTest::newRow("moved, the same names")
         << QStringList{"a/x.jpg=1", "b/x.jpg=2", "c/y.png=3"} << QStringList{"jpg/x.jpg=0"}
         << SortRule::Extension << true << false << false
         << QStringList{"jpg/x (2).jpg", "jpg/x (3).jpg", "png/y.png"}
-        << QStringList{"jpg/:2", "+png/:1"};
+        << QStringList{"jpg/:2", "+png/:1"} << false;
     QTest::newRow("twins skipped, along their series")
         << QStringList{"a/x.jpg=same", "b/y.jpg=new", "c/x.jpg=other"}
         << QStringList{"jpg/x.jpg=other", "jpg/x (2).jpg=same"} << SortRule::Extension << false
         << true << false << QStringList{"=jpg/x (2).jpg", "jpg/y.jpg", "=jpg/x.jpg"}
-        << QStringList{"jpg/:1"};
+        << QStringList{"jpg/:1"} << false;
     QTest::newRow("twins written when not skipped")
         << QStringList{"a/x.jpg=same"} << QStringList{"jpg/x.jpg=same"} << SortRule::Extension
-        << false << false << false << QStringList{"jpg/x (2).jpg"} << QStringList{"jpg/:1"};
+        << false << false << false << QStringList{"jpg/x (2).jpg"} << QStringList{"jpg/:1"}
+        << false;
     QTest::newRow("by date taken, undated rows by their mtime")
         << QStringList{"a.jpg=DATE 2001-02-03", "b.jpg=no date", "c.jpg=DATE 2001-05-06"}
         << QStringList{} << SortRule::DateTaken << false << false << false
         << QStringList{"2001/a.jpg", "2006/b.jpg", "2001/c.jpg"}
-        << QStringList{"+2001/:2", "+2006/:1"};
+        << QStringList{"+2001/:2", "+2006/:1"} << false;
     QTest::newRow("a source gone, a file where a folder goes, a new folder")
         << QStringList{"a.jpg=", "b.txt=1", "c.png=2", "d.txt=3"} << QStringList{"txt=a file"}
         << SortRule::Extension << false << false
         << false
         // The sort makes the folder of a file that is gone.
-        << QStringList{"!", "!", "png/c.png", "!"} << QStringList{"+jpg/:0", "+png/:1"};
+        << QStringList{"!", "!", "png/c.png", "!"} << QStringList{"+jpg/:0", "+png/:1"} << false;
     QTest::newRow("FAT: names made safe, letter case ignored")
         << QStringList{"a/a:b.jpg=1", "b/A_B.jpg=2", "c/IMG.JPG=3", "d/img.jpg=4", "e/q?.jpg=5"}
         << QStringList{} << SortRule::Extension << false << false << true
         << QStringList{"jpg/a_b.jpg", "jpg/A_B (2).jpg", "jpg/IMG.JPG", "jpg/img (2).jpg",
                        "jpg/q_.jpg"}
-        << QStringList{"+jpg/:5"};
+        << QStringList{"+jpg/:5"} << false;
+    // The metadata first, then the name (a UTC one by the zone's rules: TZ=Europe/Berlin), then
+    // the modification date, for a name that holds no real date.
+    QTest::newRow("by date taken, dates in the names")
+        << QStringList{"IMG_20190714_233000.jpg=x", "PXL_20181231_233000000.jpg=x",
+                       "IMG_20181231_233000.jpg=x", "IMG-20180101-WA0001.jpg=x",
+                       "IMG_20191314_233000.jpg=x", "IMG_20150101_000000.jpg=DATE 2001-05-06"}
+        << QStringList{} << SortRule::DateTaken << false << false << false
+        << QStringList{"2019/IMG_20190714_233000.jpg", "2019/PXL_20181231_233000000.jpg",
+                       "2018/IMG_20181231_233000.jpg", "2018/IMG-20180101-WA0001.jpg",
+                       "2006/IMG_20191314_233000.jpg", "2001/IMG_20150101_000000.jpg"}
+        << QStringList{"+2001/:1", "+2006/:1", "+2018/:2", "+2019/:2"} << false;
+    const QStringList card{"DCIM/100CANON/IMG_1.JPG=1", "DCIM/100CANON/._IMG_1.JPG=2",
+                           ".DS_Store=3", "MISC/AUTPRINT.MRK=4", "DCIM/CANONMSC/M0100.CTG=5"};
+    QTest::newRow("card clutter skipped")
+        << card << QStringList{} << SortRule::Extension << false << false << false
+        << QStringList{"jpg/IMG_1.JPG", "-", "-", "-", "-"} << QStringList{"+jpg/:1"} << true;
+    QTest::newRow("card clutter skipped, moved, by date taken")
+        << card << QStringList{} << SortRule::DateTaken << true << false << false
+        << QStringList{"2006/IMG_1.JPG", "-", "-", "-", "-"} << QStringList{"+2006/:1"} << true;
+    QTest::newRow("card clutter sorted when not skipped")
+        << card << QStringList{} << SortRule::Extension << false << false << false
+        << QStringList{"jpg/IMG_1.JPG", "jpg/._IMG_1.JPG", "ds_store/.DS_Store", "mrk/AUTPRINT.MRK",
+                       "ctg/M0100.CTG"}
+        << QStringList{"+ctg/:1", "+ds_store/:1", "+jpg/:2", "+mrk/:1"} << false;
 }
 
 void TestSortPlan::previewAgreesWithTheSort() {
@@ -124,6 +151,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
     QFETCH(bool, fat);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, folders);
+    QFETCH(bool, skipClutter);
     const TestTree root;
     const std::string from = root.folder("from");
     BRELK_MAKE_DISK_IF(fat, disk, DiskKind::Fat32, root.path("fat"));
@@ -154,6 +182,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
     choices.rule = rule;
     choices.mode = move ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = skipIdentical;
+    choices.skipClutter = skipClutter;
     DateReaderOptions options;
     options.program = MISBEHAVING_READER;
     DateReaders readers(options);
@@ -165,7 +194,16 @@ void TestSortPlan::previewAgreesWithTheSort() {
     int skipped = 0;
     int undated = 0;
     int transferred = 0;
+    int clutter = 0;
+    int named = 0;
     for (const PlannedRow& row : plan.rows) {
+        if (row.step == PlannedStep::SkipClutter) {
+            // Left alone: no folder, no name, no date read.
+            QVERIFY(row.folder.empty() && row.name.empty() && !row.taken);
+            planned << "-";
+            ++clutter;
+            continue;
+        }
         QCOMPARE(row.folder.compare(0, base.size(), base), 0);
         const QString where = QString::fromStdString(row.folder.substr(base.size()) + row.name);
         switch (row.step) {
@@ -180,6 +218,8 @@ void TestSortPlan::previewAgreesWithTheSort() {
         case PlannedStep::Stays:
             planned << "stays " + where;
             break;
+        case PlannedStep::SkipClutter:
+            break;
         case PlannedStep::Fails:
             QVERIFY(row.failure.has_value());
             planned << "!";
@@ -187,6 +227,7 @@ void TestSortPlan::previewAgreesWithTheSort() {
             break;
         }
         undated += row.taken == TakenOutcome::None ? 1 : 0;
+        named += row.taken == TakenOutcome::FileName ? 1 : 0;
     }
     QCOMPARE(planned, expected);
     QStringList plannedFolders;
@@ -205,10 +246,18 @@ void TestSortPlan::previewAgreesWithTheSort() {
     QCOMPARE(host.failures, plannedFailures);
     QCOMPARE(sorted.value().identical, skipped);
     QCOMPARE(sorted.value().undated, undated);
+    QCOMPARE(sorted.value().clutter, clutter);
+    QCOMPARE(sorted.value().namedDate, named);
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const PlannedRow& row = plan.rows[i];
         if (row.step == PlannedStep::Transfer) {
             QCOMPARE(readFile(row.folder + row.name), contents[i]);
+        }
+    }
+    // A skipped file stays where it was, whether copied or moved.
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        if (plan.rows[i].step == PlannedStep::SkipClutter) {
+            QCOMPARE(readFile(plan.rows[i].source), contents[i]);
         }
     }
     // No file the preview did not name.

@@ -91,6 +91,8 @@ private slots:
     void summaryCountsWhatTheSortDid();
     void summaryText_data();
     void summaryText();
+    void summaryTextOfFilesSetAside_data();
+    void summaryTextOfFilesSetAside();
     void reportText();
 };
 
@@ -423,6 +425,44 @@ void TestSortRun::summaryText() {
     summary.failures.resize(static_cast<std::size_t>(failed));
     summary.undated = undated;
     summary.unreadable = unreadable;
+    QCOMPARE(QString::fromStdString(sortSummaryText(summary)), text);
+}
+
+// Files the sort left out or dated otherwise, each count in its place among the others.
+void TestSortRun::summaryTextOfFilesSetAside_data() {
+    QTest::addColumn<int>("identical");
+    QTest::addColumn<int>("clutter");
+    QTest::addColumn<int>("undated");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none set aside") << 0 << 0 << 0 << 0 << "Скопировано 2 файла";
+    QTest::newRow("one clutter") << 0 << 1 << 0 << 0
+                                 << "Скопировано 2 файла; Пропущено служебных: 1";
+    QTest::newRow("clutter after the identical, before the undated")
+        << 3 << 25 << 4 << 0
+        << "Скопировано 2 файла; Пропущено одинаковых: 3; Пропущено служебных: 25; Дата съёмки "
+           "не найдена у 4 файлов: взята дата изменения";
+    // Dated by their names: not undated, and said so apart.
+    QTest::newRow("dated by their names")
+        << 0 << 0 << 0 << 2 << "Скопировано 2 файла; Дата из имени файла: 2";
+    QTest::newRow("names after the undated")
+        << 0 << 0 << 1 << 5
+        << "Скопировано 2 файла; Дата съёмки не найдена у 1 файла: взята дата изменения; Дата "
+           "из имени файла: 5";
+}
+
+void TestSortRun::summaryTextOfFilesSetAside() {
+    QFETCH(int, identical);
+    QFETCH(int, clutter);
+    QFETCH(int, undated);
+    QFETCH(int, named);
+    QFETCH(QString, text);
+    SortSummary summary;
+    summary.copied = 2;
+    summary.identical = identical;
+    summary.clutter = clutter;
+    summary.undated = undated;
+    summary.namedDate = named;
     QCOMPARE(QString::fromStdString(sortSummaryText(summary)), text);
 }
 

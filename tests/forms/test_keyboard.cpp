@@ -100,14 +100,15 @@ void TestKeyboard::altLetterPresses_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("letter");
-    QTest::newRow("Добавлять") << 0 << "AddBox1" << 0x0414;                      // Д
-    QTest::newRow("Тип файла") << 0 << "ComboBox1" << 0x0422;                    // Т
-    QTest::newRow("Месяц") << 1 << "MonthChk" << 0x041C;                         // М
-    QTest::newRow("Число") << 1 << "DayChk" << 0x0427;                           // Ч
-    QTest::newRow("Расширению") << 1 << "RadioGroup1/item2" << 0x0420;           // Р
-    QTest::newRow("Переместить") << 1 << "RadioGroup2/item1" << 0x041F;          // П
-    QTest::newRow("Пропускать одинаковые") << 1 << "SkipIdenticalChk" << 0x041E; // О
-    QTest::newRow("Вид папок") << 1 << "LayoutBox" << 0x0410;                    // А
+    QTest::newRow("Добавлять") << 0 << "AddBox1" << 0x0414;                         // Д
+    QTest::newRow("Тип файла") << 0 << "ComboBox1" << 0x0422;                       // Т
+    QTest::newRow("Месяц") << 1 << "MonthChk" << 0x041C;                            // М
+    QTest::newRow("Число") << 1 << "DayChk" << 0x0427;                              // Ч
+    QTest::newRow("Расширению") << 1 << "RadioGroup1/item2" << 0x0420;              // Р
+    QTest::newRow("Переместить") << 1 << "RadioGroup2/item1" << 0x041F;             // П
+    QTest::newRow("Пропускать одинаковые") << 1 << "SkipIdenticalChk" << 0x041E;    // О
+    QTest::newRow("Вид папок") << 1 << "LayoutBox" << 0x0410;                       // А
+    QTest::newRow("Пропускать служебные файлы") << 1 << "SkipClutterChk" << 0x0424; // Ф
 }
 
 void TestKeyboard::altLetterPresses() {

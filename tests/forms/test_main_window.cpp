@@ -387,7 +387,8 @@ void TestMainWindow::menu() {
                             "readme.txt", "*.jpeg", "*.png", "*.heic", "*.mp4", "*.mov"};
     QCOMPARE(form_->ComboBox1->count(), items.size() + 1);
     const QString camera = form_->ComboBox1->itemText(static_cast<int>(items.size()));
-    for (const char* format : {"*.cr2", "*.nef", "*.arw", "*.dng", "*.heic", "*.mov", "*.mp4"}) {
+    for (const char* format :
+         {"*.cr2", "*.nef", "*.arw", "*.dng", "*.heic", "*.mov", "*.mp4", "*.xmp", "*.thm"}) {
         QVERIFY2(camera.split(';').contains(format), format);
     }
     for (int i = 0; i < items.size(); ++i) {

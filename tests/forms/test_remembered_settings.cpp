@@ -29,7 +29,8 @@ QStringList choicesOf(const TForm1& form) {
             QString::number(form.LayoutBox->currentIndex()),
             QString::number(form.MonthChk->isChecked()),
             QString::number(form.DayChk->isChecked()),
-            QString::number(form.SkipIdenticalChk->isChecked())};
+            QString::number(form.SkipIdenticalChk->isChecked()),
+            QString::number(form.SkipClutterChk->isChecked())};
 }
 
 } // namespace
@@ -76,7 +77,8 @@ void TestRememberedSettings::firstStartIsTheProgramsOwn() {
     QCOMPARE(choicesOf(*remembered), choicesOf(*plain));
     QCOMPARE(remembered->geometry(), plain->geometry());
     QCOMPARE(remembered->Edit2->text(), QStringLiteral("НЕ ВЫБРАНА"));
-    QVERIFY(!QFile::exists(configFile())); // reading made no file
+    QVERIFY(!remembered->SkipClutterChk->isChecked()); // every file sorted, as described
+    QVERIFY(!QFile::exists(configFile()));             // reading made no file
 }
 
 void TestRememberedSettings::choicesComeBackOnTheNextStart() {
@@ -97,6 +99,7 @@ void TestRememberedSettings::choicesComeBackOnTheNextStart() {
         form->MonthChk->setChecked(true);
         form->DayChk->setChecked(true);
         form->SkipIdenticalChk->setChecked(true);
+        form->SkipClutterChk->setChecked(true);
         form->resize(800, 600);
         form->move(40, 30);
         chosen = choicesOf(*form);

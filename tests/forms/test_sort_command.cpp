@@ -56,6 +56,8 @@ private slots:
     void sortAgainAfterACancelSkipsIdenticalFiles();
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
+    void cardClutterStaysOutWhenAskedTo();
+    void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -395,6 +397,59 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
     QCOMPARE(form_->Label4->text(),
              "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
+}
+
+// "Пропускать служебные файлы": a Mac's and a camera's leftovers stay on the card, counted; the
+// box sits below the choices, clear of every other control of the tab.
+void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
+    makeSource("IMG_0001.JPG", "photo", kOctober2006);
+    makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
+    makeSource(".DS_Store", "index", kOctober2006);
+    makeSource("MISC/AUTPRINT.MRK", "print order", kOctober2006);
+    QVERIFY(!form_->SkipClutterChk->isChecked()); // off unless asked for
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->PageControl1->setCurrentIndex(1);
+    QWidget* box = form_->SkipClutterChk;
+    QVERIFY(box->isVisible());
+    for (QWidget* other : form_->TabSheet2->findChildren<QWidget*>()) {
+        if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
+            QVERIFY2(!other->geometry().intersects(box->geometry()),
+                     qPrintable(other->objectName()));
+        }
+    }
+    form_->SkipClutterChk->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"IMG_0001.JPG"});
+    QVERIFY(exists(src_ + "/.DS_Store"));
+    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+}
+
+// Files without a date of their own but with one in their names (a phone's, a screenshot's) go
+// by their names' dates, a Pixel's UTC one by the zone's rules then (TZ=Europe/Berlin: 00:30 of
+// the next day); a name that holds no real date goes by the modification date.
+void TestSortCommand::byDateTakenReadsTheDateInTheName() {
+    makeSource("IMG_20190714_233000.jpg", "no EXIF", kOctober2006);
+    makeSource("PXL_20190714_223000123.jpg", "no EXIF", kOctober2006);
+    makeSource("Screenshot 2019-07-14 at 23.30.00.png", "no EXIF", kOctober2006);
+    makeSource("IMG_20191314_233000.jpg", "no EXIF", kOctober2006);
+    searchAll();
+    form_->RadioGroup1->setItemIndex(3);
+    form_->MonthChk->setChecked(true);
+    form_->DayChk->setChecked(true);
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    const std::string july = dst_ + "/2019/Июль/";
+    QVERIFY(exists(july + "14/IMG_20190714_233000.jpg"));
+    QVERIFY(exists(july + "15/PXL_20190714_223000123.jpg"));
+    QVERIFY(exists(july + "14/Screenshot 2019-07-14 at 23.30.00.png"));
+    QVERIFY(exists(dst_ + "/2006/Октябрь/24/IMG_20191314_233000.jpg"));
+    QCOMPARE(form_->Label4->text(), "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
+                                    "взята дата изменения; Дата из имени файла: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {

@@ -29,6 +29,7 @@ private slots:
     void aHintSaysWhySortIsOff();
     void showsTheSortAndStartsIt();
     void opensWideWithOneLineRowsAndCounts();
+    void showsCardClutterAsSkipped();
 
 private:
     void searchAll();
@@ -177,6 +178,30 @@ void TestSortPreview::showsTheSortAndStartsIt() {
     QVERIFY(exists(dir_->path("dst/jpg/x.jpg")));
     QVERIFY(exists(dir_->path("dst/jpg/x (2).jpg")));
     QCOMPARE(form_->Label4->text(), "Скопировано 3 файла");
+}
+
+// With "Пропускать служебные файлы", a card's leftovers are rows of their own, going nowhere.
+void TestSortPreview::showsCardClutterAsSkipped() {
+    QVERIFY(dir_->file("src/DCIM/IMG_0001.JPG", "1"));
+    QVERIFY(dir_->file("src/DCIM/._IMG_0001.JPG", "2"));
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    form_->SkipClutterChk->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+    auto* window = form_->findChild<SortPreviewWindow*>();
+    QVERIFY(window != nullptr && window->isVisible());
+    QAbstractItemModel* rows = control<QTableView>(window, "PlanTable")->model();
+    QCOMPARE(rows->rowCount(), 2);
+    QMap<QString, QStringList> shown;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        shown[rows->index(row, 0).data().toString().section('/', -1)] = QStringList{
+            rows->index(row, 1).data().toString(), rows->index(row, 2).data().toString()};
+    }
+    QCOMPARE(shown["._IMG_0001.JPG"], (QStringList{"", "Пропускается: служебный файл"}));
+    QVERIFY(shown["IMG_0001.JPG"].at(0).endsWith("/IMG_0001.JPG"));
+    QCOMPARE(shown["IMG_0001.JPG"].at(1), "");
+    QCOMPARE(control<QTreeWidget>(window, "FolderTree")->topLevelItem(0)->text(1), "1");
 }
 
 QTEST_MAIN(TestSortPreview)

@@ -244,6 +244,8 @@ private slots:
     void failureReasonsKeepTheNamesBytes();
     void sortSummaryCountsInTheLanguage_data();
     void sortSummaryCountsInTheLanguage();
+    void sortSummaryCountsFilesSetAside_data();
+    void sortSummaryCountsFilesSetAside();
     void missingTranslationWarnsAndGoesOn();
 
 private:
@@ -377,6 +379,7 @@ void TestTranslations::windowsSpeakTheLanguage_data() {
     row("Form1", "RadioGroup2/item0", "caption", "Копировать", "Copy");
     row("Form1", "RadioGroup2/item1", "caption", "Переместить", "Move");
     row("Form1", "SkipIdenticalChk", "caption", "Пропускать одинаковые", "Skip identical files");
+    row("Form1", "SkipClutterChk", "caption", "Пропускать служебные файлы", "Skip system files");
     row("Form1", "LayoutLabel", "caption", "Вид папок:", "Folder layout:");
     row("Form1", "GroupBox5", "caption", "Состояние:", "Progress:");
     row("Form1", "Label4", "caption", " Статус сортировки", " Sort status");
@@ -551,16 +554,36 @@ void TestTranslations::captionsFitTheirControls() {
                                     std::chrono::milliseconds(1));
             widest(form1_->Label6, form1_->Label6->text());
         } else {
-            // The longest a sort's status line gets: every count, and both modes.
+            // The longest a sort's status line gets: every count, and both modes. What its two
+            // lines can't hold is left to "…", the tooltip and the report.
+            const auto summaryShown = [&](const SortSummary& summary) {
+                form1_->showSortSummary(summary);
+                cut << cutCaptions(form1_->Label4->parentWidget())
+                           .filter(form1_->Label4->objectName());
+                const QString whole = textOf(sortSummaryText(summary));
+                if (form1_->Label4->text() != whole) {
+                    QVERIFY(form1_->Label4->text().endsWith(QStringLiteral("; …")));
+                    QVERIFY(whole.startsWith(form1_->Label4->text().chopped(1)));
+                    QCOMPARE(form1_->Label4->toolTip(), whole);
+                }
+            };
             SortSummary most;
-            most.identical = most.undated = most.unreadable = 1000000;
+            most.identical = most.clutter = most.undated = most.unreadable = most.namedDate =
+                1000000;
             most.copied = 1000000;
             most.failures.resize(1000000);
-            widest(form1_->Label4, textOf(sortSummaryText(most)));
+            summaryShown(most);
             most.unreadable = 1;
-            widest(form1_->Label4, textOf(sortSummaryText(most)));
+            summaryShown(most);
             most.unreadable = 0;
-            widest(form1_->Label4, textOf(sortSummaryText(most)));
+            summaryShown(most);
+            // A summary that fits is shown whole, with no tooltip.
+            SortSummary few;
+            few.copied = 3;
+            few.clutter = 2;
+            summaryShown(few);
+            QCOMPARE(form1_->Label4->text(), textOf(sortSummaryText(few)));
+            QCOMPARE(form1_->Label4->toolTip(), QString());
         }
         form1_->ResetToIdle();
     } else {
@@ -663,6 +686,33 @@ void TestTranslations::sortSummaryCountsInTheLanguage() {
     summary.identical = identical;
     summary.failures.resize(static_cast<std::size_t>(failed));
     summary.undated = undated;
+    QCOMPARE(textOf(sortSummaryText(summary)), expected(russian, english));
+}
+
+void TestTranslations::sortSummaryCountsFilesSetAside_data() {
+    QTest::addColumn<int>("clutter");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("one clutter") << 1 << 0 << "Скопировано 1 файл; Пропущено служебных: 1"
+                                 << "1 file copied; 1 system file skipped";
+    QTest::newRow("many clutter") << 21 << 0 << "Скопировано 1 файл; Пропущено служебных: 21"
+                                  << "1 file copied; 21 system files skipped";
+    QTest::newRow("one named") << 0 << 1 << "Скопировано 1 файл; Дата из имени файла: 1"
+                               << "1 file copied; 1 file dated by its name";
+    QTest::newRow("many named") << 0 << 3 << "Скопировано 1 файл; Дата из имени файла: 3"
+                                << "1 file copied; 3 files dated by their names";
+}
+
+void TestTranslations::sortSummaryCountsFilesSetAside() {
+    QFETCH(int, clutter);
+    QFETCH(int, named);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    SortSummary summary;
+    summary.copied = 1;
+    summary.clutter = clutter;
+    summary.namedDate = named;
     QCOMPARE(textOf(sortSummaryText(summary)), expected(russian, english));
 }
 

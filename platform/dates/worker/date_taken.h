@@ -21,7 +21,8 @@ namespace brelk {
 //  3. A movie header's creation time (MP4, MOV, 3GP: UTC), as the local date by the zone's rules
 //     at that instant. Videos are read by our own box reader only, never by Exiv2's.
 //  4. The XMP packet read as text, the one Exiv2 held or the first one in the file.
-// The file's content decides, not its name.
+// The file's content decides, not its name: a file without a date here is dated by its name
+// next, by the sort itself (RowDates, dateInFileName()), and by its modification date last.
 class DateTakenReader {
 public:
     // Sets up Exiv2 for the process (its log muted, BMFF on); call before any lock-down.
