@@ -63,18 +63,27 @@ public:
     bool skipIdentical() const override { return choices_.skipIdentical; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
-        const std::string reason = failureText(failure);
         progress_.clear();
         tellError(quotedName(source) + ": " + shownFailureText(failure));
-        reasons_.emplace(source, reason);
+        if (!stopsTheSort(failure)) {
+            reasons_.emplace(source, failureText(failure));
+        }
     }
     SortJournal* journal() override { return journal_; }
-    void sortEnded(const SortSummary& summary) override { sortId_ = summary.sortId; }
+    // A failure that stops the sort is told once, but each file it failed has its line.
+    void sortEnded(const SortSummary& summary) override {
+        sortId_ = summary.sortId;
+        for (const FailedFile& failed : summary.failures) {
+            if (stopsTheSort(failed.failure)) {
+                reasons_.emplace(failed.source, failureText(failed.failure));
+            }
+        }
+    }
     std::string choicesText() const override { return cliChoicesText(choices_); }
 
     // The number the journal gave this sort, also one that ended with an error.
     std::optional<std::int64_t> sortId() const { return sortId_; }
-    // The failures reported, worded, by source.
+    // The failures of the sort, worded, by source.
     const std::multimap<std::string, std::string>& reasons() const { return reasons_; }
 
 private:
@@ -205,10 +214,11 @@ int runCliSort(const CliRequest& request) {
     // The summary goes where it does not mix with the JSON lines.
     const std::string line = sortSummaryText(summary) + "\n";
     request.json ? writeError(line) : writeOut(line);
-    if (!summary.completed) {
+    // Only a signal's stop ends as the signal would; a full disk or the journal is a failure.
+    if (summary.stop == StopReason::User) {
         return stoppedStatus();
     }
-    return summary.failures.empty() ? kCliDone : kCliSomeFailed;
+    return summary.completed && summary.failures.empty() ? kCliDone : kCliSomeFailed;
 }
 
 } // namespace brelk

@@ -171,6 +171,37 @@ FailureKind kindOfError(int error) {
 
 } // namespace
 
+bool stopsTheSort(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::JournalUnwritable:
+    case FailureKind::JournalBusy:
+    case FailureKind::JournalDamaged:
+    case FailureKind::JournalNewer:
+        return false;
+    case FailureKind::NotDurable:
+        if (failure.step == FailureStep::ConfirmingName) {
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    // KIO's list (isFatalCopyError), and ENFILE with EMFILE.
+    switch (failure.error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EMFILE:
+    case ENFILE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string Failure::describe() const {
     std::string text = failureKindName(kind);
     if (error != 0) {

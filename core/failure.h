@@ -80,6 +80,12 @@ const char* failureStepName(FailureStep step);
 FailureKind failureKindNamed(const std::string& name);
 FailureStep failureStepNamed(const std::string& name);
 
+// A failure that every later file would meet as well (the disk full, read-only, failing or
+// gone, no descriptors left), or a sync that could not confirm the names given: the sort stops
+// after the group begun rather than try, and report, each remaining row. The journal's own
+// failures stop a sort too, by their own way.
+bool stopsTheSort(const Failure& failure);
+
 // The failure of a system call, its kind told from its errno value.
 Failure failureFromError(int error, std::string path = {}, FailureStep step = FailureStep::None);
 

@@ -523,6 +523,21 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
+        <source>Не сделано: %n</source>
+        <translation>
+            <numerusform>%n file not sorted</numerusform>
+            <numerusform>%n files not sorted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Сортировка остановлена: %1</source>
+        <translation>Sort stopped: %1</translation>
+    </message>
+    <message>
+        <source>Сортировка остановлена: не удаётся записать журнал сортировок</source>
+        <translation>Sort stopped: can&apos;t write the sort journal</translation>
+    </message>
+    <message numerus="yes">
         <source>Пропущено одинаковых: %n</source>
         <translation>
             <numerusform>%n identical file skipped</numerusform>

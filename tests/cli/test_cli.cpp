@@ -414,6 +414,57 @@ private slots:
         QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(3));
     }
 
+    // A full disk stops the sort after the file that met it: one line on stderr, the summary
+    // says how many were not done, --json has a line for the failed file alone, and the status
+    // is a failure's, not a signal's.
+    void fullDiskStopsTheSortWithOneLine_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void fullDiskStopsTheSortWithOneLine() {
+        QFETCH(bool, json);
+        TestTree tree;
+        BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, tree.path("disk"), 1);
+        // Searched first, and past the size whose data goes to a thread: it fails on row 1.
+        QVERIFY(tree.file("big/big.jpg", std::string(5u << 20, 'b'), kOctober2006));
+        constexpr int kSmall = 20;
+        for (int i = 0; i < kSmall; ++i) {
+            QVERIFY(tree.file("small/" + std::to_string(i) + ".jpg", "x", kOctober2006));
+        }
+        std::vector<std::string> arguments{"sort", tree.path("big"), tree.path("small"),
+                                           disk->path() + "/sorted"};
+        if (json) {
+            arguments.push_back("--json");
+        }
+        const Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
+        QVERIFY(filesBelow(disk->path()).empty());
+        QCOMPARE(filesBelow(tree.path("small")).size(), std::size_t(kSmall));
+        const QByteArray summary = json ? run.err.split('\n').at(1) : run.out;
+        QVERIFY2(summary.contains(
+                     "1 file failed; 20 files not sorted; Sort stopped: No space left on the disk"),
+                 qPrintable(described(run)));
+        QCOMPARE(run.err.count('\n'), json ? 2 : 1);
+        QVERIFY2(run.err.startsWith("brelk: ") && run.err.contains("big.jpg") &&
+                     run.err.contains("No space left on the disk"),
+                 qPrintable(described(run)));
+        if (json) {
+            // The journal's rows: the one that failed, and those never begun.
+            const std::vector<QJsonObject> lines = jsonLines(run.out);
+            QCOMPARE(lines.size(), std::size_t(kSmall + 1));
+            int notDone = 0;
+            for (const QJsonObject& line : lines) {
+                const bool big = pathOf(line, "source").ends_with("/big.jpg");
+                QCOMPARE(line["outcome"].toString(),
+                         big ? QStringLiteral("failed") : QStringLiteral("not-done"));
+                QCOMPARE(line["reason"].isNull(), !big);
+                notDone += big ? 0 : 1;
+            }
+            QCOMPARE(notDone, kSmall);
+        }
+    }
+
     // Ctrl-C or SIGTERM in the middle of a move between disks: the group being written is
     // finished, nothing is lost, the status says which signal, and undo puts everything back.
     void aSignalStopsAMoveThatUndoTakesBack_data() {
