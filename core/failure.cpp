@@ -7,7 +7,7 @@ namespace brelk {
 namespace {
 
 constexpr FailureKind kLastKind = FailureKind::Other;
-constexpr FailureStep kLastStep = FailureStep::CheckingDestination;
+constexpr FailureStep kLastStep = FailureStep::SyncingSources;
 
 } // namespace
 
@@ -117,6 +117,8 @@ const char* failureStepName(FailureStep step) {
         return "checking destination";
     case FailureStep::ConfirmingName:
         return "confirming name";
+    case FailureStep::SyncingSources:
+        return "syncing sources";
     }
     return "?";
 }

@@ -50,17 +50,18 @@ enum class FailureKind {
 // What was being done, where the wording depends on it.
 enum class FailureStep {
     None,
-    OpeningDestination, // the folder a single file goes to
-    MakingFolder,       // making or entering a level of a destination (path: up to it)
-    SafeName,           // giving the name made safe for the disk (path: that name)
-    SyncingLink,        // a link moved between disks (path: the new link)
-    RemovingSource,     // a moved source, after its copy got its name (path: the copy)
-    ConfirmingName,     // the sync after a file got its name (path: that name)
-    ShownFolder,        // finding a folder from its shown text (path: the text)
-    PlacingInFolder,    // giving a file its name in its destination folder (path: the folder)
-    CurrentFolder,      // reading the current folder
-    SavingText,         // writing a text the user saves, such as a sort's report (path: the file)
-    CheckingDestination // checking before a sort that files can be written there (path: it)
+    OpeningDestination,  // the folder a single file goes to
+    MakingFolder,        // making or entering a level of a destination (path: up to it)
+    SafeName,            // giving the name made safe for the disk (path: that name)
+    SyncingLink,         // a link moved between disks (path: the new link)
+    RemovingSource,      // a moved source, after its copy got its name (path: the copy)
+    ConfirmingName,      // the sync after a file got its name (path: that name)
+    ShownFolder,         // finding a folder from its shown text (path: the text)
+    PlacingInFolder,     // giving a file its name in its destination folder (path: the folder)
+    CurrentFolder,       // reading the current folder
+    SavingText,          // writing a text the user saves, such as a sort's report (path: the file)
+    CheckingDestination, // checking before a sort that files can be written there (path: it)
+    SyncingSources       // the sync of a disk moved sources were removed from (path: a folder)
 };
 
 struct Failure {

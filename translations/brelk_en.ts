@@ -995,6 +995,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>it changed after it was copied</translation>
     </message>
     <message>
+        <source>Не подтверждено, что перемещённые файлы удалены из «%1» (копии на месте): %2</source>
+        <translation>Not confirmed that the moved files were removed from “%1” (the copies are in place): %2</translation>
+    </message>
+    <message>
         <source>Копия не сохранена на диске надёжно: %1</source>
         <translation>The copy was not safely saved to disk: %1</translation>
     </message>
