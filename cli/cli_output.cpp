@@ -174,6 +174,8 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
         break;
     case FileFate::Intended:
     case FileFate::Naming:
+        // Recorded before its row, never staged: failed if it has a reason, else not begun.
+        outcome = reason ? "failed" : "not-done";
         break;
     }
     JsonLine line;

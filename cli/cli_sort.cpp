@@ -70,18 +70,27 @@ public:
     bool skipClutter() const override { return choices_.skipClutter; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
-        const std::string reason = failureText(failure);
         progress_.clear();
         tellError(quotedName(source) + ": " + shownFailureText(failure));
-        reasons_.emplace(source, reason);
+        if (!stopsTheSort(failure)) {
+            reasons_.emplace(source, failureText(failure));
+        }
     }
     SortJournal* journal() override { return journal_; }
-    void sortEnded(const SortSummary& summary) override { sortId_ = summary.sortId; }
+    // A failure that stops the sort is told once, but each file it failed has its line.
+    void sortEnded(const SortSummary& summary) override {
+        sortId_ = summary.sortId;
+        for (const FailedFile& failed : summary.failures) {
+            if (stopsTheSort(failed.failure)) {
+                reasons_.emplace(failed.source, failureText(failed.failure));
+            }
+        }
+    }
     std::string choicesText() const override { return cliChoicesText(choices_); }
 
     // The number the journal gave this sort, also one that ended with an error.
     std::optional<std::int64_t> sortId() const { return sortId_; }
-    // The failures reported, worded, by source.
+    // The failures of the sort, worded, by source.
     const std::multimap<std::string, std::string>& reasons() const { return reasons_; }
 
 private:
@@ -283,10 +292,11 @@ int runCliSort(const CliRequest& request) {
     }
     const SortSummary& summary = sorted.value();
     writeSummary(request, sortSummaryText(summary));
-    if (!summary.completed) {
+    // Only a signal's stop ends as the signal would; a full disk or the journal is a failure.
+    if (summary.stop == StopReason::User) {
         return stoppedStatus();
     }
-    return withUnread(summary.failures.empty() ? kCliDone : kCliSomeFailed);
+    return withUnread(summary.completed && summary.failures.empty() ? kCliDone : kCliSomeFailed);
 }
 
 } // namespace brelk

@@ -11,26 +11,68 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace brelk {
 
 namespace {
 
-// Reports a failure to the host and keeps it for the sort's report.
-void reportFailure(SortHost& host, SortSummary& summary, const std::string& source,
-                   const Failure& failure) {
-    summary.failures.push_back({source, failure});
-    host.reportFailure(source, failure);
+bool isJournalFailure(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::JournalUnwritable:
+    case FailureKind::JournalBusy:
+    case FailureKind::JournalDamaged:
+    case FailureKind::JournalNewer:
+        return true;
+    default:
+        return false;
+    }
 }
+
+// Reports failures to the host and keeps every one for the sort's report. A failure that stops
+// the sort (stopsTheSort) is reported once: the same failure met again by the files of the group
+// begun goes only into the report, so a full disk is one box or line, not one per file.
+class FailureReports {
+public:
+    FailureReports(SortHost& host, SortSummary& summary) : host_(host), summary_(summary) {}
+
+    void report(const std::string& source, const Failure& failure) {
+        summary_.failures.push_back({source, failure});
+        if (stopsTheSort(failure)) {
+            if (!fatal_) {
+                fatal_ = failure;
+            }
+            if (!shown_.insert({failure.kind, failure.error}).second) {
+                return;
+            }
+        } else if (isJournalFailure(failure) && !journal_) {
+            journal_ = failure;
+        }
+        host_.reportFailure(source, failure);
+    }
+    // The first failure that stops the sort, if one came.
+    const std::optional<Failure>& fatal() const { return fatal_; }
+    // The journal's first failure, if it failed.
+    const std::optional<Failure>& journal() const { return journal_; }
+
+private:
+    SortHost& host_;
+    SortSummary& summary_;
+    std::optional<Failure> fatal_;
+    std::optional<Failure> journal_;
+    std::set<std::pair<FailureKind, int>> shown_; // the stopping failures reported to the host
+};
 
 // Commits the group and reports what failed in it (a group of copies once its sync, which
 // overlaps the next files, is done), also on the way out of the sort, which every way (the end,
 // "Отмена", an error, a closed window) leaves with the last names on disk.
 class GroupCommitter {
 public:
-    GroupCommitter(TransferGroup& group, SortHost& host, SortSummary& summary,
+    GroupCommitter(TransferGroup& group, FailureReports& reports, SortSummary& summary,
                    const std::string& base, SortRecorder* recorder)
-        : group_(group), host_(host), summary_(summary), base_(base), recorder_(recorder) {}
+        : group_(group), reports_(reports), summary_(summary), base_(base), recorder_(recorder) {}
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
     ~GroupCommitter() { finishSort(); }
@@ -44,7 +86,7 @@ public:
         reportFinished();
         flushRecord();
         if (!synced) {
-            reportFailure(host_, summary_, base_, synced.reason());
+            reports_.report(base_, synced.reason());
         }
     }
 
@@ -67,7 +109,7 @@ public:
                 recorder_->finished(outcome);
             }
             if (!outcome.result) {
-                reportFailure(host_, summary_, outcome.source, outcome.result.reason());
+                reports_.report(outcome.source, outcome.result.reason());
                 failed = true;
             } else if (outcome.identical) {
                 ++summary_.identical;
@@ -86,7 +128,7 @@ private:
         }
         recorder_->flush();
         if (const std::optional<Failure> failed = recorder_->takeFailure()) {
-            reportFailure(host_, summary_, failed->path, *failed);
+            reports_.report(failed->path, *failed);
         }
     }
 
@@ -106,7 +148,7 @@ private:
     }
 
     TransferGroup& group_;
-    SortHost& host_;
+    FailureReports& reports_;
     SortSummary& summary_;
     const std::string& base_;
     SortRecorder* recorder_;
@@ -181,28 +223,46 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         });
     }
     SortRecorder* const record = recorder ? &*recorder : nullptr;
-    GroupCommitter committer(group, host, summary, base, record);
+    FailureReports reports(host, summary);
+    GroupCommitter committer(group, reports, summary, base, record);
     const auto endRecord = [&](SortState state) {
         if (record != nullptr) {
             record->end(state);
             if (const std::optional<Failure> failed = record->takeFailure()) {
-                reportFailure(host, summary, failed->path, *failed);
+                reports.report(failed->path, *failed);
             }
         }
     };
     // Every way out finishes the group so far; an error finishes it as the committer goes.
-    const auto finish = [&](bool completed) {
+    // `next`: the first row not begun.
+    const auto finish = [&](StopReason stop, int next) {
         committer.finishSort();
-        endRecord(completed ? SortState::Done : SortState::Cancelled);
-        summary.completed = completed;
+        endRecord(stop == StopReason::None ? SortState::Done : SortState::Cancelled);
+        summary.completed = stop == StopReason::None;
+        summary.stop = stop;
+        summary.stopFailure = stop == StopReason::Fatal     ? reports.fatal()
+                              : stop == StopReason::Journal ? reports.journal()
+                                                            : std::nullopt;
+        summary.notDone = total - next;
         summary.mode = host.mode();
         host.sortEnded(summary);
         return R::success(summary);
     };
+    // After a row: a journal that failed, or a failure every later file would meet too, stops
+    // the sort before the next row, once the group begun is finished, as "Отмена" does.
+    const auto stopAfter = [&](int row) {
+        if (row + 1 >= total) {
+            return StopReason::None;
+        }
+        if (record != nullptr && record->broken()) {
+            return StopReason::Journal;
+        }
+        return reports.fatal() ? StopReason::Fatal : StopReason::None;
+    };
     for (int row = 1; row < total; ++row) {
         host.serviceEvents();
         if (host.stopRequested()) {
-            return finish(false);
+            return finish(StopReason::User, row);
         }
         host.showProgress(row);
         // Card clutter is counted and left where it is, its date never read.
@@ -218,7 +278,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                 return !host.stopRequested();
             });
             if (!read) {
-                return finish(false);
+                return finish(StopReason::User, row);
             }
             if (read->dated()) {
                 taken = read->date;
@@ -235,6 +295,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
             endRecord(SortState::Cancelled);
+            summary.notDone = total - row - 1;
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());
@@ -250,12 +311,15 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             record->foldersMade(folders.takeMade());
         }
         if (!opened) {
-            reportFailure(host, summary, source, opened.reason());
+            reports.report(source, opened.reason());
+            if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
+                return finish(stop, row + 1);
+            }
             continue;
         }
         // A row the journal doesn't know is never staged: the sort stops before it.
         if (record != nullptr && !record->beforeStaging(list, row, total, host.mode())) {
-            return finish(false);
+            return finish(StopReason::Journal, row);
         }
         CountingObserver counted(host.observer());
         const StageRequest request{source, path, host.mode(), &counted,
@@ -274,15 +338,15 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
             // A file cancelled in the progress window is no failure to report.
-            reportFailure(host, summary, source, staged.reason());
+            reports.report(source, staged.reason());
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
         // thread reports it a few rows later) the next row opens its folder afresh, and with
         // each group the kept folders are checked to be still at their paths.
         const bool due = group.due();
         const bool failedLater = due ? committer.commit() : committer.reportFinished();
-        if (record != nullptr && record->broken()) {
-            return finish(false);
+        if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
+            return finish(stop, row + 1);
         }
         if (!staged || failedLater) {
             folders.forget();
@@ -290,7 +354,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             folders.checkAgain();
         }
     }
-    return finish(true);
+    return finish(StopReason::None, total);
 }
 
 } // namespace brelk

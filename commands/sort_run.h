@@ -16,6 +16,10 @@ namespace brelk {
 // show the source and transfer the file there. Files go in durable groups (TransferGroup); the
 // group so far is finished on every way out, and every failure is reported to the host once
 // and kept in the summary. A cancel in the progress window skips that file without a report.
+// A failure every later file would meet too (stopsTheSort: the disk full, read-only, failing,
+// gone) or a journal that can't be written stops the sort after the group begun; such a
+// failure is reported to the host once, its repeats only kept in the summary, which counts
+// the rows not begun.
 // Returns what the sort did, or the conversion error of a row whose date text is no date,
 // which ends the sort at that row; either way the host is given the summary at the end.
 // The dates taken of the rows sorted by them are read by `readers`, a few rows ahead; without

@@ -59,6 +59,17 @@ std::string unreadableText(int n) {
         n);
 }
 
+// Why the sort stopped before its last row, when no one asked it to.
+std::string stopText(const SortSummary& summary) {
+    if (summary.stop == StopReason::Journal) {
+        return uiText(BRELK_TR("brelk::SortRun",
+                               "Сортировка остановлена: не удаётся записать журнал сортировок"));
+    }
+    const int error = summary.stopFailure ? summary.stopFailure->error : 0;
+    return uiText(BRELK_TR("brelk::SortRun", "Сортировка остановлена: %1"),
+                  {error != 0 ? errorText(error) : failureText(*summary.stopFailure)});
+}
+
 } // namespace
 
 std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
@@ -81,6 +92,13 @@ std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
     if (!summary.failures.empty()) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Не обработано: %n"),
                    static_cast<int>(summary.failures.size())));
+    }
+    if (summary.notDone > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Не сделано: %n"), summary.notDone));
+    }
+    if (summary.stop == StopReason::Journal ||
+        (summary.stop == StopReason::Fatal && summary.stopFailure)) {
+        add(stopText(summary));
     }
     if (summary.undated > 0) {
         add(undatedText(summary.undated));

@@ -17,15 +17,28 @@ struct FailedFile {
     Failure failure;
 };
 
-// What a sort did, on every way out: its end, "Отмена", or a row whose date is no date.
+// Why a sort ended before its last row.
+enum class StopReason {
+    None,   // it did not stop: every row was begun
+    User,   // "Отмена", a closed window, a signal
+    Fatal,  // a failure every later file would meet too (stopsTheSort): the disk full, gone...
+    Journal // the sorts' journal could not be written: no file it doesn't know is transferred
+};
+
+// What a sort did, on every way out: its end, "Отмена", a failure that stops it, or a row
+// whose date is no date.
 struct SortSummary {
-    bool completed = false; // false: a stop was asked
-    int identical = 0;      // files skipped because their identical twin was there already
-    int clutter = 0;        // files skipped as card clutter (isCardClutter())
-    int undated = 0;        // files sorted by date taken that had none: their mtime was used
-    int unreadable = 0;     // ... and those whose date couldn't be read: their mtime too
-    int namedDate = 0;      // ... and those dated by their name instead (counted apart)
-    int copied = 0;         // files that got their name in the destination, by copy or move
+    bool completed = false; // false: it stopped (stop) or ended with an error
+    StopReason stop = StopReason::None;
+    // What stopped it (Fatal, Journal); reported to the host once, as the first of its kind.
+    std::optional<Failure> stopFailure;
+    int notDone = 0;    // rows never begun, because the sort stopped or ended before them
+    int identical = 0;  // files skipped because their identical twin was there already
+    int clutter = 0;    // files skipped as card clutter (isCardClutter())
+    int undated = 0;    // files sorted by date taken that had none: their mtime was used
+    int unreadable = 0; // ... and those whose date couldn't be read: their mtime too
+    int namedDate = 0;  // ... and those dated by their name instead (counted apart)
+    int copied = 0;     // files that got their name in the destination, by copy or move
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
     TransferMode mode = TransferMode::Copy;
@@ -36,7 +49,7 @@ struct SortSummary {
 // The status line of a sort that ended: the files copied or moved (both, if the mode was
 // changed during the sort), then those skipped as identical or as card clutter, those that
 // failed, those without a date taken, those whose date taken couldn't be read and those dated by
-// their names, each only when there are any.
+// their names, the rows not done and why the sort stopped, each only when there are any.
 std::string sortSummaryText(const SortSummary& summary);
 // The same, part by part, for a front end that has to fit them into its room.
 std::vector<std::string> sortSummaryParts(const SortSummary& summary);

@@ -7,7 +7,7 @@ namespace brelk {
 namespace {
 
 constexpr FailureKind kLastKind = FailureKind::Other;
-constexpr FailureStep kLastStep = FailureStep::ReadingFolder;
+constexpr FailureStep kLastStep = FailureStep::SyncingSources;
 
 } // namespace
 
@@ -119,6 +119,8 @@ const char* failureStepName(FailureStep step) {
         return "confirming name";
     case FailureStep::ReadingFolder:
         return "reading folder";
+    case FailureStep::SyncingSources:
+        return "syncing sources";
     }
     return "?";
 }
@@ -172,6 +174,37 @@ FailureKind kindOfError(int error) {
 }
 
 } // namespace
+
+bool stopsTheSort(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::JournalUnwritable:
+    case FailureKind::JournalBusy:
+    case FailureKind::JournalDamaged:
+    case FailureKind::JournalNewer:
+        return false;
+    case FailureKind::NotDurable:
+        if (failure.step == FailureStep::ConfirmingName) {
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    // KIO's list (isFatalCopyError), and ENFILE with EMFILE.
+    switch (failure.error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EMFILE:
+    case ENFILE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string Failure::describe() const {
     std::string text = failureKindName(kind);

@@ -61,7 +61,8 @@ enum class FailureStep {
     CurrentFolder,       // reading the current folder
     SavingText,          // writing a text the user saves, such as a sort's report (path: the file)
     CheckingDestination, // checking before a sort that files can be written there (path: it)
-    ReadingFolder        // a search opening or reading a folder (path: the folder)
+    ReadingFolder,       // a search opening or reading a folder (path: the folder)
+    SyncingSources       // the sync of a disk moved sources were removed from (path: a folder)
 };
 
 struct Failure {
@@ -80,6 +81,12 @@ const char* failureStepName(FailureStep step);
 // The kind or step of a stored name; Other and None for a name this build doesn't know.
 FailureKind failureKindNamed(const std::string& name);
 FailureStep failureStepNamed(const std::string& name);
+
+// A failure that every later file would meet as well (the disk full, read-only, failing or
+// gone, no descriptors left), or a sync that could not confirm the names given: the sort stops
+// after the group begun rather than try, and report, each remaining row. The journal's own
+// failures stop a sort too, by their own way.
+bool stopsTheSort(const Failure& failure);
 
 // The failure of a system call, its kind told from its errno value.
 Failure failureFromError(int error, std::string path = {}, FailureStep step = FailureStep::None);

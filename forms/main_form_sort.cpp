@@ -100,12 +100,14 @@ void TForm1::SortButClick() {
         showSortEnd(unreadFolders);
         throw BrelkError(failureText(sorted.reason()));
     }
-    if (sorted.value().completed) {
+    // A sort stopped by a full or gone disk, or by its journal, ends as one that ran out of
+    // rows: no one pressed "Отмена", which resets the window itself.
+    if (sorted.value().stop != StopReason::User) {
         ResetToIdle();
         ShowElapsedTime(start);
         lastDestination_ = base;
         OpenDestinationBut->show();
-    } // else "Отмена" has already reset the window
+    }
     showSortEnd(unreadFolders);
 }
 

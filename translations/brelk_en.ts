@@ -615,6 +615,21 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
+        <source>Не сделано: %n</source>
+        <translation>
+            <numerusform>%n file not sorted</numerusform>
+            <numerusform>%n files not sorted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Сортировка остановлена: %1</source>
+        <translation>Sort stopped: %1</translation>
+    </message>
+    <message>
+        <source>Сортировка остановлена: не удаётся записать журнал сортировок</source>
+        <translation>Sort stopped: can&apos;t write the sort journal</translation>
+    </message>
+    <message numerus="yes">
         <source>Пропущено одинаковых: %n</source>
         <translation>
             <numerusform>%n identical file skipped</numerusform>
@@ -1152,6 +1167,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>он изменился после копирования</source>
         <translation>it changed after it was copied</translation>
+    </message>
+    <message>
+        <source>Не подтверждено, что перемещённые файлы удалены из «%1» (копии на месте): %2</source>
+        <translation>Not confirmed that the moved files were removed from “%1” (the copies are in place): %2</translation>
     </message>
     <message>
         <source>Копия не сохранена на диске надёжно: %1</source>

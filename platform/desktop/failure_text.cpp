@@ -250,6 +250,11 @@ std::string failureText(const Failure& f) {
                                "Не подтверждено, что файл «%1» записан на диск (исходный файл на "
                                "месте): %2"),
                       {f.path, errorText(f.error)});
+    case FailureStep::SyncingSources:
+        return uiText(BRELK_TR("brelk::Transfer",
+                               "Не подтверждено, что перемещённые файлы удалены из «%1» (копии "
+                               "на месте): %2"),
+                      {f.path, errorText(f.error)});
     case FailureStep::CheckingDestination:
         return uiText(
             BRELK_TR("brelk::Folders", "В папку «%1» нельзя записать: %2. Сортировка не начата."),

@@ -57,16 +57,19 @@ std::string mountType(dev_t device) {
 bool ignoresCase(int folderFd) {
     static constexpr const char* kProbe = ".brelk-case-probe";
     static constexpr const char* kProbeUpper = ".BRELK-CASE-PROBE";
+    struct stat found {};
+    // A file of that name already there would say nothing.
+    if (::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+        return false;
+    }
     FileDescriptor probe(
         ::openat(folderFd, kProbe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!probe.valid()) {
         return false;
     }
-    struct stat created {};
-    struct stat found {};
-    const bool same = ::fstat(probe.get(), &created) == 0 &&
-                      ::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      created.st_ino == found.st_ino && created.st_dev == found.st_dev;
+    // Found under the other case, it is the probe: exfat-fuse (libfuse's path interface) gives
+    // each name it is asked for an inode number of its own, so the numbers can't be compared.
+    const bool same = ::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0;
     ::unlinkat(folderFd, kProbe, 0);
     return same;
 }

@@ -3,6 +3,7 @@
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/serviced_wait.h"
+#include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <atomic>
@@ -226,6 +227,20 @@ Status TransferGroup::syncDestinationsAtEnd() {
         rest = std::exchange(unconfirmed_, {});
     }
     confirm(std::move(rest), {});
+    // The removals of moved sources on their own disks: a snapshot taken now, or a stick
+    // pulled, would otherwise show those files in both places.
+    for (auto& [device, folder] : std::exchange(removedFrom_, {})) {
+        if (disks_.count(device) != 0) {
+            continue; // synced just now
+        }
+        hook(TransferStep::SyncingSources, folder.second);
+        const int error = !folder.first.valid()               ? EBADF
+                          : ::syncfs(folder.first.get()) == 0 ? 0
+                                                              : errno;
+        if (error != 0 && result) {
+            result = Status::failure(notDurable(error, folder.second, FailureStep::SyncingSources));
+        }
+    }
     return result;
 }
 
@@ -424,6 +439,16 @@ void TransferGroup::removeMovedSource(Staged& staged, Outcome& outcome) {
     }
     if (::unlinkat(ref.value().at(), ref.value().name.c_str(), 0) != 0) {
         fail(failureFromError(errno));
+        return;
+    }
+    if (removedFrom_.count(now.st_dev) == 0) {
+        const std::string folder = splitPath(staged.source).folder;
+        // syncfs needs a descriptor opened for reading: the kept handle is a bare O_PATH one.
+        FileDescriptor opened(
+            ref.value().at() == AT_FDCWD
+                ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                : ::openat(ref.value().at(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        removedFrom_.emplace(now.st_dev, std::pair{std::move(opened), folder});
     }
 }
 

@@ -28,10 +28,11 @@ namespace brelk {
 
 // Moments of a transfer a test may act at, as someone else on a shared disk could.
 enum class TransferStep {
-    DataWritten,         // a temporary holds the file's data and metadata
-    BeforePlacing,       // the group's data is on disk; the file is about to get its name
-    BeforeRenaming,      // its temporary was checked and is about to be renamed to a name
-    BeforeRemovingSource // the copy's name is on disk; the moved source is about to go
+    DataWritten,          // a temporary holds the file's data and metadata
+    BeforePlacing,        // the group's data is on disk; the file is about to get its name
+    BeforeRenaming,       // its temporary was checked and is about to be renamed to a name
+    BeforeRemovingSource, // the copy's name is on disk; the moved source is about to go
+    SyncingSources        // the end: a disk moved sources were removed from is synced (a folder)
 };
 
 // What to do with a file whose identical twin (same size, same bytes) already stands under its
@@ -125,7 +126,9 @@ public:
     // moments come in order); any other group is committed at once.
     void commitSoon();
     // Syncs once more every destination file system the group has written to, so that the
-    // last names given are on disk too: a sort ends with this before it says it is done.
+    // last names given are on disk too, and every other disk a moved source was removed from,
+    // so that no file is left in both places: a sort ends with this before it says it is done.
+    // A failed sync of a destination comes first; of a source disk, with SyncingSources.
     Status syncDestinationsAtEnd();
     // The outcomes of every file finished since the last call: in the order staged, but for a
     // file handled on a thread, whose outcome comes when it is done (a failure may then come
@@ -303,6 +306,9 @@ private:
     std::map<std::string, std::size_t> pathFolders_; // the folder last staged for under a path
     std::map<dev_t, Disk> disks_;
     std::map<dev_t, bool> sourceModes_; // whether a source's disk keeps modes
+    // A folder (opened for syncfs, with its path) on each disk a moved source was removed from
+    // since the last sync at the end.
+    std::map<dev_t, std::pair<FileDescriptor, std::string>> removedFrom_;
     // The destination folders (device, inode) cleared of stale temporaries in this group's life.
     std::set<std::pair<dev_t, ino_t>> cleanedFolders_;
     std::uint64_t stagedBytes_ = 0;

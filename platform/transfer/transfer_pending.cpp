@@ -18,6 +18,14 @@ bool TransferGroup::mayCommitLater() const {
         openFileBudget() < 3 * kGroupFiles) {
         return false;
     }
+    // On a local disk without unnamed temporaries (FAT, exFAT, NTFS) a killed sort leaves the
+    // named temporaries of the groups under way: of one group only, as promised, when the next
+    // is not written while this one syncs. A NAS keeps the overlap, worth most there.
+    if (!slowThreads_ && std::any_of(disks_.begin(), disks_.end(), [](const auto& disk) {
+            return !disk.second.unnamedTemporaries;
+        })) {
+        return false;
+    }
     // A moved source (a twin's too: only a move stages one) goes only after its copy's name:
     // such a group is committed at once. The threads may still be writing: `holds` is theirs.
     return std::all_of(staged_.begin(), staged_.end(), [](const Staged& staged) {

@@ -89,10 +89,12 @@ void TransferGroup::timeStage(std::chrono::steady_clock::duration took) {
 
 std::string TransferGroup::placementKey(std::size_t folder, const std::string& name) {
     // A FAT disk also answers to a long name's 8.3 alias ("IMG_20~1.JPG" for
-    // "IMG_20260101_1.jpg"), which no family of names foresees: there every name in a folder
-    // waits for the one before.
+    // "IMG_20260101_1.jpg"), which no family of names foresees; and there (FAT, exFAT through
+    // FUSE: no RENAME_NOREPLACE, no links) a name is an O_EXCL reservation that the rename then
+    // replaces, so a process killed between the two leaves an empty file under that name.
+    // Every name on such a disk waits for the one before: a kill leaves at most one.
     if (diskOf(folder).traits.windowsNames) {
-        return std::to_string(folder);
+        return "disk " + std::to_string(folders_[folder].first.info.st_dev);
     }
     return std::to_string(folder) + '/' + collisionFamily(name);
 }

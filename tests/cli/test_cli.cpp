@@ -139,6 +139,26 @@ std::string pathOf(const QJsonObject& object, const QString& key) {
     return object[key].toString().toStdString();
 }
 
+// How many hidden temporaries and other files stand below `folder`, counted without reading.
+void countNames(const std::string& folder, std::size_t& temporaries, std::size_t& named) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (entry->d_type == DT_DIR) {
+            countNames(folder + "/" + name, temporaries, named);
+        } else {
+            ++(name.rfind(".brelk-", 0) == 0 ? temporaries : named);
+        }
+    }
+    ::closedir(dir);
+}
+
 // The regular files below `folder`, by their paths relative to it, with their contents.
 void collect(const std::string& folder, const std::string& prefix,
              std::map<std::string, std::string>& files) {
@@ -711,6 +731,135 @@ private slots:
         run = runBrelk(tree, {"sort", tree.path("src"), disk->path() + "/sorted", "--move"});
         QVERIFY2(run.exitCode == 3, qPrintable(described(run)));
         QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(3));
+    }
+
+    // A full disk stops the sort after the file that met it: one line on stderr, the summary
+    // says how many were not done, --json has a line for the failed file alone, and the status
+    // is a failure's, not a signal's.
+    void fullDiskStopsTheSortWithOneLine_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void fullDiskStopsTheSortWithOneLine() {
+        QFETCH(bool, json);
+        TestTree tree;
+        BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, tree.path("disk"), 1);
+        // Searched first, and past the size whose data goes to a thread: it fails on row 1.
+        QVERIFY(tree.file("big/big.jpg", std::string(5u << 20, 'b'), kOctober2006));
+        constexpr int kSmall = 20;
+        for (int i = 0; i < kSmall; ++i) {
+            QVERIFY(tree.file("small/" + std::to_string(i) + ".jpg", "x", kOctober2006));
+        }
+        std::vector<std::string> arguments{"sort", tree.path("big"), tree.path("small"),
+                                           disk->path() + "/sorted"};
+        if (json) {
+            arguments.push_back("--json");
+        }
+        const Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
+        QVERIFY(filesBelow(disk->path()).empty());
+        QCOMPARE(filesBelow(tree.path("small")).size(), std::size_t(kSmall));
+        const QByteArray summary = json ? run.err.split('\n').at(1) : run.out;
+        QVERIFY2(summary.contains(
+                     "1 file failed; 20 files not sorted; Sort stopped: No space left on the disk"),
+                 qPrintable(described(run)));
+        QCOMPARE(run.err.count('\n'), json ? 2 : 1);
+        QVERIFY2(run.err.startsWith("brelk: ") && run.err.contains("big.jpg") &&
+                     run.err.contains("No space left on the disk"),
+                 qPrintable(described(run)));
+        if (json) {
+            // The journal's rows: the one that failed, and those never begun.
+            const std::vector<QJsonObject> lines = jsonLines(run.out);
+            QCOMPARE(lines.size(), std::size_t(kSmall + 1));
+            int notDone = 0;
+            for (const QJsonObject& line : lines) {
+                const bool big = pathOf(line, "source").ends_with("/big.jpg");
+                QCOMPARE(line["outcome"].toString(),
+                         big ? QStringLiteral("failed") : QStringLiteral("not-done"));
+                QCOMPARE(line["reason"].isNull(), !big);
+                notDone += big ? 0 : 1;
+            }
+            QCOMPARE(notDone, kSmall);
+        }
+    }
+
+    // SIGKILL of a copy onto exFAT (named temporaries, names by an O_EXCL reservation that a
+    // rename replaces) at several points: what stands under a final name is whole, but for at
+    // most the one reservation being replaced at the kill (empty), and the temporaries left are
+    // of one group (1,000) at most.
+    void killedCopyOntoExFatLeavesOneGroupOfTemporaries_data() {
+        QTest::addColumn<int>("temporaries"); // kill once this many temporaries stand, or
+        QTest::addColumn<int>("named");       // once this many files have their names
+        QTest::newRow("first group written") << 300 << 0;
+        QTest::newRow("names given") << 0 << 150;
+        QTest::newRow("second group") << 0 << 1200;
+        // Reached only when a group is written while the one before waits for its sync.
+        QTest::newRow("past one group of temporaries") << 1001 << 0;
+    }
+    void killedCopyOntoExFatLeavesOneGroupOfTemporaries() {
+        QFETCH(int, temporaries);
+        QFETCH(int, named);
+        TestTree tree;
+        constexpr int kFiles = 2500;
+        constexpr std::time_t kDay = 24 * 3600;
+        std::map<std::string, std::string> sources;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string name = "IMG_";
+            name += std::to_string(i);
+            name += ".JPG";
+            std::string data = name;
+            data.resize(2048 + static_cast<std::size_t>(i % 7), 'j');
+            // Eight day folders: names are given in several folders.
+            QVERIFY(tree.file("src/" + name, data, kOctober2006 + (i % 8) * kDay));
+            sources[name] = data;
+        }
+        BRELK_MAKE_DISK(disk, DiskKind::ExFat, tree.path("card"), 64);
+        QProcess program;
+        start(program, tree,
+              {"sort", tree.path("src"), disk->path(), "--month", "--day", "--no-journal"});
+        QVERIFY(program.waitForStarted());
+        std::size_t seenTemporaries = 0;
+        std::size_t seenNamed = 0;
+        while (program.state() == QProcess::Running &&
+               !(temporaries > 0 && seenTemporaries >= std::size_t(temporaries)) &&
+               !(named > 0 && seenNamed >= std::size_t(named))) {
+            seenTemporaries = 0;
+            seenNamed = 0;
+            countNames(disk->path(), seenTemporaries, seenNamed);
+            QTest::qWait(5);
+        }
+        const bool killed = program.state() == QProcess::Running;
+        if (killed) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(120000));
+        }
+        QVERIFY2(killed || temporaries > 1000, "the sort ended before the kill");
+
+        std::size_t left = 0;
+        std::size_t empty = 0;
+        std::size_t whole = 0;
+        for (const auto& [path, data] : filesBelow(disk->path())) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (name.rfind(".brelk-", 0) == 0) {
+                ++left;
+                continue;
+            }
+            const auto source = sources.find(name);
+            QVERIFY2(source != sources.end(), path.c_str());
+            if (data.empty()) {
+                ++empty;
+            } else {
+                QVERIFY2(data == source->second, ("not whole: " + path).c_str());
+                ++whole;
+            }
+        }
+        QVERIFY2(left <= 1000, qPrintable(QString::number(left) + " temporaries left"));
+        QVERIFY2(empty <= 1, qPrintable(QString::number(empty) + " empty files under names"));
+        if (!killed) {
+            QCOMPARE(whole, std::size_t(kFiles));
+            QCOMPARE(left, std::size_t(0));
+        }
     }
 
     // Ctrl-C or SIGTERM in the middle of a move between disks: the group being written is

@@ -1,15 +1,18 @@
 // The sort's rows without a window: what the host is told, and the summary it shows at the end.
 #include "commands/sort_run.h"
 #include "tests/support/files.h"
+#include "tests/support/mounts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace brelk;
 
@@ -76,6 +79,7 @@ ResultsList jpegRows(const std::string& from, int count) {
 } // namespace
 
 Q_DECLARE_METATYPE(brelk::TransferMode)
+Q_DECLARE_METATYPE(brelk::StopReason)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestSortRun : public QObject {
@@ -89,6 +93,8 @@ private slots:
     void stopWhileADateReaderHangs();
     void summaryCountsWhatTheSortDid_data();
     void summaryCountsWhatTheSortDid();
+    void diskThatFailsEveryFileStopsAfterTheGroup_data();
+    void diskThatFailsEveryFileStopsAfterTheGroup();
     void summaryText_data();
     void summaryText();
     void summaryTextOfFilesSetAside_data();
@@ -287,12 +293,16 @@ void TestSortRun::summaryCountsWhatTheSortDid_data() {
     QTest::addColumn<int>("moved");
     QTest::addColumn<int>("identical");
     QTest::addColumn<QString>("failed"); // the rows that failed
-    QTest::newRow("copies") << "..." << 0 << 0 << true << 3 << 0 << 0 << "";
-    QTest::newRow("moves, a twin, a file gone") << ".tx." << 1 << 0 << true << 0 << 2 << 1 << "3";
-    QTest::newRow("mode changed during the sort") << "...." << 3 << 0 << true << 2 << 2 << 0 << "";
-    QTest::newRow("cancelled") << "x...." << 0 << 4 << false << 2 << 0 << 0 << "1";
+    QTest::addColumn<int>("notDone");    // the rows never begun
+    QTest::newRow("copies") << "..." << 0 << 0 << true << 3 << 0 << 0 << "" << 0;
+    QTest::newRow("moves, a twin, a file gone")
+        << ".tx." << 1 << 0 << true << 0 << 2 << 1 << "3" << 0;
+    QTest::newRow("mode changed during the sort")
+        << "...." << 3 << 0 << true << 2 << 2 << 0 << "" << 0;
+    QTest::newRow("cancelled") << "x...." << 0 << 4 << false << 2 << 0 << 0 << "1" << 2;
     // The row's error is shown by the window, yet the report lists it too.
-    QTest::newRow("a date that is no date") << "x.d." << 0 << 0 << false << 1 << 0 << 0 << "13";
+    QTest::newRow("a date that is no date")
+        << "x.d." << 0 << 0 << false << 1 << 0 << 0 << "13" << 1;
 }
 
 // The summary a sort ends with, on every way out: the files copied and moved as the mode was
@@ -306,6 +316,7 @@ void TestSortRun::summaryCountsWhatTheSortDid() {
     QFETCH(int, moved);
     QFETCH(int, identical);
     QFETCH(QString, failed);
+    QFETCH(int, notDone);
     const testing::TestTree root;
     const std::string from = root.folder("from");
     const std::string to = root.folder("to") + "/";
@@ -344,6 +355,8 @@ void TestSortRun::summaryCountsWhatTheSortDid() {
     QCOMPARE(summary.copied, copied);
     QCOMPARE(summary.moved, moved);
     QCOMPARE(summary.identical, identical);
+    QCOMPARE(summary.notDone, notDone);
+    QCOMPARE(summary.stop, stopAt > 0 ? StopReason::User : StopReason::None);
     QString failedRows;
     for (const FailedFile& file : summary.failures) {
         failedRows += QString::fromStdString(file.source).section('/', -1).section('.', 0, 0);
@@ -351,6 +364,76 @@ void TestSortRun::summaryCountsWhatTheSortDid() {
     QCOMPARE(failedRows, failed);
     // Each failure but the date's got its box.
     QCOMPARE(host.failures.size(), static_cast<std::size_t>(failed.size() - rows.count('d')));
+}
+
+void TestSortRun::diskThatFailsEveryFileStopsAfterTheGroup_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    // Files of 100 KiB onto 2 MiB: the disk is full after about 19.
+    QTest::newRow("full in the middle") << "full" << ENOSPC;
+    // Read-only from the start, found by no check before (a window checks; this is the rows).
+    QTest::newRow("read-only, the folder there") << "read-only" << EROFS;
+    QTest::newRow("read-only, the folder to make") << "read-only, no folder" << EROFS;
+}
+
+// A failure every later file would meet too stops the sort after the group begun: told once,
+// every row accounted for as copied, failed (in the report) or not done, and the copies whole.
+// Small copies are written on threads, which meet the failure some rows after the calling
+// thread staged them: enough rows that the stop comes well before the last.
+void TestSortRun::diskThatFailsEveryFileStopsAfterTheGroup() {
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    const testing::TestTree root;
+    BRELK_MAKE_DISK(disk, testing::DiskKind::Tmpfs, root.path("disk"), 2);
+    const std::string from = root.folder("from");
+    constexpr int kRows = 600;
+    const std::string bytes(100 * 1024, 'p');
+    QVERIFY(testing::writeFile(from + "/1.jpg", bytes));
+    ResultsList list;
+    list.setRowCount(kRows + 1);
+    for (int row = 1; row <= kRows; ++row) {
+        const std::string source = from + "/" + std::to_string(row) + ".jpg";
+        QVERIFY(row == 1 || ::link((from + "/1.jpg").c_str(), source.c_str()) == 0);
+        list.setCell(ResultsList::Path, row, source);
+        list.setCell(ResultsList::Extension, row, "jpg");
+    }
+    const std::string to = disk->path() + "/";
+    if (fault != "read-only, no folder") {
+        QVERIFY(testing::makeFolders(to + "jpg"));
+    }
+    if (fault != "full") {
+        QVERIFY(
+            testing::runTool({testing::findTool("mount"), "-o", "remount,ro", disk->path()}).ok());
+    }
+    RecordingHost host;
+    host.cancelled = "/none";
+    const Result<SortSummary> sorted = runSortRows(list, kRows + 1, to, DateSettings{}, host);
+    QVERIFY(sorted.ok());
+    const SortSummary& summary = sorted.value();
+    QVERIFY(!summary.completed);
+    QCOMPARE(summary.stop, StopReason::Fatal);
+    QVERIFY(summary.stopFailure);
+    QCOMPARE(summary.stopFailure->error, error);
+    QCOMPARE(host.failures.size(), std::size_t{1});
+    QVERIFY2(summary.notDone > kRows / 2, qPrintable(QString::number(summary.notDone)));
+    QCOMPARE(summary.copied + static_cast<int>(summary.failures.size()) + summary.notDone, kRows);
+    for (const FailedFile& failed : summary.failures) {
+        QCOMPARE(failed.failure.error, error);
+    }
+    // What counts as copied is there whole, and nothing else is: no part, no temporary.
+    const QStringList arrived = QDir(QString::fromStdString(to + "jpg"))
+                                    .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(static_cast<int>(arrived.size()), summary.copied);
+    for (const QString& name : arrived) {
+        QVERIFY2(testing::readFile(to + "jpg/" + name.toStdString()) == bytes, qPrintable(name));
+    }
+    QCOMPARE(summary.copied > 0, fault == "full");
+    const QString text = QString::fromStdString(sortSummaryText(summary));
+    QVERIFY2(text.contains(QStringLiteral("Не сделано: %1").arg(summary.notDone)),
+             qPrintable(text));
+    QVERIFY2(text.contains(error == ENOSPC ? "Сортировка остановлена: Нет места на диске"
+                                           : "Сортировка остановлена: Диск защищён от записи"),
+             qPrintable(text));
 }
 
 void TestSortRun::summaryText_data() {
@@ -479,6 +562,28 @@ void TestSortRun::reportText() {
     summary.failures.clear();
     QCOMPARE(QString::fromStdString(sortReportText(summary)),
              QString("Скопировано 2 файла\n\nОшибок нет\n"));
+
+    // A sort that stopped says what it did not do, and why.
+    summary.copied = 19;
+    summary.failures.push_back({"/src/20.jpg", failureFromError(ENOSPC)});
+    summary.notDone = 30;
+    summary.stop = StopReason::Fatal;
+    summary.stopFailure = failureFromError(ENOSPC);
+    QCOMPARE(QString::fromStdString(sortReportText(summary)),
+             QString("Скопировано 19 файлов; Не обработано: 1; Не сделано: 30; Сортировка "
+                     "остановлена: Нет места на диске\n"
+                     "\n/src/20.jpg\n    Нет места на диске\n"));
+    summary.failures = {{"/state/journal", failureOf(FailureKind::JournalUnwritable, "/j")}};
+    summary.stop = StopReason::Journal;
+    summary.stopFailure = summary.failures.front().failure;
+    QVERIFY(sortSummaryText(summary).ends_with(
+        "Не сделано: 30; Сортировка остановлена: не удаётся записать журнал сортировок"));
+    // "Отмена": the rows not begun, no reason beyond the person's.
+    summary.failures.clear();
+    summary.stop = StopReason::User;
+    summary.stopFailure.reset();
+    QCOMPARE(QString::fromStdString(sortSummaryText(summary)),
+             QString("Скопировано 19 файлов; Не сделано: 30"));
 }
 
 QTEST_GUILESS_MAIN(TestSortRun)

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -164,7 +165,7 @@ void TestFaultRuns::destinationDiskFullOrReadOnly_data() {
     QTest::addColumn<TransferMode>("mode");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
-    addModeRows("no space for a 2 MiB file on 1 MiB",
+    addModeRows("no space for a 5 MiB file on 1 MiB",
                 [](QTestData& row) { row << QStringLiteral("space") << QString(kNoSpace); });
     addModeRows("no inodes left",
                 [](QTestData& row) { row << QStringLiteral("inodes") << QString(kNoSpace); });
@@ -186,28 +187,49 @@ void TestFaultRuns::destinationDiskFullOrReadOnly() {
     if (fault != "read-only, no folder") {
         QVERIFY(makeFolders(dst_ + "/2006"));
     }
-    const std::string big = source("big.jpg", 2 * kMiB);
+    // Past the size whose data goes to a thread: it fails on its own row.
+    const std::string big = source("big.jpg", 5 * kMiB);
     const std::string small = source("small.jpg", 1000);
     Expectation expect;
     expect.mode = mode;
+    // A full disk stops the sort after the group begun: the file that met it fails, the rows
+    // after it are not tried (whichever of the two files the search listed first).
+    RunSpec spec{{src_}, dst_, mode};
+    const auto stopsAfter = [&](const std::string& failing) {
+        spec.afterSearch = [&expect, failing](TForm1& form) {
+            const std::vector<std::string> rows = listedPaths(form);
+            const auto at = std::find(rows.begin(), rows.end(), failing);
+            if (at != rows.end() && std::next(at) != rows.end()) {
+                expect.notReached = {*std::next(at)};
+            }
+        };
+    };
     if (fault == "space") {
         expect.failing = {{big, kNoSpace}};
+        stopsAfter(big);
     } else {
         if (fault == "inodes") {
             for (int i = 0; createFile(dst_ + "/2006/filler" + std::to_string(i), "f"); ++i) {
                 QVERIFY(i < 64);
             }
-            for (const std::string& path : {big, small, tail_}) {
-                expect.failing[path] = reason.toStdString();
-            }
+            // The first file listed finds no inode; no other is tried.
+            spec.afterSearch = [&expect, &reason](TForm1& form) {
+                const std::vector<std::string> rows = listedPaths(form);
+                QVERIFY(rows.size() == 3);
+                expect.failing = {{rows[0], reason.toStdString()}};
+                expect.notReached = {rows[1]};
+            };
         } else {
             // A disk no file can be written to is one answer before the sort, no file tried.
             QVERIFY(FaultTree::remountReadOnly(dst_));
             expect.notReached = {big, small, tail_};
         }
     }
-    run({{src_}, dst_, mode}, expect);
-    if (!expect.notReached.empty()) {
+    run(spec, expect);
+    if (fault == "space") {
+        QVERIFY2(!expect.notReached.empty(), "the run listed nothing after the big file");
+    }
+    if (fault.startsWith("read-only")) {
         QCOMPARE(last_.errors.size(), 1);
         QVERIFY2(last_.errors[0].contains(reason), qPrintable(last_.errors[0]));
     }

@@ -104,10 +104,11 @@ Cut cutPower(const std::string& label, const TestDisk& source, const TestDisk& d
 }
 
 // What the disks show after the cut, once repaired; every problem found.
-// With `allArrived`, every source must also have its whole copy under a final name.
+// With `allArrived`, every source must also have its whole copy under a final name; with
+// `allMoved`, every source must be gone from its disk too.
 std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
                                  const std::map<std::string, QByteArray>& sources,
-                                 bool allArrived = false) {
+                                 bool allArrived = false, bool allMoved = false) {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& text) {
         problems.push_back(cut.label + ": " + text);
@@ -165,6 +166,7 @@ std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
     }
     // A source that is gone has its whole copy; one that is there is itself whole.
     const Snapshot left = takeSnapshot(mounted["source"]->path() + "/src");
+    std::size_t stayed = 0;
     for (const auto& [name, digest] : sources) {
         const auto there = left.find(mounted["source"]->path() + "/src/" + name);
         if (there == left.end()) {
@@ -173,7 +175,13 @@ std::vector<std::string> inspect(const Cut& cut, const std::string& folder,
             }
         } else if (there->second.digest != digest) {
             problem("the source " + name + " is damaged");
+        } else {
+            ++stayed;
         }
+    }
+    if (allMoved && stayed > 0) {
+        problem(std::to_string(stayed) + " of " + std::to_string(sources.size()) +
+                " moved sources are still on their disk");
     }
     return problems;
 }
@@ -263,7 +271,8 @@ void TestPowerCut::cutDuringAndAfterASort() {
 }
 
 // The stick pulled the moment the sort says it is done, before the kernel commits anything on
-// its own (a commit interval of ten minutes): every file must be there under its final name.
+// its own (a commit interval of ten minutes): every file must be there under its final name,
+// and a moved one gone from the source disk (else a snapshot shows it in both places).
 void TestPowerCut::cutAtTheEndKeepsEveryName_data() {
     cutDuringAndAfterASort_data();
 }
@@ -289,7 +298,9 @@ void TestPowerCut::cutAtTheEndKeepsEveryName() {
     QVERIFY2(run.failures.isEmpty() && run.errors.isEmpty(),
              qPrintable((run.failures + run.errors).join('\n')));
     QVERIFY2(cut.problem.empty(), cut.problem.c_str());
-    const std::vector<std::string> problems = inspect(cut, cuts, sources, true);
+    // A move is done once its sources are gone on their disk too, not just in its cache.
+    const std::vector<std::string> problems =
+        inspect(cut, cuts, sources, true, mode == TransferMode::Move);
     QVERIFY2(problems.empty(), joined(problems).constData());
 }
 

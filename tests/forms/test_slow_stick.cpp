@@ -71,8 +71,10 @@ void TestSlowStick::cancelIsAnsweredDuringTheSync_data() {
     // Every row staged: the click comes while the last files wait for their sync, and the sort
     // still ends as done.
     QTest::newRow("during the sync at the end") << 5 << 4 << 5 << "Скопировано 5 файлов";
-    // The second group waits for the first one's sync: the sort ends after that group.
-    QTest::newRow("during a group's sync") << 2100 << 1999 << 2000 << "Скопировано 2000 файлов";
+    // The second group waits for the first one's sync: the sort ends after that group, and
+    // says what it did not do.
+    QTest::newRow("during a group's sync")
+        << 2100 << 1999 << 2000 << "Скопировано 2000 файлов; Не сделано: 100";
 }
 
 void TestSlowStick::cancelIsAnsweredDuringTheSync() {

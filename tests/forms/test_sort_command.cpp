@@ -3,6 +3,7 @@
 
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
+#include "tests/support/mounts.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace brelk;
@@ -64,6 +66,7 @@ private slots:
     void folderDeletedDuringTheSortIsMadeAgain();
     void moveToAnotherDiskFinishesItsRowsOnEveryWayOut_data();
     void moveToAnotherDiskFinishesItsRowsOnEveryWayOut();
+    void fullDiskEndsTheSortSayingWhatWasNotDone();
 
 private:
     void makeSource(const std::string& relative, const std::string& content, std::time_t mtime);
@@ -244,7 +247,7 @@ void TestSortCommand::cancelDuringSort() {
     QVERIFY(!form_->Cancel2->isEnabled());
     QCOMPARE(form_->ProgressBar1->value(), 0);
     QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
+    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла; Не сделано: 3");
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
@@ -567,6 +570,51 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
     }
     QVERIFY(recorded_.failures.isEmpty());
     QCOMPARE(recorded_.errors.size(), wayOut == "error" ? 1 : 0);
+}
+
+// A full disk stops the sort after the file that met it: one box, and the window ends as after
+// its last row (no one pressed "Отмена"), its status saying what was not done and why.
+void TestSortCommand::fullDiskEndsTheSortSayingWhatWasNotDone() {
+    BRELK_MAKE_DISK(disk, DiskKind::Tmpfs, dir_->path("disk"), 1);
+    constexpr int kSmall = 6;
+    for (int i = 0; i < kSmall; ++i) {
+        makeSource(numbered("f", i, ".jpg"), numbered("x", i), kOctober2006);
+    }
+    // Past the size whose data goes to a thread: it fails on its own row.
+    makeSource("big.jpg", std::string(5u << 20, 'b'), kOctober2006);
+    searchAll();
+    int bigRow = 0;
+    for (int row = 1; row <= kSmall + 1; ++row) {
+        bigRow = form_->results().cell(1, row).ends_with("/big.jpg") ? row : bigRow;
+    }
+    QVERIFY(bigRow > 0);
+    const int notDone = kSmall + 1 - bigRow;
+    sortInto(disk->path());
+    QCOMPARE(recorded_.failures.size(), 1);
+    QVERIFY2(recorded_.failures[0].contains("Нет места на диске"),
+             qPrintable(recorded_.failures[0]));
+    QVERIFY(recorded_.errors.isEmpty());
+    // Ended, not cancelled: the window is idle, shows the time and offers the folder.
+    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(form_->Label6->text() != "Затрачено времени:");
+    QVERIFY(control<QPushButton>(form_.get(), "OpenDestinationBut")->isVisibleTo(form_.get()));
+    QString expected = bigRow == 1 ? QStringLiteral("Скопировано 0 файлов")
+                                   : QString::fromStdString(numbered("Скопировано ", bigRow - 1));
+    if (bigRow > 1) {
+        expected += bigRow - 1 == 1 ? " файл" : bigRow - 1 < 5 ? " файла" : " файлов";
+    }
+    expected += "; Не обработано: 1";
+    if (notDone > 0) {
+        expected += QStringLiteral("; Не сделано: %1; Сортировка остановлена: Нет места на диске")
+                        .arg(notDone);
+    }
+    QCOMPARE(form_->Label4->text(), expected);
+    int arrived = 0;
+    for (int i = 0; i < kSmall; ++i) {
+        arrived += exists(disk->path() + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
+    }
+    QCOMPARE(arrived, bigRow - 1);
 }
 
 QTEST_MAIN(TestSortCommand)

@@ -98,6 +98,9 @@ void TestFailureText::wording_data() {
     row("name not confirmed", notDurable(EIO, "/d/a.jpg", FailureStep::ConfirmingName),
         "Не подтверждено, что файл «/d/a.jpg» записан на диск (исходный файл на месте): Ошибка "
         "чтения или записи на диске (диск мог быть извлечён)");
+    row("removals not confirmed", notDurable(EIO, "/card/DCIM", FailureStep::SyncingSources),
+        "Не подтверждено, что перемещённые файлы удалены из «/card/DCIM» (копии на месте): "
+        "Ошибка чтения или записи на диске (диск мог быть извлечён)");
     row("shown folder missing", failureOf(FailureKind::NotFound, "/m/x", FailureStep::ShownFolder),
         "Папка «/m/x» не найдена");
     row("shown folder twice",

@@ -319,8 +319,9 @@ void TestPendingCommit::groupGoneWithAPendingCommit_data() {
     QTest::newRow("FAT card, files staged since") << true << 2;
 }
 
-// The group goes while its commit is pending: those copies still get their names, and the
-// files staged since, never committed, leave nothing (no name, no temporary).
+// The group goes while its commit is pending (a local disk; a FAT card's is committed at once):
+// those copies still get their names, and the files staged since, never committed, leave
+// nothing (no name, no temporary).
 void TestPendingCommit::groupGoneWithAPendingCommit() {
     QFETCH(bool, fat);
     QFETCH(int, since);
@@ -344,7 +345,9 @@ void TestPendingCommit::groupGoneWithAPendingCommit() {
             QVERIFY2(staged.ok(), staged.ok() ? "" : staged.reason().describe().c_str());
             if (row == 2) {
                 group.commitSoon();
-                QVERIFY(visibleNames(folder).isEmpty());
+                // A disk of named temporaries is committed at once, so that a killed sort
+                // leaves one group of them at most.
+                QCOMPARE(visibleNames(folder).isEmpty(), !fat);
             }
         }
     }
