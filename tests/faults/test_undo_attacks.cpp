@@ -204,9 +204,10 @@ std::string ending(pid_t child) {
     return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
-// Kills the child once `ready()` holds, unless it ends first; how it ended.
-std::string killWhen(pid_t child, const std::function<bool()>& ready) {
-    for (int waited = 0; waited < 600'000; ++waited) { // at most ten minutes
+// Kills the child once `ready()` holds, asked every `pollMs`, unless it ends first; how it
+// ended.
+std::string killWhen(pid_t child, const std::function<bool()>& ready, int pollMs = 1) {
+    for (int waited = 0; waited < 240'000; waited += pollMs) { // at most four minutes
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
             return WIFSIGNALED(status)
@@ -217,7 +218,7 @@ std::string killWhen(pid_t child, const std::function<bool()>& ready) {
             ::kill(child, SIGKILL);
             return ending(child);
         }
-        ::usleep(1000);
+        ::usleep(static_cast<useconds_t>(pollMs) * 1000);
     }
     ::kill(child, SIGKILL);
     return "never ready: " + ending(child);
@@ -539,26 +540,28 @@ void TestUndoAttacks::killedUndoIsFinishedByTheNext() {
     QCOMPARE(left.temporaries, std::size_t(0));
 }
 
-// A copy of 3,000 files killed part way: onto the same disk, and onto FAT32 and exFAT through
-// FUSE. The journal knew every copy before it got its name, so the undo removes every one of
-// them; at most hidden temporaries stay (the next sort removes them), and every source is as
-// it was.
+// A copy of 3,000 files killed part way onto the same disk, and of a few hundred onto FAT32
+// and exFAT through FUSE (slow with many names in one folder). The journal knew every copy before
+// it got its name, so the undo removes every one of them; at most hidden temporaries stay (the next
+// sort removes them), and every source is as it was.
 void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo_data() {
     QTest::addColumn<bool>("card");
     QTest::addColumn<DiskKind>("kind");
-    QTest::newRow("the same disk") << false << DiskKind::Ext4;
-    QTest::newRow("onto FAT32") << true << DiskKind::Fat32;
-    QTest::newRow("onto exFAT") << true << DiskKind::ExFat;
+    QTest::addColumn<int>("files");
+    QTest::newRow("the same disk") << false << DiskKind::Ext4 << 3000;
+    QTest::newRow("onto FAT32") << true << DiskKind::Fat32 << 400;
+    QTest::newRow("onto exFAT") << true << DiskKind::ExFat << 400;
 }
 
 void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QFETCH(bool, card);
     QFETCH(DiskKind, kind);
+    QFETCH(int, files);
     FaultTree tree;
     QVERIFY(tree.valid());
     BRELK_MAKE_DISK_IF(card, disk, kind, tree.path("card"), 128);
     const std::string from = tree.folder("from");
-    const std::vector<std::string> names = photoNames(3000);
+    const std::vector<std::string> names = photoNames(files);
     const ResultsList list = rowsOf(from, names);
     const std::map<std::string, QByteArray> sources = madeFiles(from, names);
     const std::string base = (disk ? disk->path() : tree.folder("to")) + "/";
@@ -576,7 +579,9 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
         (void)runSortRows(list, list.rowCount(), base, {}, host);
         ::_exit(0);
     }
-    const std::string how = killWhen(child, [&] { return namedFilesIn(base) >= 300; });
+    // A folder read through FUSE costs the disk's own program: asked less often there.
+    const std::string how = killWhen(
+        child, [&] { return namedFilesIn(base) >= names.size() / 10; }, card ? 20 : 1);
     QVERIFY2(how == "killed", how.c_str());
     const std::size_t named = namedFilesIn(base);
     QVERIFY(named < names.size());
@@ -590,13 +595,17 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     const Result<UndoSummary> undone = runUndo(*journal, last.value().id, undoHost);
     QVERIFY2(undone, undone ? "" : undone.reason().describe().c_str());
     QVERIFY2(undone.value().kept.empty(), keptText(undone.value()).c_str());
-    QVERIFY(undone.value().removed >= static_cast<int>(named));
-    QVERIFY(undone.value().sortUndone);
     const FilesBelow left = filesBelow(base);
     QVERIFY2(left.named.empty(),
              (std::to_string(left.named.size()) + " of " +
-              std::to_string(undone.value().removed + left.named.size()) + " copies left")
+              std::to_string(undone.value().removed + left.named.size()) +
+              " copies left; the sort marked undone: " + (undone.value().sortUndone ? "yes" : "no"))
                  .c_str());
+    QVERIFY2(undone.value().removed >= static_cast<int>(named),
+             (std::to_string(named) + " copies were there, " +
+              std::to_string(undone.value().removed) + " removed")
+                 .c_str());
+    QVERIFY(undone.value().sortUndone);
     COMPARE_FILES(sources, filesBelow(from).named);
 }
 
