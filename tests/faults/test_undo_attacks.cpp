@@ -674,7 +674,7 @@ void TestUndoAttacks::twoUndosAtOnceShareNothing() {
                                  std::to_string(result.restored) + ", kept " +
                                  std::to_string(result.kept);
         if (result.ran) {
-            QVERIFY2(result.kept == 0, text.c_str());
+            QVERIFY2(result.kept == 0 && result.sortUndone, text.c_str());
             worked += result.restored > 0 ? 1 : 0;
             restored += result.restored;
         } else {
