@@ -594,8 +594,29 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QuietUndoHost undoHost;
     const Result<UndoSummary> undone = runUndo(*journal, last.value().id, undoHost);
     QVERIFY2(undone, undone ? "" : undone.reason().describe().c_str());
-    QVERIFY2(undone.value().kept.empty(), keptText(undone.value()).c_str());
     const FilesBelow left = filesBelow(base);
+    if (card && !undone.value().kept.empty()) {
+        // FAT and exFAT through FUSE give a file a new inode when it is renamed and keep no
+        // ctime, so a copy named as the sort was killed can't be told from an identical file
+        // that stood there before: each such file stays, is named as a possible copy, and the
+        // sort is not called undone. Nothing else may stay unnamed.
+        QVERIFY(!undone.value().sortUndone);
+        // An empty name may stand where a kill came between a name's O_EXCL reservation and
+        // the rename onto it (docs/reliability.md): it holds no copy, and no data is lost.
+        std::size_t copies = 0;
+        for (const auto& [name, data] : left.named) {
+            copies += data.isEmpty() ? 0 : 1;
+        }
+        QVERIFY2(left.named.size() - copies <= 1,
+                 (std::to_string(left.named.size() - copies) + " empty names").c_str());
+        QCOMPARE(undone.value().kept.size(), copies);
+        for (const FailedFile& kept : undone.value().kept) {
+            QCOMPARE(kept.failure.kind, FailureKind::PossibleCopy);
+        }
+        COMPARE_FILES(sources, filesBelow(from).named);
+        return;
+    }
+    QVERIFY2(undone.value().kept.empty(), keptText(undone.value()).c_str());
     QVERIFY2(left.named.empty(),
              (std::to_string(left.named.size()) + " of " +
               std::to_string(undone.value().removed + left.named.size()) +
@@ -855,28 +876,24 @@ void TestUndoAttacks::lockedJournalStopsTheSortBeforeItStarts() {
     char byte = 0;
     QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
     ::close(ready[0]);
-    if (openedFirst) {
-        JournaledHost host(journal.get(), TransferMode::Move);
-        const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
-        QVERIFY(!sorted);
-        QVERIFY2(sorted.reason().kind == FailureKind::JournalBusy,
-                 sorted.reason().describe().c_str());
-    } else {
-        const Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(journalPath, 300);
-        QVERIFY(!opened);
-        QVERIFY2(opened.reason().kind == FailureKind::JournalBusy &&
-                     opened.reason().path == journalPath,
-                 opened.reason().describe().c_str());
+    if (!openedFirst) {
+        // A journal of this version opens beside another program's write (it is only read);
+        // what it can't do is record a sort.
+        journal = openJournal(journalPath, 300);
+        QVERIFY(journal);
     }
+    JournaledHost refusedHost(journal.get(), TransferMode::Move);
+    const Result<SortSummary> refused =
+        runSortRows(list, list.rowCount(), base, {}, refusedHost);
+    QVERIFY(!refused);
+    QVERIFY2(refused.reason().kind == FailureKind::JournalBusy &&
+                 refused.reason().path == journalPath,
+             refused.reason().describe().c_str());
     COMPARE_FILES(madeFiles(from, names), filesBelow(from).named);
     QVERIFY(takeSnapshot(base).empty());
     ::close(lock[1]);
     QCOMPARE(ending(child), std::string("exit 0"));
 
-    if (!journal) {
-        journal = openJournal(journalPath, 300);
-        QVERIFY(journal);
-    }
     JournaledHost host(journal.get(), TransferMode::Move);
     const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
     QVERIFY2(sorted, sorted ? "" : sorted.reason().describe().c_str());
