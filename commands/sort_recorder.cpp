@@ -12,6 +12,10 @@ namespace {
 // Rows recorded as intended at once: one synced transaction for this many rows.
 constexpr int kIntentBatch = 4096;
 
+std::string joinedPath(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
@@ -150,7 +154,9 @@ Status SortRecorder::namesComing(const std::vector<TransferGroup::NameComing>& c
         naming.seq = found->second[index].row;
         naming.source = file.source;
         naming.mode = found->second[index].mode;
-        naming.destination = file.folderPath;
+        // The name it is to get: on a disk whose inodes change with a rename (FAT, exFAT
+        // through FUSE) the copy is found by it, or by its "(n)" series.
+        naming.destination = joinedPath(file.folderPath, file.name);
         naming.destinationStamp = file.written;
         naming.fate = FileFate::Naming;
         levelsOf(file.folderPath);
@@ -228,9 +234,8 @@ void SortRecorder::foldersMade(const std::vector<DestinationFolders::MadeFolder>
 
 void SortRecorder::end(SortState state) {
     flush();
-    if (!broken_) {
-        record(journal_.endSort(id_, state));
-    }
+    // Also after a failure: room may be back, and the sort is over for this process either way.
+    record(journal_.endSort(id_, state));
 }
 
 } // namespace brelk

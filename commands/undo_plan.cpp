@@ -1,6 +1,7 @@
 #include "commands/undo_plan.h"
 
 #include "commands/undo_run.h"
+#include "core/collision_name.h"
 #include "platform/journal/inode_search.h"
 #include "platform/journal/undo_steps.h"
 #include "platform/posix/file_descriptor.h"
@@ -37,6 +38,9 @@ bool sameInode(const struct stat& now, const FileStamp& then) {
 bool folderGone(const Failure& why) {
     return why.kind == FailureKind::NotFound;
 }
+
+// How far along a name's "(n)" series a copy being named is looked for.
+constexpr unsigned kNamingSeries = 1000;
 
 } // namespace
 
@@ -119,9 +123,9 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
             if (!twin && sameInode(*atHome, stamp)) {
                 return {}; // renamed back before the undo's record of it
             }
-            const auto put = context_.putBack.find(file.seq);
-            if (put == context_.putBack.end() || !sameInode(*atHome, put->second) ||
-                atHome->st_size != put->second.size) {
+            // Put back by an undo cut short (on a disk whose inodes change with a rename, the
+            // same bytes tell it), or another file: only the same bytes let the sort's go.
+            if (context_.putBack.count(file.seq) == 0) {
                 return keep(failureOf(FailureKind::NameTaken, file.source));
             }
             // Copied back by an undo cut short: the sort's file, if still there, goes.
@@ -199,24 +203,51 @@ std::optional<std::string> UndoDecider::nameOfInode(const KeptFolder& folder,
 }
 
 UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
-    // Its data was on disk and its name about to be given in `destination` when the sort
-    // ended: found there by its inode, or never named (a temporary the next sort removes).
+    // Its data was on disk and its name about to be given when the sort ended: found in its
+    // folder by its inode, or, where a rename gives a new inode (FAT, exFAT through FUSE), under
+    // the name it was to get or that name's "(n)" series, named since the sort began and with the
+    // same bytes as its original. Not found: never named (a temporary the next sort removes).
     if (!file.destinationStamp) {
         return {};
     }
     const FileStamp& written = *file.destinationStamp;
+    const PathParts meant = splitPath(file.destination);
     const Result<KeptFolder> folder =
-        folders_.open(file.destination, written.device, CheckedFolders::Missing::Fail);
+        folders_.open(meant.folder, written.device, CheckedFolders::Missing::Fail);
     if (!folder) {
         return folderGone(folder.reason()) ? UndoDecision{} : keep(folder.reason());
     }
-    const std::optional<std::string> name =
-        nameOfInode(folder.value(), file.destination, written.inode);
-    if (!name) {
+    const auto pathIn = [&meant](const std::string& name) {
+        return meant.folder == "/" ? "/" + name : meant.folder + "/" + name;
+    };
+    if (const std::optional<std::string> name =
+            nameOfInode(folder.value(), meant.folder, written.inode)) {
+        return copyDecision(file, pathIn(*name), written, false);
+    }
+    const std::optional<KeptFolder> original = originalThere(file);
+    if (!original) {
         return {};
     }
-    const std::string path = file.destination == "/" ? "/" + *name : file.destination + "/" + *name;
-    return copyDecision(file, path, written, false);
+    const std::string originalName = splitPath(file.source).name;
+    for (unsigned number = 1; number <= kNamingSeries; ++number) {
+        const std::optional<std::string> name = collisionName(meant.name, number, 255);
+        const std::optional<struct stat> there =
+            name ? lookUp(folder.value().fd, *name) : std::nullopt;
+        if (!there) {
+            break; // the series a placement follows ends at its first free name
+        }
+        if (!S_ISREG(there->st_mode) || there->st_size != written.size ||
+            !sameBytes(folder.value().fd, *name, original->fd, originalName)) {
+            continue;
+        }
+        // Named since the sort began (its ctime tells, where the disk keeps one): the sort's.
+        // A disk that shows no such time can't tell it from a twin that stood there before.
+        if (there->st_ctim.tv_sec >= sort_.started) {
+            return copyDecision(file, pathIn(*name), stampOf(*there), true);
+        }
+        return keep(failureOf(FailureKind::PossibleCopy, pathIn(*name)));
+    }
+    return {};
 }
 
 UndoDecision UndoDecider::foundMove(const JournalFile& file) {

@@ -134,7 +134,7 @@ private:
         for (const TransferGroup::NameComing& file : coming) {
             if (const auto found = waiting_.find(file.source); found != waiting_.end()) {
                 JournalFile naming = ownRecord(found->second);
-                naming.destination = file.folderPath;
+                naming.destination = file.folderPath + "/" + file.name;
                 naming.destinationStamp = file.written;
                 naming.fate = FileFate::Naming;
                 own.push_back(std::move(naming));

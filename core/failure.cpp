@@ -85,6 +85,8 @@ const char* failureKindName(FailureKind kind) {
         return "disk not present";
     case FailureKind::LaterSortFirst:
         return "later sort first";
+    case FailureKind::PossibleCopy:
+        return "possible copy";
     case FailureKind::Other:
         return "other";
     }

@@ -44,6 +44,8 @@ enum class FailureKind {
     FolderReplaced,    // a folder is now a link or another folder (path: the folder)
     DiskNotPresent,    // the disk that held a folder is not plugged in (path: the folder)
     LaterSortFirst,    // a later sort moved the file on: that one is undone first (path: file)
+    PossibleCopy,      // may be a copy named as the sort was killed, or a twin that was there
+                       // before: kept for the person to judge (path: the file)
     Other              // any other errno
 };
 

@@ -206,6 +206,12 @@ std::optional<std::string> kindText(const Failure& f) {
         return uiText(BRELK_TR("brelk::Undo", "«%1» перемещён более поздней сортировкой: сначала "
                                               "отмените её"),
                       {f.path});
+    case FailureKind::PossibleCopy:
+        return uiText(BRELK_TR("brelk::Undo", "«%1» — возможно, копия, названная перед сбоем "
+                                              "сортировки, а возможно, такой же файл, что был "
+                                              "там раньше: он оставлен, удалите его сами, если "
+                                              "он не нужен"),
+                      {f.path});
     case FailureKind::NoSpace:
     case FailureKind::NoPermission:
     case FailureKind::NameRefused:

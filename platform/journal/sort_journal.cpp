@@ -55,7 +55,7 @@ constexpr const char* kSortsList =
     "(SELECT COUNT(*) FROM files WHERE sort = id AND undo = 1) "
     "FROM sorts";
 
-JournalSort sortOfRow(const Statement& select) {
+JournalSort sortOfRow(const Statement& select, std::string& owner) {
     JournalSort sort;
     sort.id = select.integer(0);
     sort.kind = select.integer(1) == 1 ? JournalKind::Undo : JournalKind::Sort;
@@ -67,7 +67,8 @@ JournalSort sortOfRow(const Statement& select) {
     sort.mode = modeOfColumn(select.integer(7));
     const std::int64_t state = select.integer(8);
     sort.state = state >= 0 && state <= 4 ? static_cast<SortState>(state) : SortState::Done;
-    if (sort.state == SortState::Running && ownerGone(select.bytes(9))) {
+    owner = select.bytes(9);
+    if (sort.state == SortState::Running && ownerGone(owner)) {
         sort.state = SortState::Interrupted;
     }
     sort.source = select.bytes(10);
@@ -230,7 +231,9 @@ Result<std::int64_t> SortJournal::beginSort(const std::string& base, const std::
     if (!insert.run()) {
         return Result<std::int64_t>::failure(failure());
     }
-    return Result<std::int64_t>::success(sqlite3_last_insert_rowid(db_));
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    running_.insert(id);
+    return Result<std::int64_t>::success(id);
 }
 
 Result<std::int64_t> SortJournal::beginUndo(const JournalSort& sort) {
@@ -268,6 +271,9 @@ Result<std::int64_t> SortJournal::beginUndo(const JournalSort& sort) {
         id = sqlite3_last_insert_rowid(db_);
         return true;
     });
+    if (begun && !running) {
+        running_.insert(id);
+    }
     if (running) {
         return Result<std::int64_t>::failure(failureOf(FailureKind::UndoRunning));
     }
@@ -277,7 +283,15 @@ Result<std::int64_t> SortJournal::beginUndo(const JournalSort& sort) {
     return Result<std::int64_t>::success(id);
 }
 
+void SortJournal::markEnded(JournalSort& sort) const {
+    if (sort.state == SortState::Running && running_.count(sort.id) == 0) {
+        sort.state = SortState::Interrupted;
+    }
+}
+
 Status SortJournal::endSort(std::int64_t id, SortState state) {
+    // Ended for this process whether or not the end can be written.
+    running_.erase(id);
     Statement update(db_, "UPDATE sorts SET state = ?, ended = ? WHERE id = ?");
     if (!update.valid()) {
         return Status::failure(failure());
@@ -452,7 +466,13 @@ template <class T, class Row> Result<T> SortJournal::readFailing(Statement& sele
 Result<std::vector<JournalSort>> SortJournal::sorts() {
     Statement select(db_, (std::string(kSortsList) + " ORDER BY id DESC").c_str());
     using List = std::vector<JournalSort>;
-    return readFailing<List>(select, [&](List& found) { found.push_back(sortOfRow(select)); });
+    return readFailing<List>(select, [&](List& found) {
+        std::string owner;
+        found.push_back(sortOfRow(select, owner));
+        if (owner == ownerNow()) {
+            markEnded(found.back());
+        }
+    });
 }
 
 Result<JournalSort> SortJournal::sort(std::int64_t id) {
@@ -462,7 +482,13 @@ Result<JournalSort> SortJournal::sort(std::int64_t id) {
     }
     using List = std::vector<JournalSort>;
     const Result<List> found =
-        readFailing<List>(select, [&](List& list) { list.push_back(sortOfRow(select)); });
+        readFailing<List>(select, [&](List& list) {
+            std::string owner;
+            list.push_back(sortOfRow(select, owner));
+            if (owner == ownerNow()) {
+                markEnded(list.back());
+            }
+        });
     if (!found) {
         return Result<JournalSort>::failure(found.reason());
     }
@@ -523,7 +549,7 @@ Result<std::vector<JournalLevel>> SortJournal::levels(std::int64_t id) {
 Result<std::map<int, FileStamp>> SortJournal::putBack(std::int64_t id) {
     Statement select(db_, "SELECT f.seq, f.dst_dev, f.dst_ino, f.dst_size, f.dst_mtime, "
                           "f.dst_ctime FROM files f JOIN sorts s ON s.id = f.sort "
-                          "WHERE s.kind = 1 AND s.undoes = ? AND f.fate IN (1, 2) AND "
+                          "WHERE s.kind = 1 AND s.undoes = ? AND f.fate IN (1, 2, 7) AND "
                           "f.dst_dev IS NOT NULL ORDER BY f.sort");
     if (select.valid()) {
         select.bind(1, id);

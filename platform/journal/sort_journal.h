@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ enum class FileFate {
     Done = 2,      // copied or moved to `destination`
     Identical = 3, // not written: its identical twin stands at `destination` (a move removed it)
     Failed = 4,
-    // Its data is on disk and its name about to be given: `destination` is the folder, and
-    // `destinationStamp` the identity of the file that the name will hold.
+    // Its data is on disk and its name about to be given: `destination` is the name it is to
+    // get (or one of its "(n)" series), `destinationStamp` the file that the name will hold.
     Naming = 7
 };
 
@@ -159,8 +160,8 @@ public:
     Result<std::vector<JournalFile>> files(std::int64_t id);
     Result<std::vector<JournalFolder>> folders(std::int64_t id);
     Result<std::vector<JournalLevel>> levels(std::int64_t id);
-    // What earlier undos of sort `id`, cut short, put back: the sort's seq -> the identity of
-    // the file they named at its old path.
+    // What earlier undos of sort `id`, cut short, put back or were about to: the sort's seq ->
+    // the identity of the file they named (or were naming) at its old path.
     Result<std::map<int, FileStamp>> putBack(std::int64_t id);
     // Files of sort `id` that a later sort (not undone) took on from where this one left them:
     // seq -> that sort's id.
@@ -177,8 +178,13 @@ private:
     Failure failure() const;
     template <class T, class Row> Result<T> readFailing(Statement& select, Row&& row);
 
+    // Marks a sort this process began but no longer runs (its end could not be written) as
+    // cut short, as one whose process is gone is.
+    void markEnded(JournalSort& sort) const;
+
     sqlite3* db_;
     std::string path_;
+    std::set<std::int64_t> running_; // the sorts and undos this journal began and has not ended
 };
 
 } // namespace brelk

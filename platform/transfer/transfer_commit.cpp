@@ -143,9 +143,18 @@ std::optional<Failure> TransferGroup::tellNamesComing() {
     }
     std::vector<NameComing> coming;
     for (const Staged& staged : staged_) {
-        if (staged.holds == Staged::Holds::Data) {
-            coming.push_back({staged.source, staged.folderPath, stampOf(staged.written)});
+        if (staged.holds != Staged::Holds::Data) {
+            continue;
         }
+        // Taken now, its data whole: an unnamed copy has no identity taken before, and a
+        // named one's was taken before its data was written.
+        struct stat now {};
+        const int folderFd = folders_[staged.folder].second.get();
+        const bool known = staged.data.valid() ? ::fstat(staged.data.get(), &now) == 0
+                                               : ::fstatat(folderFd, staged.temporary.c_str(), &now,
+                                                           AT_SYMLINK_NOFOLLOW) == 0;
+        coming.push_back({staged.source, staged.folderPath, staged.name,
+                          stampOf(known ? now : staged.written)});
     }
     if (coming.empty()) {
         return std::nullopt;

@@ -153,7 +153,8 @@ public:
     struct NameComing {
         std::string source;
         std::string folderPath;
-        FileStamp written;
+        std::string name; // the name it is to get, or the first free one of its "(n)" series
+        FileStamp written; // its data as it stands now, all written
     };
     // Told in each commit, after the data's sync and before any name is given, which files are
     // about to get names: the sorts' journal records them first, so that a process killed while
