@@ -1415,5 +1415,9 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Сортировка отменена не полностью</source>
         <translation>Sort partly undone</translation>
     </message>
+    <message>
+        <source>«%1» — возможно, копия, названная перед сбоем сортировки, а возможно, такой же файл, что был там раньше: он оставлен, удалите его сами, если он не нужен</source>
+        <translation>“%1” may be a copy named as the sort was cut short, or an identical file that was there before: it is left; delete it yourself if you don&apos;t need it</translation>
+    </message>
 </context>
 </TS>
