@@ -481,14 +481,13 @@ Result<JournalSort> SortJournal::sort(std::int64_t id) {
         select.bind(1, id);
     }
     using List = std::vector<JournalSort>;
-    const Result<List> found =
-        readFailing<List>(select, [&](List& list) {
-            std::string owner;
-            list.push_back(sortOfRow(select, owner));
-            if (owner == ownerNow()) {
-                markEnded(list.back());
-            }
-        });
+    const Result<List> found = readFailing<List>(select, [&](List& list) {
+        std::string owner;
+        list.push_back(sortOfRow(select, owner));
+        if (owner == ownerNow()) {
+            markEnded(list.back());
+        }
+    });
     if (!found) {
         return Result<JournalSort>::failure(found.reason());
     }

@@ -153,7 +153,7 @@ public:
     struct NameComing {
         std::string source;
         std::string folderPath;
-        std::string name; // the name it is to get, or the first free one of its "(n)" series
+        std::string name;  // the name it is to get, or the first free one of its "(n)" series
         FileStamp written; // its data as it stands now, all written
     };
     // Told in each commit, after the data's sync and before any name is given, which files are

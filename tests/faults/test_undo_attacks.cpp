@@ -883,8 +883,7 @@ void TestUndoAttacks::lockedJournalStopsTheSortBeforeItStarts() {
         QVERIFY(journal);
     }
     JournaledHost refusedHost(journal.get(), TransferMode::Move);
-    const Result<SortSummary> refused =
-        runSortRows(list, list.rowCount(), base, {}, refusedHost);
+    const Result<SortSummary> refused = runSortRows(list, list.rowCount(), base, {}, refusedHost);
     QVERIFY(!refused);
     QVERIFY2(refused.reason().kind == FailureKind::JournalBusy &&
                  refused.reason().path == journalPath,
