@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_commands.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"

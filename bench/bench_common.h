@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the benchmark programs: the real main window on the offscreen platform,
 // clocks, medians and running another command side by side.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pass-through FUSE file system that makes every metadata call wait, like a disk on the
 // network: the benchmarks mount it to count and time the round trips a command makes.
 //

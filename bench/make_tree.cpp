@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a synthetic tree for the benchmarks:
 //   brelk_bench_tree ROOT FOLDERS FILES BYTES [DAYS]
 //   brelk_bench_tree chain ROOT LEVELS

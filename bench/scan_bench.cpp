@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search command of the real main window, shown on the offscreen platform:
 //   brelk_bench_scan time TREE ROUNDS     scan against find, side by side, and the servicing gaps
 //   brelk_bench_scan memory TREE          heap per listed row beyond the path's own bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort command of the real main window, shown on the offscreen platform:
 //   brelk_bench_sort SRC DEST copy|move|resort|move-undo
 // lists every file below SRC (not timed), then sorts them into DEST by modification date with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort by date taken, before it is wired into the sort command:
 //   brelk_bench_taken make ROOT FILES BYTES
 //     FILES JPEGs of about BYTES bytes in one folder below ROOT, each with an EXIF

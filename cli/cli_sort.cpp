@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `brelk sort`: the window's search and sort, run without a window.
 #include "cli/cli_commands_run.h"
 #include "cli/cli_journal_open.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix, as `cmake --install` and the .deb do, and checks that
 # the menu, the software centres and man find their files there.
 # Arguments: BUILD_DIR, PREFIX, FILES (relative to PREFIX), APPSTREAMCLI (empty when missing).

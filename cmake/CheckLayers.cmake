@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a room includes what docs/architecture.md's "What each room may use" says it must
 # not: a header of a room it doesn't link, Qt (or Qt Gui, Qt Widgets) below where Qt is
 # allowed, an OS header in core, or a library's header outside the room that links it.

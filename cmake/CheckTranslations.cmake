@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the sources hold a text the translation does not: runs lupdate, as the
 # update_translations target does, on a copy of each .ts and compares. A new text comes out as an
 # unfinished message, a text gone from the sources as a message dropped; an unfinished message

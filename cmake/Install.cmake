@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Brelk the way a desktop program is installed (the program, its menu entry, its
 # software-centre entry, its manual page and its icons in the hicolor theme) and describes the
 # Debian package that `cpack` makes of that.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Include paths per room. The sources include from the top ("core/result.h",
 # "platform/posix/...") and the source tree's top as an include path would let any target find
 # any room's headers. Instead each room's headers are linked, one symbolic link per header, into

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows that cmake/CheckLayers.cmake catches each hole it is there for: on a copy of the sources,
 # each case plants one bad include in one room's file and the check must fail naming that file
 # and that include; the copy as it is must pass.

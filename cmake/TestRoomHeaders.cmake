@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shows that a room's library finds only the headers of the rooms it links
 # (cmake/RoomHeaders.cmake): for each case a one-line source that includes a header is compiled with that library's include
 # paths; a header of a linked room must compile, one of any other room must not be found.

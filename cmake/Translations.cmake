@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The interface texts are written in Russian; translations/brelk_<language>.ts holds what they
 # become in another language. A build compiles each with lrelease (Debian's qt6-l10n-tools) and
 # embeds the result as the resource folder :/i18n; only the update_translations target runs

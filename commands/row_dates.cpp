@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/row_dates.h"
 
 #include "core/file_name_date.h"

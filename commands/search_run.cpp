@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/search_run.h"
 
 #include "platform/search/prefetching_directory_search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/sort_recorder.h"
 
 #include "platform/posix/file_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/sort_run.h"
 
 #include "commands/row_dates.h"

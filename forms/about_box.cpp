@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/about_box.h"
 
 #include "brelk_config.h"

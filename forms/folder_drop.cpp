@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/folder_drop.h"
 
 #include "platform/desktop/dropped_folder.h"

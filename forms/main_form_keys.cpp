@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's ways into the commands, and the "Вид папок" example of the sort tab.
 #include "forms/main_form.h"
 

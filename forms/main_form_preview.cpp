@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Предпросмотр" of the second tab: what "Сортировать" would do now, nothing written.
 #include "forms/main_form.h"
 

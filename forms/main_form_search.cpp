@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search command: "Поиск", "Отмена" and "clear" of the first tab.
 #include "forms/main_form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort command: "Сортировать" and "Отмена" of the second tab.
 #include "forms/main_form.h"
 

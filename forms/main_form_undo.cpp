@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorts' journal in the window: "Файл → Отменить последнюю сортировку" and "Журнал
 // сортировок…", and the undo they start.
 #include "forms/main_form.h"

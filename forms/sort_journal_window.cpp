@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/sort_journal_window.h"
 
 #include "commands/undo_run.h"

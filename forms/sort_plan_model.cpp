@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/sort_plan_model.h"
 
 #include "platform/desktop/failure_text.h"

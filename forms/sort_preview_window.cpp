@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/sort_preview_window.h"
 
 #include "forms/named_control.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/sort_report_window.h"
 
 #include "forms/error_guard.h"

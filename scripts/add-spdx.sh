@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the licence's SPDX line at the top of every source file of the project that has none:
 # C++ and CMake files, the shell and Python scripts (after their #! line).
 #   scripts/add-spdx.sh           adds the missing lines and names the files it changed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are not installed yet: those building and running need
 # (debian-packages.txt), and with --tests those the tests need too (debian-packages-test.txt).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program icon and the button glyphs from their SVG sources into the PNGs that the
 # program and its installed package use. Needs rsvg-convert (librsvg2-bin).
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the pictures in docs/screenshots/ from the real windows: builds the screenshot tour
 # (Release, in build/screenshots) and runs it on a virtual X display (xvfb-run, from xvfb).
 set -eu

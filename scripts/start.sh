@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program, installs it for this user (~/.local; /usr/local
 # for root) as `cmake --install` does, and starts it with the arguments given
 # (`scripts/start.sh --version` prints the version instead of opening the window).

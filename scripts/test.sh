@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the formatting, builds every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings as errors) and runs them; then builds everything again in
 # Release, warnings as errors and no sanitizers, and runs the tests there too: some warnings and
@@ -9,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh" --tests
 "$root/scripts/check-format.sh"
+"$root/scripts/add-spdx.sh" --check
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRELK_SANITIZE=ON \
       -DBRELK_WERROR=ON -DBRELK_BUILD_BENCH=ON >/dev/null

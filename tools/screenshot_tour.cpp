@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the pictures of the documentation from the real windows: creates them as the program
 // does, searches a small demo tree, and saves each window as a PNG file in the folder given.
 #include "forms/about_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brelk-cli: `brelk sort|undo|journal ...`, which `brelk` hands itself over to before anything
 // of Qt exists. A core application: no widgets are loaded and no display is needed.
 #include "cli/cli_commands_run.h"

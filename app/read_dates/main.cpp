@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brelk-read-dates: the sandboxed process that reads the dates photos and videos were taken. The
 // sort starts it as `brelk-read-dates MEMORY_MIB` with its socket as descriptor 3.
 #include "platform/dates/worker/date_worker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/media/text_date.h"
 
 #include "core/metadata_date.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/media/xmp_packet.h"
 
 #include "core/metadata_date.h"

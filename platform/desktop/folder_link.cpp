@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/folder_link.h"
 
 #include "platform/desktop/url_opener.h"

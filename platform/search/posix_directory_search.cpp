@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/search/posix_directory_search.h"
 
 #include "platform/posix/current_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/search/prefetching_directory_search.h"
 
 #include "platform/dates/local_dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/copy_file_data.h"
 
 #include "platform/transfer/transfer_observer.h"

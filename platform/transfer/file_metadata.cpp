@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/file_metadata.h"
 
 #include "platform/transfer/file_system_traits.h"

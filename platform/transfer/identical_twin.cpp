@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/identical_twin.h"
 
 #include "core/collision_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Waits of the calling thread that let it service its window: a sync of a slow stick may take

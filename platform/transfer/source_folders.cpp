@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/source_folders.h"
 
 #include "platform/posix/open_folder.h"

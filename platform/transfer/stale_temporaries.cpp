@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/stale_temporaries.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The hidden temporaries of disks without O_TMPFILE carry the name of the process that made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commit: the group's data made durable, then its names given in list order, then the
 // sources of moves between disks removed once those names are durable too.
 #include "platform/posix/cached_stat.h"

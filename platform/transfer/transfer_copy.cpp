@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies, and moves between disks: the source's data and metadata go to a hidden temporary in
 // the destination folder, which the commit names.
 #include "platform/posix/cached_stat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves: a rename within one mount (on a thread where the disk is slow), a link made anew on
 // another disk, and otherwise a copy whose source goes after the commit (transfer_copy.cpp).
 #include "platform/posix/cached_stat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group committed by commitSoon(): the calling thread stages the next files while the
 // group's sync runs on a thread of its own; the group gets its names once that is done. On a
 // local disk the sync took about a third of a group of small copies, with nothing else going on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work a group hands to threads: on a slow disk (a NAS, where every call is a round trip)
 // small copies' data, moves within one mount, and the commit's names; on a local disk small
 // copies' data and names, a thread per core.

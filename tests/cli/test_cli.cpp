@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as a user runs it: `brelk sort|undo|journal` started as a process, with no
 // display, on fixtures in a folder of each case's own, its journal there too.
 #include "tests/support/files.h"

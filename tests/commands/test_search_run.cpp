@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search without a window: what it lists into the list, when it stops, and the reason it
 // gives for a start folder it cannot read.
 #include "commands/search_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview of a sort against the sort that follows it, row for row: names taken on the disk
 // and by earlier rows, twins, rows without a date taken, rows that fail, a FAT destination.
 #include "commands/sort_plan.h"

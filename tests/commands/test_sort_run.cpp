@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort's rows without a window: what the host is told, and the summary it shows at the end.
 #include "commands/sort_run.h"
 #include "tests/support/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sort recorded in the journal and taken back: what comes back, what is kept and why, and a
 // sort cut short by a kill taken back from what its journal holds.
 #include "commands/sort_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk's protocol over an in-memory tree: order, stop points, appending, the counter.
 #include "core/folder_scan.h"
 

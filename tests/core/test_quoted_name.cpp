@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names on a terminal: quoted as coreutils quotes them only when they hold what a terminal would
 // act on or can't show, and always so that a shell reads the quoted form back as the same bytes.
 #include "core/quoted_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text helpers: extensions, elapsed-time texts and UTF-8 lengths.
 #include "core/elapsed_time.h"
 #include "core/file_extension.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer below the windows' share of the translation: filling a translated text's
 // placeholders with a name's bytes, and which language a list of UI languages picks.
 #include "core/ui_language.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Checks of what a transfer left on a real disk beyond its bytes: the reason's language, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared parts of the fault tests: a scratch tree that can hold mounts, immutable files and

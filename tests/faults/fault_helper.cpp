@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault tests' helper program, for what must happen in another process:
 //   fault_helper run <copy|move> <rule> <base> <folder>...
 //       searches the folders through the main window (each after the first appending), sorts

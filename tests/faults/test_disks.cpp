@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One transfer onto each kind of disk a person sorts onto: ext4, tmpfs, a FAT32 or exFAT card,
 // an NTFS disk, each made for real for its case (a loop device, FUSE) and taken down after it.
 // Copies, moves from another disk and moves on the disk itself, of the files that trip file

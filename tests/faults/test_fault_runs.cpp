@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs through the main window (search, then sort) with something going wrong on the way,
 // provoked for real: full and read-only disks, missing permissions, links, loops, odd names,
 // files that change under the sort. After each run every file under the tree is compared with

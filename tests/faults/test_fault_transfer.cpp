@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of one transfer that a whole run can't show: a disk that fills in the middle of a file,
 // a transfer killed with SIGKILL half-way, and paths longer than the system's limit for one
 // call. The same checks as after a whole run: the source whole, nothing partial, nothing

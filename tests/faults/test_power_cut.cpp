@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A power cut in the middle of a sort and just after it. Sources and destination are ext4 disks
 // on loop devices; at the cut, each device's bytes are copied past every cache (O_DIRECT), as a
 // cut at that moment would leave them. Each copy is then repaired with fsck and mounted

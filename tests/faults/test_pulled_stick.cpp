@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stick pulled during a sort: the destination is ext4 on a loop device over a file served by
 // brelk_pullable_file, whose reads and writes start failing with EIO at a signal. It is pulled
 // once the first group's names stand in the destination, and plugged back in after the sort:

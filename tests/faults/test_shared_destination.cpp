@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A destination shared with someone else (a group folder, a card anyone may write to): what
 // another user does there meanwhile must not send files elsewhere, nor cost a source.
 #include "fault_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An undo against what happens between a sort and its undo, on real disks: links planted where
 // the sort's folders were (by their owner, and by another user of a shared folder), the card
 // pulled out, an undo or a copy killed part way, two undos of one sort at once, and a journal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its texts, its keys, the contact address as a link, and how the main window's
 // menu shows it.
 #include "forms/about_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader finds in the three windows: the names it says, the folder tree it walks,
 // the actions it takes on rows and buttons, and every choice of the main window made its ways.
 // Also the icon every window shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: read before the application exists, answered by the real program without a
 // display, and a folder given on it put into the search tab as its bytes.
 #include "brelk_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder dialog driven through the main window, as the user opens it from either tab.
 #include "core/shorten_path.h"
 #include "forms/folder_form.h"

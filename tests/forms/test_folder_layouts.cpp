@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Вид папок" through the real window: where a sort puts files in each layout, and the example
 // line the sort tab shows for the choices as they stand.
 #include "gui_fixture.h"

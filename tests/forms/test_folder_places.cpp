@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the folder dialog opens, and the places above its tree it jumps to.
 #include "forms/folder_form.h"
 #include "forms/main_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from the keyboard alone: Tab out of the grid, Enter to search, Alt and a
 // letter for every button, box and radio item, Ctrl+Q to quit.
 #include "gui_fixture.h"

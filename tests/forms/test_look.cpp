@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look shared by the windows: fonts with their fallback, the icon and the button glyphs.
 #include "forms/app_font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts, its idle state, its grid and its menu.
 #include "gui_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's choices across two starts, in a configuration folder of the test's own; a
 // first start without one is the program's own start.
 #include "gui_fixture.h"

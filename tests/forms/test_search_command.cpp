@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Поиск", "Отмена" and "clear" through the real window, over a tree in a temporary folder.
 #include "gui_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window while a slow stick syncs or is read: "Отмена" is answered at once, not once the
 // sync or the read is done. The stick is ext4 on a loop device over a file served by
 // brelk_pullable_file, whose every flush takes 1.5 s (each sync of the disk takes seconds, as on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Сортировать" and its "Отмена" through the real window: search, then sort, then look on disk.
 #include "gui_fixture.h"
 

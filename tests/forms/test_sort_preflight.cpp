@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A destination no file can reach, found before the sort: one box, no file touched, the window
 // ready for another folder.
 #include "gui_fixture.h"

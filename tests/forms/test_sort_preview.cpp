@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Предпросмотр" through the real window: enabled with "Сортировать", writes nothing, shows the
 // folders and the rows, and starts the sort it showed.
 #include "gui_fixture.h"

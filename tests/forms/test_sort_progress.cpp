@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a sort shows as it goes and when it ends, and folders dropped onto the folder edits.
 #include "gui_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a sort in the real window: its counts in the status line, and "Отчёт" with every
 // failed file, also those whose box the person had silenced, copied and saved.
 #include "gui_fixture.h"

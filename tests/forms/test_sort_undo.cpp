@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal in the real window: a sort taken back from the "Файл" menu, the list of past
 // sorts, and a journal that can't be written, told once before the sort.
 #include "gui_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in the user's language: CTest runs this under an English locale, a Russian one and
 // LANGUAGE=en_US over a Russian locale, and BRELK_EXPECT_LANGUAGE says which language the
 // windows must then speak. Installed as main() installs it, from the environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A person's road through the real windows: choose the folder, search, switch tabs, set the
 // rule, sort, and find the files in their folders on disk.
 #include "gui_fixture.h"

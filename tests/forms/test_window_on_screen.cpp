@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows open whole at QT_SCALE_FACTOR=2 on a 1600 × 1000 screen (800 × 500 for Qt):
 // the design's place and size would reach past its bottom.
 #include "gui_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at its design size and larger: the results grid, its path column and the
 // folder edits take what the window grows; where a window is placed so that it opens whole.
 #include "gui_fixture.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A new user's way in: a fresh clone, scripts/start.sh under a user that isn't root, then `brelk`
 # from the PATH (its version, and a sort that needs both companion programs), and a second
 # start.sh that builds nothing. Usage: fresh_clone_start.sh SOURCE_TREE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Files for tests that make their fixtures by hand, by path bytes (names need not be UTF-8 and

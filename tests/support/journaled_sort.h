@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A sort recorded in a journal, and its undo, for the cases that take sorts back: a host that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/media_mutations.h"
 
 #include "tests/support/media_fixtures.h"

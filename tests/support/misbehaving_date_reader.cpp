@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A date reader for the tests that misbehaves on demand, locked down and limited as the real one
 // is: a file that starts with "CRASH" makes it abort, "SPIN" spin on the CPU, "WAIT" wait
 // without end, "GARBAGE" answer what was not asked, "MEMORY" ask for more memory than it may

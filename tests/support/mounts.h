@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Real file systems for the tests that need a disk of a given kind: an ext4 on a loop device, a

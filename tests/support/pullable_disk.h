@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An ext4 disk on a loop device over a file served by brelk_pullable_file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file served through FUSE that can be "pulled" like a USB stick: a loop device on it is a
 // disk whose every read and write starts failing with EIO at a signal, and works again at
 // another (plugged back in).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A coverage-guided fuzzer (libFuzzer) of the container readers the date reader runs: every
 // reader on every input. Built with clang by tools/fuzz/run.sh, never by the project's build.
 #include "core/media/iso_boxes.h"

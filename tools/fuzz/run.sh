@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the container readers of core/media with libFuzzer (clang and its runtime, from
 # Debian's clang and libclang-rt-dev packages), starting from the tests' fixtures:
 #   tools/fuzz/run.sh [SECONDS]      (default 300)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sound fixtures of every format into a folder, as the fuzzer's first corpus.
 #include "tests/support/media_mutations.h"
 

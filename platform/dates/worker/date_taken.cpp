@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/worker/date_taken.h"
 
 #include "core/media/iso_boxes.h"

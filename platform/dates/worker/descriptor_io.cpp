@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/worker/descriptor_io.h"
 
 #include <exiv2/error.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/worker/sandbox.h"
 
 #include <seccomp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded readers of containers: dates in words and in XMP text, and every reader fed the
 // fixtures cut at each length and damaged by the thousand (run under the sanitizers, a read
 // past a buffer or an endless walk shows).

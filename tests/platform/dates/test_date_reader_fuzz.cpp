@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real date readers, sandboxed, fed damaged files of every format they read: the program
 // goes on, every file gets an answer within the limits, and dead readers are replaced.
 #include "platform/dates/date_readers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keeper of the date readers: a reader that crashes, hangs, lies or runs out of memory costs
 // its file's date and nothing more, and the sort can always stop while one hangs.
 #include "platform/dates/date_readers.h"

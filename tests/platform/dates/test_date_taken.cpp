@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
 #include "platform/dates/date_readers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exiv2's input over a descriptor: reads served from its buffer, across its edge and past it,
 // give the file's bytes in every order Exiv2 asks for them.
 #include "platform/dates/worker/descriptor_io.h"

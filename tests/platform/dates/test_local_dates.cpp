@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local dates by the zone's rules at the file's own instant.
 #include "platform/dates/local_dates.h"
 

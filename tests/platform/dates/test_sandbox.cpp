@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date reader's lock-down, in a child process locked down as a reader is: what a reader
 // taken over would try is refused, what a sound one needs still works.
 #include "platform/dates/worker/sandbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date texts written with a locale's settings read back to the same date, in every locale.
 #include "platform/desktop/locale_settings.h"
 

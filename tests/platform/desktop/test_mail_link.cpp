@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact link: what is handed to the desktop, and what the caller hears back.
 #include "platform/desktop/mail_link.h"
 

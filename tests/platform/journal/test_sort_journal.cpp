@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorts' journal as a database: what it reads back is whole or a failure, failures keep
 // their kind, a journal of the last release is brought up to this one, a damaged one is set
 // aside, and one undo of a sort at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stamps taken folder by folder are the stamps of the whole paths.
 #include "platform/posix/file_identity.h"
 #include "tests/support/files.h"

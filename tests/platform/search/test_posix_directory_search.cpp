@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan over a real folder tree made in a temporary folder.
 #include "core/folder_scan.h"
 #include "platform/dates/file_times.h"

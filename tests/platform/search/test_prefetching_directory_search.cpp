@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-ahead search against the plain one over real trees: the same rows, dates and calls to
 // the window, run to the end and stopped at every stop check, with few and many threads and with
 // tight caps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs by key: one key's jobs in order, one at a time; different keys at once.
 #include "platform/transfer/keyed_jobs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer group with its work on threads, as on a slow disk: the same names as one file at
 // a time, every failure reported once and nothing left of it.
 #include "platform/posix/kept_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Groups committed by commitSoon(): their sync overlaps the next files, yet their names come
 // only after it and in the order staged, a request that could meet them waits for them, and
 // nothing of them is lost when the group goes or the folder does.

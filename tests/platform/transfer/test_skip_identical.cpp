@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files whose identical twin already stands in the destination are not written again.
 #include "platform/posix/open_folder.h"
 #include "platform/transfer/file_transfer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of hidden temporaries say whose they are, so that only a dead process's are
 // removed: one that ended, one whose pid now holds another process, one of an earlier boot.
 #include "platform/transfer/stale_temporaries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files transferred in durable groups: names only after the data is on disk, sources only after
 // the names.
 #include "platform/posix/open_file_limit.h"
