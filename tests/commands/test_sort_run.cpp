@@ -380,14 +380,16 @@ void TestSortRun::diskThatFailsEveryFileStopsAfterTheGroup_data() {
 // A failure every later file would meet too stops the sort after the group begun: told once,
 // every row accounted for as copied, failed (in the report) or not done, and the copies whole.
 // Small copies are written on threads, which meet the failure some rows after the calling
-// thread staged them: enough rows that the stop comes well before the last.
+// thread staged them, at the latest when their group of 1,000 is committed: more rows than a
+// group, so that the stop comes before the last whatever the threads' pace.
 void TestSortRun::diskThatFailsEveryFileStopsAfterTheGroup() {
     QFETCH(QString, fault);
     QFETCH(int, error);
     const testing::TestTree root;
     BRELK_MAKE_DISK(disk, testing::DiskKind::Tmpfs, root.path("disk"), 2);
     const std::string from = root.folder("from");
-    constexpr int kRows = 600;
+    constexpr int kRows = 1500;
+    constexpr int kGroup = 1000;
     const std::string bytes(100 * 1024, 'p');
     QVERIFY(testing::writeFile(from + "/1.jpg", bytes));
     ResultsList list;
@@ -416,7 +418,7 @@ void TestSortRun::diskThatFailsEveryFileStopsAfterTheGroup() {
     QVERIFY(summary.stopFailure);
     QCOMPARE(summary.stopFailure->error, error);
     QCOMPARE(host.failures.size(), std::size_t{1});
-    QVERIFY2(summary.notDone > kRows / 2, qPrintable(QString::number(summary.notDone)));
+    QVERIFY2(summary.notDone >= kRows - kGroup, qPrintable(QString::number(summary.notDone)));
     QCOMPARE(summary.copied + static_cast<int>(summary.failures.size()) + summary.notDone, kRows);
     for (const FailedFile& failed : summary.failures) {
         QCOMPARE(failed.failure.error, error);
