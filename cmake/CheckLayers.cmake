@@ -30,7 +30,7 @@ set(may_cli core ${platform_engines} commands)
 set(may_forms core ${platform_engines} commands)
 
 # never_<room>: the kinds of outside headers it must not include (see kind_* below).
-set(below_qt qt exiv2 seccomp sqlite)
+set(below_qt qt exiv2 seccomp sqlite zlib)
 set(never_core ${below_qt} os)
 set(never_core/media ${below_qt} os)
 set(never_platform/posix ${below_qt})
@@ -38,11 +38,11 @@ set(never_platform/dates ${below_qt})
 set(never_platform/dates/worker qt sqlite)
 set(never_platform/search ${below_qt})
 set(never_platform/transfer ${below_qt})
-set(never_platform/journal qt exiv2 seccomp)
-set(never_platform/desktop widgets exiv2 seccomp sqlite)
-set(never_commands widgets gui exiv2 seccomp sqlite)
-set(never_cli widgets gui exiv2 seccomp sqlite)
-set(never_forms exiv2 seccomp sqlite)
+set(never_platform/journal qt exiv2 seccomp zlib)
+set(never_platform/desktop widgets exiv2 seccomp sqlite zlib)
+set(never_commands widgets gui exiv2 seccomp sqlite zlib)
+set(never_cli widgets gui exiv2 seccomp sqlite zlib)
+set(never_forms exiv2 seccomp sqlite zlib)
 
 set(kind_qt "^(Q|Qt)|^q[a-z0-9_]*\\.h$")
 string(CONCAT kind_os "^(sys|linux)/|^(filesystem|windows\\.h)$"
@@ -50,6 +50,7 @@ string(CONCAT kind_os "^(sys|linux)/|^(filesystem|windows\\.h)$"
 set(kind_exiv2 "^exiv2/")
 set(kind_seccomp "^seccomp\\.h$")
 set(kind_sqlite "^sqlite3\\.h$")
+set(kind_zlib "^zlib\\.h$")
 # Qt's module headers by the names the modules install.
 foreach(module gui widgets)
     string(TOUPPER "${module}" upper)

@@ -5,11 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brelk {
 
-// The text of an AVI's "IDIT" chunk (the date the camera wrote, in words), found in the RIFF
-// file's lists at any depth up to a few, every chunk checked to lie inside its list.
-std::optional<std::string> riffDateText(ByteSource& source);
+// What a RIFF file says of when it was made, found in its lists at any depth up to a few, every
+// chunk checked to lie inside its list: an AVI's "IDIT" chunk (the date the camera wrote, in
+// words) and its "ICRD" (the creation date of the INFO list, "2012-09-10" or in words); a WebP's
+// "EXIF" chunk (TIFF-structured Exif, at most a bounded size).
+struct RiffDates {
+    std::optional<std::string> idit;
+    std::optional<std::string> icrd;
+    std::optional<std::vector<std::uint8_t>> exif;
+};
+RiffDates riffDates(ByteSource& source);
 
 } // namespace brelk

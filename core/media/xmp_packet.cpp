@@ -83,8 +83,10 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 std::optional<CivilDate> xmpPacketDate(std::string_view packet) {
-    static constexpr std::array<std::string_view, 3> kNames = {
-        "exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate"};
+    // "xap:" is the prefix the XMP basic schema had before "xmp:" (its namespace still says
+    // "xap"); older Adobe writers use it.
+    static constexpr std::array<std::string_view, 4> kNames = {
+        "exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate", "xap:CreateDate"};
     for (std::string_view name : kNames) {
         if (std::optional<CivilDate> date = propertyDate(packet, name)) {
             return date;

@@ -11,7 +11,8 @@
 namespace brelk {
 
 // The date an XMP packet gives, read as text when the XMP toolkit rejects the packet: its
-// exif:DateTimeOriginal, else photoshop:DateCreated, else xmp:CreateDate, written as an attribute
+// exif:DateTimeOriginal, else photoshop:DateCreated, else xmp:CreateDate (or xap:CreateDate, its
+// older prefix), written as an attribute
 // (xmp:CreateDate="2012-09-10T20:52:00") or as an element (<xmp:CreateDate>…</xmp:CreateDate>).
 std::optional<CivilDate> xmpPacketDate(std::string_view packet);
 

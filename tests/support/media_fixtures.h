@@ -38,9 +38,34 @@ std::string tiffWithDate(std::string_view date, bool inIfd0);
 // data in "mdat".
 std::string heicWithExif(std::string_view tiff);
 
+// A movie as phones and cameras write it: ftyp, then moov with its header (created at
+// `created`, UTC by the format) and, when given, its "keys"/"ilst" metadata of an iPhone (the
+// creation date with its zone, the make) and user data boxes (`userData`, made with box()).
+std::string taggedMovie(std::uint64_t created, std::string_view creationDate, std::string_view make,
+                        std::string_view userData = {});
+// A QuickTime user data text box: its length, its language, the text.
+std::string userText(std::string_view type, std::string_view text);
+
+// A Matroska file whose segment info holds DateUTC (nanoseconds since 2001 UTC); the segment
+// of unknown size, as a recorder that streams it writes it, when asked.
+std::string matroskaWithDate(std::int64_t nanosecondsSince2001, bool unknownSize = false);
+
+// An AVCHD .MTS: packets of 192 bytes (a time stamp, then the transport packet), the program
+// tables, then the video stream whose first access unit's SEI carries the camera's date in its
+// "MDPM" user data (BCD: year, month, day, hour, minute, second), split across packets, with a
+// time code entry before it that needs emulation prevention bytes.
+std::string mtsWithDate(int year, int month, int day, int hour, int minute);
+
+// A zlib stream of `text` in stored (uncompressed) deflate blocks.
+std::string storedZlib(std::string_view text);
+
 std::string riffChunk(std::string_view type, std::string_view payload);
 // An AVI with the date in words in an "IDIT" chunk of its header list.
 std::string aviWithDate(std::string_view idit);
+// An AVI whose only date is its INFO list's "ICRD".
+std::string aviWithCreationDate(std::string_view icrd);
+// A WebP (extended format) with its Exif in an "EXIF" chunk after the image.
+std::string webpWithExif(std::string_view tiff);
 // An AVI whose date lies in header lists nested `depth` deep.
 std::string aviNestedLists(int depth);
 

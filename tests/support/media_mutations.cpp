@@ -50,6 +50,18 @@ std::vector<std::string> mediaSeeds() {
         tiffWithDate("2012:09:10 20:52:00", true),
         nestedBoxes(200),
         aviNestedLists(40),
+        aviWithCreationDate("2012-09-10"),
+        webpWithExif(tiffWithDate("2018:08:08 08:08:08", false)),
+        pngWith(pngChunk("zTXt",
+                         std::string("Creation Time\0\0", 15) + storedZlib("2012-09-10T20:52:00"))),
+        pngWith(pngChunk("iTXt", std::string("Creation Time\0\x01\0en\0\0", 20) +
+                                     storedZlib("Sat, 10 Sep 2012 20:52:00"))),
+        taggedMovie(created, "2019-07-15T01:30:00+0900", "Apple"),
+        taggedMovie(created, {}, {},
+                    userText("\251day", "2019-07-15T01:30:00+09:00") + box("CNCV", "CanonAVC0004")),
+        matroskaWithDate(585'000'000'000'000'000),
+        matroskaWithDate(585'000'000'000'000'000, true),
+        mtsWithDate(2019, 7, 15, 1, 30),
     };
 }
 

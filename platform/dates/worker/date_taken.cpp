@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/worker/date_taken.h"
 
+#include "core/media/ebml_elements.h"
 #include "core/media/iso_boxes.h"
+#include "core/media/movie_tags.h"
+#include "core/media/mpeg_ts.h"
 #include "core/media/png_chunks.h"
 #include "core/media/riff_chunks.h"
 #include "core/media/text_date.h"
 #include "core/media/xmp_packet.h"
 #include "core/metadata_date.h"
+#include "platform/dates/worker/bounded_inflate.h"
 #include "platform/dates/worker/descriptor_io.h"
 #include "platform/dates/worker/sandbox.h"
 
@@ -17,7 +21,10 @@
 #include <exiv2/riffvideo.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -116,13 +123,6 @@ std::optional<CivilDate> exifBlobDate(const std::vector<std::uint8_t>& blob) {
     return exifDate(exif);
 }
 
-// What Exiv2 reads of a photo: its Exif and XMP; the XMP packet as it stood when the toolkit
-// rejected it. Throws on a damaged file; nothing, not even a packet, for a format it doesn't know.
-struct ExivFinding {
-    std::optional<CivilDate> date;
-    std::string xmpPacket;
-};
-
 // Exiv2's video readers (RIFF, QuickTime, Matroska, ASF) crash and spin on damaged files, and
 // Exiv2 takes files for videos by looser signs than ours: what it would read as one it never
 // reads here.
@@ -132,28 +132,38 @@ bool exiv2ReadsAsVideo(int type) {
            type == Exiv2::ImageType::mkv || type == kAsf;
 }
 
-ExivFinding readWithExiv2(int fd, off_t size) {
-    Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd, size));
+// Exiv2 maps a TIFF (DNG, most raws) whole, which a file past the reader's memory limit can't
+// be: a larger file is shown to it as its first part only, where cameras and scanners write
+// their directories. What lies beyond is left out, as past the end of a cut file.
+constexpr off_t kExiv2Window = off_t{256} << 20;
+
+// The image Exiv2 read, or nothing for a format it doesn't know or reads as a video. Throws on a
+// damaged file.
+Exiv2::Image::AutoPtr readWithExiv2(int fd, off_t size) {
+    Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd, std::min(size, kExiv2Window)));
     if (io->open() != 0 || exiv2ReadsAsVideo(Exiv2::ImageFactory::getType(*io))) {
-        return {};
+        return Exiv2::Image::AutoPtr();
     }
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
-    if (image.get() == nullptr) {
-        return {};
+    if (image.get() != nullptr) {
+        image->readMetadata();
     }
-    image->readMetadata();
-    if (std::optional<CivilDate> date = exifDate(image->exifData())) {
-        return {date, {}};
-    }
-    if (std::optional<CivilDate> date = xmpDate(image->xmpData())) {
-        return {date, {}};
-    }
-    return {std::nullopt, image->xmpPacket()};
+    return image;
 }
 
-enum class Container { Movie, StillIso, Riff, Png, Other };
+enum class Container { Movie, StillIso, Riff, Png, Matroska, MpegTs, Other };
 
-Container containerOf(std::span<const std::uint8_t> head) {
+bool isMpegTs(std::span<const std::uint8_t> head, ByteSource& bytes) {
+    for (const std::uint64_t sync : {0, 4}) {
+        std::uint8_t next = 0;
+        if (head[sync] == 0x47 && bytes.read(sync + 188 + sync, {&next, 1}) && next == 0x47) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Container containerOf(std::span<const std::uint8_t> head, ByteSource& bytes) {
     if (looksLikeIsoMedia(head)) {
         const std::string_view brand = isoMajorBrand(head);
         return !brand.empty() && isStillImageBrand(brand) ? Container::StillIso : Container::Movie;
@@ -164,10 +174,272 @@ Container containerOf(std::span<const std::uint8_t> head) {
     if (std::memcmp(head.data(), "\x89PNG", 4) == 0) {
         return Container::Png;
     }
-    return Container::Other;
+    if (std::memcmp(head.data(), "\x1a\x45\xdf\xa3", 4) == 0) {
+        return Container::Matroska;
+    }
+    return isMpegTs(head, bytes) ? Container::MpegTs : Container::Other;
 }
 
+// Days since 1970-01-01 of a civil date (the inverse of civilFromDays()).
+std::int64_t daysFromCivil(const CivilDate& date) {
+    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = date.month > 2 ? date.month - 3 : date.month + 9;
+    const std::int64_t doy = (153 * mp + 2) / 5 + date.day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Whether a date-time text ends with the offset of its zone ("+09:00", "-0400"): a zone named
+// "Z" says UTC, not where the file was made.
+bool hasOffset(std::string_view text) {
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    const std::size_t sign = text.find_last_of("+-");
+    if (sign == std::string_view::npos || sign < 16) {
+        return false; // a sign within the date itself
+    }
+    const std::string_view offset = text.substr(sign + 1);
+    const bool digits = std::all_of(offset.begin(), offset.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == ':';
+    });
+    return digits && offset.size() >= 2 && offset.size() <= 5;
+}
+
+// Makes whose cameras write their own clock into the movie header, where the format asks for
+// UTC. ExifTool's QuickTime notes say as much ("many digital cameras store local time instead,
+// presumably because they don't know the time zone"); phones (Apple, Samsung, Google) write UTC.
+constexpr std::array<std::string_view, 5> kLocalClockMakes = {"canon", "nikon", "gopro",
+                                                              "panasonic", "kodak"};
+
+bool writesLocalClock(std::string_view make) {
+    std::string lower;
+    for (const char c : make) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::any_of(
+        kLocalClockMakes.begin(), kLocalClockMakes.end(),
+        [&](std::string_view known) { return lower.find(known) != std::string::npos; });
+}
+
+// Seconds since 1904, where QuickTime counts from, as seconds since 1970; nothing for a clock
+// never set (before 1970, zero among them) or a damaged header (beyond any calendar).
+std::optional<std::int64_t> unixSeconds(std::uint64_t quickTime) {
+    if (quickTime < static_cast<std::uint64_t>(kQuickTimeToUnix) ||
+        quickTime > (std::uint64_t{1} << 40)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(quickTime) - kQuickTimeToUnix;
+}
+
+std::optional<CivilDate> valid(const CivilDate& date) {
+    return isValidDate(date) ? std::optional<CivilDate>(date) : std::nullopt;
+}
+
+// One file as its sources see it: Exiv2 reads it at most once, when a source first asks.
+struct Reading {
+    Reading(int descriptor, off_t fileSize, LocalDates& dates)
+        : fd(descriptor), size(fileSize), bytes(descriptor, static_cast<std::uint64_t>(fileSize)),
+          localDates(dates) {}
+
+    int fd;
+    off_t size;
+    DescriptorBytes bytes;
+    Container container = Container::Other;
+    LocalDates& localDates;
+    bool exiv2Read = false;
+    Exiv2::Image::AutoPtr image;
+    std::string xmpPacket; // as Exiv2 held it, when its toolkit rejected it
+
+    Exiv2::Image* exiv2() {
+        if (!exiv2Read) {
+            exiv2Read = true;
+            // Videos and RIFF files are never given to Exiv2: its readers of them crash and hang.
+            if (container == Container::Movie || container == Container::Riff ||
+                container == Container::Matroska || container == Container::MpegTs) {
+                return nullptr;
+            }
+            image = readWithExiv2(fd, size);
+            if (image.get() != nullptr) {
+                xmpPacket = image->xmpPacket();
+            }
+        }
+        return image.get();
+    }
+    // The date of an instant, where this machine is, by the zone's rules at that instant.
+    std::optional<CivilDate> localDateOf(std::int64_t unixSeconds) {
+        return valid(localDates.dateOf(unixSeconds));
+    }
+};
+
+std::optional<CivilDate> fromExif(Reading& file) {
+    Exiv2::Image* image = file.exiv2();
+    return image != nullptr ? exifDate(image->exifData()) : std::nullopt;
+}
+
+std::optional<CivilDate> fromXmp(Reading& file) {
+    Exiv2::Image* image = file.exiv2();
+    return image != nullptr ? xmpDate(image->xmpData()) : std::nullopt;
+}
+
+// IPTC's DateCreated: the day the picture was taken, as the photographer's software wrote it.
+std::optional<CivilDate> fromIptc(Reading& file) {
+    Exiv2::Image* image = file.exiv2();
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const Exiv2::IptcData& iptc = image->iptcData();
+    const auto found = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
+    return found != iptc.end() ? parseMetadataDate(found->toString()) : std::nullopt;
+}
+
+// The GPS receiver's date and time: UTC, so the local date where this machine is, as a video's.
+std::optional<CivilDate> fromGps(Reading& file) {
+    Exiv2::Image* image = file.exiv2();
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const Exiv2::ExifData& exif = image->exifData();
+    const auto day = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSDateStamp"));
+    const auto time = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSTimeStamp"));
+    if (day == exif.end() || time == exif.end() || time->count() != 3) {
+        return std::nullopt;
+    }
+    const std::optional<CivilDate> date = parseMetadataDate(day->toString());
+    if (!date) {
+        return std::nullopt;
+    }
+    double seconds = 0;
+    for (long i = 0; i < 3; ++i) {
+        const Exiv2::Rational part = time->toRational(i);
+        if (part.second <= 0 || part.first < 0) {
+            return std::nullopt;
+        }
+        seconds = seconds * 60 + static_cast<double>(part.first) / part.second;
+    }
+    if (!std::isfinite(seconds) || seconds >= 86400) {
+        return std::nullopt;
+    }
+    return file.localDateOf(daysFromCivil(*date) * 86400 + static_cast<std::int64_t>(seconds));
+}
+
+// The Exif a container holds where Exiv2 doesn't look: a HEIF/AVIF image's Exif item, a PNG's
+// eXIf chunk, a WebP's EXIF chunk.
+std::optional<CivilDate> fromContainerExif(Reading& file) {
+    std::optional<std::vector<std::uint8_t>> blob;
+    if (file.container == Container::StillIso) {
+        blob = heifExifItem(file.bytes);
+    } else if (file.container == Container::Png) {
+        blob = pngDates(file.bytes).exif;
+    } else if (file.container == Container::Riff) {
+        blob = riffDates(file.bytes).exif;
+    }
+    return blob ? exifBlobDate(*blob) : std::nullopt;
+}
+
+// A date as text a container holds: a PNG's "Creation Time" (plain or deflated), an AVI's IDIT,
+// then its INFO list's ICRD.
+std::optional<CivilDate> fromContainerText(Reading& file) {
+    constexpr std::size_t kMaxInflated = 1024;
+    if (file.container == Container::Png) {
+        const PngDates png = pngDates(file.bytes);
+        if (png.creationTime) {
+            return parseTextDate(*png.creationTime);
+        }
+        if (png.deflatedCreationTime) {
+            const std::optional<std::string> text =
+                inflateBounded(*png.deflatedCreationTime, kMaxInflated);
+            return text ? parseTextDate(*text) : std::nullopt;
+        }
+    } else if (file.container == Container::Riff) {
+        const RiffDates riff = riffDates(file.bytes);
+        std::optional<CivilDate> date = riff.idit ? parseTextDate(*riff.idit) : std::nullopt;
+        return date || !riff.icrd ? date : parseTextDate(*riff.icrd);
+    }
+    return std::nullopt;
+}
+
+// A movie's creation date with the offset of where it was taken: its local date there.
+std::optional<CivilDate> fromMovieZoned(Reading& file) {
+    if (file.container != Container::Movie) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> text = movieTags(file.bytes).creationDate;
+    return text && hasOffset(*text) ? parseMetadataDate(*text) : std::nullopt;
+}
+
+// The movie header's creation time: UTC, so the local date where this machine is at that
+// instant; as written for a make whose cameras write their own clock there.
+std::optional<CivilDate> fromMovieHeader(Reading& file) {
+    if (file.container != Container::Movie) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> created = movieCreationTime(file.bytes);
+    const std::optional<std::int64_t> seconds = created ? unixSeconds(*created) : std::nullopt;
+    if (!seconds) {
+        return std::nullopt;
+    }
+    if (writesLocalClock(movieTags(file.bytes).make)) {
+        return valid(civilFromDays(*seconds / 86400));
+    }
+    return file.localDateOf(*seconds);
+}
+
+// Matroska's and WebM's DateUTC, as a movie header's.
+std::optional<CivilDate> fromMatroska(Reading& file) {
+    if (file.container != Container::Matroska) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> seconds = matroskaDateUtc(file.bytes);
+    return seconds && *seconds > 0 ? file.localDateOf(*seconds) : std::nullopt;
+}
+
+// An AVCHD camera's clock in its H.264 stream, as written.
+std::optional<CivilDate> fromMpegTs(Reading& file) {
+    return file.container == Container::MpegTs ? mpegTsDate(file.bytes) : std::nullopt;
+}
+
+// The XMP packet read as text: the one Exiv2 held, or the first one in the file.
+std::optional<CivilDate> fromXmpText(Reading& file) {
+    file.exiv2();
+    if (file.xmpPacket.empty()) {
+        file.xmpPacket = findXmpPacket(file.bytes).value_or(std::string());
+    }
+    return xmpPacketDate(file.xmpPacket);
+}
+
+struct SourceRow {
+    std::string_view name;
+    std::optional<CivilDate> (*find)(Reading&);
+};
+
+// The order of the sources of a date taken; the first that gives a valid date wins. The same
+// table stands in docs/architecture.md ("Where a date taken comes from").
+constexpr SourceRow kSources[] = {
+    {"Exif DateTimeOriginal, DateTimeDigitized", fromExif},
+    {"XMP (the toolkit)", fromXmp},
+    {"IPTC DateCreated", fromIptc},
+    {"GPS date and time", fromGps},
+    {"Exif in the container", fromContainerExif},
+    {"Date text in the container", fromContainerText},
+    {"Movie creation date with its zone", fromMovieZoned},
+    {"Movie header", fromMovieHeader},
+    {"Matroska DateUTC", fromMatroska},
+    {"AVCHD stream date", fromMpegTs},
+    {"XMP packet as text", fromXmpText},
+};
+
 } // namespace
+
+std::vector<std::string_view> dateTakenSourceOrder() {
+    std::vector<std::string_view> names;
+    for (const SourceRow& row : kSources) {
+        names.push_back(row.name);
+    }
+    return names;
+}
 
 DateTakenReader::DateTakenReader() {
     setUpExiv2();
@@ -181,74 +453,24 @@ TakenDate DateTakenReader::read(int fd) {
     if (!S_ISREG(info.st_mode)) {
         return TakenDate::none();
     }
-    DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
+    Reading file(fd, info.st_size, localDates_);
     std::uint8_t head[16] = {};
-    if (!bytes.read(0, std::span(head, 12))) {
+    if (!file.bytes.read(0, std::span(head, 12))) {
         return TakenDate::none(); // too short for any photo or video
     }
-    const Container container = containerOf(head);
+    file.container = containerOf(head, file.bytes);
     bool damaged = false;
-    std::string packet;
-    const auto found = [](const std::optional<CivilDate>& date) {
-        return date && isValidDate(*date);
-    };
-    // Videos and RIFF files are never given to Exiv2: its readers of them crash and hang.
-    if (container != Container::Movie && container != Container::Riff) {
+    for (const SourceRow& source : kSources) {
         try {
-            ExivFinding finding = readWithExiv2(fd, info.st_size);
-            if (found(finding.date)) {
-                return TakenDate::of(*finding.date);
+            const std::optional<CivilDate> date = source.find(file);
+            if (date && isValidDate(*date)) {
+                return TakenDate::of(*date);
             }
-            packet = std::move(finding.xmpPacket);
         } catch (...) {
             damaged = true; // Exiv2::Error and allocation failures on damaged files alike
         }
     }
-    std::optional<CivilDate> date;
-    try {
-        if (container == Container::StillIso) {
-            if (const auto tiff = heifExifItem(bytes)) {
-                date = exifBlobDate(*tiff);
-            }
-        } else if (container == Container::Png) {
-            const PngDates png = pngDates(bytes);
-            date = png.exif ? exifBlobDate(*png.exif) : std::nullopt;
-            if (!found(date) && png.creationTime) {
-                date = parseTextDate(*png.creationTime);
-            }
-        } else if (container == Container::Riff) {
-            if (const std::optional<std::string> text = riffDateText(bytes)) {
-                date = parseTextDate(*text);
-            }
-        } else if (container == Container::Movie) {
-            date = movieDate(bytes);
-        }
-    } catch (...) {
-        damaged = true;
-    }
-    if (!found(date)) {
-        if (packet.empty()) {
-            packet = findXmpPacket(bytes).value_or(std::string());
-        }
-        date = xmpPacketDate(packet);
-    }
-    if (found(date)) {
-        return TakenDate::of(*date);
-    }
     return damaged ? TakenDate::unreadable() : TakenDate::none();
-}
-
-std::optional<CivilDate> DateTakenReader::movieDate(ByteSource& bytes) {
-    const std::optional<std::uint64_t> created = movieCreationTime(bytes);
-    // Before 1970 (zero among them): a clock never set, or a writer that counted from another
-    // start; no video is that old. Far beyond any calendar: a damaged header.
-    if (!created || *created < static_cast<std::uint64_t>(kQuickTimeToUnix) ||
-        *created > (std::uint64_t{1} << 40)) {
-        return std::nullopt;
-    }
-    const CivilDate date =
-        localDates_.dateOf(static_cast<std::int64_t>(*created) - kQuickTimeToUnix);
-    return isValidDate(date) ? std::optional<CivilDate>(date) : std::nullopt;
 }
 
 } // namespace brelk

@@ -2,7 +2,10 @@
 // The bounded readers of containers: dates in words and in XMP text, and every reader fed the
 // fixtures cut at each length and damaged by the thousand (run under the sanitizers, a read
 // past a buffer or an endless walk shows).
+#include "core/media/ebml_elements.h"
 #include "core/media/iso_boxes.h"
+#include "core/media/movie_tags.h"
+#include "core/media/mpeg_ts.h"
 #include "core/media/png_chunks.h"
 #include "core/media/riff_chunks.h"
 #include "core/media/text_date.h"
@@ -32,20 +35,31 @@ bool readEverything(const std::string& file) {
     MemoryBytes bytes = bytesOf(file);
     movieCreationTime(bytes);
     const std::optional<std::vector<std::uint8_t>> exif = heifExifItem(bytes);
-    const std::optional<std::string> idit = riffDateText(bytes);
-    if (idit) {
-        parseTextDate(*idit);
+    const RiffDates riff = riffDates(bytes);
+    for (const std::optional<std::string>& text : {riff.idit, riff.icrd}) {
+        if (text) {
+            parseTextDate(*text);
+        }
     }
     const PngDates png = pngDates(bytes);
     if (png.creationTime) {
         parseTextDate(*png.creationTime);
     }
+    const MovieTags tags = movieTags(bytes);
+    matroskaDateUtc(bytes);
+    mpegTsDate(bytes);
     if (const std::optional<std::string> packet = findXmpPacket(bytes)) {
         xmpPacketDate(*packet);
     }
     parseTextDate(std::string_view(file).substr(0, 300));
-    return (!exif || exif->size() <= file.size()) && (!idit || idit->size() <= 256) &&
-           (!png.exif || png.exif->size() <= file.size());
+    const auto shortText = [](const std::optional<std::string>& text) {
+        return !text || text->size() <= 256;
+    };
+    return (!exif || exif->size() <= file.size()) && shortText(riff.idit) && shortText(riff.icrd) &&
+           (!riff.exif || riff.exif->size() <= file.size()) &&
+           (!png.exif || png.exif->size() <= file.size()) &&
+           (!png.deflatedCreationTime || png.deflatedCreationTime->size() <= file.size()) &&
+           shortText(tags.creationDate) && tags.make.size() <= 256;
 }
 
 } // namespace
@@ -59,6 +73,7 @@ private slots:
     void xmpText();
     void boxesOfEverySize();
     void soundFixturesGiveTheirDates();
+    void videoTags();
     void everyCutOfEveryFixture();
     void damagedByTheThousand();
 };
@@ -108,6 +123,8 @@ void TestMediaReaders::xmpText_data() {
         << QDate(2019, 3, 7);
     QTest::newRow("a longer name is another property")
         << "<d xmp:CreateDateX=\"2013-04-05\" xxmp:CreateDate=\"2014-01-01\"/>" << none;
+    QTest::newRow("the old prefix of the basic schema")
+        << "<rdf:Description xap:CreateDate=\"2004-05-06T07:08:09\"/>" << QDate(2004, 5, 6);
     QTest::newRow("an unclosed value") << "<d xmp:CreateDate=\"2013-04-05" << none;
     QTest::newRow("a value too long for a date")
         << "<d xmp:CreateDate=\"2013-04-05" + QString(100, QChar(' ')) + "\"/>" << none;
@@ -147,7 +164,16 @@ void TestMediaReaders::soundFixturesGiveTheirDates() {
              std::optional<std::uint64_t>(media::quickTimeSeconds(86400)));
     const std::string aviFile = media::aviWithDate("Sat Feb  2 09:15:00 2008");
     MemoryBytes avi = bytesOf(aviFile);
-    QCOMPARE(riffDateText(avi), std::optional<std::string>("Sat Feb  2 09:15:00 2008"));
+    QCOMPARE(riffDates(avi).idit, std::optional<std::string>("Sat Feb  2 09:15:00 2008"));
+    const std::string infoFile = media::aviWithCreationDate("2012-09-10");
+    MemoryBytes info = bytesOf(infoFile);
+    QCOMPARE(riffDates(info).icrd, std::optional<std::string>("2012-09-10"));
+    QVERIFY(!riffDates(info).idit);
+    const std::string webpFile = media::webpWithExif(std::string("II*\0 a tiff", 11));
+    MemoryBytes webp = bytesOf(webpFile);
+    const std::optional<std::vector<std::uint8_t>> webpExif = riffDates(webp).exif;
+    QVERIFY(webpExif);
+    QCOMPARE(std::string(webpExif->begin(), webpExif->end()), std::string("II*\0 a tiff", 11));
     const std::string pngFile =
         media::pngWith(media::pngChunk("eXIf", std::string("MM\0*0123", 8)) +
                        media::pngChunk("tEXt", std::string("Creation Time\0", 14) + "x"));
@@ -155,6 +181,67 @@ void TestMediaReaders::soundFixturesGiveTheirDates() {
     const PngDates dates = pngDates(png);
     QVERIFY(dates.exif && dates.exif->size() == 8);
     QCOMPARE(dates.creationTime, std::optional<std::string>("x"));
+    const std::string zlib = media::storedZlib("2012-09-10");
+    for (const std::string& chunk :
+         {media::pngChunk("zTXt", std::string("Creation Time\0\0", 15) + zlib),
+          media::pngChunk("iTXt", std::string("Creation Time\0\x01\0en\0Erstellt\0", 28) + zlib)}) {
+        const std::string deflatedFile = media::pngWith(chunk);
+        MemoryBytes deflated = bytesOf(deflatedFile);
+        const PngDates found = pngDates(deflated);
+        QVERIFY(!found.creationTime);
+        QVERIFY(found.deflatedCreationTime);
+        QCOMPARE(
+            std::string(found.deflatedCreationTime->begin(), found.deflatedCreationTime->end()),
+            zlib);
+    }
+}
+
+// The newer readers: movie tags, Matroska's date, an AVCHD stream's date.
+void TestMediaReaders::videoTags() {
+    const std::string iphoneFile =
+        media::taggedMovie(media::quickTimeSeconds(86400), "2019-07-15T01:30:00+0900", "Apple");
+    MemoryBytes iphone = bytesOf(iphoneFile);
+    const MovieTags tags = movieTags(iphone);
+    QCOMPARE(tags.creationDate, std::optional<std::string>("2019-07-15T01:30:00+0900"));
+    QCOMPARE(tags.make, std::string("Apple"));
+    QCOMPARE(movieCreationTime(iphone),
+             std::optional<std::uint64_t>(media::quickTimeSeconds(86400)));
+    const std::string canonFile = media::taggedMovie(
+        0, {}, {}, media::box("CNCV", "CanonAVC0004") + media::userText("\251day", "2019-07-15"));
+    MemoryBytes canon = bytesOf(canonFile);
+    QCOMPARE(movieTags(canon).make, std::string("Canon"));
+    QCOMPARE(movieTags(canon).creationDate, std::optional<std::string>("2019-07-15"));
+    const std::string panasonicFile =
+        media::taggedMovie(0, {}, {}, media::userText("\251mak", "Panasonic"));
+    MemoryBytes panasonic = bytesOf(panasonicFile);
+    QCOMPARE(movieTags(panasonic).make, std::string("Panasonic"));
+
+    // 2019-07-15 00:00:00 UTC is 585,532,800 s after 2001-01-01.
+    constexpr std::int64_t kSeconds = 585'532'800;
+    for (const bool unknownSize : {false, true}) {
+        const std::string mkvFile =
+            media::matroskaWithDate(kSeconds * 1'000'000'000 + 999'999'999, unknownSize);
+        MemoryBytes mkv = bytesOf(mkvFile);
+        QCOMPARE(matroskaDateUtc(mkv), std::optional<std::int64_t>(kSeconds + 978'307'200));
+    }
+    // Before 2001: a negative count, down to the whole second before.
+    const std::string earlyFile = media::matroskaWithDate(-1);
+    MemoryBytes early = bytesOf(earlyFile);
+    QCOMPARE(matroskaDateUtc(early), std::optional<std::int64_t>(978'307'199));
+
+    const std::string mtsFile = media::mtsWithDate(2019, 7, 15, 1, 30);
+    MemoryBytes mts = bytesOf(mtsFile);
+    QCOMPARE(dateOf(mpegTsDate(mts)), QDate(2019, 7, 15));
+    // Without its time stamps: packets of 188 bytes.
+    std::string plain;
+    for (std::size_t at = 0; at + 192 <= mtsFile.size(); at += 192) {
+        plain += mtsFile.substr(at + 4, 188);
+    }
+    MemoryBytes ts = bytesOf(plain);
+    QCOMPARE(dateOf(mpegTsDate(ts)), QDate(2019, 7, 15));
+    const std::string badMonthFile = media::mtsWithDate(2019, 13, 15, 1, 30);
+    MemoryBytes badMonth = bytesOf(badMonthFile);
+    QVERIFY(!mpegTsDate(badMonth));
 }
 
 void TestMediaReaders::everyCutOfEveryFixture() {

@@ -2,6 +2,7 @@
 // The date taken, read from photos written by Qt and tagged through Exiv2, and from movie
 // headers written here box by box.
 #include "platform/dates/date_readers.h"
+#include "platform/dates/worker/date_taken.h"
 #include "tests/support/files.h"
 #include "tests/support/media_fixtures.h"
 
@@ -19,8 +20,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace brelk;
@@ -81,6 +84,21 @@ QByteArray brokenXmp(const char* property, const char* date) {
 QByteArray jp2WithXml(const QByteArray& packet) {
     return bytes(media::jp2WithXml(text(packet)));
 }
+QByteArray taggedMovie(const QDateTime& created, const char* creationDate, const char* make,
+                       const QByteArray& userData = {}) {
+    return bytes(media::taggedMovie(quickTimeSeconds(created), creationDate, make, text(userData)));
+}
+QByteArray riff(const std::string& body) {
+    return bytes("RIFF" + media::littleEndian32(static_cast<std::uint32_t>(body.size())) + body);
+}
+// A text as PNG's compressed chunks hold it: a zlib stream (qCompress() puts its length first).
+QByteArray deflated(const QByteArray& text) {
+    return qCompress(text).mid(4);
+}
+// Matroska counts nanoseconds from 2001-01-01 UTC.
+std::int64_t matroskaTime(const QDateTime& utc) {
+    return (utc.toSecsSinceEpoch() - 978'307'200) * 1'000'000'000;
+}
 
 } // namespace
 
@@ -94,12 +112,17 @@ private slots:
     void notAPlainFile();
     void longPath();
     void damagedFilesSayNothing();
+    void oneClockForPhotosAndVideos_data();
+    void oneClockForPhotosAndVideos();
+    void tiffLargerThanTheReadersMemory();
+    void sourcesInTheDocumentedOrder();
     void manyFilesAtOnce();
 
 private:
     // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
     QByteArray photo(const std::map<std::string, std::string>& exif,
-                     const std::map<std::string, std::string>& xmp = {});
+                     const std::map<std::string, std::string>& xmp = {},
+                     const std::map<std::string, std::string>& iptc = {});
     // A JPEG with an APP1 "Exif" segment of the given TIFF bytes right after its start.
     QByteArray withExifSegment(const QByteArray& tiff);
     // A JPEG with an APPn segment of the given payload right after its start.
@@ -131,7 +154,8 @@ void TestDateTaken::initTestCase() {
 }
 
 QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
-                                const std::map<std::string, std::string>& xmp) {
+                                const std::map<std::string, std::string>& xmp,
+                                const std::map<std::string, std::string>& iptc) {
     const QString path = dir_.filePath(QStringLiteral("made%1.jpg").arg(++made_));
     if (!writeFile(path, plainPhoto_)) {
         return {};
@@ -143,6 +167,9 @@ QByteArray TestDateTaken::photo(const std::map<std::string, std::string>& exif,
     }
     for (const auto& [key, value] : xmp) {
         image->xmpData()[key] = value;
+    }
+    for (const auto& [key, value] : iptc) {
+        image->iptcData()[key] = value;
     }
     image->writeMetadata();
     return readFile(path);
@@ -317,6 +344,73 @@ void TestDateTaken::readsTheFile_data() {
     QTest::newRow("JPEG 2000 with XMP in an xml box")
         << "a.jp2" << jp2WithXml(brokenXmp("exif:DateTimeOriginal", "2009-12-24T18:00:00"))
         << QDate(2009, 12, 24);
+    // The gaps the first readers left, each closed by a source of its own.
+    QTest::newRow("WebP with an EXIF chunk")
+        << "a.webp" << bytes(media::webpWithExif(media::tiffWithDate("2018:08:08 08:08:08", false)))
+        << QDate(2018, 8, 8);
+    // The camera's clock in its H.264 stream, as written (01:30 in Tokyo: 18:30 in Berlin the
+    // day before).
+    QTest::newRow("AVCHD .MTS with its date in the video stream")
+        << "v.mts" << bytes(media::mtsWithDate(2019, 7, 15, 1, 30)) << QDate(2019, 7, 15);
+    QTest::newRow("PNG with its Creation Time in a zTXt chunk")
+        << "a.png"
+        << pngWith(pngChunk("zTXt",
+                            QByteArray("Creation Time\0\0", 15) + deflated("2012-09-10T20:52:00")))
+        << QDate(2012, 9, 10);
+    QTest::newRow("PNG with its Creation Time in a compressed iTXt chunk")
+        << "a.png"
+        << pngWith(pngChunk("iTXt", QByteArray("Creation Time\0\1\0en\0\0", 20) +
+                                        deflated("Sat, 10 Sep 2012 20:52:00 +0000")))
+        << QDate(2012, 9, 10);
+    // A text that inflates far past any date is not inflated to its end.
+    QTest::newRow("PNG with a zTXt inflating to megabytes")
+        << "a.png"
+        << pngWith(pngChunk("zTXt", QByteArray("Creation Time\0\0", 15) +
+                                        deflated("2012-09-10" + QByteArray(4 << 20, ' '))))
+        << none;
+    QTest::newRow("PNG with a damaged zTXt")
+        << "a.png"
+        << pngWith(pngChunk("zTXt", QByteArray("Creation Time\0\0", 15) +
+                                        deflated("2012-09-10T20:52:00").left(8)))
+        << none;
+    QTest::newRow("JPEG whose rejected XMP has the old xap: prefix")
+        << "a.jpg"
+        << withSegment('\xe1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                   brokenXmp("xap:CreateDate", "2004-05-06T07:08:09"))
+        << QDate(2004, 5, 6);
+    QTest::newRow("Matroska DateUTC, summer, local midnight")
+        << "v.mkv" << bytes(media::matroskaWithDate(matroskaTime(utc(2019, 7, 14, 22, 0, 0))))
+        << QDate(2019, 7, 15);
+    QTest::newRow("WebM DateUTC in a segment of unknown size")
+        << "v.webm"
+        << bytes(media::matroskaWithDate(matroskaTime(utc(2019, 7, 14, 21, 59, 59)), true))
+        << QDate(2019, 7, 14);
+    // GPS time is UTC: 22:30 on the 14th is half past midnight in Berlin.
+    QTest::newRow("GPS date and time alone")
+        << "a.jpg"
+        << photo({{"Exif.GPSInfo.GPSDateStamp", "2019:07:14"},
+                  {"Exif.GPSInfo.GPSTimeStamp", "22/1 30/1 0/1"}})
+        << QDate(2019, 7, 15);
+    QTest::newRow("GPS date without its time")
+        << "a.jpg" << photo({{"Exif.GPSInfo.GPSDateStamp", "2019:07:14"}}) << none;
+    QTest::newRow("DateTimeOriginal before GPS")
+        << "a.jpg"
+        << photo({{original, "2019:07:14 23:30:00"},
+                  {"Exif.GPSInfo.GPSDateStamp", "2019:07:14"},
+                  {"Exif.GPSInfo.GPSTimeStamp", "22/1 30/1 0/1"}})
+        << QDate(2019, 7, 14);
+    QTest::newRow("IPTC DateCreated alone")
+        << "a.jpg" << photo({}, {}, {{"Iptc.Application2.DateCreated", "2019-07-14"}})
+        << QDate(2019, 7, 14);
+    QTest::newRow("AVI with only its INFO list's ICRD")
+        << "v.avi" << bytes(media::aviWithCreationDate("2012-09-10")) << QDate(2012, 9, 10);
+    QTest::newRow("AVI with its IDIT before its ICRD")
+        << "v.avi"
+        << riff("AVI " +
+                media::riffChunk("LIST", "hdrl" + media::riffChunk("IDIT", "Mon Sep 10 2012")) +
+                media::riffChunk("LIST", "INFO" + media::riffChunk("ICRD", "2019-01-01")))
+        << QDate(2012, 9, 10);
+
     // Inputs that crashed Exiv2's video readers: the sort goes on without a date for them.
     QTest::newRow("WAVE claiming a huge IDIT") << "x.avi"
                                                << ("RIFF" + littleEndian32(119) + "WAVE" + "IDIT" +
@@ -458,6 +552,112 @@ void TestDateTaken::manyFilesAtOnce() {
     QCOMPARE(wrong, 0);
     QCOMPARE(readers.pending(), std::size_t{0});
     QCOMPARE(readers.readersStarted(), 4);
+}
+
+// A photo and a video of one moment land on one day: each filed by its local time where it was
+// taken when it says where that was, else by this machine's zone (Berlin here).
+void TestDateTaken::oneClockForPhotosAndVideos_data() {
+    QTest::addColumn<QString>("photoName");
+    QTest::addColumn<QByteArray>("photo");
+    QTest::addColumn<QString>("videoName");
+    QTest::addColumn<QByteArray>("video");
+    QTest::addColumn<QDate>("expected");
+    const std::string original = "Exif.Photo.DateTimeOriginal";
+    const std::string offset = "Exif.Photo.OffsetTimeOriginal";
+    // Tokyo, 01:30+09:00 on the 15th: 16:30 UTC, 18:30 in Berlin, on the 14th.
+    QTest::newRow("iPhone in Tokyo: Keys:CreationDate with its zone")
+        << "IMG_0001.JPG" << photo({{original, "2019:07:15 01:30:00"}, {offset, "+09:00"}})
+        << "IMG_0002.MOV"
+        << taggedMovie(utc(2019, 7, 14, 16, 30, 0), "2019-07-15T01:30:00+0900", "Apple")
+        << QDate(2019, 7, 15);
+    // 18:40-04:00 on the 4th: 22:40 UTC, 00:40 in Berlin on the 5th.
+    for (const char* seconds : {"00", "05", "09"}) {
+        QTest::addRow("iPhone at 18:40:%s-04:00: HEIC and MOV", seconds)
+            << "IMG_0003.HEIC"
+            << heicWithExif(
+                   tiffWithDate(QByteArray("2019:05:04 18:40:").append(seconds).constData(), false))
+            << "IMG_0004.MOV"
+            << taggedMovie(utc(2019, 5, 4, 22, 40, 0), "2019-05-04T18:40:00-0400", "Apple")
+            << QDate(2019, 5, 4);
+    }
+    QTest::newRow("iPhone: the zone in the user data's date")
+        << "IMG_0005.JPG" << photo({{original, "2019:05:04 18:40:00"}}) << "IMG_0006.MOV"
+        << taggedMovie(utc(2019, 5, 4, 22, 40, 0), "", "",
+                       bytes(media::userText("\251day", "2019-05-04T18:40:00-04:00")))
+        << QDate(2019, 5, 4);
+    // A camera that knows no zone writes its own clock, 23:30, where UTC belongs.
+    QTest::newRow("Canon: its own clock in the movie header")
+        << "IMG_0007.JPG" << photo({{original, "2019:07:14 23:30:00"}}) << "MVI_0008.MOV"
+        << taggedMovie(utc(2019, 7, 14, 23, 30, 0), "", "", box("CNCV", "CanonAVC0004"))
+        << QDate(2019, 7, 14);
+    QTest::newRow("Panasonic: its own clock in the movie header")
+        << "P1000009.JPG" << photo({{original, "2019:07:14 23:30:00"}}) << "P1000010.MP4"
+        << taggedMovie(utc(2019, 7, 14, 23, 30, 0), "", "",
+                       bytes(media::userText("\251mak", "Panasonic")))
+        << QDate(2019, 7, 14);
+    // No offset anywhere: the UTC header by this machine's zone, as the GPS time of a photo.
+    QTest::newRow("Android in Berlin: a UTC header, a GPS time")
+        << "IMG_0011.jpg"
+        << photo({{"Exif.GPSInfo.GPSDateStamp", "2019:07:14"},
+                  {"Exif.GPSInfo.GPSTimeStamp", "21/1 30/1 0/1"}})
+        << "VID_0012.mp4" << movie("isom", quickTimeSeconds(utc(2019, 7, 14, 21, 30, 0)))
+        << QDate(2019, 7, 14);
+    QTest::newRow("Android in Berlin: a camera clock, a UTC header")
+        << "IMG_0013.jpg" << photo({{original, "2019:07:15 00:10:00"}}) << "VID_0014.mp4"
+        << movie("isom", quickTimeSeconds(utc(2019, 7, 14, 22, 10, 0))) << QDate(2019, 7, 15);
+    // "Z" says UTC, not where the file was made: the header decides, by the machine's zone.
+    QTest::newRow("a creation date in UTC")
+        << "IMG_0015.JPG" << photo({{original, "2019:07:15 00:10:00"}}) << "IMG_0016.MOV"
+        << taggedMovie(utc(2019, 7, 14, 22, 10, 0), "2019-07-14T22:10:00Z", "Apple")
+        << QDate(2019, 7, 15);
+}
+
+void TestDateTaken::oneClockForPhotosAndVideos() {
+    QFETCH(QString, photoName);
+    QFETCH(QByteArray, photo);
+    QFETCH(QString, videoName);
+    QFETCH(QByteArray, video);
+    QFETCH(QDate, expected);
+    const CivilDate day{expected.year(), expected.month(), expected.day()};
+    for (const auto& [name, content] : {std::pair{photoName, photo}, std::pair{videoName, video}}) {
+        const QString path = dir_.filePath(name);
+        QVERIFY(writeFile(path, content));
+        QCOMPARE(readDate(path.toStdString()), TakenDate::of(day));
+    }
+}
+
+// A DNG or TIFF past the reader's 1 GiB of memory: Exiv2 would map it whole and fail.
+void TestDateTaken::tiffLargerThanTheReadersMemory() {
+    for (const bool inIfd0 : {true, false}) {
+        const QString path = dir_.filePath(inIfd0 ? "large0.dng" : "large1.tif");
+        QVERIFY(writeFile(path, tiffWithDate("2012:09:10 20:52:00", inIfd0)));
+        QVERIFY(QFile::resize(path, qint64{1200} << 20)); // sparse: no disk taken
+        QCOMPARE(readDate(path.toStdString()), TakenDate::of({2012, 9, 10}));
+        QFile::remove(path);
+    }
+}
+
+// The order of the sources stands in the code once and in the architecture document: both the
+// same.
+void TestDateTaken::sourcesInTheDocumentedOrder() {
+    QFile doc(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/architecture.md"));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QByteArray whole = doc.readAll();
+    const qsizetype start = whole.indexOf("### Where a date taken comes from");
+    QVERIFY(start >= 0);
+    const QByteArray text = whole.mid(start, whole.indexOf("\n## ", start) - start);
+    qsizetype at = 0;
+    int rows = 0;
+    for (const std::string_view name : dateTakenSourceOrder()) {
+        const QByteArray row = "| " + QByteArray::number(++rows) + " | " +
+                               QByteArray(name.data(), static_cast<qsizetype>(name.size())) + " |";
+        const qsizetype found = text.indexOf(row, at);
+        QVERIFY2(found > at, row.constData());
+        at = found;
+    }
+    QVERIFY(rows >= 10);
+    // No row beyond the last.
+    QVERIFY(!text.mid(at).contains("| " + QByteArray::number(rows + 1) + " | "));
 }
 
 TakenDate TestDateTaken::readDate(const std::string& path) {
