@@ -27,13 +27,13 @@ struct Stream {
     std::vector<std::uint8_t> payload;
 };
 
-// 188 or 192 bytes a packet when the sync byte repeats where it would.
+// 188 or 192 bytes a packet when the sync byte repeats where it would, three times.
 std::optional<std::size_t> packetLayout(const std::vector<std::uint8_t>& bytes,
                                         std::size_t& firstSync) {
     for (const std::size_t stride : {kPacket, kPacket + 4}) {
         const std::size_t sync = stride - kPacket;
-        if (bytes.size() >= sync + 2 * stride && bytes[sync] == 0x47 &&
-            bytes[sync + stride] == 0x47) {
+        if (bytes.size() >= sync + 2 * stride + 1 && bytes[sync] == 0x47 &&
+            bytes[sync + stride] == 0x47 && bytes[sync + 2 * stride] == 0x47) {
             firstSync = sync;
             return stride;
         }

@@ -153,10 +153,15 @@ Exiv2::Image::AutoPtr readWithExiv2(int fd, off_t size) {
 
 enum class Container { Movie, StillIso, Riff, Png, Matroska, MpegTs, Other };
 
+// A transport stream's sync byte at the start of three packets in a row (of 188 bytes, or of
+// 192 with a time stamp first): one "G" alone starts a GIF as well.
 bool isMpegTs(std::span<const std::uint8_t> head, ByteSource& bytes) {
     for (const std::uint64_t sync : {0, 4}) {
+        const std::uint64_t stride = 188 + sync;
         std::uint8_t next = 0;
-        if (head[sync] == 0x47 && bytes.read(sync + 188 + sync, {&next, 1}) && next == 0x47) {
+        std::uint8_t third = 0;
+        if (head[sync] == 0x47 && bytes.read(sync + stride, {&next, 1}) && next == 0x47 &&
+            bytes.read(sync + 2 * stride, {&third, 1}) && third == 0x47) {
             return true;
         }
     }

@@ -626,7 +626,8 @@ void TestDateTaken::oneClockForPhotosAndVideos() {
     }
 }
 
-// A DNG or TIFF past the reader's 1 GiB of memory: Exiv2 would map it whole and fail.
+// A DNG or TIFF past the reader's 1 GiB of memory: Exiv2 would map it whole and fail (the limit
+// holds in builds without a sanitizer, whose shadow memory it would not leave room for).
 void TestDateTaken::tiffLargerThanTheReadersMemory() {
     for (const bool inIfd0 : {true, false}) {
         const QString path = dir_.filePath(inIfd0 ? "large0.dng" : "large1.tif");
