@@ -12,6 +12,7 @@ set(cases
     "core|<filesystem>|core"
     "core|\"platform/posix/file_identity.h\"|core"
     "core/media|<unistd.h>|core"
+    "core/media|<zlib.h>|core"
     "core/media|\"platform/dates/date_taken.h\"|core"
     "platform/posix|\"platform/transfer/transfer_group.h\"|platform"
     "platform/posix|\"platform/journal/sort_journal.h\"|platform"
