@@ -3,7 +3,6 @@
 
 #include "core/shorten_path.h"
 #include "forms/app_font.h"
-#include "forms/main_form.h"
 #include "forms/named_control.h"
 #include "forms/window_placement.h"
 #include "platform/desktop/places.h"
@@ -23,7 +22,6 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStyle>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -70,7 +68,7 @@ QStyle::StandardPixmap placeIcon(Place::Kind kind) {
 
 } // namespace
 
-TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Выбор папки"));
     setFont(msSansSerif(kFontPixels));
@@ -324,12 +322,7 @@ void TForm2::FolderViewChange() {
 }
 
 void TForm2::OKbtn1Click() {
-    const std::string folder = chosenFolder();
-    if (main_.PageControl1->currentIndex() == 0) {
-        main_.setSearchFolder(folder);
-    } else {
-        main_.setSortFolder(folder);
-    }
+    emit folderChosen(QByteArray::fromStdString(chosenFolder()));
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "core/results_list.h"
 #include "core/sort_pace.h"
 #include "forms/chosen_folder.h"
+#include "forms/window_choices.h"
 #include "platform/desktop/event_servicer.h"
 #include "platform/journal/sort_journal.h"
 
@@ -32,6 +33,7 @@ class QAbstractButton;
 
 namespace brelk {
 
+class OffHint;
 class RadioGroup;
 class ResultsTableModel;
 class TForm2;
@@ -41,8 +43,8 @@ class SortReportWindow;
 class SortPreviewWindow;
 class SortJournalWindow;
 
-// The main window: the search tab, the sort tab, the results list and the menu. Controls carry
-// their names as members and as object names.
+// The main window: the search tab, the sort tab, the results list and the menu. Its controls are
+// its own; tests and screen readers find them by their object names.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -50,7 +52,7 @@ public:
     ~TForm1() override;
 
     // The program's other two windows, made at start-up after this one.
-    void setFolderDialog(TForm2* dialog) { Form2 = dialog; }
+    void setFolderDialog(TForm2* dialog);
     void setAboutBox(TAboutBox* box) { AboutBox = box; }
 
     ResultsList& results() { return list_; }
@@ -83,6 +85,9 @@ public:
 
     // The sort tab's choices as they stand.
     SortChoices sortChoices() const;
+    // Both tabs' choices, as values, and put back (window_choices.h).
+    WindowChoices windowChoices() const;
+    void applyWindowChoices(const WindowChoices& choices);
     void Select1Click();
     void N2Click();
     void N3Click();
@@ -101,65 +106,11 @@ public:
     // Pushes rows written since the last servicing to the grid.
     void syncView();
 
-    // Search tab.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QPushButton* Select1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* FindBut = nullptr;
-    QPushButton* cancel1 = nullptr;
-    QCheckBox* AddBox1 = nullptr;
-    QToolButton* clear = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    QLabel* StatusText1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QTableView* StringGrid1 = nullptr;
-    // Sort tab.
-    QWidget* TabSheet2 = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QPushButton* Select2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QCheckBox* MonthChk = nullptr;
-    QCheckBox* DayChk = nullptr;
-    RadioGroup* RadioGroup1 = nullptr;
-    RadioGroup* RadioGroup2 = nullptr;
-    QCheckBox* SkipIdenticalChk = nullptr;
-    // "Вид папок": how the date levels are named, with an example from today's date.
-    QLabel* LayoutLabel = nullptr;
-    QComboBox* LayoutBox = nullptr;
-    QLabel* LayoutExample = nullptr;
-    // Leaves out what cameras and desktops leave on a card beside the photos.
-    QCheckBox* SkipClutterChk = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    QLabel* Label4 = nullptr;
-    QToolButton* SortBut = nullptr;
-    QPushButton* Cancel2 = nullptr;
-    // Shown once a sort has ended: opens the report of that sort.
-    QPushButton* ReportBut = nullptr;
-    // Enabled exactly when SortBut is: shows what the sort would do.
-    QPushButton* PreviewBut = nullptr;
-    // During a sort: "n из N", the rate and the time left. After it: a way to the destination.
-    QLabel* PaceLabel = nullptr;
-    // In PaceLabel's place while no sort runs and SortBut is off: a search comes first.
-    QLabel* SortHint = nullptr;
-    QPushButton* OpenDestinationBut = nullptr;
-    // Window.
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QMenu* N1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* UndoLastSortAction = nullptr;
-    QAction* SortJournalAction = nullptr;
-
-    TForm2* Form2 = nullptr;
-    TAboutBox* AboutBox = nullptr;
+    // What the window runs: one command at a time, Idle between them. A command starts only
+    // from Idle and the window is Idle again once it has returned, however it ended ("Отмена"
+    // resets the controls at once, but the command is running until it has unwound).
+    enum class Activity { Idle, Searching, Sorting, Undoing };
+    Activity activity() const { return activity_; }
 
 signals:
     // The main window is closing: the program ends, its other windows close with it.
@@ -174,6 +125,11 @@ protected:
 private:
     class ScanHostAdapter;
     class SortHostAdapter;
+    // The window's controls (main_form_controls.h), named as their object names.
+    struct Controls;
+    class ActivityScope;
+
+    void setActivity(Activity activity);
 
     void buildSearchTab();
     void buildSortTab();
@@ -200,6 +156,12 @@ private:
     // Fills the journal window, if open, with the journal as it stands.
     void showJournal();
 
+    std::unique_ptr<Controls> ui_;
+    Activity activity_ = Activity::Idle;
+    // Says why "Сортировать" is off; asked again when the activity changes.
+    OffHint* sortHint_ = nullptr;
+    TForm2* Form2 = nullptr;
+    TAboutBox* AboutBox = nullptr;
     ResultsList list_;
     DateSettings dates_;
     ResultsTableModel* model_ = nullptr;
@@ -212,7 +174,6 @@ private:
     std::optional<Failure> journalProblem_;
     // The sort of the moment records itself here; null: it goes without a record.
     SortJournal* recordingJournal_ = nullptr;
-    bool undoRunning_ = false;
     // The report ReportBut shows: the last sort's, the last undo's, or the last search's when it
     // could not read some folders.
     std::string lastReport_;

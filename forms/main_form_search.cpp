@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search command: "Поиск", "Отмена" and "clear" of the first tab.
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "commands/search_report.h"
 #include "commands/search_run.h"
@@ -24,7 +25,7 @@ public:
     explicit ScanHostAdapter(TForm1& form) : form_(form) {}
     void serviceEvents() override { form_.servicer_.service(); }
     bool stopRequested() const override { return StopRequested; }
-    bool appendMode() const override { return form_.AddBox1->isChecked(); }
+    bool appendMode() const override { return form_.ui_->AddBox1->isChecked(); }
     void showCounter(int row) override { form_.showCounter(row); }
 
 private:
@@ -39,31 +40,35 @@ void TForm1::showCounter(int row) {
 
 void TForm1::flushCounter() {
     if (pendingCounter_ >= 0) {
-        Label2->setText(tr("В списке: %1").arg(pendingCounter_));
+        ui_->Label2->setText(tr("В списке: %1").arg(pendingCounter_));
         pendingCounter_ = -1;
     }
 }
 
 void TForm1::setStatusColour(const QColor& colour) {
-    QPalette palette = StatusText1->palette();
+    QPalette palette = ui_->StatusText1->palette();
     palette.setColor(QPalette::WindowText, colour);
-    StatusText1->setPalette(palette);
+    ui_->StatusText1->setPalette(palette);
 }
 
 void TForm1::FindButClick() {
+    const ActivityScope searching(*this, Activity::Searching);
+    if (!searching.active()) {
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     StopRequested = false;
-    if (!AddBox1->isChecked()) {
+    if (!ui_->AddBox1->isChecked()) {
         ResetToIdle(); // the command appends to the list; a fresh search starts from a reset one
     }
-    FindBut->setEnabled(false);
-    cancel1->setEnabled(true);
+    ui_->FindBut->setEnabled(false);
+    ui_->cancel1->setEnabled(true);
     setStatusColour(QColor(0, 124, 249));
-    StatusText1->setText(tr("Идет поиск..."));
+    ui_->StatusText1->setText(tr("Идет поиск..."));
 
     ScanHostAdapter host(*this);
-    const Result<SearchSummary> searched =
-        runSearch(searchFolderBytes(), ComboBox1->currentText().toStdString(), list_, dates_, host);
+    const Result<SearchSummary> searched = runSearch(
+        searchFolderBytes(), ui_->ComboBox1->currentText().toStdString(), list_, dates_, host);
     flushCounter();
 
     // A folder it could not read leaves the list as this window has always left it (without
@@ -80,17 +85,17 @@ void TForm1::FindButClick() {
     }
     if (unreadFolders_.empty()) {
         setStatusColour(palette().color(QPalette::WindowText));
-        StatusText1->setText(tr("Поиск завершен"));
+        ui_->StatusText1->setText(tr("Поиск завершен"));
     } else {
         setStatusColour(QColor(200, 0, 0));
-        StatusText1->setText(
+        ui_->StatusText1->setText(
             tr("Поиск завершен, не прочитано папок: %1 (см. «Отчёт»)").arg(unreadFolders_.size()));
         showReport(searchReportText(unreadFolders_));
     }
     syncView();
-    FindBut->setEnabled(true);
-    cancel1->setEnabled(false);
-    SortBut->setEnabled(true);
+    ui_->FindBut->setEnabled(true);
+    ui_->cancel1->setEnabled(false);
+    ui_->SortBut->setEnabled(true);
     if (StopRequested) {
         ResetToIdle();
     }
@@ -100,7 +105,7 @@ void TForm1::FindButClick() {
 void TForm1::Cancel1Click() {
     StopRequested = true;
     ResetToIdle();
-    ProgressBar1->setValue(0);
+    ui_->ProgressBar1->setValue(0);
 }
 
 void TForm1::clearClick() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sort command: "Сортировать" and "Отмена" of the second tab.
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
@@ -32,9 +33,9 @@ public:
     explicit SortHostAdapter(TForm1& form) : form_(form) {}
     void serviceEvents() override { form_.servicer_.service(); }
     bool stopRequested() const override { return StopRequested; }
-    void showProgress(int row) override { form_.ProgressBar1->setValue(row); }
+    void showProgress(int row) override { form_.ui_->ProgressBar1->setValue(row); }
     void showSource(const std::string& source) override {
-        form_.Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
+        form_.ui_->Label4->setText(QString::fromStdString(ShortenPath(source, 100)));
     }
     void showPace(const SortPace& pace) override { form_.showPace(pace); }
     SortRule rule() const override { return form_.sortChoices().rule; }
@@ -57,15 +58,21 @@ private:
 };
 
 void TForm1::SortButClick() {
+    // An appending search leaves "Сортировать" on while it adds to the list: the sort waits for
+    // its end, as it does for an undo's.
+    const ActivityScope sorting(*this, Activity::Sorting);
+    if (!sorting.active()) {
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
-    SortBut->setEnabled(false);
-    Cancel2->setEnabled(true);
-    OpenDestinationBut->hide();
-    Label4->setToolTip(QString()); // the last summary's
+    ui_->SortBut->setEnabled(false);
+    ui_->Cancel2->setEnabled(true);
+    ui_->OpenDestinationBut->hide();
+    ui_->Label4->setToolTip(QString()); // the last summary's
     // The sort reads the list row by row: nothing may rewrite it meanwhile.
     setListEditable(false);
     const int total = list_.rowCount();
-    ProgressBar1->setMaximum(total);
+    ui_->ProgressBar1->setMaximum(total);
     // The folder's own bytes, as chosen in the dialog, while its edit shows it unchanged.
     const std::string base = normaliseBase(sortFolderBytes());
     setSortFolder(base);
@@ -73,8 +80,8 @@ void TForm1::SortButClick() {
     // empty list makes no folder, as it always has.
     if (total > 1 && !list_.cell(ResultsList::Path, 1).empty()) {
         if (const Status ready = prepareDestination(base); !ready) {
-            SortBut->setEnabled(true);
-            Cancel2->setEnabled(false);
+            ui_->SortBut->setEnabled(true);
+            ui_->Cancel2->setEnabled(false);
             setListEditable(true);
             throw BrelkError(failureText(ready.reason()));
         }
@@ -84,13 +91,13 @@ void TForm1::SortButClick() {
     if (recordingJournal_ == nullptr &&
         !askQuestion(tr("%1. Сортировку нельзя будет отменить. Продолжить без журнала?")
                          .arg(QString::fromStdString(failureText(*journalProblem_))))) {
-        SortBut->setEnabled(true);
-        Cancel2->setEnabled(false);
+        ui_->SortBut->setEnabled(true);
+        ui_->Cancel2->setEnabled(false);
         setListEditable(true);
         return;
     }
     transferWindows_->beginSort();
-    ReportBut->hide();
+    ui_->ReportBut->hide();
     // The list's own gaps go into the sort's report; a finished sort resets the list with them.
     const std::vector<Failure> unreadFolders = unreadFolders_;
     SortHostAdapter host(*this);
@@ -107,7 +114,7 @@ void TForm1::SortButClick() {
         ResetToIdle();
         ShowElapsedTime(start);
         lastDestination_ = base;
-        OpenDestinationBut->show();
+        ui_->OpenDestinationBut->show();
     }
     showSortEnd(unreadFolders);
 }
@@ -119,12 +126,13 @@ void TForm1::showSortSummary(const SortSummary& summary) {
         shown << QString::fromStdString(part);
     }
     const QString whole = shown.join(QStringLiteral("; "));
-    Label4->setText(whole);
-    Label4->setToolTip(QString());
-    while (shown.size() > 1 && Label4->heightForWidth(Label4->width()) > Label4->height()) {
+    ui_->Label4->setText(whole);
+    ui_->Label4->setToolTip(QString());
+    while (shown.size() > 1 &&
+           ui_->Label4->heightForWidth(ui_->Label4->width()) > ui_->Label4->height()) {
         shown.removeLast();
-        Label4->setText(shown.join(QStringLiteral("; ")) + QStringLiteral("; …"));
-        Label4->setToolTip(whole);
+        ui_->Label4->setText(shown.join(QStringLiteral("; ")) + QStringLiteral("; …"));
+        ui_->Label4->setToolTip(whole);
     }
 }
 
@@ -136,16 +144,16 @@ void TForm1::showSortEnd(const std::vector<Failure>& unreadFolders) {
 
 void TForm1::showReport(std::string text) {
     lastReport_ = std::move(text);
-    ReportBut->show();
+    ui_->ReportBut->show();
     if (reportWindow_ != nullptr) {
         reportWindow_->setReport(lastReport_);
     }
 }
 
 QString TForm1::choicesText() const {
-    const QRadioButton* rule = RadioGroup1->item(RadioGroup1->itemIndex());
+    const QRadioButton* rule = ui_->RadioGroup1->item(ui_->RadioGroup1->itemIndex());
     QString text = rule != nullptr ? rule->text().remove(QLatin1Char('&')) : QString();
-    for (const QCheckBox* level : {MonthChk, DayChk}) {
+    for (const QCheckBox* level : {ui_->MonthChk, ui_->DayChk}) {
         if (level->isChecked()) {
             text += QStringLiteral(", ") + level->text().remove(QLatin1Char('&'));
         }
@@ -164,9 +172,9 @@ void TForm1::ReportButClick() {
 }
 
 void TForm1::setListEditable(bool editable) {
-    FindBut->setEnabled(editable);
-    clear->setEnabled(editable);
-    AddBox1->setEnabled(editable);
+    ui_->FindBut->setEnabled(editable);
+    ui_->clear->setEnabled(editable);
+    ui_->AddBox1->setEnabled(editable);
 }
 
 void TForm1::setTransferWindows(std::unique_ptr<TransferWindows> windows) {
@@ -176,21 +184,22 @@ void TForm1::setTransferWindows(std::unique_ptr<TransferWindows> windows) {
 void TForm1::Cancel2Click() {
     StopRequested = true;
     ResetToIdle();
-    ProgressBar1->setValue(0);
+    ui_->ProgressBar1->setValue(0);
 }
 
 void TForm1::showPace(const SortPace& pace) {
     const std::optional<double> rate = megabytesPerSecond(pace);
     const std::optional<std::int64_t> left = secondsLeft(pace);
     if (!rate || !left) {
-        PaceLabel->setText(tr("%1 из %2").arg(pace.done).arg(pace.total));
+        ui_->PaceLabel->setText(tr("%1 из %2").arg(pace.done).arg(pace.total));
         return;
     }
-    PaceLabel->setText(tr("%1 из %2, %3 МБ/с, осталось %4")
-                           .arg(pace.done)
-                           .arg(pace.total)
-                           .arg(QLocale().toString(*rate, 'f', 1))
-                           .arg(QString::fromStdString(clockText(*left, dates_.timeSeparator))));
+    ui_->PaceLabel->setText(
+        tr("%1 из %2, %3 МБ/с, осталось %4")
+            .arg(pace.done)
+            .arg(pace.total)
+            .arg(QLocale().toString(*rate, 'f', 1))
+            .arg(QString::fromStdString(clockText(*left, dates_.timeSeparator))));
 }
 
 void TForm1::OpenDestinationButClick() {

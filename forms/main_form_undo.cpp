@@ -2,6 +2,7 @@
 // The sorts' journal in the window: "Файл → Отменить последнюю сортировку" and "Журнал
 // сортировок…", and the undo they start.
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "commands/undo_plan.h"
 #include "commands/undo_run.h"
@@ -102,7 +103,7 @@ SortJournal* TForm1::sortJournal() {
                             .arg(QString::fromStdString(failureText(opened.reason()))))) {
             const Result<std::string> aside = SortJournal::setAside(path);
             if (aside) {
-                Label4->setText(
+                ui_->Label4->setText(
                     tr("Старый журнал сортировок сохранён как «%1»").arg(pathText(aside.value())));
                 opened = SortJournal::open(path);
             }
@@ -156,9 +157,10 @@ void TForm1::showJournal() {
 }
 
 void TForm1::undoSort(std::int64_t id) {
-    // The menu and the journal window answer while a sort or an undo services the window: one
-    // of them at a time.
-    if (undoRunning_ || Cancel2->isEnabled()) {
+    // The menu and the journal window answer while a search, a sort or an undo services the
+    // window: one of them at a time.
+    const ActivityScope undoing(*this, Activity::Undoing);
+    if (!undoing.active()) {
         return;
     }
     SortJournal* journal = sortJournal();
@@ -175,26 +177,24 @@ void TForm1::undoSort(std::int64_t id) {
         return;
     }
     // Nothing else may run meanwhile: the buttons of both commands are off.
-    const bool findWasEnabled = FindBut->isEnabled();
-    const bool sortWasEnabled = SortBut->isEnabled();
-    FindBut->setEnabled(false);
-    SortBut->setEnabled(false);
-    UndoLastSortAction->setEnabled(false);
+    const bool findWasEnabled = ui_->FindBut->isEnabled();
+    const bool sortWasEnabled = ui_->SortBut->isEnabled();
+    ui_->FindBut->setEnabled(false);
+    ui_->SortBut->setEnabled(false);
+    ui_->UndoLastSortAction->setEnabled(false);
     Result<UndoSummary> undone = Result<UndoSummary>::failure(failureOf(FailureKind::Other));
-    undoRunning_ = true;
     {
         UndoWindowHost host(this, servicer_);
         undone = runUndo(*journal, id, host);
     }
-    undoRunning_ = false;
-    FindBut->setEnabled(findWasEnabled);
-    SortBut->setEnabled(sortWasEnabled);
-    UndoLastSortAction->setEnabled(true);
+    ui_->FindBut->setEnabled(findWasEnabled);
+    ui_->SortBut->setEnabled(sortWasEnabled);
+    ui_->UndoLastSortAction->setEnabled(true);
     showJournal();
     if (!undone) {
         throw BrelkError(failureText(undone.reason()));
     }
-    Label4->setText(QString::fromStdString(undoSummaryText(undone.value())));
+    ui_->Label4->setText(QString::fromStdString(undoSummaryText(undone.value())));
     showReport(undoReportText(undone.value()));
 }
 

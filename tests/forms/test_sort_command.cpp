@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Сортировать" and its "Отмена" through the real window: search, then sort, then look on disk.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
@@ -42,7 +42,7 @@ std::string numbered(const char* prefix, int number, const char* suffix = "") {
 
 } // namespace
 
-class TestSortCommand : public QObject {
+class TestSortCommand : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -60,6 +60,7 @@ private slots:
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
+    void cameraPresetSkipsCardClutter();
     void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
@@ -77,8 +78,6 @@ private:
     std::unique_ptr<TestTree> dir_;
     std::string src_;
     std::string dst_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortCommand::init() {
@@ -87,12 +86,11 @@ void TestSortCommand::init() {
     src_ = dir_->path("src");
     dst_ = dir_->path("dst");
     QCOMPARE(::mkdir(src_.c_str(), 0755), 0);
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestSortCommand::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
@@ -105,24 +103,24 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
 }
 
 void TestSortCommand::searchAll() {
-    form_->Edit2->setText(QString::fromStdString(src_));
-    form_->ComboBox1->setEditText("*.*");
-    clickAndRun(form_->FindBut);
-    QVERIFY(form_->SortBut->isEnabled());
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(src_));
+    control<QComboBox>("ComboBox1")->setEditText("*.*");
+    clickAndRun(control<QPushButton>("FindBut"));
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
 }
 
 void TestSortCommand::sortInto(const std::string& base) {
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(base));
-    clickAndRun(form_->SortBut);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(base));
+    clickAndRun(control<QToolButton>("SortBut"));
 }
 
 void TestSortCommand::copyByModificationDateWithMonthAndDay() {
     makeSource("a.jpg", "AAA", kOctober2006);
     makeSource("deep/b.txt", "BB", kMarch2007);
     searchAll();
-    form_->MonthChk->setChecked(true);
-    form_->DayChk->setChecked(true);
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<QCheckBox>("DayChk")->setChecked(true);
     sortInto(dst_);
     // The stand-alone name with a capital, as glibc and Windows write it.
     const std::string october = "Октябрь";
@@ -132,9 +130,9 @@ void TestSortCommand::copyByModificationDateWithMonthAndDay() {
     QCOMPARE(readFile(src_ + "/a.jpg"), std::string("AAA")); // a copy leaves the source
     QCOMPARE(form_->results().rowCount(), 2);                // the list is emptied at the end
     QVERIFY(form_->results().cell(1, 1).empty());
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
     QVERIFY(recorded_.failures.isEmpty());
 }
 
@@ -142,8 +140,8 @@ void TestSortCommand::moveByExtension() {
     makeSource("photo.JPG", "P", kOctober2006);
     makeSource("x/Makefile", "M", kOctober2006);
     searchAll();
-    form_->RadioGroup1->setItemIndex(2);
-    form_->RadioGroup2->setItemIndex(1);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
     sortInto(dst_);
     QCOMPARE(readFile(dst_ + "/JPG/photo.JPG"), std::string("P"));
     QCOMPARE(readFile(dst_ + "/Makefile"), std::string("M")); // no extension: the base itself
@@ -165,7 +163,7 @@ void TestSortCommand::baseIsNormalisedIntoTheEdit() {
     makeSource("a.jpg", "A", kOctober2006);
     searchAll();
     sortInto(dir_->root() + "//dst///");
-    QCOMPARE(form_->Edit1->text(), dir_->rootText() + "/dst/");
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), dir_->rootText() + "/dst/");
     QCOMPARE(readFile(dst_ + "/2006/a.jpg"), std::string("A"));
 }
 
@@ -177,19 +175,19 @@ void TestSortCommand::statusLineAndProgress() {
     QList<int> positions;
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        statusLines << form_->Label4->text();
-        positions << form_->ProgressBar1->value();
+        statusLines << control<QLabel>("Label4")->text();
+        positions << control<QProgressBar>("ProgressBar1")->value();
     });
     timer->start(0);
     sortInto(dst_);
     timer->stop();
-    QCOMPARE(form_->ProgressBar1->maximum(), 3);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->maximum(), 3);
     QVERIFY(positions.contains(1));  // row 1 is being done when the window is serviced for row 2
     QVERIFY(!positions.contains(3)); // never shown full
     QVERIFY(statusLines.contains(QString::fromStdString(src_ + "/a.jpg")) ||
             statusLines.contains(QString::fromStdString(src_ + "/b.jpg")));
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 2 файла");
 }
 
 void TestSortCommand::invalidDateStopsAtThatRow() {
@@ -205,24 +203,24 @@ void TestSortCommand::invalidDateStopsAtThatRow() {
              readFile(form_->results().cell(1, 1)));
     QVERIFY(!exists(dst_ + "/2006/" + second.substr(src_.size() + 1)));
     QCOMPARE(form_->results().rowCount(), 3);
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(form_->Cancel2->isEnabled());
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(control<QPushButton>("Cancel2")->isEnabled());
     // The status says what was done, and the report names the row that stopped the sort.
-    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Не обработано: 1");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 1 файл; Не обработано: 1");
     QVERIFY(control<QPushButton>(form_.get(), "ReportBut")->isVisible());
-    QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
-    QVERIFY(!form_->Cancel2->isEnabled());
+    QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
     QCOMPARE(form_->results().rowCount(), 2);
 }
 
 void TestSortCommand::emptyListInExtensionModeTouchesNothing() {
     searchAll(); // an empty source folder: row 1 stays empty
     QCOMPARE(form_->results().rowCount(), 2);
-    form_->RadioGroup1->setItemIndex(2);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2);
     sortInto(dst_);
     QCOMPARE(recorded_.failures.size(), 1); // the empty name is reported, nothing is touched
     QVERIFY(recorded_.errors.isEmpty());
-    form_->RadioGroup1->setItemIndex(0);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(0);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.errors, QStringList{"'' is not a valid date"});
@@ -236,8 +234,9 @@ void TestSortCommand::cancelDuringSort() {
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
         // Serviced before row 3: rows 1 and 2 are done.
-        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 2) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 2) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
@@ -245,10 +244,11 @@ void TestSortCommand::cancelDuringSort() {
     timer->stop();
     QVERIFY(StopRequested);
     QCOMPARE(form_->results().rowCount(), 2);
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла; Не сделано: 3");
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(control<QLabel>("Label6")->text(),
+             "Затрачено времени:"); // a cancelled sort shows no time
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 2 файла; Не сделано: 3");
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
@@ -262,8 +262,8 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
         makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dst_));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dst_));
     const auto press = [](QWidget* button) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
@@ -279,11 +279,11 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
 
     // The click the press makes has been handled before the sort begins.
     int copiedWhenClickHandled = -1;
-    connect(form_->SortBut, &QAbstractButton::clicked, this,
+    connect(control<QToolButton>("SortBut"), &QAbstractButton::clicked, this,
             [&] { copiedWhenClickHandled = exists(dst_) ? copied() : 0; });
-    press(form_->SortBut);
+    press(control<QToolButton>("SortBut"));
     // The press has returned and the sort has not begun.
-    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
     QVERIFY(!exists(dst_));
 
     // "Отмена", pressed the same way once three rows are done, stops the sort there. The press
@@ -291,19 +291,20 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
     bool cancelled = false;
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!cancelled && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+        if (!cancelled && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 3) {
             cancelled = true;
-            press(form_->Cancel2);
+            press(control<QPushButton>("Cancel2"));
             QVERIFY(QTest::qWaitFor([] { return bool(StopRequested); }));
         }
     });
     timer->start(0);
-    QTRY_VERIFY(cancelled && !form_->Cancel2->isEnabled());
+    QTRY_VERIFY(cancelled && !control<QPushButton>("Cancel2")->isEnabled());
     timer->stop();
     QCOMPARE(copiedWhenClickHandled, 0);
     QCOMPARE(copied(), 3);
     QCOMPARE(form_->results().rowCount(), 2);
-    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
     QVERIFY(recorded_.failures.isEmpty());
 }
 
@@ -317,14 +318,15 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
     QTimer* timer = new QTimer(form_.get());
     bool tried = false;
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!tried && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 1) {
+        if (!tried && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 1) {
             tried = true;
-            QVERIFY(!form_->FindBut->isEnabled());
-            QVERIFY(!form_->clear->isEnabled());
-            QVERIFY(!form_->AddBox1->isEnabled());
-            QTest::mouseClick(form_->clear, Qt::LeftButton);
-            QTest::mouseClick(form_->FindBut, Qt::LeftButton);
-            QVERIFY(form_->Cancel2->isEnabled());
+            QVERIFY(!control<QPushButton>("FindBut")->isEnabled());
+            QVERIFY(!control<QToolButton>("clear")->isEnabled());
+            QVERIFY(!control<QCheckBox>("AddBox1")->isEnabled());
+            QTest::mouseClick(control<QToolButton>("clear"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>("FindBut"), Qt::LeftButton);
+            QVERIFY(control<QPushButton>("Cancel2")->isEnabled());
         }
     });
     timer->start(0);
@@ -336,10 +338,10 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 4);
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(form_->clear->isEnabled());
-    QVERIFY(form_->AddBox1->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(control<QToolButton>("clear")->isEnabled());
+    QVERIFY(control<QCheckBox>("AddBox1")->isEnabled());
 }
 
 // The routine of a card sorted again: a sort cancelled half-way, then the same folder sorted
@@ -351,8 +353,9 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     searchAll();
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 3) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
@@ -360,31 +363,33 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     timer->stop();
     QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files).size(), 3);
 
-    QVERIFY(!form_->SkipIdenticalChk->isChecked()); // off unless asked for
-    form_->SkipIdenticalChk->setChecked(true);
+    QVERIFY(!control<QCheckBox>("SkipIdenticalChk")->isChecked()); // off unless asked for
+    control<QCheckBox>("SkipIdenticalChk")->setChecked(true);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     QStringList names = QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files);
     names.sort();
     QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
-    QCOMPARE(form_->Label4->text(), "Скопировано 3 файла; Пропущено одинаковых: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 3 файла; Пропущено одинаковых: 3");
 }
 
 void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(1);
-    QCOMPARE(shownCaption(form_->RadioGroup1->item(3)->text()), "Дате съёмки");
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QCOMPARE(shownCaption(control<RadioGroup>("RadioGroup1")->item(3)->text()), "Дате съёмки");
     for (int i = 0; i < 4; ++i) {
-        const QRadioButton* item = form_->RadioGroup1->item(i);
+        const QRadioButton* item = control<RadioGroup>("RadioGroup1")->item(i);
         QVERIFY(item->isVisible());
-        QVERIFY2(item->geometry().bottom() < form_->RadioGroup1->height(),
+        QVERIFY2(item->geometry().bottom() < control<RadioGroup>("RadioGroup1")->height(),
                  qPrintable(item->text()));
         QVERIFY(item->width() >= item->sizeHint().width());
     }
-    const QRect group(form_->RadioGroup1->mapTo(form_.get(), QPoint()), form_->RadioGroup1->size());
-    const QRect status(form_->GroupBox5->mapTo(form_.get(), QPoint()), form_->GroupBox5->size());
+    const QRect group(control<RadioGroup>("RadioGroup1")->mapTo(form_.get(), QPoint()),
+                      control<RadioGroup>("RadioGroup1")->size());
+    const QRect status(control<QGroupBox>("GroupBox5")->mapTo(form_.get(), QPoint()),
+                       control<QGroupBox>("GroupBox5")->size());
     QVERIFY(!group.intersects(status));
 }
 
@@ -394,12 +399,12 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     makeSource("a.jpg", "not a photo", kOctober2006);
     makeSource("b.jpg", "nor this", kMarch2007);
     searchAll();
-    form_->RadioGroup1->setItemIndex(3);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     QVERIFY(exists(dst_ + "/2006/a.jpg"));
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
-    QCOMPARE(form_->Label4->text(),
+    QCOMPARE(control<QLabel>("Label4")->text(),
              "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
 }
 
@@ -410,19 +415,19 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
     makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
     makeSource(".DS_Store", "index", kOctober2006);
     makeSource("MISC/AUTPRINT.MRK", "print order", kOctober2006);
-    QVERIFY(!form_->SkipClutterChk->isChecked()); // off unless asked for
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked()); // off unless asked for
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(1);
-    QWidget* box = form_->SkipClutterChk;
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QWidget* box = control<QCheckBox>("SkipClutterChk");
     QVERIFY(box->isVisible());
-    for (QWidget* other : form_->TabSheet2->findChildren<QWidget*>()) {
+    for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
         if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
             QVERIFY2(!other->geometry().intersects(box->geometry()),
                      qPrintable(other->objectName()));
         }
     }
-    form_->SkipClutterChk->setChecked(true);
+    control<QCheckBox>("SkipClutterChk")->setChecked(true);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
@@ -430,7 +435,31 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"IMG_0001.JPG"});
     QVERIFY(exists(src_ + "/.DS_Store"));
-    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+}
+
+// The camera's pattern, picked from the list, ticks "Пропускать служебные файлы" too: its card's
+// clutter stays on the card. Another pattern picked afterwards leaves the box as it is.
+void TestSortCommand::cameraPresetSkipsCardClutter() {
+    makeSource("IMG_0001.JPG", "photo", kOctober2006);
+    makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
+    auto* patterns = control<QComboBox>("ComboBox1");
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(1); // "*.jpg"
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(patterns->count() - 1);
+    QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(0);
+    QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(patterns->count() - 1);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(src_));
+    clickAndRun(control<QPushButton>("FindBut"));
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"IMG_0001.JPG"});
+    QVERIFY(exists(src_ + "/._IMG_0001.JPG"));
 }
 
 // Files without a date of their own but with one in their names (a phone's, a screenshot's) go
@@ -442,9 +471,9 @@ void TestSortCommand::byDateTakenReadsTheDateInTheName() {
     makeSource("Screenshot 2019-07-14 at 23.30.00.png", "no EXIF", kOctober2006);
     makeSource("IMG_20191314_233000.jpg", "no EXIF", kOctober2006);
     searchAll();
-    form_->RadioGroup1->setItemIndex(3);
-    form_->MonthChk->setChecked(true);
-    form_->DayChk->setChecked(true);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<QCheckBox>("DayChk")->setChecked(true);
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     const std::string july = dst_ + "/2019/Июль/";
@@ -452,8 +481,9 @@ void TestSortCommand::byDateTakenReadsTheDateInTheName() {
     QVERIFY(exists(july + "15/PXL_20190714_223000123.jpg"));
     QVERIFY(exists(july + "14/Screenshot 2019-07-14 at 23.30.00.png"));
     QVERIFY(exists(dst_ + "/2006/Октябрь/24/IMG_20191314_233000.jpg"));
-    QCOMPARE(form_->Label4->text(), "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
-                                    "взята дата изменения; Дата из имени файла: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(),
+             "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
+             "взята дата изменения; Дата из имени файла: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
@@ -462,8 +492,8 @@ void TestSortCommand::ruleReadForEveryRow() {
     searchAll();
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (form_->ProgressBar1->value() == 1) { // serviced before row 2
-            form_->RadioGroup1->setItemIndex(2);
+        if (control<QProgressBar>("ProgressBar1")->value() == 1) { // serviced before row 2
+            control<RadioGroup>("RadioGroup1")->setItemIndex(2);
         }
     });
     timer->start(0);
@@ -500,7 +530,7 @@ void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     QTimer* timer = new QTimer(form_.get());
     bool removed = false;
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!removed && form_->ProgressBar1->value() == 1) { // before row 2
+        if (!removed && control<QProgressBar>("ProgressBar1")->value() == 1) { // before row 2
             removed = QDir(QString::fromStdString(dst_ + "/2006")).removeRecursively();
         }
     });
@@ -549,13 +579,13 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
     }
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (wayOut == "cancel" && form_->Cancel2->isEnabled() &&
-            form_->ProgressBar1->value() == 2) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (wayOut == "cancel" && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 2) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
-    form_->RadioGroup2->setItemIndex(1);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
     sortInto(dst_);
     timer->stop();
     const std::size_t done = wayOut == "end" ? 4 : 2;
@@ -596,9 +626,9 @@ void TestSortCommand::fullDiskEndsTheSortSayingWhatWasNotDone() {
              qPrintable(recorded_.failures[0]));
     QVERIFY(recorded_.errors.isEmpty());
     // Ended, not cancelled: the window is idle, shows the time and offers the folder.
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(form_->Label6->text() != "Затрачено времени:");
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text() != "Затрачено времени:");
     QVERIFY(control<QPushButton>(form_.get(), "OpenDestinationBut")->isVisibleTo(form_.get()));
     QString expected = bigRow == 1 ? QStringLiteral("Скопировано 0 файлов")
                                    : QString::fromStdString(numbered("Скопировано ", bigRow - 1));
@@ -610,7 +640,7 @@ void TestSortCommand::fullDiskEndsTheSortSayingWhatWasNotDone() {
         expected += QStringLiteral("; Не сделано: %1; Сортировка остановлена: Нет места на диске")
                         .arg(notDone);
     }
-    QCOMPARE(form_->Label4->text(), expected);
+    QCOMPARE(control<QLabel>("Label4")->text(), expected);
     int arrived = 0;
     for (int i = 0; i < kSmall; ++i) {
         arrived += exists(disk->path() + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at its design size and larger: the results grid, its path column and the
 // folder edits take what the window grows; where a window is placed so that it opens whole.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/window_placement.h"
 
@@ -20,11 +20,10 @@ constexpr QSize kDesign(630, 448);
 
 } // namespace
 
-class TestWindowSize : public QObject {
+class TestWindowSize : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void gridAndEditsGrowWithTheWindow_data();
     void gridAndEditsGrowWithTheWindow();
     void pathColumnKeepsWhatTheUserGaveIt();
@@ -32,18 +31,11 @@ private slots:
     void fittedFrame();
 
 private:
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestWindowSize::init() {
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
     QCOMPARE(form_->size(), kDesign);
-}
-
-void TestWindowSize::cleanup() {
-    form_.reset();
 }
 
 void TestWindowSize::gridAndEditsGrowWithTheWindow_data() {
@@ -63,10 +55,10 @@ void TestWindowSize::gridAndEditsGrowWithTheWindow() {
     auto* tab = control<QWidget>(form_.get(), "TabSheet1");
     // Each tab is laid out when it is in front.
     const auto sortEditWidth = [&] {
-        form_->PageControl1->setCurrentIndex(1);
+        control<QTabWidget>("PageControl1")->setCurrentIndex(1);
         QCoreApplication::processEvents();
         const int width = control<QLineEdit>(form_.get(), "Edit1")->width();
-        form_->PageControl1->setCurrentIndex(0);
+        control<QTabWidget>("PageControl1")->setCurrentIndex(0);
         QCoreApplication::processEvents();
         return width;
     };
