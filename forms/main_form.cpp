@@ -6,6 +6,7 @@
 #include "core/shorten_path.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"
+#include "forms/design_anchors.h"
 #include "forms/enabled_follower.h"
 #include "forms/error_guard.h"
 #include "forms/folder_drop.h"
@@ -205,6 +206,52 @@ void TForm1::buildSearchTab() {
 
     auto* middle = new QWidget(ui_->TabSheet1);
     middle->setFixedHeight(72);
+    buildSearchOptions(middle);
+    buildSearchStatus(middle);
+    buildResultsGrid();
+
+    layout->addWidget(ui_->GroupBox3);
+    layout->addWidget(middle);
+    // Gives way first where the tab is smaller than designed; never grows.
+    layout->addSpacerItem(
+        new QSpacerItem(0, kGapAboveResults, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    layout->addWidget(ui_->GroupBox2, 1);
+}
+
+void TForm1::buildSortTab() {
+    QVBoxLayout* layout = stackedLayout(ui_->TabSheet2);
+
+    ui_->GroupBox4 = boldGroup(tr("Папка:"), ui_->TabSheet2, "GroupBox4");
+    ui_->GroupBox4->setFixedHeight(76);
+    folderChooser(ui_->GroupBox4, ui_->Select2, "Select2", ui_->Edit1, "Edit1", QString(),
+                  tr("Папка назначения"));
+    setSortFolder(defaultSortFolder());
+    ui_->MonthChk = named(new QCheckBox(tr("&Месяц"), ui_->GroupBox4), "MonthChk");
+    ui_->MonthChk->setGeometry(490, 55, 58, 17);
+    ui_->DayChk = named(new QCheckBox(tr("&Число"), ui_->GroupBox4), "DayChk");
+    ui_->DayChk->setGeometry(558, 55, 49, 17);
+    // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
+    // "Число" whole in a wider font.
+    for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
+        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+    }
+    regularChildren(ui_->GroupBox4);
+
+    // Below the folder group the controls keep their design positions (tab top + 76).
+    auto* rest = new QWidget(ui_->TabSheet2);
+    rest->setMinimumHeight(260);
+    buildSortChoices(rest);
+    buildSortStatus(rest);
+    buildSortButtons(rest);
+    buildSortProgress(rest);
+    sortToolTips();
+    anchorSortTab(rest);
+
+    layout->addWidget(ui_->GroupBox4);
+    layout->addWidget(rest, 1);
+}
+
+void TForm1::buildSearchOptions(QWidget* middle) {
     ui_->GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
     ui_->GroupBox1->setGeometry(0, 3, 401, 69);
     ui_->Label1 = label(tr("&Тип файла:"), ui_->GroupBox1, "Label1", 12, 17, 80);
@@ -244,7 +291,9 @@ void TForm1::buildSearchTab() {
     ui_->clear->setAccessibleName(tr("Очистить список"));
     regularChildren(ui_->GroupBox1);
     ui_->clear->setFont(tahoma(9));
+}
 
+void TForm1::buildSearchStatus(QWidget* middle) {
     ui_->GroupBox6 = boldGroup(tr("Статус:"), middle, "GroupBox6");
     ui_->GroupBox6->setGeometry(405, 3, 216, 69);
     ui_->StatusText1 = named(new QLabel(tr("Статус поиска"), ui_->GroupBox6), "StatusText1");
@@ -260,7 +309,9 @@ void TForm1::buildSearchTab() {
     ui_->Label2 = label(tr("В списке:"), ui_->GroupBox6, "Label2", 8, 33, 200);
     ui_->Label6 = label(tr("Затрачено времени:"), ui_->GroupBox6, "Label6", 8, 47, 200);
     regularChildren(ui_->GroupBox6);
+}
 
+void TForm1::buildResultsGrid() {
     ui_->GroupBox2 = boldGroup(tr("Результаты:"), ui_->TabSheet1, "GroupBox2");
     // As designed at design size; the grid takes what a taller window adds.
     ui_->GroupBox2->setMinimumHeight(242);
@@ -291,37 +342,9 @@ void TForm1::buildSearchTab() {
                         ResultsList::kColumnWidths[static_cast<std::size_t>(ResultsList::Created)]);
     gridLayout->addWidget(ui_->StringGrid1);
     regularChildren(ui_->GroupBox2);
-
-    layout->addWidget(ui_->GroupBox3);
-    layout->addWidget(middle);
-    // Gives way first where the tab is smaller than designed; never grows.
-    layout->addSpacerItem(
-        new QSpacerItem(0, kGapAboveResults, QSizePolicy::Minimum, QSizePolicy::Preferred));
-    layout->addWidget(ui_->GroupBox2, 1);
 }
 
-void TForm1::buildSortTab() {
-    QVBoxLayout* layout = stackedLayout(ui_->TabSheet2);
-
-    ui_->GroupBox4 = boldGroup(tr("Папка:"), ui_->TabSheet2, "GroupBox4");
-    ui_->GroupBox4->setFixedHeight(76);
-    folderChooser(ui_->GroupBox4, ui_->Select2, "Select2", ui_->Edit1, "Edit1", QString(),
-                  tr("Папка назначения"));
-    setSortFolder(defaultSortFolder());
-    ui_->MonthChk = named(new QCheckBox(tr("&Месяц"), ui_->GroupBox4), "MonthChk");
-    ui_->MonthChk->setGeometry(490, 55, 58, 17);
-    ui_->DayChk = named(new QCheckBox(tr("&Число"), ui_->GroupBox4), "DayChk");
-    ui_->DayChk->setGeometry(558, 55, 49, 17);
-    // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
-    // "Число" whole in a wider font.
-    for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
-        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
-    }
-    regularChildren(ui_->GroupBox4);
-
-    // Below the folder group the controls keep their design positions (tab top + 76).
-    auto* rest = new QWidget(ui_->TabSheet2);
-    rest->setMinimumHeight(260);
+void TForm1::buildSortChoices(QWidget* rest) {
     ui_->RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
                                             {tr("Дате &изменения"), tr("Дате со&здания"),
                                              tr("&Расширению"), tr("&Дате съёмки")},
@@ -353,6 +376,9 @@ void TForm1::buildSortTab() {
     ui_->SkipClutterChk =
         named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
     ui_->SkipClutterChk->setGeometry(262, 97, 355, 17);
+}
+
+void TForm1::buildSortStatus(QWidget* rest) {
     ui_->GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
     ui_->GroupBox5->setGeometry(0, 118, 622, 61);
     ui_->Label4 = label(QString(), ui_->GroupBox5, "Label4", 8, 24, 606);
@@ -360,6 +386,9 @@ void TForm1::buildSortTab() {
     ui_->Label4->setWordWrap(true);
     ui_->Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui_->Label4->resize(606, 2 * ui_->Label4->height());
+}
+
+void TForm1::buildSortButtons(QWidget* rest) {
     ui_->SortBut = named(new QToolButton(rest), "SortBut");
     ui_->SortBut->setText(tr("Сор&тировать"));
     ui_->SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
@@ -378,6 +407,9 @@ void TForm1::buildSortTab() {
     ui_->PreviewBut = named(new QPushButton(tr("Предпро&смотр"), rest), "PreviewBut");
     ui_->PreviewBut->setGeometry(242, 220, 120, 33);
     new EnabledFollower(ui_->SortBut, ui_->PreviewBut);
+}
+
+void TForm1::buildSortProgress(QWidget* rest) {
     // Between the status and the buttons: the pace during a sort, and after it a way to the
     // destination; empty and hidden while no sort has run.
     ui_->PaceLabel = label(QString(), rest, "PaceLabel", 0, 190, 412);
@@ -391,7 +423,35 @@ void TForm1::buildSortTab() {
         return !ui_->SortBut->isEnabled() && activity_ != Activity::Sorting &&
                ui_->PaceLabel->text().isEmpty();
     });
+}
 
+void TForm1::anchorSortTab(QWidget* rest) {
+    // Larger than designed, the status takes the room (a long summary shows more of itself),
+    // and the buttons and the pace below it keep to the corner they are in.
+    sortAnchors_ =
+        new DesignAnchors(rest, [this] { return (size() - kDesignSize).expandedTo(QSize(0, 0)); });
+    using Edge = DesignAnchors::Edge;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->LayoutExample), static_cast<QWidget*>(ui_->SkipClutterChk)}) {
+        sortAnchors_->add(widget, Edge::StretchRight);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->GroupBox5), static_cast<QWidget*>(ui_->Label4)}) {
+        sortAnchors_->add(widget, Edge::StretchRight | Edge::StretchDown);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->ReportBut), static_cast<QWidget*>(ui_->PreviewBut),
+          static_cast<QWidget*>(ui_->SortBut), static_cast<QWidget*>(ui_->Cancel2),
+          static_cast<QWidget*>(ui_->OpenDestinationBut)}) {
+        sortAnchors_->add(widget, Edge::FollowRight | Edge::FollowBottom);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->PaceLabel), static_cast<QWidget*>(ui_->SortHint)}) {
+        sortAnchors_->add(widget, Edge::FollowBottom | Edge::StretchRight);
+    }
+}
+
+void TForm1::sortToolTips() {
     // A word on the choices whose caption alone doesn't say it all.
     ui_->MonthChk->setToolTip(tr("Папка месяца под папкой года"));
     ui_->DayChk->setToolTip(tr("Папка числа под папкой месяца"));
@@ -405,9 +465,6 @@ void TForm1::buildSortTab() {
            "в папке назначения под его именем или именем «(n)»"));
     ui_->LayoutBox->setToolTip(tr("Как называются и вкладываются папки дат"));
     ui_->PreviewBut->setToolTip(tr("Показать, куда попадёт каждый файл, ничего не записывая"));
-
-    layout->addWidget(ui_->GroupBox4);
-    layout->addWidget(rest, 1);
 }
 
 void TForm1::connectHandlers() {
@@ -596,6 +653,9 @@ void TForm1::N3Click() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    if (sortAnchors_ != nullptr) {
+        sortAnchors_->apply();
+    }
     // The path column takes what the window is wider than designed, on top of the width the
     // user gave it.
     const int growth = std::max(0, width() - kDesignSize.width());

@@ -33,6 +33,7 @@ class QAbstractButton;
 
 namespace brelk {
 
+class DesignAnchors;
 class OffHint;
 class RadioGroup;
 class ResultsTableModel;
@@ -132,7 +133,19 @@ private:
     void setActivity(Activity activity);
 
     void buildSearchTab();
+    void buildSearchOptions(QWidget* middle);
+    void buildSearchStatus(QWidget* middle);
+    void buildResultsGrid();
     void buildSortTab();
+    // Below the sort tab's folder group, in `rest`: the choices, the status, the buttons, the
+    // pace and the hint, in this order (the order Tab goes through them).
+    void buildSortChoices(QWidget* rest);
+    void buildSortStatus(QWidget* rest);
+    void buildSortButtons(QWidget* rest);
+    void buildSortProgress(QWidget* rest);
+    void sortToolTips();
+    // What the sort tab's controls do with a window larger than designed.
+    void anchorSortTab(QWidget* rest);
     void buildWindow();
     void connectHandlers();
     void connectKeyboard();
@@ -160,6 +173,7 @@ private:
     Activity activity_ = Activity::Idle;
     // Says why "Сортировать" is off; asked again when the activity changes.
     OffHint* sortHint_ = nullptr;
+    DesignAnchors* sortAnchors_ = nullptr;
     TForm2* Form2 = nullptr;
     TAboutBox* AboutBox = nullptr;
     ResultsList list_;

@@ -27,6 +27,7 @@ private slots:
     void gridAndEditsGrowWithTheWindow_data();
     void gridAndEditsGrowWithTheWindow();
     void pathColumnKeepsWhatTheUserGaveIt();
+    void sortTabUsesTheRoom();
     void fittedFrame_data();
     void fittedFrame();
 
@@ -101,6 +102,64 @@ void TestWindowSize::pathColumnKeepsWhatTheUserGaveIt() {
     QCOMPARE(grid->columnWidth(ResultsList::Path), designed + 50);
     form_->resize(kDesign);
     QCOMPARE(grid->columnWidth(ResultsList::Path), designed - 100);
+}
+
+// Enlarged, the sort tab's status takes the room and its buttons keep to the bottom right corner,
+// as far from it as designed; back at the design size everything is where it was.
+void TestWindowSize::sortTabUsesTheRoom() {
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QStringList names{"GroupBox5",
+                            "Label4",
+                            "SortBut",
+                            "Cancel2",
+                            "ReportBut",
+                            "PreviewBut",
+                            "OpenDestinationBut",
+                            "PaceLabel",
+                            "SortHint",
+                            "LayoutExample",
+                            "SkipClutterChk",
+                            "RadioGroup1"};
+    const auto measure = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> places;
+        for (const QString& name : names) {
+            places << control<QWidget>(qPrintable(name))->geometry();
+        }
+        return places;
+    };
+    const QList<QRect> design = measure();
+    QCOMPARE(design[0], QRect(0, 118, 622, 61));
+    QCOMPARE(design[2], QRect(369, 220, 120, 33));
+    QCOMPARE(design[3], QRect(496, 220, 120, 33));
+    QCOMPARE(design[7], QRect(0, 190, 412, 14));
+    const QWidget* rest = control<QWidget>("Cancel2")->parentWidget();
+    const int designRight = rest->width() - design[3].right();
+    const int designBottom = rest->height() - design[3].bottom();
+
+    const QSize grown(1000, 720);
+    form_->resize(grown);
+    const int wider = grown.width() - kDesign.width();
+    const int taller = grown.height() - kDesign.height();
+    const QList<QRect> enlarged = measure();
+    QCOMPARE(enlarged[0], design[0].adjusted(0, 0, wider, taller));
+    QCOMPARE(enlarged[1], design[1].adjusted(0, 0, wider, taller));
+    for (int i = 2; i <= 6; ++i) {
+        QCOMPARE(enlarged[i], design[i].translated(wider, taller));
+    }
+    for (int i = 7; i <= 8; ++i) {
+        QCOMPARE(enlarged[i], design[i].translated(0, taller).adjusted(0, 0, wider, 0));
+    }
+    for (int i = 9; i <= 10; ++i) {
+        QCOMPARE(enlarged[i], design[i].adjusted(0, 0, wider, 0));
+    }
+    QCOMPARE(enlarged[11], design[11]); // the choices stay where they are read first
+    // The buttons keep to the corner: as far from the tab's bottom right as designed.
+    QCOMPARE(rest->width() - enlarged[3].right(), designRight);
+    QCOMPARE(rest->height() - enlarged[3].bottom(), designBottom);
+
+    form_->resize(kDesign);
+    QCOMPARE(measure(), design);
 }
 
 void TestWindowSize::fittedFrame_data() {
