@@ -69,6 +69,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The folders of the whole disk, from "/"; its top row.
+    QModelIndex buildFolderModel();
+    // The tree of folders, opened at its top.
+    void buildFolderView(const QModelIndex& fileSystemRoot);
+    // Above the tree: the places, the path field and "Новая папка".
+    void buildPathRow();
+    void connectHandlers();
     void showPlaces();
     // Shows `path` in the path field, as typed (`typed`: OK takes it) or as the selection's.
     void setPathText(const QString& path, bool typed);

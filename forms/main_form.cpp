@@ -11,12 +11,15 @@
 #include "forms/error_guard.h"
 #include "forms/folder_drop.h"
 #include "forms/folder_form.h"
+#include "forms/journal_actions.h"
 #include "forms/list_choice.h"
 #include "forms/named_control.h"
 #include "forms/off_hint.h"
 #include "forms/radio_group.h"
 #include "forms/results_grid.h"
 #include "forms/results_table_model.h"
+#include "forms/search_tab.h"
+#include "forms/sort_tab.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "forms/window_placement.h"
@@ -130,9 +133,10 @@ void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName,
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Controls>()), dates_(currentDateSettings()),
-      servicer_([this] {
-          flushCounter();
+    : QMainWindow(parent), ui_(std::make_unique<MainWindowControls>()),
+      // "Сортировать"'s hint says why it is off, which a running sort changes too.
+      activity_([this] { sortHint_->update(); }), dates_(currentDateSettings()), servicer_([this] {
+          searchTab_->flushCounter();
           syncView();
       }) {
     setObjectName(QStringLiteral("Form1"));
@@ -140,6 +144,23 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(programIcon());
     setFont(tahoma(kControlFont));
     buildWindow();
+    journalActions_ = new JournalActions(*this, *ui_, servicer_, activity_,
+                                         [this](std::string text) { showReport(std::move(text)); });
+    searchTab_ = new SearchTab(
+        *this, *ui_, list_, dates_, servicer_, activity_,
+        {[this] { ResetToIdle(); }, [this] { return searchFolderBytes(); },
+         [this](std::string text) { showReport(std::move(text)); }, [this] { syncView(); },
+         [this](std::chrono::steady_clock::time_point start) { ShowElapsedTime(start); },
+         [this] { sortTab_->showMoveNotice(); }});
+    sortTab_ = new SortTab(
+        *this, *ui_, list_, dates_, servicer_, activity_, *journalActions_, *searchTab_,
+        {[this] { ResetToIdle(); }, [this](bool editable) { setListEditable(editable); },
+         [this](std::string text) { showReport(std::move(text)); },
+         [this](std::chrono::steady_clock::time_point start) { ShowElapsedTime(start); },
+         [this] { return sortFolderBytes(); },
+         [this](const std::string& bytes) { setSortFolder(bytes); },
+         [this] { return sortChoices(); },
+         [this]() -> TransferWindows& { return *transferWindows_; }});
     transferWindows_ = std::make_unique<TransferWindows>(this);
     connectHandlers();
     FormCreate();
@@ -420,7 +441,7 @@ void TForm1::buildSortProgress(QWidget* rest) {
     ui_->SortHint = label(tr("«Сортировать» и «Предпросмотр» станут доступны после поиска."), rest,
                           "SortHint", 0, 190, 412);
     sortHint_ = new OffHint(ui_->SortHint, {ui_->SortBut, ui_->Cancel2}, [this] {
-        return !ui_->SortBut->isEnabled() && activity_ != Activity::Sorting &&
+        return !ui_->SortBut->isEnabled() && activity_.now() != Activity::Sorting &&
                ui_->PaceLabel->text().isEmpty();
     });
 }
@@ -515,6 +536,7 @@ void TForm1::connectHandlers() {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
     }
     connect(ui_->LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    connect(ui_->RadioGroup2->item(1), &QRadioButton::toggled, sortTab_, &SortTab::showMoveNotice);
     // The camera's pattern is for a card: what the card's system and desktops leave on it stays
     // out with it. Another pattern leaves the box as it is.
     connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -528,11 +550,6 @@ void TForm1::connectHandlers() {
     showLayoutExample();
 }
 
-void TForm1::setActivity(Activity activity) {
-    activity_ = activity;
-    sortHint_->update();
-}
-
 void TForm1::FormCreate() {
     StopRequested = false;
     ResetToIdle();
@@ -540,7 +557,6 @@ void TForm1::FormCreate() {
 
 void TForm1::ResetToIdle() {
     list_.reset();
-    unreadFolders_.clear();
     ui_->ProgressBar1->setValue(0);
     list_.setRowCount(2);
     list_.emptyRow(1);
@@ -548,14 +564,10 @@ void TForm1::ResetToIdle() {
     for (int column = 0; column < ResultsList::kColumns; ++column) {
         ui_->StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
-    ui_->StatusText1->setText(tr("Статус поиска"));
-    setStatusColour(palette().color(QPalette::WindowText)); // a search's warning goes with it
+    searchTab_->reset();
     ui_->Label4->setText(tr(" Статус сортировки"));
     ui_->PaceLabel->clear();
     ui_->OpenDestinationBut->hide();
-    pendingCounter_ = -1; // a count from before the reset must not come back
-    ui_->Label2->setText(tr("В списке:"));
-    ui_->Label6->setText(tr("Затрачено времени:"));
     setListEditable(true);
     ui_->cancel1->setEnabled(false);
     ui_->Cancel2->setEnabled(false);

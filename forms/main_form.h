@@ -7,6 +7,7 @@
 #include "core/results_list.h"
 #include "core/sort_pace.h"
 #include "forms/chosen_folder.h"
+#include "forms/window_activity.h"
 #include "forms/window_choices.h"
 #include "platform/desktop/event_servicer.h"
 #include "platform/journal/sort_journal.h"
@@ -34,7 +35,11 @@ class QAbstractButton;
 namespace brelk {
 
 class DesignAnchors;
+class JournalActions;
+class SearchTab;
+class SortTab;
 class OffHint;
+struct MainWindowControls;
 class RadioGroup;
 class ResultsTableModel;
 class TForm2;
@@ -107,11 +112,8 @@ public:
     // Pushes rows written since the last servicing to the grid.
     void syncView();
 
-    // What the window runs: one command at a time, Idle between them. A command starts only
-    // from Idle and the window is Idle again once it has returned, however it ended ("Отмена"
-    // resets the controls at once, but the command is running until it has unwound).
-    enum class Activity { Idle, Searching, Sorting, Undoing };
-    Activity activity() const { return activity_; }
+    // What the window runs (window_activity.h).
+    Activity activity() const { return activity_.now(); }
 
 signals:
     // The main window is closing: the program ends, its other windows close with it.
@@ -124,14 +126,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class ScanHostAdapter;
-    class SortHostAdapter;
-    // The window's controls (main_form_controls.h), named as their object names.
-    struct Controls;
-    class ActivityScope;
-
-    void setActivity(Activity activity);
-
     void buildSearchTab();
     void buildSearchOptions(QWidget* middle);
     void buildSearchStatus(QWidget* middle);
@@ -151,26 +145,20 @@ private:
     void connectKeyboard();
     // Shows where a file of today would go with the levels and the layout chosen now.
     void showLayoutExample();
-    void showPace(const SortPace& pace);
-    void showCounter(int row);
-    void flushCounter();
-    void setStatusColour(const QColor& colour);
     // The controls that could rewrite the list: off while a sort reads it.
     void setListEditable(bool editable);
-    // The last sort's counts in the status line, and its report at hand, with the folders the
-    // search of its list could not read.
-    void showSortEnd(const std::vector<Failure>& unreadFolders);
     // The report ReportBut opens from now on, shown at once where its window is open.
     void showReport(std::string text);
-    // The sort tab's rule and levels in words, for the journal's list.
-    QString choicesText() const;
-    // The journal, opened at first use; null when it can't be (journalProblem_ says why).
-    SortJournal* sortJournal();
-    // Fills the journal window, if open, with the journal as it stands.
-    void showJournal();
 
-    std::unique_ptr<Controls> ui_;
-    Activity activity_ = Activity::Idle;
+    // The window's controls (main_form_controls.h), named as their object names.
+    std::unique_ptr<MainWindowControls> ui_;
+    WindowActivity activity_;
+    // The menu's and the journal window's ways into the journal.
+    JournalActions* journalActions_ = nullptr;
+    // "Поиск" and its list.
+    SearchTab* searchTab_ = nullptr;
+    // "Сортировать", its pace, its counts and the move notice.
+    SortTab* sortTab_ = nullptr;
     // Says why "Сортировать" is off; asked again when the activity changes.
     OffHint* sortHint_ = nullptr;
     DesignAnchors* sortAnchors_ = nullptr;
@@ -181,26 +169,15 @@ private:
     ResultsTableModel* model_ = nullptr;
     EventServicer servicer_;
     std::unique_ptr<TransferWindows> transferWindows_;
-    SortSummary lastSort_;
     SortReportWindow* reportWindow_ = nullptr;
-    SortJournalWindow* journalWindow_ = nullptr;
-    std::unique_ptr<SortJournal> journal_;
-    std::optional<Failure> journalProblem_;
-    // The sort of the moment records itself here; null: it goes without a record.
-    SortJournal* recordingJournal_ = nullptr;
     // The report ReportBut shows: the last sort's, the last undo's, or the last search's when it
     // could not read some folders.
     std::string lastReport_;
-    // The folders the searches that made the list could not read; gone with the list.
-    std::vector<Failure> unreadFolders_;
     SortPreviewWindow* previewWindow_ = nullptr;
-    int pendingCounter_ = -1;
     int dateColumnWidth_ = 0;
     int pathGrowth_ = 0; // what the path column gained with the window's width
     ChosenFolder searchFolder_;
     ChosenFolder sortFolder_;
-    // Where the last finished sort put its files, for OpenDestinationBut.
-    std::string lastDestination_;
     // Buttons whose command has been asked for and has not started yet.
     QSet<const QAbstractButton*> queuedCommands_;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The main window's controls, each under its object name, as the window's own files see them.
-#include "forms/main_form.h"
+// The main window's controls, each under its object name, as the window's own files and its
+// controllers see them; the window holds them privately.
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +21,7 @@ namespace brelk {
 
 class RadioGroup;
 
-struct TForm1::Controls {
+struct MainWindowControls {
     // Search tab.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -78,30 +78,6 @@ struct TForm1::Controls {
     QAction* N3 = nullptr;
     QAction* UndoLastSortAction = nullptr;
     QAction* SortJournalAction = nullptr;
-};
-
-// The window runs `activity` from the scope's start to its end; refused (active() false) unless
-// the window was Idle.
-class TForm1::ActivityScope {
-public:
-    ActivityScope(TForm1& form, Activity activity)
-        : form_(form), active_(form.activity_ == Activity::Idle) {
-        if (active_) {
-            form_.setActivity(activity);
-        }
-    }
-    ~ActivityScope() {
-        if (active_) {
-            form_.setActivity(Activity::Idle);
-        }
-    }
-    ActivityScope(const ActivityScope&) = delete;
-    ActivityScope& operator=(const ActivityScope&) = delete;
-    bool active() const { return active_; }
-
-private:
-    TForm1& form_;
-    bool active_;
 };
 
 } // namespace brelk

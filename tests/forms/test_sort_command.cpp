@@ -4,6 +4,7 @@
 
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
+#include "platform/desktop/places.h"
 #include "tests/support/mounts.h"
 
 #include <QAccessible>
@@ -11,15 +12,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace brelk;
@@ -61,6 +65,7 @@ private slots:
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
     void cameraPresetSkipsCardClutter();
+    void moveOffARemovableDiskIsSaidFirst();
     void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
@@ -460,6 +465,53 @@ void TestSortCommand::cameraPresetSkipsCardClutter() {
                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"IMG_0001.JPG"});
     QVERIFY(exists(src_ + "/._IMG_0001.JPG"));
+}
+
+// Before a move off a card or a stick the status says that the files will be gone from it, with
+// how many; a copy, or a move within the computer's own disks, keeps the status as it was. The
+// sort itself asks nothing: no box, the move goes as described. The card is a folder below
+// /media, shown to the window as a FAT disk mounted there.
+void TestSortCommand::moveOffARemovableDiskIsSaidFirst() {
+    QByteArray card("/media/brelk-card-XXXXXX");
+    if (::mkdtemp(card.data()) == nullptr) {
+        QSKIP("a folder below /media can't be made here (needs root)");
+    }
+    const std::string cardPath = card.toStdString();
+    QVERIFY(createFile(cardPath + "/a.jpg", "a", kOctober2006));
+    QVERIFY(createFile(cardPath + "/b.jpg", "b", kOctober2006));
+    const std::string table = dir_->path("mountinfo");
+    QVERIFY(createFile(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                              "80 22 8:17 / " +
+                                  cardPath + " rw,nosuid - vfat /dev/sdb1 rw\n"));
+    setMountTableForTests(table);
+    const auto cleanUp = qScopeGuard([&] {
+        setMountTableForTests({});
+        QProcess::execute("rm", {"-rf", QString::fromStdString(cardPath)});
+    });
+    auto* label = control<QLabel>("Label4");
+    const QString idle = " Статус сортировки";
+    const QString notice = "Файлы с диска «" + QString::fromStdString(cardPath).section('/', -1) +
+                           "» будут перемещены (файлов: 2): на нём их не останется.";
+
+    makeSource("c.jpg", "c", kOctober2006); // on the computer's own disk
+    searchAll();
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
+    QCOMPARE(label->text(), idle);
+
+    control<QLineEdit>("Edit2")->setText(card);
+    clickAndRun(control<QPushButton>("FindBut"));
+    QCOMPARE(label->text(), notice); // the move was chosen before the search
+    control<RadioGroup>("RadioGroup2")->setItemIndex(0);
+    QCOMPARE(label->text(), idle);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
+    QCOMPARE(label->text(), notice); // chosen after it
+
+    sortInto(dst_);
+    QCOMPARE(recorded_.questions, QStringList{});
+    QCOMPARE(recorded_.failures, QStringList{});
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QVERIFY(!exists(cardPath + "/a.jpg"));
+    QCOMPARE(label->text(), "Перемещено 2 файла");
 }
 
 // Files without a date of their own but with one in their names (a phone's, a screenshot's) go
