@@ -66,6 +66,7 @@ private slots:
     void cardClutterStaysOutWhenAskedTo();
     void cameraPresetSkipsCardClutter();
     void moveOffARemovableDiskIsSaidFirst();
+    void sortWaitsForAnAppendingSearch();
     void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
@@ -512,6 +513,29 @@ void TestSortCommand::moveOffARemovableDiskIsSaidFirst() {
     QVERIFY(exists(dst_ + "/2006/a.jpg"));
     QVERIFY(!exists(cardPath + "/a.jpg"));
     QCOMPARE(label->text(), "Перемещено 2 файла");
+}
+
+// An appending search leaves "Сортировать" on while it adds to the list; pressed then, nested in
+// the search's servicing, the sort doesn't start on a list that is still being written: one
+// command at a time. Once the search has ended the sort runs as usual.
+void TestSortCommand::sortWaitsForAnAppendingSearch() {
+    makeSource("a.jpg", "a", kOctober2006);
+    searchAll();
+    control<QCheckBox>("AddBox1")->setChecked(true);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dst_));
+    bool pressedWhileOn = false;
+    QTimer::singleShot(0, control<QToolButton>("SortBut"), [&] {
+        QCOMPARE(form_->activity(), Activity::Searching);
+        pressedWhileOn = control<QToolButton>("SortBut")->isEnabled();
+        form_->SortButClick();
+    });
+    clickAndRun(control<QPushButton>("FindBut"));
+    QVERIFY(pressedWhileOn);
+    QVERIFY(!exists(dst_));
+    QCOMPARE(form_->activity(), Activity::Idle);
+    sortInto(dst_);
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QCOMPARE(recorded_.failures, QStringList{});
 }
 
 // Files without a date of their own but with one in their names (a phone's, a screenshot's) go
