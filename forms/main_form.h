@@ -74,40 +74,22 @@ public:
     std::string searchFolderBytes() const;
     std::string sortFolderBytes() const;
 
-    // Handlers, public so that tests can drive them as a click would.
-    void FormCreate();
+    // The handlers a test drives as a click or the window's own start would.
     void ResetToIdle();
     void ShowElapsedTime(std::chrono::steady_clock::time_point start);
     void FindButClick();
-    void Cancel1Click();
     void clearClick();
     void SortButClick();
-    void Cancel2Click();
-    void ReportButClick();
-    void PreviewButClick();
-    // A sort's counts in the status line: the parts that fit its two lines, then "…" when some
+    void N3Click();
+    // "Файл → Отменить последнюю сортировку".
+    void UndoLastSortClick();
+    // A sort's counts in the status line: the parts that fit its lines, then "…" when some
     // don't (the whole in its tooltip and in "Отчёт").
     void showSortSummary(const SortSummary& summary);
 
-    // The sort tab's choices as they stand.
-    SortChoices sortChoices() const;
     // Both tabs' choices, as values, and put back (window_choices.h).
     WindowChoices windowChoices() const;
     void applyWindowChoices(const WindowChoices& choices);
-    void Select1Click();
-    void N2Click();
-    void N3Click();
-    // "Файл → Отменить последнюю сортировку" and "Журнал сортировок…".
-    void UndoLastSortClick();
-    void SortJournalClick();
-    // Takes the journal's sort `id` back, once the person agrees, with its progress shown.
-    void undoSort(std::int64_t id);
-    void OpenDestinationButClick();
-
-    // The width a reset gives a grid column: the design's, with the date columns widened where
-    // the locale's dates need it, and the path column widened by what the window is wider than
-    // designed.
-    int gridColumnWidth(int column) const;
 
     // Pushes rows written since the last servicing to the grid.
     void syncView();
@@ -126,6 +108,23 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FormCreate();
+    void Cancel1Click();
+    void Cancel2Click();
+    void ReportButClick();
+    void PreviewButClick();
+    void Select1Click();
+    void N2Click();
+    // "Журнал сортировок…".
+    void SortJournalClick();
+    void OpenDestinationButClick();
+    // The sort tab's choices as they stand.
+    SortChoices sortChoices() const;
+    // The width a reset gives a grid column: the design's, with the date columns widened where
+    // the locale's dates need it, and the path column widened by what the window is wider than
+    // designed.
+    int gridColumnWidth(int column) const;
+
     void buildSearchTab();
     void buildSearchOptions(QWidget* middle);
     void buildSearchStatus(QWidget* middle);

@@ -41,10 +41,6 @@ void TForm1::SortJournalClick() {
     journalActions_->openWindow();
 }
 
-void TForm1::undoSort(std::int64_t id) {
-    journalActions_->undo(id);
-}
-
 void TForm1::SortButClick() {
     sortTab_->sort();
 }
