@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
 
     // The three windows, in this order; all live until the program ends.
     brelk::TForm1 form1;
-    brelk::TForm2 form2(form1);
+    brelk::TForm2 form2;
     brelk::TAboutBox aboutBox;
     form1.setFolderDialog(&form2);
     form1.setAboutBox(&aboutBox);

@@ -57,9 +57,9 @@ Servicings searchTimed(TForm1& form, double& seconds) {
 }
 
 void prepare(TForm1& form, const char* tree, bool append) {
-    form.Edit2->setText(QString::fromLocal8Bit(tree));
-    form.ComboBox1->setEditText(QStringLiteral("*.*"));
-    form.AddBox1->setChecked(append);
+    form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromLocal8Bit(tree));
+    form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("*.*"));
+    form.findChild<QCheckBox*>(QStringLiteral("AddBox1"))->setChecked(append);
 }
 
 int rowsListed(TForm1& form) {

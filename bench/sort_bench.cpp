@@ -47,18 +47,21 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     const auto search = [&] {
-        form.Edit2->setText(QString::fromLocal8Bit(argv[1]));
-        form.ComboBox1->setEditText(QStringLiteral("*.*"));
-        form.AddBox1->setChecked(false);
+        form.findChild<QLineEdit*>(QStringLiteral("Edit2"))
+            ->setText(QString::fromLocal8Bit(argv[1]));
+        form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("*.*"));
+        form.findChild<QCheckBox*>(QStringLiteral("AddBox1"))->setChecked(false);
         form.FindButClick();
         return form.results().rowCount() - 1;
     };
     const auto sort = [&] {
-        form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
-        form.RadioGroup1->setItemIndex(0); // modification date
-        form.RadioGroup2->setItemIndex(move ? 1 : 0);
-        form.MonthChk->setChecked(true);
-        form.DayChk->setChecked(true);
+        form.findChild<QLineEdit*>(QStringLiteral("Edit1"))
+            ->setText(QString::fromLocal8Bit(argv[2]));
+        form.findChild<RadioGroup*>(QStringLiteral("RadioGroup1"))
+            ->setItemIndex(0); // modification date
+        form.findChild<RadioGroup*>(QStringLiteral("RadioGroup2"))->setItemIndex(move ? 1 : 0);
+        form.findChild<QCheckBox*>(QStringLiteral("MonthChk"))->setChecked(true);
+        form.findChild<QCheckBox*>(QStringLiteral("DayChk"))->setChecked(true);
         const auto start = Clock::now();
         form.SortButClick();
         return secondsSince(start);
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     }
     if (resort) {
         search();
-        form.SkipIdenticalChk->setChecked(true);
+        form.findChild<QCheckBox*>(QStringLiteral("SkipIdenticalChk"))->setChecked(true);
         figure("first seconds", seconds);
         figure("again seconds", sort());
     }

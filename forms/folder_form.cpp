@@ -3,7 +3,6 @@
 
 #include "core/shorten_path.h"
 #include "forms/app_font.h"
-#include "forms/main_form.h"
 #include "forms/named_control.h"
 #include "forms/window_placement.h"
 #include "platform/desktop/places.h"
@@ -23,7 +22,6 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStyle>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -70,7 +68,7 @@ QStyle::StandardPixmap placeIcon(Place::Kind kind) {
 
 } // namespace
 
-TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Выбор папки"));
     setFont(msSansSerif(kFontPixels));
@@ -81,6 +79,22 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     GroupBox3->setFont(tahoma(kFontPixels, true));
     GroupBox3->setGeometry(0, 0, width(), kTreeBoxHeight);
 
+    const QModelIndex fileSystemRoot = buildFolderModel();
+
+    buildFolderView(fileSystemRoot);
+    buildPathRow();
+
+    Label1 = named(new QLabel(QStringLiteral("Folder"), this), "Label1");
+    Label1->move(8, 437);
+    OKbtn1 = named(new QPushButton(QStringLiteral("OK"), this), "OKbtn1");
+    OKbtn1->setGeometry(392, 433, 60, 25);
+    Cancel3 = named(new QPushButton(tr("Отмена"), this), "Cancel3");
+    Cancel3->setGeometry(464, 433, 60, 25);
+
+    connectHandlers();
+}
+
+QModelIndex TForm2::buildFolderModel() {
     folders_ = new QFileSystemModel(this);
     // Hidden folders hold programs' settings, not files to sort; leaving them out keeps the tree
     // as short as a file manager's.
@@ -91,13 +105,16 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     // Writable for the name of a folder made by "Новая папка" alone: the tree starts no
     // editing itself (NoEditTriggers below), and drags nothing.
     folders_->setReadOnly(false);
-    const QModelIndex fileSystemRoot = folders_->setRootPath(QStringLiteral("/"));
+    const QModelIndex root = folders_->setRootPath(QStringLiteral("/"));
 
     names_ = new FolderNames(this);
     // The file system model keeps its own order; the names keep it too.
     names_->setDynamicSortFilter(false);
     names_->setSourceModel(folders_);
+    return root;
+}
 
+void TForm2::buildFolderView(const QModelIndex& fileSystemRoot) {
     FolderView = named(new QTreeView(GroupBox3), "FolderView");
     FolderView->setFont(tahoma(kFontPixels));
     FolderView->setAccessibleName(tr("Папки"));
@@ -114,6 +131,9 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     // "/" is the single top item; opened, so the first level is in sight as a computer's drives
     // would be.
     FolderView->expand(names_->mapFromSource(fileSystemRoot));
+}
+
+void TForm2::buildPathRow() {
     Places = named(new QWidget(GroupBox3), "Places");
     auto* placesLayout = new QHBoxLayout(Places);
     placesLayout->setContentsMargins(0, 0, 0, 0);
@@ -137,14 +157,9 @@ TForm2::TForm2(TForm1& main, QWidget* parent) : QDialog(parent), main_(main) {
     treeLayout->addWidget(Places);
     treeLayout->addLayout(pathLayout);
     treeLayout->addWidget(FolderView);
+}
 
-    Label1 = named(new QLabel(QStringLiteral("Folder"), this), "Label1");
-    Label1->move(8, 437);
-    OKbtn1 = named(new QPushButton(QStringLiteral("OK"), this), "OKbtn1");
-    OKbtn1->setGeometry(392, 433, 60, 25);
-    Cancel3 = named(new QPushButton(tr("Отмена"), this), "Cancel3");
-    Cancel3->setGeometry(464, 433, 60, 25);
-
+void TForm2::connectHandlers() {
     connect(FolderView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm2::FolderViewChange);
     connect(OKbtn1, &QPushButton::clicked, this, &TForm2::OKbtn1Click);
@@ -324,12 +339,7 @@ void TForm2::FolderViewChange() {
 }
 
 void TForm2::OKbtn1Click() {
-    const std::string folder = chosenFolder();
-    if (main_.PageControl1->currentIndex() == 0) {
-        main_.setSearchFolder(folder);
-    } else {
-        main_.setSortFolder(folder);
-    }
+    emit folderChosen(QByteArray::fromStdString(chosenFolder()));
     accept();
 }
 

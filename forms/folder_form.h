@@ -15,14 +15,12 @@ class QTreeView;
 
 namespace brelk {
 
-class TForm1;
-
 // The folder picker for the search folder and the destination folder. Made once at start-up and
 // kept, so that the tree keeps what was expanded and selected from one use to the next.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1& main, QWidget* parent = nullptr);
+    explicit TForm2(QWidget* parent = nullptr);
 
     // The absolute path of the selected folder; empty while none is selected.
     QString selectedPath() const;
@@ -60,6 +58,10 @@ public:
     QPushButton* OKbtn1 = nullptr;
     QPushButton* Cancel3 = nullptr;
 
+signals:
+    // OK: the folder chosen, its bytes (a name that is no UTF-8 stays whole).
+    void folderChosen(const QByteArray& bytes);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -67,6 +69,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The folders of the whole disk, from "/"; its top row.
+    QModelIndex buildFolderModel();
+    // The tree of folders, opened at its top.
+    void buildFolderView(const QModelIndex& fileSystemRoot);
+    // Above the tree: the places, the path field and "Новая папка".
+    void buildPathRow();
+    void connectHandlers();
     void showPlaces();
     // Shows `path` in the path field, as typed (`typed`: OK takes it) or as the selection's.
     void setPathText(const QString& path, bool typed);
@@ -76,7 +85,6 @@ private:
     // its rows in their new order, the last time needed.
     void selectRenamed(bool sorted);
 
-    TForm1& main_;
     QFileSystemModel* folders_ = nullptr;
     // The tree sees the names alone: the model's size, type and date columns would be hidden
     // columns still announced, in English, by a screen reader.

@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "core/elapsed_time.h"
 #include "core/shorten_path.h"
 #include "forms/about_box.h"
 #include "forms/app_font.h"
+#include "forms/design_anchors.h"
 #include "forms/enabled_follower.h"
 #include "forms/error_guard.h"
 #include "forms/folder_drop.h"
 #include "forms/folder_form.h"
+#include "forms/journal_actions.h"
 #include "forms/list_choice.h"
 #include "forms/named_control.h"
 #include "forms/off_hint.h"
 #include "forms/radio_group.h"
 #include "forms/results_grid.h"
 #include "forms/results_table_model.h"
+#include "forms/search_tab.h"
+#include "forms/sort_tab.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
 #include "forms/window_placement.h"
@@ -128,8 +133,10 @@ void folderChooser(QGroupBox* box, QPushButton*& select, const char* selectName,
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), dates_(currentDateSettings()), servicer_([this] {
-          flushCounter();
+    : QMainWindow(parent), ui_(std::make_unique<MainWindowControls>()),
+      // "Сортировать"'s hint says why it is off, which a running sort changes too.
+      activity_([this] { sortHint_->update(); }), dates_(currentDateSettings()), servicer_([this] {
+          searchTab_->flushCounter();
           syncView();
       }) {
     setObjectName(QStringLiteral("Form1"));
@@ -137,6 +144,23 @@ TForm1::TForm1(QWidget* parent)
     setWindowIcon(programIcon());
     setFont(tahoma(kControlFont));
     buildWindow();
+    journalActions_ = new JournalActions(*this, *ui_, servicer_, activity_,
+                                         [this](std::string text) { showReport(std::move(text)); });
+    searchTab_ = new SearchTab(
+        *this, *ui_, list_, dates_, servicer_, activity_,
+        {[this] { ResetToIdle(); }, [this] { return searchFolderBytes(); },
+         [this](std::string text) { showReport(std::move(text)); }, [this] { syncView(); },
+         [this](std::chrono::steady_clock::time_point start) { ShowElapsedTime(start); },
+         [this] { sortTab_->showMoveNotice(); }});
+    sortTab_ = new SortTab(
+        *this, *ui_, list_, dates_, servicer_, activity_, *journalActions_, *searchTab_,
+        {[this] { ResetToIdle(); }, [this](bool editable) { setListEditable(editable); },
+         [this](std::string text) { showReport(std::move(text)); },
+         [this](std::chrono::steady_clock::time_point start) { ShowElapsedTime(start); },
+         [this] { return sortFolderBytes(); },
+         [this](const std::string& bytes) { setSortFolder(bytes); },
+         [this] { return sortChoices(); },
+         [this]() -> TransferWindows& { return *transferWindows_; }});
     transferWindows_ = std::make_unique<TransferWindows>(this);
     connectHandlers();
     FormCreate();
@@ -146,7 +170,7 @@ TForm1::~TForm1() {
     // The list dies before the widgets: the grid must not read it while it is torn down, and a
     // window closed by its destruction is no program ending.
     blockSignals(true);
-    StringGrid1->setModel(nullptr);
+    ui_->StringGrid1->setModel(nullptr);
 }
 
 void TForm1::buildWindow() {
@@ -156,252 +180,312 @@ void TForm1::buildWindow() {
 
     auto* central = new QWidget(this);
     QVBoxLayout* layout = stackedLayout(central);
-    PageControl1 = named(new QTabWidget(central), "PageControl1");
-    TabSheet1 = named(new QWidget, "TabSheet1");
-    TabSheet2 = named(new QWidget, "TabSheet2");
-    PageControl1->addTab(TabSheet1, tr("Поиск"));
-    PageControl1->addTab(TabSheet2, tr("Сортировка"));
-    ProgressBar1 = named(new QProgressBar(central), "ProgressBar1");
-    ProgressBar1->setFixedHeight(13);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setAccessibleName(tr("Ход сортировки"));
-    StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
-    StaticText1->setFixedHeight(17);
-    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    layout->addWidget(PageControl1, 1);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(StaticText1);
+    ui_->PageControl1 = named(new QTabWidget(central), "PageControl1");
+    ui_->TabSheet1 = named(new QWidget, "TabSheet1");
+    ui_->TabSheet2 = named(new QWidget, "TabSheet2");
+    ui_->PageControl1->addTab(ui_->TabSheet1, tr("Поиск"));
+    ui_->PageControl1->addTab(ui_->TabSheet2, tr("Сортировка"));
+    ui_->ProgressBar1 = named(new QProgressBar(central), "ProgressBar1");
+    ui_->ProgressBar1->setFixedHeight(13);
+    ui_->ProgressBar1->setTextVisible(false);
+    ui_->ProgressBar1->setRange(0, 100);
+    ui_->ProgressBar1->setValue(0);
+    ui_->ProgressBar1->setAccessibleName(tr("Ход сортировки"));
+    ui_->StaticText1 = named(new QLabel(QStringLiteral("Dir"), central), "StaticText1");
+    ui_->StaticText1->setFixedHeight(17);
+    ui_->StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(ui_->PageControl1, 1);
+    layout->addWidget(ui_->ProgressBar1);
+    layout->addWidget(ui_->StaticText1);
     setCentralWidget(central);
 
-    N1 = menuBar()->addMenu(tr("Файл"));
-    N1->setObjectName(QStringLiteral("N1"));
-    UndoLastSortAction = N1->addAction(tr("Отменить последнюю сортировку"));
-    UndoLastSortAction->setObjectName(QStringLiteral("UndoLastSortAction"));
-    SortJournalAction = N1->addAction(tr("Журнал сортировок…"));
-    SortJournalAction->setObjectName(QStringLiteral("SortJournalAction"));
-    N1->addSeparator();
-    N2 = N1->addAction(tr("Выход"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    N3 = menuBar()->addAction(tr("О программе"));
-    N3->setObjectName(QStringLiteral("N3"));
+    ui_->N1 = menuBar()->addMenu(tr("Файл"));
+    ui_->N1->setObjectName(QStringLiteral("N1"));
+    ui_->UndoLastSortAction = ui_->N1->addAction(tr("Отменить последнюю сортировку"));
+    ui_->UndoLastSortAction->setObjectName(QStringLiteral("UndoLastSortAction"));
+    ui_->SortJournalAction = ui_->N1->addAction(tr("Журнал сортировок…"));
+    ui_->SortJournalAction->setObjectName(QStringLiteral("SortJournalAction"));
+    ui_->N1->addSeparator();
+    ui_->N2 = ui_->N1->addAction(tr("Выход"));
+    ui_->N2->setObjectName(QStringLiteral("N2"));
+    ui_->N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ui_->N3 = menuBar()->addAction(tr("О программе"));
+    ui_->N3->setObjectName(QStringLiteral("N3"));
 
     buildSearchTab();
     buildSortTab();
 }
 
 void TForm1::buildSearchTab() {
-    QVBoxLayout* layout = stackedLayout(TabSheet1);
+    QVBoxLayout* layout = stackedLayout(ui_->TabSheet1);
 
-    GroupBox3 = boldGroup(tr("Папка:"), TabSheet1, "GroupBox3");
-    GroupBox3->setFixedHeight(49);
-    folderChooser(GroupBox3, Select1, "Select1", Edit2, "Edit2", tr("НЕ ВЫБРАНА"),
+    ui_->GroupBox3 = boldGroup(tr("Папка:"), ui_->TabSheet1, "GroupBox3");
+    ui_->GroupBox3->setFixedHeight(49);
+    folderChooser(ui_->GroupBox3, ui_->Select1, "Select1", ui_->Edit2, "Edit2", tr("НЕ ВЫБРАНА"),
                   tr("Папка поиска"));
-    regularChildren(GroupBox3);
+    regularChildren(ui_->GroupBox3);
 
-    auto* middle = new QWidget(TabSheet1);
+    auto* middle = new QWidget(ui_->TabSheet1);
     middle->setFixedHeight(72);
-    GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
-    GroupBox1->setGeometry(0, 3, 401, 69);
-    Label1 = label(tr("&Тип файла:"), GroupBox1, "Label1", 12, 17, 80);
-    ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
-    ComboBox1->setEditable(true);
-    // A typed pattern is searched for, not kept: the list stays the program's own seven, then
-    // today's photo and video formats, then a camera's card in one go (";" joins patterns).
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
-                         QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
-                         QStringLiteral("readme.txt"), QStringLiteral("*.jpeg"),
-                         QStringLiteral("*.png"), QStringLiteral("*.heic"), QStringLiteral("*.mp4"),
-                         QStringLiteral("*.mov"), QString::fromLatin1(kCameraFiles)});
-    // The open list is as wide as its longest pattern, so the camera's reads whole.
-    ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 24);
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setEditText(QStringLiteral("*.*"));
-    ComboBox1->setGeometry(12, 32, 89, 21);
-    // A screen reader names the box by its label.
-    Label1->setBuddy(ComboBox1);
-    FindBut =
-        named(new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("&Поиск"), GroupBox1),
-              "FindBut");
-    FindBut->setIconSize(QSize(16, 16));
-    FindBut->setGeometry(116, 30, 65, 25);
-    cancel1 = named(new QPushButton(tr("&Отмена"), GroupBox1), "cancel1");
-    cancel1->setGeometry(188, 30, 65, 25);
-    cancel1->setEnabled(false);
-    AddBox1 = named(new QCheckBox(tr("&Добавлять"), GroupBox1), "AddBox1");
-    AddBox1->setToolTip(tr("Добавлять найденные файлы к списку, а не начинать его заново"));
-    AddBox1->setGeometry(288, 34, 81, 17);
-    clear = named(new QToolButton(GroupBox1), "clear");
-    clear->setText(QStringLiteral("c&lear"));
-    clear->setAutoRaise(true);
-    clear->setGeometry(366, 9, 31, 15);
-    clear->setAccessibleName(tr("Очистить список"));
-    regularChildren(GroupBox1);
-    clear->setFont(tahoma(9));
+    buildSearchOptions(middle);
+    buildSearchStatus(middle);
+    buildResultsGrid();
 
-    GroupBox6 = boldGroup(tr("Статус:"), middle, "GroupBox6");
-    GroupBox6->setGeometry(405, 3, 216, 69);
-    StatusText1 = named(new QLabel(tr("Статус поиска"), GroupBox6), "StatusText1");
-    StatusText1->setGeometry(8, 17, 193, 17);
-    StatusText1->setFixedSize(193, 17);
-    StatusText1->setAlignment(Qt::AlignCenter);
-    StatusText1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    StatusText1->setAutoFillBackground(true);
-    QPalette statusPalette = StatusText1->palette();
-    statusPalette.setColor(QPalette::Window, Qt::white);
-    statusPalette.setColor(QPalette::WindowText, Qt::black);
-    StatusText1->setPalette(statusPalette);
-    Label2 = label(tr("В списке:"), GroupBox6, "Label2", 8, 33, 200);
-    Label6 = label(tr("Затрачено времени:"), GroupBox6, "Label6", 8, 47, 200);
-    regularChildren(GroupBox6);
-
-    GroupBox2 = boldGroup(tr("Результаты:"), TabSheet1, "GroupBox2");
-    // As designed at design size; the grid takes what a taller window adds.
-    GroupBox2->setMinimumHeight(242);
-    GroupBox2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    auto* gridLayout = new QVBoxLayout(GroupBox2);
-    gridLayout->setContentsMargins(2, 2, 2, 2);
-    StringGrid1 = named(new QTableView(GroupBox2), "StringGrid1");
-    StringGrid1->setAccessibleName(tr("Найденные файлы"));
-    model_ = new ResultsTableModel(list_, this);
-    StringGrid1->setModel(model_);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    StringGrid1->setShowGrid(true);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setMinimumSectionSize(16);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(16);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGrid1->horizontalHeader()->setHighlightSections(false);
-    StringGrid1->setFont(tahoma(kControlFont));
-    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
-    dateColumnWidth_ =
-        dateColumnWidth(QFontMetrics(StringGrid1->font()), dates_,
-                        ResultsList::kColumnWidths[static_cast<std::size_t>(ResultsList::Created)]);
-    gridLayout->addWidget(StringGrid1);
-    regularChildren(GroupBox2);
-
-    layout->addWidget(GroupBox3);
+    layout->addWidget(ui_->GroupBox3);
     layout->addWidget(middle);
     // Gives way first where the tab is smaller than designed; never grows.
     layout->addSpacerItem(
         new QSpacerItem(0, kGapAboveResults, QSizePolicy::Minimum, QSizePolicy::Preferred));
-    layout->addWidget(GroupBox2, 1);
+    layout->addWidget(ui_->GroupBox2, 1);
 }
 
 void TForm1::buildSortTab() {
-    QVBoxLayout* layout = stackedLayout(TabSheet2);
+    QVBoxLayout* layout = stackedLayout(ui_->TabSheet2);
 
-    GroupBox4 = boldGroup(tr("Папка:"), TabSheet2, "GroupBox4");
-    GroupBox4->setFixedHeight(76);
-    folderChooser(GroupBox4, Select2, "Select2", Edit1, "Edit1", QString(), tr("Папка назначения"));
+    ui_->GroupBox4 = boldGroup(tr("Папка:"), ui_->TabSheet2, "GroupBox4");
+    ui_->GroupBox4->setFixedHeight(76);
+    folderChooser(ui_->GroupBox4, ui_->Select2, "Select2", ui_->Edit1, "Edit1", QString(),
+                  tr("Папка назначения"));
     setSortFolder(defaultSortFolder());
-    MonthChk = named(new QCheckBox(tr("&Месяц"), GroupBox4), "MonthChk");
-    MonthChk->setGeometry(490, 55, 58, 17);
-    DayChk = named(new QCheckBox(tr("&Число"), GroupBox4), "DayChk");
-    DayChk->setGeometry(558, 55, 49, 17);
+    ui_->MonthChk = named(new QCheckBox(tr("&Месяц"), ui_->GroupBox4), "MonthChk");
+    ui_->MonthChk->setGeometry(490, 55, 58, 17);
+    ui_->DayChk = named(new QCheckBox(tr("&Число"), ui_->GroupBox4), "DayChk");
+    ui_->DayChk->setGeometry(558, 55, 49, 17);
     // These boxes are as narrow as their captions in Tahoma; a tighter gap after the box keeps
     // "Число" whole in a wider font.
-    for (QCheckBox* box : {MonthChk, DayChk}) {
+    for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
         box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     }
-    regularChildren(GroupBox4);
+    regularChildren(ui_->GroupBox4);
 
     // Below the folder group the controls keep their design positions (tab top + 76).
-    auto* rest = new QWidget(TabSheet2);
+    auto* rest = new QWidget(ui_->TabSheet2);
     rest->setMinimumHeight(260);
-    RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
-                                       {tr("Дате &изменения"), tr("Дате со&здания"),
-                                        tr("&Расширению"), tr("&Дате съёмки")},
-                                       rest),
-                        "RadioGroup1");
+    buildSortChoices(rest);
+    buildSortStatus(rest);
+    buildSortButtons(rest);
+    buildSortProgress(rest);
+    sortToolTips();
+    anchorSortTab(rest);
+
+    layout->addWidget(ui_->GroupBox4);
+    layout->addWidget(rest, 1);
+}
+
+void TForm1::buildSearchOptions(QWidget* middle) {
+    ui_->GroupBox1 = boldGroup(tr("Параметры поиска:"), middle, "GroupBox1");
+    ui_->GroupBox1->setGeometry(0, 3, 401, 69);
+    ui_->Label1 = label(tr("&Тип файла:"), ui_->GroupBox1, "Label1", 12, 17, 80);
+    ui_->ComboBox1 = named(new QComboBox(ui_->GroupBox1), "ComboBox1");
+    ui_->ComboBox1->setEditable(true);
+    // A typed pattern is searched for, not kept: the list stays the program's own seven, then
+    // today's photo and video formats, then a camera's card in one go (";" joins patterns).
+    ui_->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ui_->ComboBox1->addItems(
+        {QStringLiteral("*.*"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
+         QStringLiteral("*.bmp"), QStringLiteral("*.txt"), QStringLiteral("*.rar"),
+         QStringLiteral("readme.txt"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+         QStringLiteral("*.heic"), QStringLiteral("*.mp4"), QStringLiteral("*.mov"),
+         QString::fromLatin1(kCameraFiles)});
+    // The open list is as wide as its longest pattern, so the camera's reads whole.
+    ui_->ComboBox1->view()->setMinimumWidth(ui_->ComboBox1->view()->sizeHintForColumn(0) + 24);
+    ui_->ComboBox1->setCurrentIndex(0);
+    ui_->ComboBox1->setEditText(QStringLiteral("*.*"));
+    ui_->ComboBox1->setGeometry(12, 32, 89, 21);
+    // A screen reader names the box by its label.
+    ui_->Label1->setBuddy(ui_->ComboBox1);
+    ui_->FindBut = named(
+        new QPushButton(QIcon(QStringLiteral(":/glyphs/find.png")), tr("&Поиск"), ui_->GroupBox1),
+        "FindBut");
+    ui_->FindBut->setIconSize(QSize(16, 16));
+    ui_->FindBut->setGeometry(116, 30, 65, 25);
+    ui_->cancel1 = named(new QPushButton(tr("&Отмена"), ui_->GroupBox1), "cancel1");
+    ui_->cancel1->setGeometry(188, 30, 65, 25);
+    ui_->cancel1->setEnabled(false);
+    ui_->AddBox1 = named(new QCheckBox(tr("&Добавлять"), ui_->GroupBox1), "AddBox1");
+    ui_->AddBox1->setToolTip(tr("Добавлять найденные файлы к списку, а не начинать его заново"));
+    ui_->AddBox1->setGeometry(288, 34, 81, 17);
+    ui_->clear = named(new QToolButton(ui_->GroupBox1), "clear");
+    ui_->clear->setText(QStringLiteral("c&lear"));
+    ui_->clear->setAutoRaise(true);
+    ui_->clear->setGeometry(366, 9, 31, 15);
+    ui_->clear->setAccessibleName(tr("Очистить список"));
+    regularChildren(ui_->GroupBox1);
+    ui_->clear->setFont(tahoma(9));
+}
+
+void TForm1::buildSearchStatus(QWidget* middle) {
+    ui_->GroupBox6 = boldGroup(tr("Статус:"), middle, "GroupBox6");
+    ui_->GroupBox6->setGeometry(405, 3, 216, 69);
+    ui_->StatusText1 = named(new QLabel(tr("Статус поиска"), ui_->GroupBox6), "StatusText1");
+    ui_->StatusText1->setGeometry(8, 17, 193, 17);
+    ui_->StatusText1->setFixedSize(193, 17);
+    ui_->StatusText1->setAlignment(Qt::AlignCenter);
+    ui_->StatusText1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    ui_->StatusText1->setAutoFillBackground(true);
+    QPalette statusPalette = ui_->StatusText1->palette();
+    statusPalette.setColor(QPalette::Window, Qt::white);
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    ui_->StatusText1->setPalette(statusPalette);
+    ui_->Label2 = label(tr("В списке:"), ui_->GroupBox6, "Label2", 8, 33, 200);
+    ui_->Label6 = label(tr("Затрачено времени:"), ui_->GroupBox6, "Label6", 8, 47, 200);
+    regularChildren(ui_->GroupBox6);
+}
+
+void TForm1::buildResultsGrid() {
+    ui_->GroupBox2 = boldGroup(tr("Результаты:"), ui_->TabSheet1, "GroupBox2");
+    // As designed at design size; the grid takes what a taller window adds.
+    ui_->GroupBox2->setMinimumHeight(242);
+    ui_->GroupBox2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* gridLayout = new QVBoxLayout(ui_->GroupBox2);
+    gridLayout->setContentsMargins(2, 2, 2, 2);
+    ui_->StringGrid1 = named(new QTableView(ui_->GroupBox2), "StringGrid1");
+    ui_->StringGrid1->setAccessibleName(tr("Найденные файлы"));
+    model_ = new ResultsTableModel(list_, this);
+    ui_->StringGrid1->setModel(model_);
+    ui_->StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_->StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui_->StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_->StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui_->StringGrid1->setShowGrid(true);
+    ui_->StringGrid1->setWordWrap(false);
+    ui_->StringGrid1->verticalHeader()->hide();
+    ui_->StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui_->StringGrid1->verticalHeader()->setMinimumSectionSize(16);
+    ui_->StringGrid1->verticalHeader()->setDefaultSectionSize(16);
+    ui_->StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui_->StringGrid1->horizontalHeader()->setHighlightSections(false);
+    ui_->StringGrid1->setFont(tahoma(kControlFont));
+    ui_->StringGrid1->setItemDelegate(new GridCellDelegate(ui_->StringGrid1));
+    dateColumnWidth_ =
+        dateColumnWidth(QFontMetrics(ui_->StringGrid1->font()), dates_,
+                        ResultsList::kColumnWidths[static_cast<std::size_t>(ResultsList::Created)]);
+    gridLayout->addWidget(ui_->StringGrid1);
+    regularChildren(ui_->GroupBox2);
+}
+
+void TForm1::buildSortChoices(QWidget* rest) {
+    ui_->RadioGroup1 = named(new RadioGroup(tr("Сортировать по:"),
+                                            {tr("Дате &изменения"), tr("Дате со&здания"),
+                                             tr("&Расширению"), tr("&Дате съёмки")},
+                                            rest),
+                             "RadioGroup1");
     // Four rules: taller than the three of the original design, the status group moved down.
-    RadioGroup1->setGeometry(0, 0, 124, 112);
-    RadioGroup2 = named(new RadioGroup(tr("Файлы"), {tr("&Копировать"), tr("&Переместить")}, rest),
-                        "RadioGroup2");
-    RadioGroup2->setGeometry(129, 0, 124, 112);
+    ui_->RadioGroup1->setGeometry(0, 0, 124, 112);
+    ui_->RadioGroup2 = named(
+        new RadioGroup(tr("Файлы"), {tr("&Копировать"), tr("&Переместить")}, rest), "RadioGroup2");
+    ui_->RadioGroup2->setGeometry(129, 0, 124, 112);
     // Unchecked, a sort gives a taken name a "(n)" name whatever the file holds.
-    SkipIdenticalChk = named(new QCheckBox(tr("Пропускать &одинаковые"), rest), "SkipIdenticalChk");
-    SkipIdenticalChk->setGeometry(262, 8, 200, 17);
+    ui_->SkipIdenticalChk =
+        named(new QCheckBox(tr("Пропускать &одинаковые"), rest), "SkipIdenticalChk");
+    ui_->SkipIdenticalChk->setGeometry(262, 8, 200, 17);
     // Below the box, in the room the two radio groups leave beside them.
-    LayoutLabel = label(tr("Вид п&апок:"), rest, "LayoutLabel", 262, 36, 200);
-    LayoutBox = named(new QComboBox(rest), "LayoutBox");
-    LayoutBox->addItems({tr("Названия месяцев"), tr("Номера месяцев"), tr("Номер и название"),
-                         tr("Одним уровнем")});
-    LayoutBox->setGeometry(262, 52, 200, 21);
-    LayoutLabel->setBuddy(LayoutBox);
+    ui_->LayoutLabel = label(tr("Вид п&апок:"), rest, "LayoutLabel", 262, 36, 200);
+    ui_->LayoutBox = named(new QComboBox(rest), "LayoutBox");
+    ui_->LayoutBox->addItems({tr("Названия месяцев"), tr("Номера месяцев"), tr("Номер и название"),
+                              tr("Одним уровнем")});
+    ui_->LayoutBox->setGeometry(262, 52, 200, 21);
+    ui_->LayoutLabel->setBuddy(ui_->LayoutBox);
     // One line: the longest example, a day alone in its words, takes two thirds of it.
-    LayoutExample = label(QString(), rest, "LayoutExample", 262, 78, 355);
-    LayoutExample->setFixedHeight(16);
-    LayoutExample->setWordWrap(true);
-    LayoutExample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui_->LayoutExample = label(QString(), rest, "LayoutExample", 262, 78, 355);
+    ui_->LayoutExample->setFixedHeight(16);
+    ui_->LayoutExample->setWordWrap(true);
+    ui_->LayoutExample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Below the choices above, where the design has nothing; unchecked, every file listed is
     // sorted, as described.
-    SkipClutterChk =
+    ui_->SkipClutterChk =
         named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
-    SkipClutterChk->setGeometry(262, 97, 355, 17);
-    GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
-    GroupBox5->setGeometry(0, 118, 622, 61);
-    Label4 = label(QString(), GroupBox5, "Label4", 8, 24, 606);
+    ui_->SkipClutterChk->setGeometry(262, 97, 355, 17);
+}
+
+void TForm1::buildSortStatus(QWidget* rest) {
+    ui_->GroupBox5 = named(new QGroupBox(tr("Состояние:"), rest), "GroupBox5");
+    ui_->GroupBox5->setGeometry(0, 118, 622, 61);
+    ui_->Label4 = label(QString(), ui_->GroupBox5, "Label4", 8, 24, 606);
     // A sort's summary may take a second line; a line of status stays where it was.
-    Label4->setWordWrap(true);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label4->resize(606, 2 * Label4->height());
-    SortBut = named(new QToolButton(rest), "SortBut");
-    SortBut->setText(tr("Сор&тировать"));
-    SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
-    SortBut->setIconSize(QSize(16, 16));
-    SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    SortBut->setFont(tahoma(kControlFont, true));
-    SortBut->setGeometry(369, 220, 120, 33);
-    SortBut->setEnabled(false);
-    Cancel2 = named(new QPushButton(tr("Отм&ена"), rest), "Cancel2");
-    Cancel2->setGeometry(496, 220, 120, 33);
-    Cancel2->setEnabled(false);
+    ui_->Label4->setWordWrap(true);
+    ui_->Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui_->Label4->resize(606, 2 * ui_->Label4->height());
+}
+
+void TForm1::buildSortButtons(QWidget* rest) {
+    ui_->SortBut = named(new QToolButton(rest), "SortBut");
+    ui_->SortBut->setText(tr("Сор&тировать"));
+    ui_->SortBut->setIcon(QIcon(QStringLiteral(":/glyphs/sort.png")));
+    ui_->SortBut->setIconSize(QSize(16, 16));
+    ui_->SortBut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ui_->SortBut->setFont(tahoma(kControlFont, true));
+    ui_->SortBut->setGeometry(369, 220, 120, 33);
+    ui_->SortBut->setEnabled(false);
+    ui_->Cancel2 = named(new QPushButton(tr("Отм&ена"), rest), "Cancel2");
+    ui_->Cancel2->setGeometry(496, 220, 120, 33);
+    ui_->Cancel2->setEnabled(false);
     // Beside the sort's buttons, where the design has room; hidden until a sort has ended.
-    ReportBut = named(new QPushButton(tr("От&чёт"), rest), "ReportBut");
-    ReportBut->setGeometry(115, 220, 120, 33);
-    ReportBut->hide();
-    PreviewBut = named(new QPushButton(tr("Предпро&смотр"), rest), "PreviewBut");
-    PreviewBut->setGeometry(242, 220, 120, 33);
-    new EnabledFollower(SortBut, PreviewBut);
+    ui_->ReportBut = named(new QPushButton(tr("От&чёт"), rest), "ReportBut");
+    ui_->ReportBut->setGeometry(115, 220, 120, 33);
+    ui_->ReportBut->hide();
+    ui_->PreviewBut = named(new QPushButton(tr("Предпро&смотр"), rest), "PreviewBut");
+    ui_->PreviewBut->setGeometry(242, 220, 120, 33);
+    new EnabledFollower(ui_->SortBut, ui_->PreviewBut);
+}
+
+void TForm1::buildSortProgress(QWidget* rest) {
     // Between the status and the buttons: the pace during a sort, and after it a way to the
     // destination; empty and hidden while no sort has run.
-    PaceLabel = label(QString(), rest, "PaceLabel", 0, 190, 412);
-    OpenDestinationBut =
+    ui_->PaceLabel = label(QString(), rest, "PaceLabel", 0, 190, 412);
+    ui_->OpenDestinationBut =
         named(new QPushButton(tr("Открыть папку &назначения"), rest), "OpenDestinationBut");
-    OpenDestinationBut->setGeometry(422, 185, 200, 25);
-    OpenDestinationBut->hide();
-    SortHint = label(tr("«Сортировать» и «Предпросмотр» станут доступны после поиска."), rest,
-                     "SortHint", 0, 190, 412);
-    new OffHint(SortHint, {SortBut, Cancel2}, [this] {
-        return !SortBut->isEnabled() && !Cancel2->isEnabled() && PaceLabel->text().isEmpty();
+    ui_->OpenDestinationBut->setGeometry(422, 185, 200, 25);
+    ui_->OpenDestinationBut->hide();
+    ui_->SortHint = label(tr("«Сортировать» и «Предпросмотр» станут доступны после поиска."), rest,
+                          "SortHint", 0, 190, 412);
+    sortHint_ = new OffHint(ui_->SortHint, {ui_->SortBut, ui_->Cancel2}, [this] {
+        return !ui_->SortBut->isEnabled() && activity_.now() != Activity::Sorting &&
+               ui_->PaceLabel->text().isEmpty();
     });
+}
 
+void TForm1::anchorSortTab(QWidget* rest) {
+    // Larger than designed, the status takes the room (a long summary shows more of itself),
+    // and the buttons and the pace below it keep to the corner they are in.
+    sortAnchors_ =
+        new DesignAnchors(rest, [this] { return (size() - kDesignSize).expandedTo(QSize(0, 0)); });
+    using Edge = DesignAnchors::Edge;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->LayoutExample), static_cast<QWidget*>(ui_->SkipClutterChk)}) {
+        sortAnchors_->add(widget, Edge::StretchRight);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->GroupBox5), static_cast<QWidget*>(ui_->Label4)}) {
+        sortAnchors_->add(widget, Edge::StretchRight | Edge::StretchDown);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->ReportBut), static_cast<QWidget*>(ui_->PreviewBut),
+          static_cast<QWidget*>(ui_->SortBut), static_cast<QWidget*>(ui_->Cancel2),
+          static_cast<QWidget*>(ui_->OpenDestinationBut)}) {
+        sortAnchors_->add(widget, Edge::FollowRight | Edge::FollowBottom);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->PaceLabel), static_cast<QWidget*>(ui_->SortHint)}) {
+        sortAnchors_->add(widget, Edge::FollowBottom | Edge::StretchRight);
+    }
+}
+
+void TForm1::sortToolTips() {
     // A word on the choices whose caption alone doesn't say it all.
-    MonthChk->setToolTip(tr("Папка месяца под папкой года"));
-    DayChk->setToolTip(tr("Папка числа под папкой месяца"));
-    RadioGroup1->item(3)->setToolTip(
+    ui_->MonthChk->setToolTip(tr("Папка месяца под папкой года"));
+    ui_->DayChk->setToolTip(tr("Папка числа под папкой месяца"));
+    ui_->RadioGroup1->item(3)->setToolTip(
         tr("Дата из самой фотографии или видео (EXIF, XMP, заголовок видео); у файла без неё — "
            "дата изменения"));
-    RadioGroup2->item(1)->setToolTip(
+    ui_->RadioGroup2->item(1)->setToolTip(
         tr("Исходный файл удаляется, только когда его копия уже записана на диск"));
-    SkipIdenticalChk->setToolTip(
+    ui_->SkipIdenticalChk->setToolTip(
         tr("Не делать второй копии, если такой же файл (тот же размер, те же байты) уже есть "
            "в папке назначения под его именем или именем «(n)»"));
-    LayoutBox->setToolTip(tr("Как называются и вкладываются папки дат"));
-    PreviewBut->setToolTip(tr("Показать, куда попадёт каждый файл, ничего не записывая"));
-
-    layout->addWidget(GroupBox4);
-    layout->addWidget(rest, 1);
+    ui_->LayoutBox->setToolTip(tr("Как называются и вкладываются папки дат"));
+    ui_->PreviewBut->setToolTip(tr("Показать, куда попадёт каждый файл, ничего не записывая"));
 }
 
 void TForm1::connectHandlers() {
@@ -431,27 +515,35 @@ void TForm1::connectHandlers() {
                 Qt::QueuedConnection);
         });
     };
-    queued(FindBut, &TForm1::FindButClick);
-    wire(cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
-    wire(clear, &QToolButton::clicked, &TForm1::clearClick);
-    queued(SortBut, &TForm1::SortButClick);
-    wire(Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
-    wire(ReportBut, &QPushButton::clicked, &TForm1::ReportButClick);
-    wire(PreviewBut, &QPushButton::clicked, &TForm1::PreviewButClick);
-    wire(Select1, &QPushButton::clicked, &TForm1::Select1Click);
-    wire(Select2, &QPushButton::clicked, &TForm1::Select1Click);
-    wire(N2, &QAction::triggered, &TForm1::N2Click);
-    wire(N3, &QAction::triggered, &TForm1::N3Click);
-    wire(UndoLastSortAction, &QAction::triggered, &TForm1::UndoLastSortClick);
-    wire(SortJournalAction, &QAction::triggered, &TForm1::SortJournalClick);
-    wire(OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
-    acceptFolderDrops(Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
-    acceptFolderDrops(Edit1, [this](const std::string& folder) { setSortFolder(folder); });
+    queued(ui_->FindBut, &TForm1::FindButClick);
+    wire(ui_->cancel1, &QPushButton::clicked, &TForm1::Cancel1Click);
+    wire(ui_->clear, &QToolButton::clicked, &TForm1::clearClick);
+    queued(ui_->SortBut, &TForm1::SortButClick);
+    wire(ui_->Cancel2, &QPushButton::clicked, &TForm1::Cancel2Click);
+    wire(ui_->ReportBut, &QPushButton::clicked, &TForm1::ReportButClick);
+    wire(ui_->PreviewBut, &QPushButton::clicked, &TForm1::PreviewButClick);
+    wire(ui_->Select1, &QPushButton::clicked, &TForm1::Select1Click);
+    wire(ui_->Select2, &QPushButton::clicked, &TForm1::Select1Click);
+    wire(ui_->N2, &QAction::triggered, &TForm1::N2Click);
+    wire(ui_->N3, &QAction::triggered, &TForm1::N3Click);
+    wire(ui_->UndoLastSortAction, &QAction::triggered, &TForm1::UndoLastSortClick);
+    wire(ui_->SortJournalAction, &QAction::triggered, &TForm1::SortJournalClick);
+    wire(ui_->OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
+    acceptFolderDrops(ui_->Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
+    acceptFolderDrops(ui_->Edit1, [this](const std::string& folder) { setSortFolder(folder); });
     connectKeyboard();
-    for (QCheckBox* box : {MonthChk, DayChk}) {
+    for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
     }
-    connect(LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    connect(ui_->LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    connect(ui_->RadioGroup2->item(1), &QRadioButton::toggled, sortTab_, &SortTab::showMoveNotice);
+    // The camera's pattern is for a card: what the card's system and desktops leave on it stays
+    // out with it. Another pattern leaves the box as it is.
+    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == ui_->ComboBox1->count() - 1) {
+            ui_->SkipClutterChk->setChecked(true);
+        }
+    });
     for (QComboBox* box : findChildren<QComboBox*>()) {
         chooseBySelectionInList(box);
     }
@@ -465,26 +557,21 @@ void TForm1::FormCreate() {
 
 void TForm1::ResetToIdle() {
     list_.reset();
-    unreadFolders_.clear();
-    ProgressBar1->setValue(0);
+    ui_->ProgressBar1->setValue(0);
     list_.setRowCount(2);
     list_.emptyRow(1);
     model_->reload();
     for (int column = 0; column < ResultsList::kColumns; ++column) {
-        StringGrid1->setColumnWidth(column, gridColumnWidth(column));
+        ui_->StringGrid1->setColumnWidth(column, gridColumnWidth(column));
     }
-    StatusText1->setText(tr("Статус поиска"));
-    setStatusColour(palette().color(QPalette::WindowText)); // a search's warning goes with it
-    Label4->setText(tr(" Статус сортировки"));
-    PaceLabel->clear();
-    OpenDestinationBut->hide();
-    pendingCounter_ = -1; // a count from before the reset must not come back
-    Label2->setText(tr("В списке:"));
-    Label6->setText(tr("Затрачено времени:"));
+    searchTab_->reset();
+    ui_->Label4->setText(tr(" Статус сортировки"));
+    ui_->PaceLabel->clear();
+    ui_->OpenDestinationBut->hide();
     setListEditable(true);
-    cancel1->setEnabled(false);
-    Cancel2->setEnabled(false);
-    SortBut->setEnabled(false);
+    ui_->cancel1->setEnabled(false);
+    ui_->Cancel2->setEnabled(false);
+    ui_->SortBut->setEnabled(false);
 }
 
 int TForm1::gridColumnWidth(int column) const {
@@ -506,7 +593,7 @@ int TForm1::gridColumnWidth(int column) const {
 void TForm1::ShowElapsedTime(std::chrono::steady_clock::time_point start) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    Label6->setText(
+    ui_->Label6->setText(
         tr("Затрачено времени: %1")
             .arg(QString::fromStdString(formatElapsed(spent.count(), dates_.timeSeparator))));
 }
@@ -515,33 +602,52 @@ void TForm1::syncView() {
     model_->sync();
 }
 
+void TForm1::setFolderDialog(TForm2* dialog) {
+    Form2 = dialog;
+    if (dialog == nullptr) {
+        return;
+    }
+    // The folder goes to the tab in front, whose "Выбрать" opened the dialog; a dialog given
+    // up for another is no longer heard.
+    connect(dialog, &TForm2::folderChosen, this, [this, dialog](const QByteArray& bytes) {
+        if (dialog != Form2) {
+            return;
+        }
+        if (ui_->PageControl1->currentIndex() == 0) {
+            setSearchFolder(bytes.toStdString());
+        } else {
+            setSortFolder(bytes.toStdString());
+        }
+    });
+}
+
 void TForm1::Select1Click() {
     if (Form2 == nullptr) {
         return;
     }
     // The dialog opens at the folder the tab's edit names, or at its nearest existing folder.
-    Form2->openAt(PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
+    Form2->openAt(ui_->PageControl1->currentIndex() == 0 ? searchFolderBytes() : sortFolderBytes());
     Form2->exec();
-    StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
-                                                    Form2->selectedPath().toStdString(), 60)));
+    ui_->StaticText1->setText(QStringLiteral("  ") + QString::fromStdString(ShortenPath(
+                                                         Form2->selectedPath().toStdString(), 60)));
 }
 
 void TForm1::setSearchFolder(const std::string& bytes) {
     searchFolder_.choose(bytes);
-    Edit2->setText(ChosenFolder::textOf(bytes));
+    ui_->Edit2->setText(ChosenFolder::textOf(bytes));
 }
 
 void TForm1::setSortFolder(const std::string& bytes) {
     sortFolder_.choose(bytes);
-    Edit1->setText(ChosenFolder::textOf(bytes));
+    ui_->Edit1->setText(ChosenFolder::textOf(bytes));
 }
 
 std::string TForm1::searchFolderBytes() const {
-    return searchFolder_.bytesFor(Edit2->text());
+    return searchFolder_.bytesFor(ui_->Edit2->text());
 }
 
 std::string TForm1::sortFolderBytes() const {
-    return sortFolder_.bytesFor(Edit1->text());
+    return sortFolder_.bytesFor(ui_->Edit1->text());
 }
 
 void TForm1::N2Click() {
@@ -559,13 +665,16 @@ void TForm1::N3Click() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    if (sortAnchors_ != nullptr) {
+        sortAnchors_->apply();
+    }
     // The path column takes what the window is wider than designed, on top of the width the
     // user gave it.
     const int growth = std::max(0, width() - kDesignSize.width());
     if (growth != pathGrowth_) {
-        StringGrid1->setColumnWidth(
+        ui_->StringGrid1->setColumnWidth(
             ResultsList::Path,
-            std::max(20, StringGrid1->columnWidth(ResultsList::Path) + growth - pathGrowth_));
+            std::max(20, ui_->StringGrid1->columnWidth(ResultsList::Path) + growth - pathGrowth_));
         pathGrowth_ = growth;
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's ways into the commands, and the "Вид папок" example of the sort tab.
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "core/destination_rules.h"
 
@@ -16,27 +17,27 @@ namespace brelk {
 
 void TForm1::connectKeyboard() {
     // Tab and Backtab move between the controls, not between the grid's cells: the arrows do that.
-    StringGrid1->setTabKeyNavigation(false);
+    ui_->StringGrid1->setTabKeyNavigation(false);
     // Enter where the folder or the pattern is typed presses "Поиск", as a click would.
     const auto search = [this] {
-        if (FindBut->isEnabled()) {
-            FindBut->click();
+        if (ui_->FindBut->isEnabled()) {
+            ui_->FindBut->click();
         }
     };
-    connect(Edit2, &QLineEdit::returnPressed, this, search);
-    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, search);
+    connect(ui_->Edit2, &QLineEdit::returnPressed, this, search);
+    connect(ui_->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, search);
 }
 
 void TForm1::showLayoutExample() {
     const QDate today = QDate::currentDate();
-    const DateLevels levels{MonthChk->isChecked(), DayChk->isChecked(),
-                            static_cast<FolderLayout>(LayoutBox->currentIndex())};
+    const DateLevels levels{ui_->MonthChk->isChecked(), ui_->DayChk->isChecked(),
+                            static_cast<FolderLayout>(ui_->LayoutBox->currentIndex())};
     std::string path =
         DateFolder(CivilDate{today.year(), today.month(), today.day()}, levels, dates_);
     path.pop_back(); // the last level's separator
     const QString shown = QString::fromStdString(path);
     // A day under the year alone ("2015/03") reads as a month: say what it holds.
-    LayoutExample->setText(
+    ui_->LayoutExample->setText(
         levels.day && !levels.month
             ? tr("Пример: %1 (число %2 любого месяца)").arg(shown).arg(today.day())
             : tr("Пример: %1").arg(shown));

@@ -30,9 +30,11 @@ protected:
         return false;
     }
 
-private:
+public:
+    // Asks again, for a change that no enabling shows.
     void update() { hint_->setVisible(shown_()); }
 
+private:
     QWidget* hint_;
     std::function<bool()> shown_;
 };

@@ -2,18 +2,15 @@
 #include "forms/remembered_settings.h"
 
 #include "forms/main_form.h"
-#include "forms/radio_group.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace brelk {
 
@@ -24,19 +21,23 @@ std::unique_ptr<QSettings> store() {
     return std::make_unique<QSettings>(QStringLiteral("brelk"), QStringLiteral("brelk"));
 }
 
-void restoreIndex(const QSettings& settings, const char* key, int count,
-                  const std::function<void(int)>& apply) {
+std::optional<int> storedIndex(const QSettings& settings, const char* key) {
     bool ok = false;
     const int index = settings.value(QLatin1String(key)).toInt(&ok);
-    if (ok && index >= 0 && index < count) {
-        apply(index);
-    }
+    return ok ? std::optional<int>(index) : std::nullopt;
 }
 
-void restoreCheck(const QSettings& settings, const char* key, QCheckBox* box) {
-    if (settings.contains(QLatin1String(key))) {
-        box->setChecked(settings.value(QLatin1String(key)).toBool());
-    }
+std::optional<bool> storedCheck(const QSettings& settings, const char* key) {
+    return settings.contains(QLatin1String(key))
+               ? std::optional<bool>(settings.value(QLatin1String(key)).toBool())
+               : std::nullopt;
+}
+
+std::optional<std::string> storedBytes(const QSettings& settings, const char* key) {
+    return settings.contains(QLatin1String(key))
+               ? std::optional<std::string>(
+                     settings.value(QLatin1String(key)).toByteArray().toStdString())
+               : std::nullopt;
 }
 
 // Whether the window's title bar would be on a screen: the rest may hang over an edge, as
@@ -57,27 +58,20 @@ bool titleBarOnAScreen(const QRect& frame) {
 void restoreSettings(TForm1& form) {
     const std::unique_ptr<QSettings> stored = store();
     const QSettings& settings = *stored;
-    if (settings.contains(QStringLiteral("searchFolder"))) {
-        form.setSearchFolder(
-            settings.value(QStringLiteral("searchFolder")).toByteArray().toStdString());
-    }
-    if (settings.contains(QStringLiteral("sortFolder"))) {
-        form.setSortFolder(
-            settings.value(QStringLiteral("sortFolder")).toByteArray().toStdString());
-    }
+    WindowChoices choices;
+    choices.searchFolder = storedBytes(settings, "searchFolder");
+    choices.sortFolder = storedBytes(settings, "sortFolder");
     if (settings.contains(QStringLiteral("pattern"))) {
-        form.ComboBox1->setEditText(settings.value(QStringLiteral("pattern")).toString());
+        choices.pattern = settings.value(QStringLiteral("pattern")).toString();
     }
-    restoreIndex(settings, "rule", form.RadioGroup1->count(),
-                 [&](int index) { form.RadioGroup1->setItemIndex(index); });
-    restoreIndex(settings, "mode", form.RadioGroup2->count(),
-                 [&](int index) { form.RadioGroup2->setItemIndex(index); });
-    restoreIndex(settings, "layout", form.LayoutBox->count(),
-                 [&](int index) { form.LayoutBox->setCurrentIndex(index); });
-    restoreCheck(settings, "month", form.MonthChk);
-    restoreCheck(settings, "day", form.DayChk);
-    restoreCheck(settings, "skipIdentical", form.SkipIdenticalChk);
-    restoreCheck(settings, "skipClutter", form.SkipClutterChk);
+    choices.rule = storedIndex(settings, "rule");
+    choices.mode = storedIndex(settings, "mode");
+    choices.layout = storedIndex(settings, "layout");
+    choices.month = storedCheck(settings, "month");
+    choices.day = storedCheck(settings, "day");
+    choices.skipIdentical = storedCheck(settings, "skipIdentical");
+    choices.skipClutter = storedCheck(settings, "skipClutter");
+    form.applyWindowChoices(choices);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
         form.resize(size.expandedTo(form.minimumSize()));
@@ -92,21 +86,22 @@ void restoreSettings(TForm1& form) {
 void saveSettings(const TForm1& form) {
     const std::unique_ptr<QSettings> stored = store();
     QSettings& settings = *stored;
-    // The edit's own start text is no folder: left unchosen, it is not remembered.
-    if (form.Edit2->text() != TForm1::tr("НЕ ВЫБРАНА")) {
+    const WindowChoices choices = form.windowChoices();
+    // Left unchosen, the search folder is not remembered.
+    if (choices.searchFolder) {
         settings.setValue(QStringLiteral("searchFolder"),
-                          QByteArray::fromStdString(form.searchFolderBytes()));
+                          QByteArray::fromStdString(*choices.searchFolder));
     }
     settings.setValue(QStringLiteral("sortFolder"),
-                      QByteArray::fromStdString(form.sortFolderBytes()));
-    settings.setValue(QStringLiteral("pattern"), form.ComboBox1->currentText());
-    settings.setValue(QStringLiteral("rule"), form.RadioGroup1->itemIndex());
-    settings.setValue(QStringLiteral("mode"), form.RadioGroup2->itemIndex());
-    settings.setValue(QStringLiteral("layout"), form.LayoutBox->currentIndex());
-    settings.setValue(QStringLiteral("month"), form.MonthChk->isChecked());
-    settings.setValue(QStringLiteral("day"), form.DayChk->isChecked());
-    settings.setValue(QStringLiteral("skipIdentical"), form.SkipIdenticalChk->isChecked());
-    settings.setValue(QStringLiteral("skipClutter"), form.SkipClutterChk->isChecked());
+                      QByteArray::fromStdString(choices.sortFolder.value_or(std::string())));
+    settings.setValue(QStringLiteral("pattern"), choices.pattern.value_or(QString()));
+    settings.setValue(QStringLiteral("rule"), choices.rule.value_or(0));
+    settings.setValue(QStringLiteral("mode"), choices.mode.value_or(0));
+    settings.setValue(QStringLiteral("layout"), choices.layout.value_or(0));
+    settings.setValue(QStringLiteral("month"), choices.month.value_or(false));
+    settings.setValue(QStringLiteral("day"), choices.day.value_or(false));
+    settings.setValue(QStringLiteral("skipIdentical"), choices.skipIdentical.value_or(false));
+    settings.setValue(QStringLiteral("skipClutter"), choices.skipClutter.value_or(false));
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());
 }

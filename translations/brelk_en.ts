@@ -1062,6 +1062,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Пропускать служебные &amp;файлы</source>
         <translation>Skip s&amp;ystem files</translation>
     </message>
+    <message>
+        <source>Файлы с диска «%1» будут перемещены (файлов: %2): на нём их не останется.</source>
+        <translation>The files on “%1” will be moved (files: %2): none of them will stay on that disk.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>

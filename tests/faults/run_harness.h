@@ -4,7 +4,7 @@
 // A whole run as a person makes it: one or more searches through the main window, then a sort,
 // with every box recorded. In this process, or in the helper program as another user.
 #include "fault_fixture.h"
-#include "tests/forms/gui_fixture.h"
+#include "tests/support/gui_fixture.h"
 
 #include "forms/radio_group.h"
 

@@ -249,7 +249,7 @@ void TestPowerCut::cutDuringAndAfterASort() {
     // Half-way through the rows: with files given their names in groups, that may be before
     // any has one, or after some have.
     spec.whileSorting = [&](TForm1& form) {
-        if (!taken.empty() || form.ProgressBar1->value() < files / 2) {
+        if (!taken.empty() || control<QProgressBar>(form, "ProgressBar1")->value() < files / 2) {
             return;
         }
         taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
@@ -339,7 +339,7 @@ void TestPowerCut::journalKnowsEveryNamedFile() {
     // every few seconds; the sorts' journal, on the source disk, has only what it synced.
     const std::vector<std::string> touched = {src, base + "/2006"};
     spec.whileSorting = [&](TForm1& form) {
-        if (taken.empty() && form.ProgressBar1->value() >= kFiles / 2) {
+        if (taken.empty() && control<QProgressBar>(form, "ProgressBar1")->value() >= kFiles / 2) {
             taken.push_back(cutPower("middle", *sourceDisk, *destination, cuts, touched));
         }
     };

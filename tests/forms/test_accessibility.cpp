@@ -2,7 +2,7 @@
 // What a screen reader finds in the three windows: the names it says, the folder tree it walks,
 // the actions it takes on rows and buttons, and every choice of the main window made its ways.
 // Also the icon every window shows.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/about_box.h"
 #include "forms/app_font.h"
@@ -87,7 +87,7 @@ QAccessibleInterface* itemOf(QComboBox* box, int row) {
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public GuiTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -112,8 +112,6 @@ private:
     void openTreeAt(const QString& path, int childFolders);
 
     std::unique_ptr<QTemporaryDir> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
     std::unique_ptr<TForm2> dialog_;
     std::unique_ptr<TAboutBox> about_;
 };
@@ -126,9 +124,8 @@ void TestAccessibility::initTestCase() {
 void TestAccessibility::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
-    dialog_ = std::make_unique<TForm2>(*form_);
+    GuiTest::init();
+    dialog_ = std::make_unique<TForm2>();
     about_ = std::make_unique<TAboutBox>();
     form_->setFolderDialog(dialog_.get());
     form_->setAboutBox(about_.get());
@@ -139,7 +136,7 @@ void TestAccessibility::cleanup() {
     form_->setAboutBox(nullptr);
     about_.reset();
     dialog_.reset();
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
@@ -197,7 +194,7 @@ void TestAccessibility::everyReachableControlHasItsOwnRussianName() {
     QWidget* top = window == "Form1"   ? static_cast<QWidget*>(form_.get())
                    : window == "Form2" ? static_cast<QWidget*>(dialog_.get())
                                        : static_cast<QWidget*>(about_.get());
-    form_->PageControl1->setCurrentIndex(tab);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(tab);
     top->show();
     QVERIFY(QTest::qWaitForWindowExposed(top));
 
@@ -327,21 +324,21 @@ void TestAccessibility::pressReturnsAtOnceAndASecondPressBeforeTheStartIsVoid() 
     for (int i = 0; i < 3; ++i) {
         QVERIFY(createFile(bytes(dir_->path()) + "/tree/f" + std::to_string(i) + ".txt", "x"));
     }
-    form_->Edit2->setText(dir_->path() + "/tree");
+    control<QLineEdit>("Edit2")->setText(dir_->path() + "/tree");
 
     // One press: count what one search does to the grid.
-    QSignalSpy resets(form_->StringGrid1->model(), &QAbstractItemModel::modelReset);
-    form_->FindBut->click();
-    QCOMPARE(form_->Label2->text(), QStringLiteral("В списке:")); // not started yet
-    QVERIFY(form_->FindBut->isEnabled());
-    QTRY_COMPARE(form_->Label2->text(), QStringLiteral("В списке: 3"));
+    QSignalSpy resets(control<QTableView>("StringGrid1")->model(), &QAbstractItemModel::modelReset);
+    control<QPushButton>("FindBut")->click();
+    QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("В списке:")); // not started yet
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QTRY_COMPARE(control<QLabel>("Label2")->text(), QStringLiteral("В списке: 3"));
     const qsizetype oneSearch = resets.size();
     QVERIFY(oneSearch > 0);
 
     // Two presses before the search starts: one search.
     resets.clear();
-    form_->FindBut->click();
-    form_->FindBut->click();
+    control<QPushButton>("FindBut")->click();
+    control<QPushButton>("FindBut")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(resets.size(), oneSearch);
@@ -372,9 +369,9 @@ void TestAccessibility::everyBoxChoiceAsAScreenReaderMakesIt() {
     const QList<QComboBox*> boxes = form_->findChildren<QComboBox*>();
     QVERIFY(boxes.size() >= 2);
     for (QComboBox* box : boxes) {
-        for (int tab = 0; tab < form_->PageControl1->count(); ++tab) {
-            if (form_->PageControl1->widget(tab)->isAncestorOf(box)) {
-                form_->PageControl1->setCurrentIndex(tab);
+        for (int tab = 0; tab < control<QTabWidget>("PageControl1")->count(); ++tab) {
+            if (control<QTabWidget>("PageControl1")->widget(tab)->isAncestorOf(box)) {
+                control<QTabWidget>("PageControl1")->setCurrentIndex(tab);
             }
         }
         QVERIFY2(box->isVisible(), qPrintable(box->objectName()));
@@ -421,7 +418,7 @@ void TestAccessibility::everyBoxChoiceAsAScreenReaderMakesIt() {
 // Moving over the open list, as the mouse or a reader's review does, picks nothing: the choice
 // is what it was until an item is taken.
 void TestAccessibility::highlightInTheOpenListIsNoChoice() {
-    form_->PageControl1->setCurrentIndex(1);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QComboBox* box = control<QComboBox>(form_.get(), "LayoutBox");
     const QString before = choiceOf(box);
     box->showPopup();

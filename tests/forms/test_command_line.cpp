@@ -3,8 +3,8 @@
 // display, and a folder given on it put into the search tab as its bytes.
 #include "brelk_config.h"
 #include "forms/command_line.h"
-#include "gui_fixture.h"
 #include "platform/desktop/ui_language_translators.h"
+#include "tests/support/gui_fixture.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -264,7 +264,8 @@ void TestCommandLine::folderArgumentFillsTheSearchEdit() {
     QCOMPARE(line.folder, folder);
     form_ = makeMainWindow(recorded_);
     applyCommandLine(line, *form_);
-    QCOMPARE(form_->Edit2->text(), QString::fromUtf8(folder.data(), qsizetype(folder.size())));
+    QCOMPARE(control<QLineEdit>(*form_, "Edit2")->text(),
+             QString::fromUtf8(folder.data(), qsizetype(folder.size())));
     QCOMPARE(form_->searchFolderBytes(), folder);
 
     form_->FindButClick();
@@ -273,9 +274,9 @@ void TestCommandLine::folderArgumentFillsTheSearchEdit() {
     QVERIFY(recorded_.errors.isEmpty());
 
     // The edit's own text from the moment the user changes it.
-    QTest::keyClick(form_->Edit2, Qt::Key_End);
-    QTest::keyClicks(form_->Edit2, "/x");
-    QCOMPARE(form_->searchFolderBytes(), form_->Edit2->text().toStdString());
+    QTest::keyClick(control<QLineEdit>(*form_, "Edit2"), Qt::Key_End);
+    QTest::keyClicks(control<QLineEdit>(*form_, "Edit2"), "/x");
+    QCOMPARE(form_->searchFolderBytes(), control<QLineEdit>(*form_, "Edit2")->text().toStdString());
     QCOMPARE(QProcess::execute("rm", {"-rf", dir.path()}), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "forms/main_form.h"
 #include "platform/desktop/shown_path.h"
 #include "tests/support/files.h"
+#include "tests/support/widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 
 using brelk::TForm1;
 using brelk::TForm2;
+using brelk::testing::control;
 
 namespace {
 
@@ -123,7 +125,7 @@ void FolderDialogTest::init() {
     deep_ = dir_.path() + QStringLiteral("/Фотографии/2006/Отпуск на море/Первая неделя");
     QVERIFY(QDir().mkpath(deep_));
     main_ = std::make_unique<TForm1>();
-    dialog_ = std::make_unique<TForm2>(*main_);
+    dialog_ = std::make_unique<TForm2>();
     main_->setFolderDialog(dialog_.get());
 }
 
@@ -184,9 +186,9 @@ void FolderDialogTest::okFillsTheFieldOfTheCurrentTab() {
     QFETCH(QString, opener);
     QFETCH(bool, toDestination);
 
-    main_->Edit2->setText(QStringLiteral("search before"));
-    main_->Edit1->setText(QStringLiteral("destination before"));
-    main_->PageControl1->setCurrentIndex(tab);
+    control<QLineEdit>(*main_, "Edit2")->setText(QStringLiteral("search before"));
+    control<QLineEdit>(*main_, "Edit1")->setText(QStringLiteral("destination before"));
+    control<QTabWidget>(*main_, "PageControl1")->setCurrentIndex(tab);
     selectFolder(*dialog_, deep_);
     auto* button = main_->findChild<QPushButton*>(opener);
     QVERIFY(button);
@@ -197,8 +199,10 @@ void FolderDialogTest::okFillsTheFieldOfTheCurrentTab() {
     QVERIFY(!dialog_->isVisible());
     // The full path goes into the field, not the shortened one of the label.
     QCOMPARE(dialog_->selectedPath(), deep_);
-    QCOMPARE(main_->Edit1->text(), toDestination ? deep_ : QStringLiteral("destination before"));
-    QCOMPARE(main_->Edit2->text(), toDestination ? QStringLiteral("search before") : deep_);
+    QCOMPARE(control<QLineEdit>(*main_, "Edit1")->text(),
+             toDestination ? deep_ : QStringLiteral("destination before"));
+    QCOMPARE(control<QLineEdit>(*main_, "Edit2")->text(),
+             toDestination ? QStringLiteral("search before") : deep_);
 }
 
 void FolderDialogTest::okWithNothingSelectedWritesEmptyText_data() {
@@ -209,15 +213,17 @@ void FolderDialogTest::okWithNothingSelectedWritesEmptyText_data() {
 
 void FolderDialogTest::okWithNothingSelectedWritesEmptyText() {
     QFETCH(int, tab);
-    main_->Edit2->setText(QStringLiteral("/earlier"));
-    main_->Edit1->setText(QStringLiteral("/earlier"));
-    main_->PageControl1->setCurrentIndex(tab);
+    control<QLineEdit>(*main_, "Edit2")->setText(QStringLiteral("/earlier"));
+    control<QLineEdit>(*main_, "Edit1")->setText(QStringLiteral("/earlier"));
+    control<QTabWidget>(*main_, "PageControl1")->setCurrentIndex(tab);
     QCOMPARE(dialog_->selectedPath(), QString());
 
-    QVERIFY(openAndPress(main_->Select1, dialog_->OKbtn1));
+    QVERIFY(openAndPress(control<QPushButton>(*main_, "Select1"), dialog_->OKbtn1));
 
-    QLineEdit* target = tab == 0 ? main_->Edit2 : main_->Edit1;
-    QLineEdit* other = tab == 0 ? main_->Edit1 : main_->Edit2;
+    QLineEdit* target =
+        tab == 0 ? control<QLineEdit>(*main_, "Edit2") : control<QLineEdit>(*main_, "Edit1");
+    QLineEdit* other =
+        tab == 0 ? control<QLineEdit>(*main_, "Edit1") : control<QLineEdit>(*main_, "Edit2");
     QCOMPARE(target->text(), QString());
     QCOMPARE(other->text(), QStringLiteral("/earlier"));
 }
@@ -234,19 +240,19 @@ void FolderDialogTest::statusLineShowsTheSelectionAfterEitherButton() {
     QFETCH(int, result);
     auto* press = dialog_->findChild<QPushButton*>(button);
     QVERIFY(press);
-    main_->StaticText1->setText(QStringLiteral("before"));
+    control<QLabel>(*main_, "StaticText1")->setText(QStringLiteral("before"));
     selectFolder(*dialog_, deep_);
 
-    QVERIFY(openAndPress(main_->Select1, press));
+    QVERIFY(openAndPress(control<QPushButton>(*main_, "Select1"), press));
 
     QCOMPARE(dialog_->result(), result);
-    QCOMPARE(main_->StaticText1->text(), statusFor(deep_));
+    QCOMPARE(control<QLabel>(*main_, "StaticText1")->text(), statusFor(deep_));
 
     // The dialog is kept: opened again, it still has the folder selected.
-    main_->StaticText1->setText(QStringLiteral("before"));
-    QVERIFY(openAndPress(main_->Select1, dialog_->Cancel3));
+    control<QLabel>(*main_, "StaticText1")->setText(QStringLiteral("before"));
+    QVERIFY(openAndPress(control<QPushButton>(*main_, "Select1"), dialog_->Cancel3));
     QCOMPARE(dialog_->selectedPath(), deep_);
-    QCOMPARE(main_->StaticText1->text(), statusFor(deep_));
+    QCOMPARE(control<QLabel>(*main_, "StaticText1")->text(), statusFor(deep_));
 }
 
 void FolderDialogTest::selectionChangeShortensTheLabel_data() {
@@ -322,14 +328,15 @@ void FolderDialogTest::folderNamedInNoUtf8IsUsedByItsBytes() {
 
     // As "OK" hands the folder over. (Qt 6 lists no name that is no UTF-8 in the tree, so the
     // dialog itself cannot be shown one here.)
-    main_->PageControl1->setCurrentIndex(tab);
+    control<QTabWidget>(*main_, "PageControl1")->setCurrentIndex(tab);
     if (tab == 0) {
         main_->setSearchFolder(looked.value());
     } else {
         main_->setSortFolder(looked.value());
     }
 
-    QLineEdit* edit = tab == 0 ? main_->Edit2 : main_->Edit1;
+    QLineEdit* edit =
+        tab == 0 ? control<QLineEdit>(*main_, "Edit2") : control<QLineEdit>(*main_, "Edit1");
     const auto folderBytes = [&] {
         return tab == 0 ? main_->searchFolderBytes() : main_->sortFolderBytes();
     };
@@ -441,8 +448,8 @@ void FolderDialogTest::okKeepsAFolderNotMadeYet_data() {
 void FolderDialogTest::okKeepsAFolderNotMadeYet() {
     QFETCH(bool, typed);
     const QString missing = dir_.path() + QStringLiteral("/Фотографии/Сортировка");
-    main_->PageControl1->setCurrentIndex(1);
-    main_->Edit1->setText(typed ? deep_ : missing);
+    control<QTabWidget>(*main_, "PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>(*main_, "Edit1")->setText(typed ? deep_ : missing);
     QTimer::singleShot(0, dialog_.get(), [&] {
         if (typed) {
             dialog_->PathEdit->setText(missing);
@@ -452,16 +459,16 @@ void FolderDialogTest::okKeepsAFolderNotMadeYet() {
         QCOMPARE(dialog_->selectedPath(), dir_.path() + QStringLiteral("/Фотографии"));
         dialog_->OKbtn1->click();
     });
-    main_->Select2->click();
-    QCOMPARE(main_->Edit1->text(), missing);
+    control<QPushButton>(*main_, "Select2")->click();
+    QCOMPARE(control<QLineEdit>(*main_, "Edit1")->text(), missing);
     QCOMPARE(main_->sortFolderBytes(), missing.toStdString());
 
     QTimer::singleShot(0, dialog_.get(), [&] {
         selectFolder(*dialog_, deep_);
         dialog_->OKbtn1->click();
     });
-    main_->Select2->click();
-    QCOMPARE(main_->Edit1->text(), deep_);
+    control<QPushButton>(*main_, "Select2")->click();
+    QCOMPARE(control<QLineEdit>(*main_, "Edit1")->text(), deep_);
 }
 
 // "Новая папка" makes a folder in the selected one, a second one "(2)", selects it and opens its

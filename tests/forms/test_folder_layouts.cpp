@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Вид папок" through the real window: where a sort puts files in each layout, and the example
 // line the sort tab shows for the choices as they stand.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,7 @@ std::time_t noonOf(const QDate& date) {
 
 } // namespace
 
-class TestFolderLayouts : public QObject {
+class TestFolderLayouts : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -36,28 +36,25 @@ private slots:
 
 private:
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestFolderLayouts::init() {
     dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestFolderLayouts::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
 void TestFolderLayouts::defaultIsMonthNames() {
-    QCOMPARE(form_->LayoutBox->currentIndex(), 0);
-    QCOMPARE(form_->LayoutBox->currentText(), QStringLiteral("Названия месяцев"));
-    QCOMPARE(form_->LayoutBox->count(), 4);
+    QCOMPARE(control<QComboBox>("LayoutBox")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>("LayoutBox")->currentText(), QStringLiteral("Названия месяцев"));
+    QCOMPARE(control<QComboBox>("LayoutBox")->count(), 4);
     // A screen reader names the box by its label.
-    QCOMPARE(form_->LayoutLabel->buddy(), form_->LayoutBox);
+    QCOMPARE(control<QLabel>("LayoutLabel")->buddy(), control<QComboBox>("LayoutBox"));
 }
 
 void TestFolderLayouts::sortPutsFilesByLayout_data() {
@@ -89,9 +86,9 @@ void TestFolderLayouts::sortPutsFilesByLayout() {
     QFETCH(QString, folder);
     QVERIFY(dir_->file("src/a.jpg", "A", noonOf(date)));
     searchAll(*form_, dir_->path("src"));
-    form_->MonthChk->setChecked(month);
-    form_->DayChk->setChecked(day);
-    form_->LayoutBox->setCurrentIndex(layout);
+    control<QCheckBox>("MonthChk")->setChecked(month);
+    control<QCheckBox>("DayChk")->setChecked(day);
+    control<QComboBox>("LayoutBox")->setCurrentIndex(layout);
     sortInto(*form_, dir_->path("dst"));
     QVERIFY(recorded_.failures.isEmpty());
     QVERIFY(recorded_.errors.isEmpty());
@@ -115,10 +112,10 @@ void TestFolderLayouts::exampleFollowsTheChoices() {
     QFETCH(bool, month);
     QFETCH(bool, day);
     QFETCH(QString, format);
-    form_->MonthChk->setChecked(month);
-    form_->DayChk->setChecked(day);
-    form_->LayoutBox->setCurrentIndex(layout);
-    QCOMPARE(form_->LayoutExample->text(),
+    control<QCheckBox>("MonthChk")->setChecked(month);
+    control<QCheckBox>("DayChk")->setChecked(day);
+    control<QComboBox>("LayoutBox")->setCurrentIndex(layout);
+    QCOMPARE(control<QLabel>("LayoutExample")->text(),
              QStringLiteral("Пример: ") + QDate::currentDate().toString(format));
 }
 
@@ -126,18 +123,18 @@ void TestFolderLayouts::exampleFollowsTheChoices() {
 // every layout, and goes back to a plain path once the month is chosen too.
 void TestFolderLayouts::exampleOfADayAloneSaysWhatItHolds() {
     const QDate today = QDate::currentDate();
-    form_->DayChk->setChecked(true);
-    for (int layout = 0; layout < form_->LayoutBox->count(); ++layout) {
-        form_->LayoutBox->setCurrentIndex(layout);
+    control<QCheckBox>("DayChk")->setChecked(true);
+    for (int layout = 0; layout < control<QComboBox>("LayoutBox")->count(); ++layout) {
+        control<QComboBox>("LayoutBox")->setCurrentIndex(layout);
         const QString separator = layout == 3 ? "-" : "/";
-        QCOMPARE(form_->LayoutExample->text(),
+        QCOMPARE(control<QLabel>("LayoutExample")->text(),
                  QStringLiteral("Пример: %1%2%3 (число %4 любого месяца)")
                      .arg(today.year())
                      .arg(separator, today.toString("dd"))
                      .arg(today.day()));
     }
-    form_->MonthChk->setChecked(true);
-    QVERIFY(!form_->LayoutExample->text().contains(QStringLiteral("любого")));
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    QVERIFY(!control<QLabel>("LayoutExample")->text().contains(QStringLiteral("любого")));
 }
 
 QTEST_MAIN(TestFolderLayouts)

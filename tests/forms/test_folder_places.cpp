@@ -60,7 +60,7 @@ void TestFolderPlaces::init() {
     qputenv("HOME", QByteArray::fromStdString(tree_->folder("home")));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(tree_->folder("home/.config")));
     main_ = std::make_unique<TForm1>();
-    dialog_ = std::make_unique<TForm2>(*main_);
+    dialog_ = std::make_unique<TForm2>();
     main_->setFolderDialog(dialog_.get());
 }
 
@@ -75,14 +75,15 @@ void TestFolderPlaces::cleanup() {
 }
 
 QString TestFolderPlaces::selectedOnOpening(int tab) {
-    main_->PageControl1->setCurrentIndex(tab);
+    control<QTabWidget>(*main_, "PageControl1")->setCurrentIndex(tab);
     QString selected = QStringLiteral("(not shown)");
     QTimer::singleShot(0, dialog_.get(), [&] {
         selected = dialog_->selectedPath();
         pathOnOpening_ = dialog_->PathEdit->text();
         dialog_->Cancel3->click();
     });
-    (tab == 0 ? main_->Select1 : main_->Select2)->click();
+    (tab == 0 ? control<QPushButton>(*main_, "Select1") : control<QPushButton>(*main_, "Select2"))
+        ->click();
     return selected;
 }
 
@@ -132,7 +133,8 @@ void TestFolderPlaces::opensAtTheEditsFolder() {
     const QString root = QString::fromStdString(tree_->root()) + '/';
     // What an earlier use left selected.
     dialog_->showFolder(tree_->path("Другое"));
-    QLineEdit* edits = tab == 0 ? main_->Edit2 : main_->Edit1;
+    QLineEdit* edits =
+        tab == 0 ? control<QLineEdit>(*main_, "Edit2") : control<QLineEdit>(*main_, "Edit1");
     if (!edit.isEmpty()) {
         edits->setText(root + edit);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from the keyboard alone: Tab out of the grid, Enter to search, Alt and a
 // letter for every button, box and radio item, Ctrl+Q to quit.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
 
@@ -18,7 +18,7 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestKeyboard : public QObject {
+class TestKeyboard : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -32,8 +32,6 @@ private slots:
 
 private:
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestKeyboard::init() {
@@ -42,30 +40,30 @@ void TestKeyboard::init() {
     QVERIFY(dir_->file("a.txt", "a"));
     QVERIFY(dir_->file("b.jpg", "b"));
     QVERIFY(dir_->file("c/d.jpg", "d"));
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
 void TestKeyboard::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
 void TestKeyboard::tabLeavesTheGrid() {
     searchAll(*form_, dir_->root());
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), 3);
-    form_->StringGrid1->setFocus();
-    form_->StringGrid1->setCurrentIndex(form_->StringGrid1->model()->index(0, 0));
-    QVERIFY(form_->StringGrid1->hasFocus());
-    QTest::keyClick(form_->StringGrid1, Qt::Key_Tab);
-    QVERIFY(!form_->StringGrid1->hasFocus());
+    QCOMPARE(control<QTableView>("StringGrid1")->model()->rowCount(), 3);
+    control<QTableView>("StringGrid1")->setFocus();
+    control<QTableView>("StringGrid1")
+        ->setCurrentIndex(control<QTableView>("StringGrid1")->model()->index(0, 0));
+    QVERIFY(control<QTableView>("StringGrid1")->hasFocus());
+    QTest::keyClick(control<QTableView>("StringGrid1"), Qt::Key_Tab);
+    QVERIFY(!control<QTableView>("StringGrid1")->hasFocus());
     // The cell stays where it was: Tab moved the focus, not the cursor.
-    QCOMPARE(form_->StringGrid1->currentIndex().column(), 0);
-    form_->StringGrid1->setFocus();
-    QTest::keyClick(form_->StringGrid1, Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(!form_->StringGrid1->hasFocus());
+    QCOMPARE(control<QTableView>("StringGrid1")->currentIndex().column(), 0);
+    control<QTableView>("StringGrid1")->setFocus();
+    QTest::keyClick(control<QTableView>("StringGrid1"), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!control<QTableView>("StringGrid1")->hasFocus());
 }
 
 void TestKeyboard::enterSearches_data() {
@@ -85,16 +83,16 @@ void TestKeyboard::enterSearches() {
     QFETCH(int, key);
     QFETCH(QString, pattern);
     QFETCH(int, rows);
-    form_->Edit2->setText(dir_->rootText());
-    form_->ComboBox1->setEditText(pattern);
-    QWidget* target =
-        edit == "Edit2" ? static_cast<QWidget*>(form_->Edit2) : form_->ComboBox1->lineEdit();
+    control<QLineEdit>("Edit2")->setText(dir_->rootText());
+    control<QComboBox>("ComboBox1")->setEditText(pattern);
+    QWidget* target = edit == "Edit2" ? static_cast<QWidget*>(control<QLineEdit>("Edit2"))
+                                      : control<QComboBox>("ComboBox1")->lineEdit();
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
-    QCoreApplication::sendPostedEvents(form_->FindBut, QEvent::MetaCall);
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), rows);
-    QCOMPARE(form_->Label2->text(), QStringLiteral("В списке: %1").arg(rows));
-    QCOMPARE(form_->ComboBox1->currentText(), pattern);
+    QCoreApplication::sendPostedEvents(control<QPushButton>("FindBut"), QEvent::MetaCall);
+    QCOMPARE(control<QTableView>("StringGrid1")->model()->rowCount(), rows);
+    QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("В списке: %1").arg(rows));
+    QCOMPARE(control<QComboBox>("ComboBox1")->currentText(), pattern);
 }
 
 void TestKeyboard::altLetterPresses_data() {
@@ -116,7 +114,7 @@ void TestKeyboard::altLetterPresses() {
     QFETCH(int, tab);
     QFETCH(QString, control);
     QFETCH(int, letter);
-    form_->PageControl1->setCurrentIndex(tab);
+    this->control<QTabWidget>("PageControl1")->setCurrentIndex(tab);
     QWidget* target = form_.get();
     for (const QString& name : control.split('/')) {
         target = target->findChild<QWidget*>(name);
@@ -135,8 +133,8 @@ void TestKeyboard::altLetterPresses() {
 void TestKeyboard::ctrlQQuits() {
     bool closing = false;
     connect(form_.get(), &TForm1::closing, this, [&] { closing = true; });
-    QCOMPARE(form_->N2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QTest::keyClick(form_->StringGrid1, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(control<QAction>("N2")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QTest::keyClick(control<QTableView>("StringGrid1"), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(closing);
     QVERIFY(!form_->isVisible());
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts, its idle state, its grid and its menu.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
 #include "forms/results_grid.h"
@@ -25,11 +25,9 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public GuiTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void startsIdle();
     void controlTexts_data();
     void controlTexts();
@@ -52,30 +50,19 @@ private slots:
     void errorInHandlerIsShownAndLoopGoesOn();
 
 private:
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
-
-void TestMainWindow::init() {
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
-}
-
-void TestMainWindow::cleanup() {
-    form_.reset();
-}
 
 void TestMainWindow::startsIdle() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Brelk 1.0"));
-    QCOMPARE(form_->PageControl1->currentIndex(), 0);
+    QCOMPARE(control<QTabWidget>("PageControl1")->currentIndex(), 0);
     QCOMPARE(form_->results().rowCount(), 2);
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
+    QCOMPARE(control<QTableView>("StringGrid1")->model()->rowCount(), 1);
     for (int column = 0; column < 5; ++column) {
         QVERIFY(form_->results().cell(column, 1).empty());
     }
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->StaticText1->text(), QStringLiteral("Dir"));
-    QCOMPARE(form_->Edit1->text(), QDir::homePath() + QStringLiteral("/Sort/"));
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(control<QLabel>("StaticText1")->text(), QStringLiteral("Dir"));
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), QDir::homePath() + QStringLiteral("/Sort/"));
 }
 
 void TestMainWindow::controlTexts_data() {
@@ -202,22 +189,22 @@ void TestMainWindow::geometry() {
 }
 
 void TestMainWindow::groupCaptionsBoldControlsRegular() {
-    QVERIFY(form_->GroupBox1->font().bold());
-    QVERIFY(!form_->FindBut->font().bold());
-    QVERIFY(!form_->Edit2->font().bold());
-    QVERIFY(form_->SortBut->font().bold());
-    QVERIFY(!form_->GroupBox5->font().bold());
-    QCOMPARE(form_->FindBut->font().pixelSize(), 11);
-    QCOMPARE(form_->clear->font().pixelSize(), 9);
-    QCOMPARE(form_->ProgressBar1->height(), 13);
-    QCOMPARE(form_->StaticText1->height(), 17);
-    QCOMPARE(form_->GroupBox3->height(), 49);
-    QCOMPARE(form_->GroupBox2->height(), 242);
-    QCOMPARE(form_->GroupBox4->height(), 76);
+    QVERIFY(control<QGroupBox>("GroupBox1")->font().bold());
+    QVERIFY(!control<QPushButton>("FindBut")->font().bold());
+    QVERIFY(!control<QLineEdit>("Edit2")->font().bold());
+    QVERIFY(control<QToolButton>("SortBut")->font().bold());
+    QVERIFY(!control<QGroupBox>("GroupBox5")->font().bold());
+    QCOMPARE(control<QPushButton>("FindBut")->font().pixelSize(), 11);
+    QCOMPARE(control<QToolButton>("clear")->font().pixelSize(), 9);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->height(), 13);
+    QCOMPARE(control<QLabel>("StaticText1")->height(), 17);
+    QCOMPARE(control<QGroupBox>("GroupBox3")->height(), 49);
+    QCOMPARE(control<QGroupBox>("GroupBox2")->height(), 242);
+    QCOMPARE(control<QGroupBox>("GroupBox4")->height(), 76);
 }
 
 void TestMainWindow::gridPresentation() {
-    QTableView* grid = form_->StringGrid1;
+    QTableView* grid = control<QTableView>("StringGrid1");
     QAbstractItemModel* model = grid->model();
     const QStringList header{"№", "Файл", "Создан", "Изменен", "Расш."};
     for (int column = 0; column < 5; ++column) {
@@ -235,59 +222,59 @@ void TestMainWindow::gridPresentation() {
 }
 
 void TestMainWindow::resetRestoresColumnWidths() {
-    form_->StringGrid1->setColumnWidth(1, 120);
-    form_->StringGrid1->setColumnWidth(4, 300);
+    control<QTableView>("StringGrid1")->setColumnWidth(1, 120);
+    control<QTableView>("StringGrid1")->setColumnWidth(4, 300);
     form_->ResetToIdle();
     const int widths[] = {40, 405, 58, 58, 35};
     for (int column = 0; column < 5; ++column) {
-        QCOMPARE(form_->StringGrid1->columnWidth(column), widths[column]);
+        QCOMPARE(control<QTableView>("StringGrid1")->columnWidth(column), widths[column]);
     }
 }
 
 void TestMainWindow::resetLeavesEditsAlone() {
-    form_->Edit1->setText("/dst");
-    form_->Edit2->setText("/src");
-    form_->ComboBox1->setEditText("*.png");
-    form_->StaticText1->setText("  /src");
-    form_->MonthChk->setChecked(true);
-    form_->RadioGroup2->setItemIndex(1);
-    form_->ProgressBar1->setMaximum(7);
-    form_->ProgressBar1->setValue(5);
-    form_->SortBut->setEnabled(true);
+    control<QLineEdit>("Edit1")->setText("/dst");
+    control<QLineEdit>("Edit2")->setText("/src");
+    control<QComboBox>("ComboBox1")->setEditText("*.png");
+    control<QLabel>("StaticText1")->setText("  /src");
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
+    control<QProgressBar>("ProgressBar1")->setMaximum(7);
+    control<QProgressBar>("ProgressBar1")->setValue(5);
+    control<QToolButton>("SortBut")->setEnabled(true);
     form_->ResetToIdle();
-    QCOMPARE(form_->Edit1->text(), "/dst");
-    QCOMPARE(form_->Edit2->text(), "/src");
-    QCOMPARE(form_->ComboBox1->currentText(), "*.png");
-    QCOMPARE(form_->StaticText1->text(), "  /src");
-    QVERIFY(form_->MonthChk->isChecked());
-    QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
-    QCOMPARE(form_->ProgressBar1->maximum(), 7);
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QVERIFY(!form_->SortBut->isEnabled());
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), "/dst");
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), "/src");
+    QCOMPARE(control<QComboBox>("ComboBox1")->currentText(), "*.png");
+    QCOMPARE(control<QLabel>("StaticText1")->text(), "  /src");
+    QVERIFY(control<QCheckBox>("MonthChk")->isChecked());
+    QCOMPARE(control<RadioGroup>("RadioGroup2")->itemIndex(), 1);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->maximum(), 7);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
 }
 
 void TestMainWindow::typedPatternIsNotAddedToTheList() {
     const auto listed = [this] {
         QStringList texts;
-        for (int i = 0; i < form_->ComboBox1->count(); ++i) {
-            texts << form_->ComboBox1->itemText(i);
+        for (int i = 0; i < control<QComboBox>("ComboBox1")->count(); ++i) {
+            texts << control<QComboBox>("ComboBox1")->itemText(i);
         }
         return texts;
     };
     const QStringList items = listed();
     form_->activateWindow();
-    form_->ComboBox1->setFocus();
-    form_->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(form_->ComboBox1->lineEdit(), "*.psd");
-    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_Return);
-    QCOMPARE(form_->ComboBox1->currentText(), "*.psd");
+    control<QComboBox>("ComboBox1")->setFocus();
+    control<QComboBox>("ComboBox1")->lineEdit()->selectAll();
+    QTest::keyClicks(control<QComboBox>("ComboBox1")->lineEdit(), "*.psd");
+    QTest::keyClick(control<QComboBox>("ComboBox1")->lineEdit(), Qt::Key_Return);
+    QCOMPARE(control<QComboBox>("ComboBox1")->currentText(), "*.psd");
     QCOMPARE(listed(), items);
 }
 
 void TestMainWindow::datesShowWholeInTheirCells() {
     // The widest date of a year, digits as wide as they come in this font.
     const QString date = "28.12.2026";
-    QTableView* grid = form_->StringGrid1;
+    QTableView* grid = control<QTableView>("StringGrid1");
     ResultsList& list = form_->results();
     list.setRowCount(3);
     list.setCell(ResultsList::Created, 1, date.toStdString());
@@ -320,7 +307,7 @@ void TestMainWindow::datesShowWholeInTheirCells() {
 }
 
 void TestMainWindow::dateColumnsFitEveryLocale() {
-    const QFontMetrics metrics(form_->StringGrid1->font());
+    const QFontMetrics metrics(control<QTableView>("StringGrid1")->font());
     QStringList cut;
     for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
                                                           QLocale::AnyTerritory)) {
@@ -359,7 +346,7 @@ void TestMainWindow::dateColumnsOfAWindowInAWideLocale() {
     TForm1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableView* grid = window.StringGrid1;
+    QTableView* grid = control<QTableView>(window, "StringGrid1");
     const QFontMetrics metrics(grid->font());
     const QString date =
         QString::fromStdString(formatDate(CivilDate{2026, 12, 28}, window.dateSettings()));
@@ -379,39 +366,40 @@ void TestMainWindow::dateColumnsOfAWindowInAWideLocale() {
 }
 
 void TestMainWindow::menu() {
-    QCOMPARE(form_->N1->title(), "Файл");
-    QCOMPARE(form_->N2->text(), "Выход");
-    QCOMPARE(form_->N3->text(), "О программе");
+    QCOMPARE(control<QMenu>("N1")->title(), "Файл");
+    QCOMPARE(control<QAction>("N2")->text(), "Выход");
+    QCOMPARE(control<QAction>("N3")->text(), "О программе");
     QCOMPARE(form_->menuBar()->actions().size(), 2);
     // The program's own seven first, then the formats added later, the camera's last.
     const QStringList items{"*.*",        "*.jpg",  "*.gif", "*.bmp",  "*.txt", "*.rar",
                             "readme.txt", "*.jpeg", "*.png", "*.heic", "*.mp4", "*.mov"};
-    QCOMPARE(form_->ComboBox1->count(), items.size() + 1);
-    const QString camera = form_->ComboBox1->itemText(static_cast<int>(items.size()));
+    QCOMPARE(control<QComboBox>("ComboBox1")->count(), items.size() + 1);
+    const QString camera =
+        control<QComboBox>("ComboBox1")->itemText(static_cast<int>(items.size()));
     for (const char* format :
          {"*.cr2", "*.nef", "*.arw", "*.dng", "*.heic", "*.mov", "*.mp4", "*.xmp", "*.thm"}) {
         QVERIFY2(camera.split(';').contains(format), format);
     }
     for (int i = 0; i < items.size(); ++i) {
-        QCOMPARE(form_->ComboBox1->itemText(i), items[i]);
+        QCOMPARE(control<QComboBox>("ComboBox1")->itemText(i), items[i]);
     }
-    QCOMPARE(form_->RadioGroup1->itemIndex(), 0);
-    QCOMPARE(shownCaption(form_->RadioGroup1->item(2)->text()), "Расширению");
-    QCOMPARE(form_->RadioGroup2->itemIndex(), 0);
-    QCOMPARE(shownCaption(form_->RadioGroup2->item(1)->text()), "Переместить");
+    QCOMPARE(control<RadioGroup>("RadioGroup1")->itemIndex(), 0);
+    QCOMPARE(shownCaption(control<RadioGroup>("RadioGroup1")->item(2)->text()), "Расширению");
+    QCOMPARE(control<RadioGroup>("RadioGroup2")->itemIndex(), 0);
+    QCOMPARE(shownCaption(control<RadioGroup>("RadioGroup2")->item(1)->text()), "Переместить");
 }
 
 void TestMainWindow::exitClosesTheWindow() {
     bool closing = false;
     connect(form_.get(), &TForm1::closing, this, [&] { closing = true; });
-    form_->N2->trigger();
+    control<QAction>("N2")->trigger();
     QVERIFY(closing);
     QVERIFY(!form_->isVisible());
 }
 
 void TestMainWindow::elapsedTimeText() {
     form_->ShowElapsedTime(std::chrono::steady_clock::now() - std::chrono::milliseconds(67250));
-    const QString text = form_->Label6->text();
+    const QString text = control<QLabel>("Label6")->text();
     QVERIFY2(text.startsWith("Затрачено времени: 00:01:07:"), qPrintable(text));
     QCOMPARE(text.size(), QString("Затрачено времени: 00:01:07:250").size());
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's choices across two starts, in a configuration folder of the test's own; a
 // first start without one is the program's own start.
-#include "gui_fixture.h"
+#include "tests/support/gui_fixture.h"
 
 #include "forms/radio_group.h"
 #include "forms/remembered_settings.h"
@@ -22,16 +22,16 @@ namespace {
 
 // What a start shows, as text, to compare two starts by.
 QStringList choicesOf(const TForm1& form) {
-    return {form.Edit2->text(),
-            form.Edit1->text(),
-            form.ComboBox1->currentText(),
-            QString::number(form.RadioGroup1->itemIndex()),
-            QString::number(form.RadioGroup2->itemIndex()),
-            QString::number(form.LayoutBox->currentIndex()),
-            QString::number(form.MonthChk->isChecked()),
-            QString::number(form.DayChk->isChecked()),
-            QString::number(form.SkipIdenticalChk->isChecked()),
-            QString::number(form.SkipClutterChk->isChecked())};
+    return {control<QLineEdit>(form, "Edit2")->text(),
+            control<QLineEdit>(form, "Edit1")->text(),
+            control<QComboBox>(form, "ComboBox1")->currentText(),
+            QString::number(control<RadioGroup>(form, "RadioGroup1")->itemIndex()),
+            QString::number(control<RadioGroup>(form, "RadioGroup2")->itemIndex()),
+            QString::number(control<QComboBox>(form, "LayoutBox")->currentIndex()),
+            QString::number(control<QCheckBox>(form, "MonthChk")->isChecked()),
+            QString::number(control<QCheckBox>(form, "DayChk")->isChecked()),
+            QString::number(control<QCheckBox>(form, "SkipIdenticalChk")->isChecked()),
+            QString::number(control<QCheckBox>(form, "SkipClutterChk")->isChecked())};
 }
 
 } // namespace
@@ -77,9 +77,10 @@ void TestRememberedSettings::firstStartIsTheProgramsOwn() {
     const auto plain = makeMainWindow(recorded_);
     QCOMPARE(choicesOf(*remembered), choicesOf(*plain));
     QCOMPARE(remembered->geometry(), plain->geometry());
-    QCOMPARE(remembered->Edit2->text(), QStringLiteral("НЕ ВЫБРАНА"));
-    QVERIFY(!remembered->SkipClutterChk->isChecked()); // every file sorted, as described
-    QVERIFY(!QFile::exists(configFile()));             // reading made no file
+    QCOMPARE(control<QLineEdit>(*remembered, "Edit2")->text(), QStringLiteral("НЕ ВЫБРАНА"));
+    QVERIFY(!control<QCheckBox>(*remembered, "SkipClutterChk")
+                 ->isChecked());           // every file sorted, as described
+    QVERIFY(!QFile::exists(configFile())); // reading made no file
 }
 
 void TestRememberedSettings::choicesComeBackOnTheNextStart() {
@@ -93,14 +94,14 @@ void TestRememberedSettings::choicesComeBackOnTheNextStart() {
         const auto form = start();
         form->setSearchFolder(search);
         form->setSortFolder(sort);
-        form->ComboBox1->setEditText(QStringLiteral("*.jpg;*.mp4"));
-        form->RadioGroup1->setItemIndex(3);
-        form->RadioGroup2->setItemIndex(1);
-        form->LayoutBox->setCurrentIndex(2);
-        form->MonthChk->setChecked(true);
-        form->DayChk->setChecked(true);
-        form->SkipIdenticalChk->setChecked(true);
-        form->SkipClutterChk->setChecked(true);
+        control<QComboBox>(*form, "ComboBox1")->setEditText(QStringLiteral("*.jpg;*.mp4"));
+        control<RadioGroup>(*form, "RadioGroup1")->setItemIndex(3);
+        control<RadioGroup>(*form, "RadioGroup2")->setItemIndex(1);
+        control<QComboBox>(*form, "LayoutBox")->setCurrentIndex(2);
+        control<QCheckBox>(*form, "MonthChk")->setChecked(true);
+        control<QCheckBox>(*form, "DayChk")->setChecked(true);
+        control<QCheckBox>(*form, "SkipIdenticalChk")->setChecked(true);
+        control<QCheckBox>(*form, "SkipClutterChk")->setChecked(true);
         form->resize(800, 600);
         form->move(40, 30);
         chosen = choicesOf(*form);
@@ -147,9 +148,9 @@ void TestRememberedSettings::valuesTheWindowCannotShowAreLeftAside() {
         settings.setValue(QStringLiteral("size"), QSize(10, 10));
     }
     const auto form = start();
-    QCOMPARE(form->RadioGroup1->itemIndex(), 0);
-    QCOMPARE(form->LayoutBox->currentIndex(), 0);
-    QCOMPARE(form->RadioGroup2->itemIndex(), 0);
+    QCOMPARE(control<RadioGroup>(*form, "RadioGroup1")->itemIndex(), 0);
+    QCOMPARE(control<QComboBox>(*form, "LayoutBox")->currentIndex(), 0);
+    QCOMPARE(control<RadioGroup>(*form, "RadioGroup2")->itemIndex(), 0);
     QVERIFY(form->width() >= form->minimumWidth());
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Поиск", "Отмена" and "clear" through the real window, over a tree in a temporary folder.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,13 +28,11 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestSearchCommand : public QObject {
+class TestSearchCommand : public GuiTest {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
-    void cleanup();
     void searchListsTheTree();
     void searchInDefaultStateFindsNothing();
     void appendAccumulatesWithoutDuplicates();
@@ -55,8 +53,6 @@ private:
 
     QTemporaryDir dir_;
     std::string root_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 // QDir can't remove names that are no UTF-8, nor paths past PATH_MAX; rm can.
@@ -77,19 +73,10 @@ void TestSearchCommand::initTestCase() {
     }
 }
 
-void TestSearchCommand::init() {
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
-}
-
-void TestSearchCommand::cleanup() {
-    form_.reset();
-}
-
 void TestSearchCommand::search(const QString& folder, const QString& pattern) {
-    form_->Edit2->setText(folder);
-    form_->ComboBox1->setEditText(pattern);
-    clickAndRun(form_->FindBut);
+    control<QLineEdit>("Edit2")->setText(folder);
+    control<QComboBox>("ComboBox1")->setEditText(pattern);
+    clickAndRun(control<QPushButton>("FindBut"));
 }
 
 QStringList TestSearchCommand::listedPaths() const {
@@ -107,13 +94,13 @@ void TestSearchCommand::searchListsTheTree() {
     QCOMPARE(listedPaths(), (QStringList{tree + "/a.jpg", tree + "/sub1/c.jpg",
                                          tree + "/sub2/d.jpg", tree + "/sub2/e.jpg"}));
     QCOMPARE(form_->results().rowCount(), 5);
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), 4);
-    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
-    QCOMPARE(form_->Label2->text(), "В списке: 4");
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: 00:00:"));
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(!form_->cancel1->isEnabled());
-    QVERIFY(form_->SortBut->isEnabled());
+    QCOMPARE(control<QTableView>("StringGrid1")->model()->rowCount(), 4);
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Поиск завершен");
+    QCOMPARE(control<QLabel>("Label2")->text(), "В списке: 4");
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: 00:00:"));
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(!control<QPushButton>("cancel1")->isEnabled());
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
     for (int row = 1; row <= 4; ++row) {
         QCOMPARE(form_->results().cell(0, row), std::to_string(row));
         QCOMPARE(form_->results().cell(4, row), std::string("jpg"));
@@ -121,32 +108,32 @@ void TestSearchCommand::searchListsTheTree() {
 }
 
 void TestSearchCommand::searchInDefaultStateFindsNothing() {
-    clickAndRun(form_->FindBut);
+    clickAndRun(control<QPushButton>("FindBut"));
     QCOMPARE(form_->results().rowCount(), 2);
     QVERIFY(form_->results().cell(1, 1).empty());
-    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
-    QVERIFY(form_->SortBut->isEnabled());
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Поиск завершен");
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
 }
 
 void TestSearchCommand::appendAccumulatesWithoutDuplicates() {
     const QString tree = dir_.path() + "/tree";
     search(tree + "/sub1", "*.*");
     QCOMPARE(form_->results().rowCount(), 2);
-    form_->AddBox1->setChecked(true);
+    control<QCheckBox>("AddBox1")->setChecked(true);
     search(tree + "/sub2", "*.*");
     QCOMPARE(listedPaths(),
              (QStringList{tree + "/sub1/c.jpg", tree + "/sub2/d.jpg", tree + "/sub2/e.jpg"}));
     search(tree, "*.jpg"); // adds a.jpg only; the counter still counts the skipped files
     QCOMPARE(listedPaths().size(), 4);
     QCOMPARE(form_->results().cell(0, 4), std::string("4"));
-    QCOMPARE(form_->Label2->text(), "В списке: 5");
-    form_->AddBox1->setChecked(false);
+    QCOMPARE(control<QLabel>("Label2")->text(), "В списке: 5");
+    control<QCheckBox>("AddBox1")->setChecked(false);
     search(tree + "/sub1", "*.*");
     QCOMPARE(listedPaths(), QStringList{tree + "/sub1/c.jpg"});
 }
 
 void TestSearchCommand::appendToEmptyListFillsRowOne() {
-    form_->AddBox1->setChecked(true);
+    control<QCheckBox>("AddBox1")->setChecked(true);
     search(dir_.path() + "/tree/sub1", "*.*");
     QCOMPARE(form_->results().rowCount(), 2);
     QCOMPARE(form_->results().cell(0, 1), std::string("1"));
@@ -160,27 +147,27 @@ void TestSearchCommand::freshSearchShowsKeptTextsOfOldRowsOnlyUntilWritten() {
     QCOMPARE(form_->results().rowCount(), 2);
     // Row 2 keeps its old text, hidden; the list shows row 1 only.
     QVERIFY(!form_->results().cell(1, 2).empty());
-    QCOMPARE(form_->StringGrid1->model()->rowCount(), 1);
+    QCOMPARE(control<QTableView>("StringGrid1")->model()->rowCount(), 1);
 }
 
 void TestSearchCommand::cancelDuringScan() {
     const QString tree = dir_.path() + "/tree";
     // Pressed while the scan services the window on entering the root: nested in the scan.
-    QTimer::singleShot(0, form_->cancel1, [this] {
-        QVERIFY(form_->cancel1->isEnabled());
-        QVERIFY(!form_->FindBut->isEnabled());
-        QTest::mouseClick(form_->cancel1, Qt::LeftButton);
+    QTimer::singleShot(0, control<QPushButton>("cancel1"), [this] {
+        QVERIFY(control<QPushButton>("cancel1")->isEnabled());
+        QVERIFY(!control<QPushButton>("FindBut")->isEnabled());
+        QTest::mouseClick(control<QPushButton>("cancel1"), Qt::LeftButton);
     });
     search(tree, "*.*");
     QCOMPARE(form_->results().rowCount(), 2);
     QVERIFY(form_->results().cell(1, 1).empty());
-    QCOMPARE(form_->StatusText1->text(), "Статус поиска");
-    QCOMPARE(form_->Label2->text(), "В списке:");
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(!form_->cancel1->isEnabled());
-    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Статус поиска");
+    QCOMPARE(control<QLabel>("Label2")->text(), "В списке:");
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(!control<QPushButton>("cancel1")->isEnabled());
+    QCOMPARE(control<QLabel>("StatusText1")->palette().color(QPalette::WindowText),
              form_->palette().color(QPalette::WindowText));
 }
 
@@ -191,10 +178,11 @@ void TestSearchCommand::clearDuringScan() {
     // goes on and fills the list again from row 1 with the three files still to come.
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!cleared && form_->cancel1->isEnabled() && form_->results().rowCount() == 4) {
+        if (!cleared && control<QPushButton>("cancel1")->isEnabled() &&
+            form_->results().rowCount() == 4) {
             cleared = true;
-            QTest::mouseClick(form_->clear, Qt::LeftButton);
-            QVERIFY(form_->FindBut->isEnabled());
+            QTest::mouseClick(control<QToolButton>("clear"), Qt::LeftButton);
+            QVERIFY(control<QPushButton>("FindBut")->isEnabled());
             QCOMPARE(form_->results().rowCount(), 2);
         }
     });
@@ -202,24 +190,26 @@ void TestSearchCommand::clearDuringScan() {
     search(tree, "*.*");
     timer->stop();
     QVERIFY(cleared);
-    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
-    QVERIFY(form_->SortBut->isEnabled());
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Поиск завершен");
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
     QCOMPARE(form_->results().rowCount(), 4);
     QCOMPARE(form_->results().cell(0, 1), std::string("1"));
     QVERIFY(!form_->results().cell(1, 1).ends_with("/a.jpg"));
 }
 
 void TestSearchCommand::statusColourAfterSearch() {
-    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(control<QLabel>("StatusText1")->palette().color(QPalette::WindowText),
+             QColor(Qt::black));
     QColor during;
-    QTimer::singleShot(0, this,
-                       [&] { during = form_->StatusText1->palette().color(QPalette::WindowText); });
+    QTimer::singleShot(0, this, [&] {
+        during = control<QLabel>("StatusText1")->palette().color(QPalette::WindowText);
+    });
     search(dir_.path() + "/tree", "*.*");
     QCOMPARE(during, QColor(0, 124, 249));
-    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+    QCOMPARE(control<QLabel>("StatusText1")->palette().color(QPalette::WindowText),
              form_->palette().color(QPalette::WindowText));
     form_->ResetToIdle(); // does not change the colour back
-    QCOMPARE(form_->StatusText1->palette().color(QPalette::WindowText),
+    QCOMPARE(control<QLabel>("StatusText1")->palette().color(QPalette::WindowText),
              form_->palette().color(QPalette::WindowText));
 }
 
@@ -265,8 +255,8 @@ void TestSearchCommand::timesBeyondTheYearsOfADateTextReadBack() {
 void TestSearchCommand::closingTheWindowStopsTheScan() {
     bool closed = false;
     QTimer::singleShot(0, form_.get(), [&] {
-        closed = form_->cancel1->isEnabled();
-        form_->N2->trigger();
+        closed = control<QPushButton>("cancel1")->isEnabled();
+        control<QAction>("N2")->trigger();
     });
     search(dir_.path() + "/tree", "*.*");
     QVERIFY(closed);
@@ -284,7 +274,8 @@ void TestSearchCommand::nonUtf8NameShownWithReplacementKeptAsBytes() {
     search(QString::fromStdString(folder), "*.JPG");
     QCOMPARE(form_->results().rowCount(), 2);
     QCOMPARE(form_->results().cell(1, 1), folder + "/" + name);
-    const QString shown = form_->StringGrid1->model()->index(0, 1).data().toString();
+    const QString shown =
+        control<QTableView>("StringGrid1")->model()->index(0, 1).data().toString();
     QVERIFY(shown.endsWith(QString(4, QChar::ReplacementCharacter) + ".jpg"));
 }
 

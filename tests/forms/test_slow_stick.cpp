@@ -3,7 +3,7 @@
 // sync or the read is done. The stick is ext4 on a loop device over a file served by
 // brelk_pullable_file, whose every flush takes 1.5 s (each sync of the disk takes seconds, as on
 // a cheap USB stick) or every read 1 s.
-#include "gui_fixture.h"
+#include "tests/support/gui_fixture.h"
 
 #include "forms/stop_flag.h"
 #include "tests/support/mounts.h"
@@ -107,12 +107,13 @@ void TestSlowStick::cancelIsAnsweredDuringTheSync() {
     bool disabledAtOnce = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!posted.isValid() && form->ProgressBar1->value() == atRow) {
+        if (!posted.isValid() && control<QProgressBar>(*form, "ProgressBar1")->value() == atRow) {
             posted.start();
             QTimer::singleShot(300, this, [&] {
                 answeredAfter = posted.elapsed() - 300;
-                QTest::mouseClick(form->Cancel2, Qt::LeftButton);
-                disabledAtOnce = StopRequested && !form->Cancel2->isEnabled();
+                QTest::mouseClick(control<QPushButton>(*form, "Cancel2"), Qt::LeftButton);
+                disabledAtOnce =
+                    StopRequested && !control<QPushButton>(*form, "Cancel2")->isEnabled();
             });
         }
     });
@@ -127,7 +128,7 @@ void TestSlowStick::cancelIsAnsweredDuringTheSync() {
     // The stop changed nothing of what the sort counts: every name counted is on the stick.
     const std::string folder = stick.path() + "/2006";
     QCOMPARE(namesIn(folder), copied);
-    QCOMPARE(form->Label4->text(), summary);
+    QCOMPARE(control<QLabel>(*form, "Label4")->text(), summary);
 }
 
 // The search waits for folders its workers read ahead: on a stick read for the first time, each
@@ -157,11 +158,11 @@ void TestSlowStick::searchCancelIsAnsweredDuringARead() {
     // Posted as the search begins, to come 100 ms into the first read.
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!posted.isValid() && form->cancel1->isEnabled()) {
+        if (!posted.isValid() && control<QPushButton>(*form, "cancel1")->isEnabled()) {
             posted.start();
             QTimer::singleShot(100, this, [&] {
                 answeredAfter = posted.elapsed() - 100;
-                QTest::mouseClick(form->cancel1, Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(*form, "cancel1"), Qt::LeftButton);
                 stopped = StopRequested;
             });
         }

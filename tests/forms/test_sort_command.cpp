@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Сортировать" and its "Отмена" through the real window: search, then sort, then look on disk.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
 #include "forms/stop_flag.h"
+#include "platform/desktop/places.h"
 #include "tests/support/mounts.h"
 
 #include <QAccessible>
@@ -11,15 +12,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace brelk;
@@ -42,7 +46,7 @@ std::string numbered(const char* prefix, int number, const char* suffix = "") {
 
 } // namespace
 
-class TestSortCommand : public QObject {
+class TestSortCommand : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -60,6 +64,9 @@ private slots:
     void ruleGroupShowsItsFourItemsWhole();
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
+    void cameraPresetSkipsCardClutter();
+    void moveOffARemovableDiskIsSaidFirst();
+    void sortWaitsForAnAppendingSearch();
     void byDateTakenReadsTheDateInTheName();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
@@ -77,8 +84,6 @@ private:
     std::unique_ptr<TestTree> dir_;
     std::string src_;
     std::string dst_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortCommand::init() {
@@ -87,12 +92,11 @@ void TestSortCommand::init() {
     src_ = dir_->path("src");
     dst_ = dir_->path("dst");
     QCOMPARE(::mkdir(src_.c_str(), 0755), 0);
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestSortCommand::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
@@ -105,24 +109,24 @@ void TestSortCommand::makeSource(const std::string& relative, const std::string&
 }
 
 void TestSortCommand::searchAll() {
-    form_->Edit2->setText(QString::fromStdString(src_));
-    form_->ComboBox1->setEditText("*.*");
-    clickAndRun(form_->FindBut);
-    QVERIFY(form_->SortBut->isEnabled());
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(src_));
+    control<QComboBox>("ComboBox1")->setEditText("*.*");
+    clickAndRun(control<QPushButton>("FindBut"));
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
 }
 
 void TestSortCommand::sortInto(const std::string& base) {
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(base));
-    clickAndRun(form_->SortBut);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(base));
+    clickAndRun(control<QToolButton>("SortBut"));
 }
 
 void TestSortCommand::copyByModificationDateWithMonthAndDay() {
     makeSource("a.jpg", "AAA", kOctober2006);
     makeSource("deep/b.txt", "BB", kMarch2007);
     searchAll();
-    form_->MonthChk->setChecked(true);
-    form_->DayChk->setChecked(true);
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<QCheckBox>("DayChk")->setChecked(true);
     sortInto(dst_);
     // The stand-alone name with a capital, as glibc and Windows write it.
     const std::string october = "Октябрь";
@@ -132,9 +136,9 @@ void TestSortCommand::copyByModificationDateWithMonthAndDay() {
     QCOMPARE(readFile(src_ + "/a.jpg"), std::string("AAA")); // a copy leaves the source
     QCOMPARE(form_->results().rowCount(), 2);                // the list is emptied at the end
     QVERIFY(form_->results().cell(1, 1).empty());
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
     QVERIFY(recorded_.failures.isEmpty());
 }
 
@@ -142,8 +146,8 @@ void TestSortCommand::moveByExtension() {
     makeSource("photo.JPG", "P", kOctober2006);
     makeSource("x/Makefile", "M", kOctober2006);
     searchAll();
-    form_->RadioGroup1->setItemIndex(2);
-    form_->RadioGroup2->setItemIndex(1);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
     sortInto(dst_);
     QCOMPARE(readFile(dst_ + "/JPG/photo.JPG"), std::string("P"));
     QCOMPARE(readFile(dst_ + "/Makefile"), std::string("M")); // no extension: the base itself
@@ -165,7 +169,7 @@ void TestSortCommand::baseIsNormalisedIntoTheEdit() {
     makeSource("a.jpg", "A", kOctober2006);
     searchAll();
     sortInto(dir_->root() + "//dst///");
-    QCOMPARE(form_->Edit1->text(), dir_->rootText() + "/dst/");
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), dir_->rootText() + "/dst/");
     QCOMPARE(readFile(dst_ + "/2006/a.jpg"), std::string("A"));
 }
 
@@ -177,19 +181,19 @@ void TestSortCommand::statusLineAndProgress() {
     QList<int> positions;
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        statusLines << form_->Label4->text();
-        positions << form_->ProgressBar1->value();
+        statusLines << control<QLabel>("Label4")->text();
+        positions << control<QProgressBar>("ProgressBar1")->value();
     });
     timer->start(0);
     sortInto(dst_);
     timer->stop();
-    QCOMPARE(form_->ProgressBar1->maximum(), 3);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->maximum(), 3);
     QVERIFY(positions.contains(1));  // row 1 is being done when the window is serviced for row 2
     QVERIFY(!positions.contains(3)); // never shown full
     QVERIFY(statusLines.contains(QString::fromStdString(src_ + "/a.jpg")) ||
             statusLines.contains(QString::fromStdString(src_ + "/b.jpg")));
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 2 файла");
 }
 
 void TestSortCommand::invalidDateStopsAtThatRow() {
@@ -205,24 +209,24 @@ void TestSortCommand::invalidDateStopsAtThatRow() {
              readFile(form_->results().cell(1, 1)));
     QVERIFY(!exists(dst_ + "/2006/" + second.substr(src_.size() + 1)));
     QCOMPARE(form_->results().rowCount(), 3);
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(form_->Cancel2->isEnabled());
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(control<QPushButton>("Cancel2")->isEnabled());
     // The status says what was done, and the report names the row that stopped the sort.
-    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Не обработано: 1");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 1 файл; Не обработано: 1");
     QVERIFY(control<QPushButton>(form_.get(), "ReportBut")->isVisible());
-    QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
-    QVERIFY(!form_->Cancel2->isEnabled());
+    QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
     QCOMPARE(form_->results().rowCount(), 2);
 }
 
 void TestSortCommand::emptyListInExtensionModeTouchesNothing() {
     searchAll(); // an empty source folder: row 1 stays empty
     QCOMPARE(form_->results().rowCount(), 2);
-    form_->RadioGroup1->setItemIndex(2);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2);
     sortInto(dst_);
     QCOMPARE(recorded_.failures.size(), 1); // the empty name is reported, nothing is touched
     QVERIFY(recorded_.errors.isEmpty());
-    form_->RadioGroup1->setItemIndex(0);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(0);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.errors, QStringList{"'' is not a valid date"});
@@ -236,8 +240,9 @@ void TestSortCommand::cancelDuringSort() {
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
         // Serviced before row 3: rows 1 and 2 are done.
-        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 2) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 2) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
@@ -245,10 +250,11 @@ void TestSortCommand::cancelDuringSort() {
     timer->stop();
     QVERIFY(StopRequested);
     QCOMPARE(form_->results().rowCount(), 2);
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(form_->Label6->text(), "Затрачено времени:"); // a cancelled sort shows no time
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла; Не сделано: 3");
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(control<QLabel>("Label6")->text(),
+             "Затрачено времени:"); // a cancelled sort shows no time
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 2 файла; Не сделано: 3");
     int copied = 0;
     for (int i = 0; i < 5; ++i) {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
@@ -262,8 +268,8 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
         makeSource(numbered("f", i, ".jpg"), "x", kOctober2006);
     }
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dst_));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dst_));
     const auto press = [](QWidget* button) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
@@ -279,11 +285,11 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
 
     // The click the press makes has been handled before the sort begins.
     int copiedWhenClickHandled = -1;
-    connect(form_->SortBut, &QAbstractButton::clicked, this,
+    connect(control<QToolButton>("SortBut"), &QAbstractButton::clicked, this,
             [&] { copiedWhenClickHandled = exists(dst_) ? copied() : 0; });
-    press(form_->SortBut);
+    press(control<QToolButton>("SortBut"));
     // The press has returned and the sort has not begun.
-    QVERIFY(!form_->Cancel2->isEnabled());
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
     QVERIFY(!exists(dst_));
 
     // "Отмена", pressed the same way once three rows are done, stops the sort there. The press
@@ -291,19 +297,20 @@ void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {
     bool cancelled = false;
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!cancelled && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
+        if (!cancelled && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 3) {
             cancelled = true;
-            press(form_->Cancel2);
+            press(control<QPushButton>("Cancel2"));
             QVERIFY(QTest::qWaitFor([] { return bool(StopRequested); }));
         }
     });
     timer->start(0);
-    QTRY_VERIFY(cancelled && !form_->Cancel2->isEnabled());
+    QTRY_VERIFY(cancelled && !control<QPushButton>("Cancel2")->isEnabled());
     timer->stop();
     QCOMPARE(copiedWhenClickHandled, 0);
     QCOMPARE(copied(), 3);
     QCOMPARE(form_->results().rowCount(), 2);
-    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(control<QProgressBar>("ProgressBar1")->value(), 0);
     QVERIFY(recorded_.failures.isEmpty());
 }
 
@@ -317,14 +324,15 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
     QTimer* timer = new QTimer(form_.get());
     bool tried = false;
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!tried && form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 1) {
+        if (!tried && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 1) {
             tried = true;
-            QVERIFY(!form_->FindBut->isEnabled());
-            QVERIFY(!form_->clear->isEnabled());
-            QVERIFY(!form_->AddBox1->isEnabled());
-            QTest::mouseClick(form_->clear, Qt::LeftButton);
-            QTest::mouseClick(form_->FindBut, Qt::LeftButton);
-            QVERIFY(form_->Cancel2->isEnabled());
+            QVERIFY(!control<QPushButton>("FindBut")->isEnabled());
+            QVERIFY(!control<QToolButton>("clear")->isEnabled());
+            QVERIFY(!control<QCheckBox>("AddBox1")->isEnabled());
+            QTest::mouseClick(control<QToolButton>("clear"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>("FindBut"), Qt::LeftButton);
+            QVERIFY(control<QPushButton>("Cancel2")->isEnabled());
         }
     });
     timer->start(0);
@@ -336,10 +344,10 @@ void TestSortCommand::listCannotBeRewrittenDuringASort() {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 4);
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(form_->clear->isEnabled());
-    QVERIFY(form_->AddBox1->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(control<QToolButton>("clear")->isEnabled());
+    QVERIFY(control<QCheckBox>("AddBox1")->isEnabled());
 }
 
 // The routine of a card sorted again: a sort cancelled half-way, then the same folder sorted
@@ -351,8 +359,9 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     searchAll();
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (form_->Cancel2->isEnabled() && form_->ProgressBar1->value() == 3) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 3) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
@@ -360,31 +369,33 @@ void TestSortCommand::sortAgainAfterACancelSkipsIdenticalFiles() {
     timer->stop();
     QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files).size(), 3);
 
-    QVERIFY(!form_->SkipIdenticalChk->isChecked()); // off unless asked for
-    form_->SkipIdenticalChk->setChecked(true);
+    QVERIFY(!control<QCheckBox>("SkipIdenticalChk")->isChecked()); // off unless asked for
+    control<QCheckBox>("SkipIdenticalChk")->setChecked(true);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     QStringList names = QDir(QString::fromStdString(dst_ + "/2006")).entryList(QDir::Files);
     names.sort();
     QCOMPARE(names, (QStringList{"f0.jpg", "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg", "f5.jpg"}));
-    QCOMPARE(form_->Label4->text(), "Скопировано 3 файла; Пропущено одинаковых: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 3 файла; Пропущено одинаковых: 3");
 }
 
 void TestSortCommand::ruleGroupShowsItsFourItemsWhole() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(1);
-    QCOMPARE(shownCaption(form_->RadioGroup1->item(3)->text()), "Дате съёмки");
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QCOMPARE(shownCaption(control<RadioGroup>("RadioGroup1")->item(3)->text()), "Дате съёмки");
     for (int i = 0; i < 4; ++i) {
-        const QRadioButton* item = form_->RadioGroup1->item(i);
+        const QRadioButton* item = control<RadioGroup>("RadioGroup1")->item(i);
         QVERIFY(item->isVisible());
-        QVERIFY2(item->geometry().bottom() < form_->RadioGroup1->height(),
+        QVERIFY2(item->geometry().bottom() < control<RadioGroup>("RadioGroup1")->height(),
                  qPrintable(item->text()));
         QVERIFY(item->width() >= item->sizeHint().width());
     }
-    const QRect group(form_->RadioGroup1->mapTo(form_.get(), QPoint()), form_->RadioGroup1->size());
-    const QRect status(form_->GroupBox5->mapTo(form_.get(), QPoint()), form_->GroupBox5->size());
+    const QRect group(control<RadioGroup>("RadioGroup1")->mapTo(form_.get(), QPoint()),
+                      control<RadioGroup>("RadioGroup1")->size());
+    const QRect status(control<QGroupBox>("GroupBox5")->mapTo(form_.get(), QPoint()),
+                       control<QGroupBox>("GroupBox5")->size());
     QVERIFY(!group.intersects(status));
 }
 
@@ -394,12 +405,12 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     makeSource("a.jpg", "not a photo", kOctober2006);
     makeSource("b.jpg", "nor this", kMarch2007);
     searchAll();
-    form_->RadioGroup1->setItemIndex(3);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     QVERIFY(exists(dst_ + "/2006/a.jpg"));
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
-    QCOMPARE(form_->Label4->text(),
+    QCOMPARE(control<QLabel>("Label4")->text(),
              "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
 }
 
@@ -410,19 +421,19 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
     makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
     makeSource(".DS_Store", "index", kOctober2006);
     makeSource("MISC/AUTPRINT.MRK", "print order", kOctober2006);
-    QVERIFY(!form_->SkipClutterChk->isChecked()); // off unless asked for
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked()); // off unless asked for
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(1);
-    QWidget* box = form_->SkipClutterChk;
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QWidget* box = control<QCheckBox>("SkipClutterChk");
     QVERIFY(box->isVisible());
-    for (QWidget* other : form_->TabSheet2->findChildren<QWidget*>()) {
+    for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
         if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
             QVERIFY2(!other->geometry().intersects(box->geometry()),
                      qPrintable(other->objectName()));
         }
     }
-    form_->SkipClutterChk->setChecked(true);
+    control<QCheckBox>("SkipClutterChk")->setChecked(true);
     searchAll();
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
@@ -430,7 +441,101 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"IMG_0001.JPG"});
     QVERIFY(exists(src_ + "/.DS_Store"));
-    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 1 файл; Пропущено служебных: 3");
+}
+
+// The camera's pattern, picked from the list, ticks "Пропускать служебные файлы" too: its card's
+// clutter stays on the card. Another pattern picked afterwards leaves the box as it is.
+void TestSortCommand::cameraPresetSkipsCardClutter() {
+    makeSource("IMG_0001.JPG", "photo", kOctober2006);
+    makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
+    auto* patterns = control<QComboBox>("ComboBox1");
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(1); // "*.jpg"
+    QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(patterns->count() - 1);
+    QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(0);
+    QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    patterns->setCurrentIndex(patterns->count() - 1);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(src_));
+    clickAndRun(control<QPushButton>("FindBut"));
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"IMG_0001.JPG"});
+    QVERIFY(exists(src_ + "/._IMG_0001.JPG"));
+}
+
+// Before a move off a card or a stick the status says that the files will be gone from it, with
+// how many; a copy, or a move within the computer's own disks, keeps the status as it was. The
+// sort itself asks nothing: no box, the move goes as described. The card is a folder below
+// /media, shown to the window as a FAT disk mounted there.
+void TestSortCommand::moveOffARemovableDiskIsSaidFirst() {
+    QByteArray card("/media/brelk-card-XXXXXX");
+    if (::mkdtemp(card.data()) == nullptr) {
+        QSKIP("a folder below /media can't be made here (needs root)");
+    }
+    const std::string cardPath = card.toStdString();
+    QVERIFY(createFile(cardPath + "/a.jpg", "a", kOctober2006));
+    QVERIFY(createFile(cardPath + "/b.jpg", "b", kOctober2006));
+    const std::string table = dir_->path("mountinfo");
+    QVERIFY(createFile(table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                              "80 22 8:17 / " +
+                                  cardPath + " rw,nosuid - vfat /dev/sdb1 rw\n"));
+    setMountTableForTests(table);
+    const auto cleanUp = qScopeGuard([&] {
+        setMountTableForTests({});
+        QProcess::execute("rm", {"-rf", QString::fromStdString(cardPath)});
+    });
+    auto* label = control<QLabel>("Label4");
+    const QString idle = " Статус сортировки";
+    const QString notice = "Файлы с диска «" + QString::fromStdString(cardPath).section('/', -1) +
+                           "» будут перемещены (файлов: 2): на нём их не останется.";
+
+    makeSource("c.jpg", "c", kOctober2006); // on the computer's own disk
+    searchAll();
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
+    QCOMPARE(label->text(), idle);
+
+    control<QLineEdit>("Edit2")->setText(card);
+    clickAndRun(control<QPushButton>("FindBut"));
+    QCOMPARE(label->text(), notice); // the move was chosen before the search
+    control<RadioGroup>("RadioGroup2")->setItemIndex(0);
+    QCOMPARE(label->text(), idle);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
+    QCOMPARE(label->text(), notice); // chosen after it
+
+    sortInto(dst_);
+    QCOMPARE(recorded_.questions, QStringList{});
+    QCOMPARE(recorded_.failures, QStringList{});
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QVERIFY(!exists(cardPath + "/a.jpg"));
+    QCOMPARE(label->text(), "Перемещено 2 файла");
+}
+
+// An appending search leaves "Сортировать" on while it adds to the list; pressed then, nested in
+// the search's servicing, the sort doesn't start on a list that is still being written: one
+// command at a time. Once the search has ended the sort runs as usual.
+void TestSortCommand::sortWaitsForAnAppendingSearch() {
+    makeSource("a.jpg", "a", kOctober2006);
+    searchAll();
+    control<QCheckBox>("AddBox1")->setChecked(true);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dst_));
+    bool pressedWhileOn = false;
+    QTimer::singleShot(0, control<QToolButton>("SortBut"), [&] {
+        QCOMPARE(form_->activity(), Activity::Searching);
+        pressedWhileOn = control<QToolButton>("SortBut")->isEnabled();
+        form_->SortButClick();
+    });
+    clickAndRun(control<QPushButton>("FindBut"));
+    QVERIFY(pressedWhileOn);
+    QVERIFY(!exists(dst_));
+    QCOMPARE(form_->activity(), Activity::Idle);
+    sortInto(dst_);
+    QVERIFY(exists(dst_ + "/2006/a.jpg"));
+    QCOMPARE(recorded_.failures, QStringList{});
 }
 
 // Files without a date of their own but with one in their names (a phone's, a screenshot's) go
@@ -442,9 +547,9 @@ void TestSortCommand::byDateTakenReadsTheDateInTheName() {
     makeSource("Screenshot 2019-07-14 at 23.30.00.png", "no EXIF", kOctober2006);
     makeSource("IMG_20191314_233000.jpg", "no EXIF", kOctober2006);
     searchAll();
-    form_->RadioGroup1->setItemIndex(3);
-    form_->MonthChk->setChecked(true);
-    form_->DayChk->setChecked(true);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<QCheckBox>("DayChk")->setChecked(true);
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
     const std::string july = dst_ + "/2019/Июль/";
@@ -452,8 +557,9 @@ void TestSortCommand::byDateTakenReadsTheDateInTheName() {
     QVERIFY(exists(july + "15/PXL_20190714_223000123.jpg"));
     QVERIFY(exists(july + "14/Screenshot 2019-07-14 at 23.30.00.png"));
     QVERIFY(exists(dst_ + "/2006/Октябрь/24/IMG_20191314_233000.jpg"));
-    QCOMPARE(form_->Label4->text(), "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
-                                    "взята дата изменения; Дата из имени файла: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(),
+             "Скопировано 4 файла; Дата съёмки не найдена у 1 файла: "
+             "взята дата изменения; Дата из имени файла: 3");
 }
 
 void TestSortCommand::ruleReadForEveryRow() {
@@ -462,8 +568,8 @@ void TestSortCommand::ruleReadForEveryRow() {
     searchAll();
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (form_->ProgressBar1->value() == 1) { // serviced before row 2
-            form_->RadioGroup1->setItemIndex(2);
+        if (control<QProgressBar>("ProgressBar1")->value() == 1) { // serviced before row 2
+            control<RadioGroup>("RadioGroup1")->setItemIndex(2);
         }
     });
     timer->start(0);
@@ -500,7 +606,7 @@ void TestSortCommand::folderDeletedDuringTheSortIsMadeAgain() {
     QTimer* timer = new QTimer(form_.get());
     bool removed = false;
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!removed && form_->ProgressBar1->value() == 1) { // before row 2
+        if (!removed && control<QProgressBar>("ProgressBar1")->value() == 1) { // before row 2
             removed = QDir(QString::fromStdString(dst_ + "/2006")).removeRecursively();
         }
     });
@@ -549,13 +655,13 @@ void TestSortCommand::moveToAnotherDiskFinishesItsRowsOnEveryWayOut() {
     }
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (wayOut == "cancel" && form_->Cancel2->isEnabled() &&
-            form_->ProgressBar1->value() == 2) {
-            QTest::mouseClick(form_->Cancel2, Qt::LeftButton);
+        if (wayOut == "cancel" && control<QPushButton>("Cancel2")->isEnabled() &&
+            control<QProgressBar>("ProgressBar1")->value() == 2) {
+            QTest::mouseClick(control<QPushButton>("Cancel2"), Qt::LeftButton);
         }
     });
     timer->start(0);
-    form_->RadioGroup2->setItemIndex(1);
+    control<RadioGroup>("RadioGroup2")->setItemIndex(1);
     sortInto(dst_);
     timer->stop();
     const std::size_t done = wayOut == "end" ? 4 : 2;
@@ -596,9 +702,9 @@ void TestSortCommand::fullDiskEndsTheSortSayingWhatWasNotDone() {
              qPrintable(recorded_.failures[0]));
     QVERIFY(recorded_.errors.isEmpty());
     // Ended, not cancelled: the window is idle, shows the time and offers the folder.
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(form_->Label6->text() != "Затрачено времени:");
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text() != "Затрачено времени:");
     QVERIFY(control<QPushButton>(form_.get(), "OpenDestinationBut")->isVisibleTo(form_.get()));
     QString expected = bigRow == 1 ? QStringLiteral("Скопировано 0 файлов")
                                    : QString::fromStdString(numbered("Скопировано ", bigRow - 1));
@@ -610,7 +716,7 @@ void TestSortCommand::fullDiskEndsTheSortSayingWhatWasNotDone() {
         expected += QStringLiteral("; Не сделано: %1; Сортировка остановлена: Нет места на диске")
                         .arg(notDone);
     }
-    QCOMPARE(form_->Label4->text(), expected);
+    QCOMPARE(control<QLabel>("Label4")->text(), expected);
     int arrived = 0;
     for (int i = 0; i < kSmall; ++i) {
         arrived += exists(disk->path() + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A destination no file can reach, found before the sort: one box, no file touched, the window
 // ready for another folder.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "tests/support/mounts.h"
 
@@ -12,7 +12,7 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestSortPreflight : public QObject {
+class TestSortPreflight : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -22,19 +22,16 @@ private slots:
 
 private:
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortPreflight::init() {
     dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestSortPreflight::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
@@ -80,9 +77,9 @@ void TestSortPreflight::unreachableDestinationIsOneBoxAndNoSort() {
     QVERIFY(recorded_.failures.isEmpty());
     // Nothing was sorted: the list is still there to sort into another folder.
     QCOMPARE(form_->results().rowCount(), 6);
-    QVERIFY(form_->SortBut->isEnabled());
-    QVERIFY(!form_->Cancel2->isEnabled());
-    QVERIFY(form_->FindBut->isEnabled());
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(!control<QPushButton>("Cancel2")->isEnabled());
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
     QCOMPARE(dir_->read("src/f0.jpg"), std::string("x"));
     if (disk) {
         QVERIFY(disk->takeDown());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Предпросмотр" through the real window: enabled with "Сортировать", writes nothing, shows the
 // folders and the rows, and starts the sort it showed.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
 #include "forms/sort_preview_window.h"
@@ -21,7 +21,7 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestSortPreview : public QObject {
+class TestSortPreview : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -36,26 +36,23 @@ private:
     void searchAll();
 
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortPreview::init() {
     dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestSortPreview::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
 void TestSortPreview::searchAll() {
-    form_->Edit2->setText(QString::fromStdString(dir_->path("src")));
-    form_->ComboBox1->setEditText("*.*");
-    clickAndRun(form_->FindBut);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(dir_->path("src")));
+    control<QComboBox>("ComboBox1")->setEditText("*.*");
+    clickAndRun(control<QPushButton>("FindBut"));
 }
 
 void TestSortPreview::enabledExactlyWhenSortIs() {
@@ -63,16 +60,16 @@ void TestSortPreview::enabledExactlyWhenSortIs() {
     QVERIFY(!preview->isEnabled()); // a first start: no list yet
     QVERIFY(dir_->file("src/a.jpg", "A"));
     searchAll();
-    QVERIFY(form_->SortBut->isEnabled());
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
     QVERIFY(preview->isEnabled());
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
     bool enabledDuringSort = true;
     QMetaObject::invokeMethod(
         form_.get(), [&] { enabledDuringSort = preview->isEnabled(); }, Qt::QueuedConnection);
-    clickAndRun(form_->SortBut);
+    clickAndRun(control<QToolButton>("SortBut"));
     QVERIFY(!enabledDuringSort);
-    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
     QVERIFY(!preview->isEnabled());
 }
 
@@ -80,24 +77,24 @@ void TestSortPreview::enabledExactlyWhenSortIs() {
 // "Сортировать" and "Предпросмотр" are off; with a list, and while a sort runs, it is gone.
 void TestSortPreview::aHintSaysWhySortIsOff() {
     QLabel* hint = control<QLabel>(form_.get(), "SortHint");
-    form_->PageControl1->setCurrentIndex(1);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QVERIFY(!hint->isHidden());
     QVERIFY(hint->text().contains(QStringLiteral("после поиска")));
     QVERIFY(dir_->file("src/a.jpg", "A"));
     searchAll();
     QVERIFY(hint->isHidden());
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
     bool shownDuringSort = true;
     QMetaObject::invokeMethod(
         form_.get(), [&] { shownDuringSort = !hint->isHidden(); }, Qt::QueuedConnection);
-    clickAndRun(form_->SortBut);
+    clickAndRun(control<QToolButton>("SortBut"));
     QVERIFY(!shownDuringSort);
     // The list is done with: a new search comes first again. Beside the way to the destination,
     // not over it.
-    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
     QVERIFY(!hint->isHidden());
-    QVERIFY(!hint->geometry().intersects(form_->OpenDestinationBut->geometry()));
+    QVERIFY(!hint->geometry().intersects(control<QPushButton>("OpenDestinationBut")->geometry()));
     form_->clearClick();
     QVERIFY(!hint->isHidden());
 }
@@ -110,10 +107,10 @@ void TestSortPreview::opensWideWithOneLineRowsAndCounts() {
     QVERIFY(dir_->file(deep + "b.jpg", "2"));
     QVERIFY(dir_->file("dst/jpg/b.jpg", "2")); // an identical twin
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
-    form_->RadioGroup1->setItemIndex(2); // by extension
-    form_->SkipIdenticalChk->setChecked(true);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2); // by extension
+    control<QCheckBox>("SkipIdenticalChk")->setChecked(true);
     QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
     auto* window = form_->findChild<SortPreviewWindow*>();
     QVERIFY(window != nullptr && window->isVisible());
@@ -142,9 +139,9 @@ void TestSortPreview::showsTheSortAndStartsIt() {
     QVERIFY(dir_->file("src/c.png", "3"));
     QVERIFY(dir_->file("dst/jpg/old.jpg", "0"));
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
-    form_->RadioGroup1->setItemIndex(2); // by extension
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<RadioGroup>("RadioGroup1")->setItemIndex(2); // by extension
     QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
     auto* window = form_->findChild<SortPreviewWindow*>();
     QVERIFY(window != nullptr && window->isVisible());
@@ -173,12 +170,12 @@ void TestSortPreview::showsTheSortAndStartsIt() {
     QCOMPARE(base->child(1)->text(2), "новая");
 
     QTest::mouseClick(control<QPushButton>(window, "StartSortBut"), Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(form_->SortBut, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(control<QToolButton>("SortBut"), QEvent::MetaCall);
     QVERIFY(!window->isVisible());
     QCOMPARE(readFile(dir_->path("dst/png/c.png")), std::string("3"));
     QVERIFY(exists(dir_->path("dst/jpg/x.jpg")));
     QVERIFY(exists(dir_->path("dst/jpg/x (2).jpg")));
-    QCOMPARE(form_->Label4->text(), "Скопировано 3 файла");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 3 файла");
 }
 
 // With "Пропускать служебные файлы", a card's leftovers are rows of their own, going nowhere.
@@ -186,9 +183,9 @@ void TestSortPreview::showsCardClutterAsSkipped() {
     QVERIFY(dir_->file("src/DCIM/IMG_0001.JPG", "1"));
     QVERIFY(dir_->file("src/DCIM/._IMG_0001.JPG", "2"));
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
-    form_->SkipClutterChk->setChecked(true);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<QCheckBox>("SkipClutterChk")->setChecked(true);
     QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
     auto* window = form_->findChild<SortPreviewWindow*>();
     QVERIFY(window != nullptr && window->isVisible());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a sort shows as it goes and when it ends, and folders dropped onto the folder edits.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "platform/desktop/url_opener.h"
 
@@ -26,7 +26,7 @@ QUrl fileLink(const std::string& path) {
 
 } // namespace
 
-class TestSortProgress : public QObject {
+class TestSortProgress : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -42,20 +42,17 @@ private:
     void listThreeFiles();
 
     std::unique_ptr<TestTree> tree_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortProgress::init() {
     tree_ = std::make_unique<TestTree>();
     QVERIFY(tree_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
 }
 
 void TestSortProgress::cleanup() {
     setUrlOpener({});
-    form_.reset();
+    GuiTest::cleanup();
     tree_.reset();
 }
 

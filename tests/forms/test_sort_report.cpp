@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a sort in the real window: its counts in the status line, and "Отчёт" with every
 // failed file, also those whose box the person had silenced, copied and saved.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/sort_report_window.h"
 
@@ -20,7 +20,7 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestSortReport : public QObject {
+class TestSortReport : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -36,15 +36,12 @@ private:
     SortReportWindow* openReport();
 
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestSortReport::init() {
     dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
     // Every failure box is answered "don't show again".
     form_->setTransferWindows(
         std::make_unique<TransferWindows>(form_.get(), [this](const QString& text) {
@@ -54,7 +51,7 @@ void TestSortReport::init() {
 }
 
 void TestSortReport::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     dir_.reset();
 }
 
@@ -62,15 +59,15 @@ void TestSortReport::sortWithGone(const QStringList& names, const QStringList& g
     for (const QString& name : names) {
         QVERIFY(dir_->file("src/" + name.toStdString(), "data"));
     }
-    form_->Edit2->setText(QString::fromStdString(dir_->path("src")));
-    form_->ComboBox1->setEditText("*.*");
-    clickAndRun(form_->FindBut);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(dir_->path("src")));
+    control<QComboBox>("ComboBox1")->setEditText("*.*");
+    clickAndRun(control<QPushButton>("FindBut"));
     for (const QString& name : gone) {
         QCOMPARE(::unlink(dir_->path("src/" + name.toStdString()).c_str()), 0);
     }
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
-    clickAndRun(form_->SortBut);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    clickAndRun(control<QToolButton>("SortBut"));
 }
 
 SortReportWindow* TestSortReport::openReport() {
@@ -85,13 +82,13 @@ SortReportWindow* TestSortReport::openReport() {
 
 void TestSortReport::firstStartShowsNoReport() {
     QVERIFY(!control<QPushButton>(form_.get(), "ReportBut")->isVisible());
-    QCOMPARE(form_->Label4->text(), " Статус сортировки");
+    QCOMPARE(control<QLabel>("Label4")->text(), " Статус сортировки");
 }
 
 void TestSortReport::reportListsFailuresWhoseBoxWasSilenced() {
     sortWithGone({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {"a.jpg", "c.jpg", "d.jpg"});
     QCOMPARE(recorded_.failures.size(), 1); // the first box said "don't show again"
-    QCOMPARE(form_->Label4->text(), "Скопировано 1 файл; Не обработано: 3");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 1 файл; Не обработано: 3");
     SortReportWindow* window = openReport();
     QVERIFY(window != nullptr);
     const QString text = control<QPlainTextEdit>(window, "ReportText")->toPlainText();
@@ -103,7 +100,7 @@ void TestSortReport::reportListsFailuresWhoseBoxWasSilenced() {
 
     // The next sort (b.jpg, copied before, and e.jpg) renews the report in the window left open.
     sortWithGone({"e.jpg"}, {});
-    QCOMPARE(form_->Label4->text(), "Скопировано 2 файла");
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 2 файла");
     QCOMPARE(control<QPlainTextEdit>(window, "ReportText")->toPlainText(),
              "Скопировано 2 файла\n\nОшибок нет\n");
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The journal in the real window: a sort taken back from the "Файл" menu, the list of past
 // sorts, and a journal that can't be written, told once before the sort.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/question_box.h"
 #include "forms/radio_group.h"
@@ -21,7 +21,7 @@
 using namespace brelk;
 using namespace brelk::testing;
 
-class TestSortUndo : public QObject {
+class TestSortUndo : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -41,8 +41,6 @@ private:
     QAction* menuAction(const char* name);
 
     std::unique_ptr<TestTree> dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
     QStringList questions_;
     bool answer_ = true;
 };
@@ -51,10 +49,9 @@ void TestSortUndo::init() {
     dir_ = std::make_unique<TestTree>();
     QVERIFY(dir_->isValid());
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_->path("state")));
-    recorded_ = {};
     questions_.clear();
     answer_ = true;
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
     setQuestionPresenter([this](const QString& question) {
         questions_ << question;
         return answer_;
@@ -62,7 +59,7 @@ void TestSortUndo::init() {
 }
 
 void TestSortUndo::cleanup() {
-    form_.reset();
+    GuiTest::cleanup();
     setQuestionPresenter({});
     dir_.reset();
 }
@@ -71,8 +68,8 @@ void TestSortUndo::moveTwoFiles() {
     QVERIFY(dir_->file("src/a.jpg", "a"));
     QVERIFY(dir_->file("src/b.png", "b"));
     searchAll(*form_, dir_->path("src"));
-    form_->RadioGroup1->item(2)->setChecked(true); // by extension
-    form_->RadioGroup2->item(1)->setChecked(true); // move
+    control<RadioGroup>("RadioGroup1")->item(2)->setChecked(true); // by extension
+    control<RadioGroup>("RadioGroup2")->item(1)->setChecked(true); // move
     sortInto(*form_, dir_->path("dst"));
     QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
     QVERIFY(!dir_->exists("src/a.jpg"));
@@ -85,7 +82,7 @@ void TestSortUndo::theQuestionCountsCopiesWhoseOriginalsAreGone() {
         QVERIFY(dir_->file(std::string("card/") + name, name));
     }
     searchAll(*form_, dir_->path("card"));
-    form_->RadioGroup1->item(2)->setChecked(true); // by extension
+    control<RadioGroup>("RadioGroup1")->item(2)->setChecked(true); // by extension
     sortInto(*form_, dir_->path("dst"));
     QVERIFY(dir_->exists("dst/jpg/c.jpg"));
     QCOMPARE(::unlink(dir_->path("card/a.jpg").c_str()), 0);
@@ -100,8 +97,9 @@ void TestSortUndo::theQuestionCountsCopiesWhoseOriginalsAreGone() {
     QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a.jpg"));
     QCOMPARE(dir_->read("dst/jpg/b.jpg"), std::string("b.jpg"));
     QVERIFY(!dir_->exists("dst/jpg/c.jpg"));
-    QVERIFY2(form_->Label4->text().startsWith(QStringLiteral("Сортировка отменена не полностью")),
-             qPrintable(form_->Label4->text()));
+    QVERIFY2(control<QLabel>("Label4")->text().startsWith(
+                 QStringLiteral("Сортировка отменена не полностью")),
+             qPrintable(control<QLabel>("Label4")->text()));
 }
 
 // A journal that is no journal: the window asks once, sets it aside beside itself and sorts
@@ -128,7 +126,7 @@ void TestSortUndo::movedFilesComeBackFromTheMenu() {
     moveTwoFiles();
     QAction* undo = menuAction("UndoLastSortAction");
     QVERIFY(undo != nullptr);
-    QVERIFY(form_->N1->actions().contains(undo));
+    QVERIFY(control<QMenu>("N1")->actions().contains(undo));
     undo->trigger();
     QCOMPARE(questions_.size(), 1);
     QVERIFY2(questions_[0].contains(QString::fromStdString(dir_->path("dst"))),
@@ -138,9 +136,9 @@ void TestSortUndo::movedFilesComeBackFromTheMenu() {
     QCOMPARE(dir_->read("src/b.png"), std::string("b"));
     QVERIFY(!dir_->exists("dst/jpg"));
     QCOMPARE(
-        form_->Label4->text(),
+        control<QLabel>("Label4")->text(),
         QStringLiteral("Сортировка отменена; возвращено на место: 2; удалено пустых папок: 2"));
-    QVERIFY(form_->ReportBut->isVisible());
+    QVERIFY(control<QPushButton>("ReportBut")->isVisible());
     QVERIFY(form_->findChild<QProgressDialog*>("UndoProgress") == nullptr);
     // Nothing is left to take back: the second time says so and touches nothing.
     undo->trigger();
@@ -214,7 +212,7 @@ void TestSortUndo::unwritableJournalIsToldOnceBeforeTheSort() {
     QVERIFY(dir_->file("src/a.jpg", "a"));
     QVERIFY(dir_->file("src/b.jpg", "b"));
     searchAll(*form_, dir_->path("src"));
-    form_->RadioGroup1->item(2)->setChecked(true);
+    control<RadioGroup>("RadioGroup1")->item(2)->setChecked(true);
     sortInto(*form_, dir_->path("dst"));
     QCOMPARE(questions_.size(), 1);
     QVERIFY2(questions_[0].contains(QString::fromStdString(dir_->path("state/brelk"))),
@@ -222,7 +220,7 @@ void TestSortUndo::unwritableJournalIsToldOnceBeforeTheSort() {
     QCOMPARE(recorded_.failures, QStringList());
     QCOMPARE(dir_->exists("dst/jpg/a.jpg"), goOn);
     QCOMPARE(dir_->exists("dst/jpg/b.jpg"), goOn);
-    QCOMPARE(form_->SortBut->isEnabled(), !goOn);
+    QCOMPARE(control<QToolButton>("SortBut")->isEnabled(), !goOn);
 }
 
 QTEST_MAIN(TestSortUndo)

@@ -6,11 +6,11 @@
 #include "commands/sort_run.h"
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
-#include "gui_fixture.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/transfer/destination_folders.h"
+#include "tests/support/gui_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -270,7 +270,7 @@ void TestTranslations::initTestCase() {
     english_ = language == "en";
     translations_ = std::make_unique<InstalledTranslations>(chooseUiLanguage(userUiLanguages()));
     form1_ = makeMainWindow(recorded_);
-    form2_ = std::make_unique<TForm2>(*form1_);
+    form2_ = std::make_unique<TForm2>();
     aboutBox_ = std::make_unique<TAboutBox>();
     QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
 }
@@ -533,13 +533,15 @@ void TestTranslations::captionsFitTheirControls() {
                      : window == "Form2" ? static_cast<QWidget*>(form2_.get())
                                          : static_cast<QWidget*>(aboutBox_.get());
     if (window == "Form1") {
-        form1_->PageControl1->setCurrentIndex(tab);
+        testing::control<QTabWidget>(*form1_, "PageControl1")->setCurrentIndex(tab);
     }
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown));
-    QStringList cut = cutCaptions(window == "Form1" ? form1_->PageControl1->widget(tab) : shown);
+    QStringList cut = cutCaptions(
+        window == "Form1" ? testing::control<QTabWidget>(*form1_, "PageControl1")->widget(tab)
+                          : shown);
     if (window == "Form1") {
-        cut << cutCaptions(form1_->PageControl1->tabBar());
+        cut << cutCaptions(testing::control<QTabWidget>(*form1_, "PageControl1")->tabBar());
         const auto widest = [&](QLabel* label, const QString& text) {
             const QString before = label->text();
             label->setText(text);
@@ -547,25 +549,30 @@ void TestTranslations::captionsFitTheirControls() {
             label->setText(before);
         };
         if (tab == 0) {
-            widest(form1_->StatusText1, TForm1::tr("Идет поиск..."));
-            widest(form1_->StatusText1, TForm1::tr("Поиск завершен"));
-            widest(form1_->Label2, TForm1::tr("В списке: %1").arg(9999999));
+            widest(testing::control<QLabel>(*form1_, "StatusText1"), TForm1::tr("Идет поиск..."));
+            widest(testing::control<QLabel>(*form1_, "StatusText1"), TForm1::tr("Поиск завершен"));
+            widest(testing::control<QLabel>(*form1_, "Label2"),
+                   TForm1::tr("В списке: %1").arg(9999999));
             // "23:59:59:999": the hours wrap at a day.
             form1_->ShowElapsedTime(std::chrono::steady_clock::now() - std::chrono::hours(24) +
                                     std::chrono::milliseconds(1));
-            widest(form1_->Label6, form1_->Label6->text());
+            widest(testing::control<QLabel>(*form1_, "Label6"),
+                   testing::control<QLabel>(*form1_, "Label6")->text());
         } else {
             // The longest a sort's status line gets: every count, and both modes. What its two
             // lines can't hold is left to "…", the tooltip and the report.
             const auto summaryShown = [&](const SortSummary& summary) {
                 form1_->showSortSummary(summary);
-                cut << cutCaptions(form1_->Label4->parentWidget())
-                           .filter(form1_->Label4->objectName());
+                cut << cutCaptions(testing::control<QLabel>(*form1_, "Label4")->parentWidget())
+                           .filter(testing::control<QLabel>(*form1_, "Label4")->objectName());
                 const QString whole = textOf(sortSummaryText(summary));
-                if (form1_->Label4->text() != whole) {
-                    QVERIFY(form1_->Label4->text().endsWith(QStringLiteral("; …")));
-                    QVERIFY(whole.startsWith(form1_->Label4->text().chopped(1)));
-                    QCOMPARE(form1_->Label4->toolTip(), whole);
+                if (testing::control<QLabel>(*form1_, "Label4")->text() != whole) {
+                    QVERIFY(testing::control<QLabel>(*form1_, "Label4")
+                                ->text()
+                                .endsWith(QStringLiteral("; …")));
+                    QVERIFY(whole.startsWith(
+                        testing::control<QLabel>(*form1_, "Label4")->text().chopped(1)));
+                    QCOMPARE(testing::control<QLabel>(*form1_, "Label4")->toolTip(), whole);
                 }
             };
             SortSummary most;
@@ -583,8 +590,9 @@ void TestTranslations::captionsFitTheirControls() {
             few.copied = 3;
             few.clutter = 2;
             summaryShown(few);
-            QCOMPARE(form1_->Label4->text(), textOf(sortSummaryText(few)));
-            QCOMPARE(form1_->Label4->toolTip(), QString());
+            QCOMPARE(testing::control<QLabel>(*form1_, "Label4")->text(),
+                     textOf(sortSummaryText(few)));
+            QCOMPARE(testing::control<QLabel>(*form1_, "Label4")->toolTip(), QString());
         }
         form1_->ResetToIdle();
     } else {
@@ -727,7 +735,7 @@ void TestTranslations::everyButtonHasItsOwnLetter_data() {
 // through its label; no two of a tab share a letter, in the language shown.
 void TestTranslations::everyButtonHasItsOwnLetter() {
     QFETCH(int, tab);
-    QWidget* page = form1_->PageControl1->widget(tab);
+    QWidget* page = testing::control<QTabWidget>(*form1_, "PageControl1")->widget(tab);
     QStringList faults;
     QMap<QChar, QString> taken;
     const auto take = [&](QWidget* widget, const QString& caption) {

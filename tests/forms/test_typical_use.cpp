@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A person's road through the real windows: choose the folder, search, switch tabs, set the
 // rule, sort, and find the files in their folders on disk.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "core/shorten_path.h"
 #include "forms/about_box.h"
@@ -42,7 +42,7 @@ void chooseInDialogWhenItOpens(TForm2& dialog, const QString& folder) {
 
 } // namespace
 
-class TestTypicalUse : public QObject {
+class TestTypicalUse : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
@@ -52,16 +52,13 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
     std::unique_ptr<TForm2> folderDialog_;
     std::unique_ptr<TAboutBox> aboutBox_;
 };
 
 void TestTypicalUse::init() {
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
-    folderDialog_ = std::make_unique<TForm2>(*form_);
+    GuiTest::init();
+    folderDialog_ = std::make_unique<TForm2>();
     aboutBox_ = std::make_unique<TAboutBox>();
     form_->setFolderDialog(folderDialog_.get());
     form_->setAboutBox(aboutBox_.get());
@@ -70,7 +67,7 @@ void TestTypicalUse::init() {
 void TestTypicalUse::cleanup() {
     aboutBox_.reset();
     folderDialog_.reset();
-    form_.reset();
+    GuiTest::cleanup();
 }
 
 void TestTypicalUse::chooseSearchSwitchSortFind() {
@@ -83,36 +80,36 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     QVERIFY(createFile(bytes(photos + "/список.txt"), "list", kOctober2006));
 
     // 1. The program starts idle.
-    QVERIFY(form_->FindBut->isEnabled());
-    QVERIFY(!form_->SortBut->isEnabled());
+    QVERIFY(control<QPushButton>("FindBut")->isEnabled());
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
 
     // 2. "Выбрать" on the first tab, the folder in the tree, "OK".
     chooseInDialogWhenItOpens(*folderDialog_, photos);
-    QTest::mouseClick(form_->Select1, Qt::LeftButton);
-    QCOMPARE(form_->Edit2->text(), photos);
-    QCOMPARE(form_->StaticText1->text(),
+    QTest::mouseClick(control<QPushButton>("Select1"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), photos);
+    QCOMPARE(control<QLabel>("StaticText1")->text(),
              "  " + QString::fromStdString(ShortenPath(photos.toStdString(), 60)));
 
     // 3. A pattern and "Поиск".
-    form_->ComboBox1->setEditText("*.jpg");
-    clickAndRun(form_->FindBut);
-    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    control<QComboBox>("ComboBox1")->setEditText("*.jpg");
+    clickAndRun(control<QPushButton>("FindBut"));
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Поиск завершен");
     QCOMPARE(form_->results().rowCount(), 3);
-    QVERIFY(form_->SortBut->isEnabled());
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
 
     // 4. The second tab: the destination from the tree, by modification date with months, move.
-    form_->PageControl1->setCurrentIndex(1);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
     chooseInDialogWhenItOpens(*folderDialog_, sorted);
-    QTest::mouseClick(form_->Select2, Qt::LeftButton);
-    QCOMPARE(form_->Edit1->text(), sorted);
-    QCOMPARE(form_->Edit2->text(), photos); // the other tab's folder is left alone
-    form_->MonthChk->setChecked(true);
-    QTest::mouseClick(form_->RadioGroup2->item(1), Qt::LeftButton);
-    QCOMPARE(form_->RadioGroup2->itemIndex(), 1);
+    QTest::mouseClick(control<QPushButton>("Select2"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), sorted);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), photos); // the other tab's folder is left alone
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    QTest::mouseClick(control<RadioGroup>("RadioGroup2")->item(1), Qt::LeftButton);
+    QCOMPARE(control<RadioGroup>("RadioGroup2")->itemIndex(), 1);
 
     // 5. "Сортировать".
-    clickAndRun(form_->SortBut);
-    QCOMPARE(form_->Edit1->text(), sorted + "/");
+    clickAndRun(control<QToolButton>("SortBut"));
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), sorted + "/");
     QVERIFY(recorded_.failures.isEmpty());
     QVERIFY(recorded_.errors.isEmpty());
 
@@ -124,8 +121,8 @@ void TestTypicalUse::chooseSearchSwitchSortFind() {
     QVERIFY(!exists(bytes(photos + "/Лето/дача.JPG")));
     QCOMPARE(readFile(bytes(photos + "/список.txt")), std::string("list")); // not listed
     QCOMPARE(form_->results().rowCount(), 2);
-    QVERIFY(!form_->SortBut->isEnabled());
-    QVERIFY(form_->Label6->text().startsWith("Затрачено времени: "));
+    QVERIFY(!control<QToolButton>("SortBut")->isEnabled());
+    QVERIFY(control<QLabel>("Label6")->text().startsWith("Затрачено времени: "));
 }
 
 void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
@@ -139,11 +136,11 @@ void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
     bool closedDuringSearch = false;
     QTimer* timer = new QTimer(form_.get());
     connect(timer, &QTimer::timeout, this, [&] {
-        if (!form_->cancel1->isEnabled()) {
+        if (!control<QPushButton>("cancel1")->isEnabled()) {
             return;
         }
         if (!shownDuringSearch) {
-            form_->N3->trigger();
+            control<QAction>("N3")->trigger();
             shownDuringSearch = aboutBox_->isVisible() && !aboutBox_->isModal();
         } else if (!closedDuringSearch) {
             QTest::mouseClick(aboutBox_->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
@@ -151,13 +148,13 @@ void TestTypicalUse::aboutBoxStaysUsableWhileASearchRuns() {
         }
     });
     timer->start(0);
-    form_->Edit2->setText(QString::fromStdString(tree));
-    clickAndRun(form_->FindBut);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(tree));
+    clickAndRun(control<QPushButton>("FindBut"));
     timer->stop();
     QVERIFY(shownDuringSearch);
     QVERIFY(closedDuringSearch);
     QCOMPARE(form_->results().rowCount(), 4); // the search went on to its end
-    QCOMPARE(form_->StatusText1->text(), "Поиск завершен");
+    QCOMPARE(control<QLabel>("StatusText1")->text(), "Поиск завершен");
 }
 
 QTEST_MAIN(TestTypicalUse)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows open whole at QT_SCALE_FACTOR=2 on a 1600 × 1000 screen (800 × 500 for Qt):
 // the design's place and size would reach past its bottom.
-#include "gui_fixture.h"
+#include "tests/support/gui_fixture.h"
 
 #include "forms/folder_form.h"
 
@@ -45,7 +45,7 @@ void TestWindowOnScreen::mainWindowOpensWhole() {
 void TestWindowOnScreen::folderDialogOpensWhole() {
     Recorded recorded;
     const std::unique_ptr<TForm1> form = makeMainWindow(recorded);
-    TForm2 dialog(*form);
+    TForm2 dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));

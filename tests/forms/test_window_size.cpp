@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at its design size and larger: the results grid, its path column and the
 // folder edits take what the window grows; where a window is placed so that it opens whole.
-#include "gui_fixture.h"
+#include "tests/support/gui_test.h"
 
 #include "forms/window_placement.h"
 
@@ -20,30 +20,23 @@ constexpr QSize kDesign(630, 448);
 
 } // namespace
 
-class TestWindowSize : public QObject {
+class TestWindowSize : public GuiTest {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void gridAndEditsGrowWithTheWindow_data();
     void gridAndEditsGrowWithTheWindow();
     void pathColumnKeepsWhatTheUserGaveIt();
+    void sortTabUsesTheRoom();
     void fittedFrame_data();
     void fittedFrame();
 
 private:
-    Recorded recorded_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void TestWindowSize::init() {
-    recorded_ = {};
-    form_ = makeMainWindow(recorded_);
+    GuiTest::init();
     QCOMPARE(form_->size(), kDesign);
-}
-
-void TestWindowSize::cleanup() {
-    form_.reset();
 }
 
 void TestWindowSize::gridAndEditsGrowWithTheWindow_data() {
@@ -63,10 +56,10 @@ void TestWindowSize::gridAndEditsGrowWithTheWindow() {
     auto* tab = control<QWidget>(form_.get(), "TabSheet1");
     // Each tab is laid out when it is in front.
     const auto sortEditWidth = [&] {
-        form_->PageControl1->setCurrentIndex(1);
+        control<QTabWidget>("PageControl1")->setCurrentIndex(1);
         QCoreApplication::processEvents();
         const int width = control<QLineEdit>(form_.get(), "Edit1")->width();
-        form_->PageControl1->setCurrentIndex(0);
+        control<QTabWidget>("PageControl1")->setCurrentIndex(0);
         QCoreApplication::processEvents();
         return width;
     };
@@ -109,6 +102,64 @@ void TestWindowSize::pathColumnKeepsWhatTheUserGaveIt() {
     QCOMPARE(grid->columnWidth(ResultsList::Path), designed + 50);
     form_->resize(kDesign);
     QCOMPARE(grid->columnWidth(ResultsList::Path), designed - 100);
+}
+
+// Enlarged, the sort tab's status takes the room and its buttons keep to the bottom right corner,
+// as far from it as designed; back at the design size everything is where it was.
+void TestWindowSize::sortTabUsesTheRoom() {
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QStringList names{"GroupBox5",
+                            "Label4",
+                            "SortBut",
+                            "Cancel2",
+                            "ReportBut",
+                            "PreviewBut",
+                            "OpenDestinationBut",
+                            "PaceLabel",
+                            "SortHint",
+                            "LayoutExample",
+                            "SkipClutterChk",
+                            "RadioGroup1"};
+    const auto measure = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> places;
+        for (const QString& name : names) {
+            places << control<QWidget>(qPrintable(name))->geometry();
+        }
+        return places;
+    };
+    const QList<QRect> design = measure();
+    QCOMPARE(design[0], QRect(0, 118, 622, 61));
+    QCOMPARE(design[2], QRect(369, 220, 120, 33));
+    QCOMPARE(design[3], QRect(496, 220, 120, 33));
+    QCOMPARE(design[7], QRect(0, 190, 412, 14));
+    const QWidget* rest = control<QWidget>("Cancel2")->parentWidget();
+    const int designRight = rest->width() - design[3].right();
+    const int designBottom = rest->height() - design[3].bottom();
+
+    const QSize grown(1000, 720);
+    form_->resize(grown);
+    const int wider = grown.width() - kDesign.width();
+    const int taller = grown.height() - kDesign.height();
+    const QList<QRect> enlarged = measure();
+    QCOMPARE(enlarged[0], design[0].adjusted(0, 0, wider, taller));
+    QCOMPARE(enlarged[1], design[1].adjusted(0, 0, wider, taller));
+    for (int i = 2; i <= 6; ++i) {
+        QCOMPARE(enlarged[i], design[i].translated(wider, taller));
+    }
+    for (int i = 7; i <= 8; ++i) {
+        QCOMPARE(enlarged[i], design[i].translated(0, taller).adjusted(0, 0, wider, 0));
+    }
+    for (int i = 9; i <= 10; ++i) {
+        QCOMPARE(enlarged[i], design[i].adjusted(0, 0, wider, 0));
+    }
+    QCOMPARE(enlarged[11], design[11]); // the choices stay where they are read first
+    // The buttons keep to the corner: as far from the tab's bottom right as designed.
+    QCOMPARE(rest->width() - enlarged[3].right(), designRight);
+    QCOMPARE(rest->height() - enlarged[3].bottom(), designBottom);
+
+    form_->resize(kDesign);
+    QCOMPARE(measure(), design);
 }
 
 void TestWindowSize::fittedFrame_data() {

@@ -60,17 +60,17 @@ inline void clickAndRun(QAbstractButton* button) {
 
 // Lists every file below `folder` in the window, as "Поиск" with the pattern "*.*" does.
 inline void searchAll(TForm1& form, const std::string& folder) {
-    form.PageControl1->setCurrentIndex(0);
-    form.Edit2->setText(QString::fromStdString(folder));
-    form.ComboBox1->setEditText(QStringLiteral("*.*"));
-    clickAndRun(form.FindBut);
+    control<QTabWidget>(form, "PageControl1")->setCurrentIndex(0);
+    control<QLineEdit>(form, "Edit2")->setText(QString::fromStdString(folder));
+    control<QComboBox>(form, "ComboBox1")->setEditText(QStringLiteral("*.*"));
+    clickAndRun(control<QPushButton>(form, "FindBut"));
 }
 
 // Sorts the list into `base` with the sort tab's choices as they stand.
 inline void sortInto(TForm1& form, const std::string& base) {
-    form.PageControl1->setCurrentIndex(1);
-    form.Edit1->setText(QString::fromStdString(base));
-    clickAndRun(form.SortBut);
+    control<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>(form, "Edit1")->setText(QString::fromStdString(base));
+    clickAndRun(control<QToolButton>(form, "SortBut"));
 }
 
 } // namespace brelk::testing

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sorts' journal in the window: "Файл → Отменить последнюю сортировку" and "Журнал
-// сортировок…", and the undo they start.
+#include "forms/journal_actions.h"
+
 #include "forms/main_form.h"
+#include "forms/main_form_controls.h"
 
 #include "commands/undo_plan.h"
 #include "commands/undo_run.h"
@@ -11,7 +12,9 @@
 #include "forms/sort_report_window.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
+#include "platform/journal/sort_journal.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -90,25 +93,32 @@ QString undoQuestion(const UndoPlan& plan) {
 
 } // namespace
 
-SortJournal* TForm1::sortJournal() {
+JournalActions::JournalActions(QWidget& window, MainWindowControls& ui, EventServicer& servicer,
+                               WindowActivity& activity,
+                               std::function<void(std::string)> showReport)
+    : QObject(&window), window_(window), ui_(ui), servicer_(servicer), activity_(activity),
+      showReport_(std::move(showReport)) {}
+
+SortJournal* JournalActions::journal() {
     if (!journal_) {
         const std::string path = SortJournal::defaultPath();
         Result<std::unique_ptr<SortJournal>> opened = SortJournal::open(path);
         // A damaged journal is set aside for a new one once the person agrees: the old one stays
         // beside it, for whoever wants to look into it.
         if (!opened && SortJournal::worthSettingAside(opened.reason()) &&
-            askQuestion(tr("%1. Отложить его в сторону и начать новый журнал? Старый останется "
+            askQuestion(
+                TForm1::tr("%1. Отложить его в сторону и начать новый журнал? Старый останется "
                            "рядом под другим именем.")
-                            .arg(QString::fromStdString(failureText(opened.reason()))))) {
+                    .arg(QString::fromStdString(failureText(opened.reason()))))) {
             const Result<std::string> aside = SortJournal::setAside(path);
             if (aside) {
-                Label4->setText(
-                    tr("Старый журнал сортировок сохранён как «%1»").arg(pathText(aside.value())));
+                ui_.Label4->setText(TForm1::tr("Старый журнал сортировок сохранён как «%1»")
+                                        .arg(pathText(aside.value())));
                 opened = SortJournal::open(path);
             }
         }
         if (!opened) {
-            journalProblem_ = opened.reason();
+            problem_ = opened.reason();
             return nullptr;
         }
         journal_ = std::move(opened.value());
@@ -116,38 +126,38 @@ SortJournal* TForm1::sortJournal() {
     return journal_.get();
 }
 
-void TForm1::UndoLastSortClick() {
-    SortJournal* journal = sortJournal();
+void JournalActions::undoLast() {
+    SortJournal* journal = this->journal();
     if (journal == nullptr) {
-        throw BrelkError(failureText(*journalProblem_));
+        throw BrelkError(failureText(*problem_));
     }
     const Result<JournalSort> last = lastUndoableSort(*journal);
     if (!last) {
         throw BrelkError(failureText(last.reason()));
     }
-    undoSort(last.value().id);
+    undo(last.value().id);
 }
 
-void TForm1::SortJournalClick() {
+void JournalActions::openWindow() {
     if (journalWindow_ == nullptr) {
-        journalWindow_ = new SortJournalWindow(this);
+        journalWindow_ = new SortJournalWindow(&window_);
         connect(journalWindow_, &SortJournalWindow::undoRequested, this,
-                [this](std::int64_t id) { guarded([&] { undoSort(id); }); });
+                [this](std::int64_t id) { guarded([&] { undo(id); }); });
     }
-    showJournal();
+    showSorts();
     journalWindow_->show();
     journalWindow_->raise();
     journalWindow_->activateWindow();
 }
 
-void TForm1::showJournal() {
+void JournalActions::showSorts() {
     if (journalWindow_ == nullptr) {
         return;
     }
-    SortJournal* journal = sortJournal();
+    SortJournal* journal = this->journal();
     const Result<std::vector<JournalSort>> sorts =
         journal != nullptr ? journal->sorts()
-                           : Result<std::vector<JournalSort>>::failure(*journalProblem_);
+                           : Result<std::vector<JournalSort>>::failure(*problem_);
     if (sorts) {
         journalWindow_->setSorts(sorts.value());
     } else {
@@ -155,15 +165,16 @@ void TForm1::showJournal() {
     }
 }
 
-void TForm1::undoSort(std::int64_t id) {
-    // The menu and the journal window answer while a sort or an undo services the window: one
-    // of them at a time.
-    if (undoRunning_ || Cancel2->isEnabled()) {
+void JournalActions::undo(std::int64_t id) {
+    // The menu and the journal window answer while a search, a sort or an undo services the
+    // window: one of them at a time.
+    const WindowActivity::Scope undoing(activity_, Activity::Undoing);
+    if (!undoing.active()) {
         return;
     }
-    SortJournal* journal = sortJournal();
+    SortJournal* journal = this->journal();
     if (journal == nullptr) {
-        throw BrelkError(failureText(*journalProblem_));
+        throw BrelkError(failureText(*problem_));
     }
     // The question says beforehand what will happen: the plan is worked out by the undo's own
     // decisions, writing nothing.
@@ -175,27 +186,25 @@ void TForm1::undoSort(std::int64_t id) {
         return;
     }
     // Nothing else may run meanwhile: the buttons of both commands are off.
-    const bool findWasEnabled = FindBut->isEnabled();
-    const bool sortWasEnabled = SortBut->isEnabled();
-    FindBut->setEnabled(false);
-    SortBut->setEnabled(false);
-    UndoLastSortAction->setEnabled(false);
+    const bool findWasEnabled = ui_.FindBut->isEnabled();
+    const bool sortWasEnabled = ui_.SortBut->isEnabled();
+    ui_.FindBut->setEnabled(false);
+    ui_.SortBut->setEnabled(false);
+    ui_.UndoLastSortAction->setEnabled(false);
     Result<UndoSummary> undone = Result<UndoSummary>::failure(failureOf(FailureKind::Other));
-    undoRunning_ = true;
     {
-        UndoWindowHost host(this, servicer_);
+        UndoWindowHost host(&window_, servicer_);
         undone = runUndo(*journal, id, host);
     }
-    undoRunning_ = false;
-    FindBut->setEnabled(findWasEnabled);
-    SortBut->setEnabled(sortWasEnabled);
-    UndoLastSortAction->setEnabled(true);
-    showJournal();
+    ui_.FindBut->setEnabled(findWasEnabled);
+    ui_.SortBut->setEnabled(sortWasEnabled);
+    ui_.UndoLastSortAction->setEnabled(true);
+    showSorts();
     if (!undone) {
         throw BrelkError(failureText(undone.reason()));
     }
-    Label4->setText(QString::fromStdString(undoSummaryText(undone.value())));
-    showReport(undoReportText(undone.value()));
+    ui_.Label4->setText(QString::fromStdString(undoSummaryText(undone.value())));
+    showReport_(undoReportText(undone.value()));
 }
 
 } // namespace brelk

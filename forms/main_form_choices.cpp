@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's choices as values: the sort tab's for a sort or its preview, both tabs' for
+// keeping them between starts.
+#include "forms/main_form.h"
+#include "forms/main_form_controls.h"
+
+#include "forms/radio_group.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace brelk {
+
+SortChoices TForm1::sortChoices() const {
+    SortChoices choices;
+    choices.rule = static_cast<SortRule>(ui_->RadioGroup1->itemIndex());
+    choices.month = ui_->MonthChk->isChecked();
+    choices.day = ui_->DayChk->isChecked();
+    choices.layout = static_cast<FolderLayout>(ui_->LayoutBox->currentIndex());
+    choices.mode = ui_->RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
+    choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
+    choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    return choices;
+}
+
+WindowChoices TForm1::windowChoices() const {
+    WindowChoices choices;
+    // The edit's own start text is no folder.
+    if (ui_->Edit2->text() != tr("НЕ ВЫБРАНА")) {
+        choices.searchFolder = searchFolderBytes();
+    }
+    choices.sortFolder = sortFolderBytes();
+    choices.pattern = ui_->ComboBox1->currentText();
+    choices.rule = ui_->RadioGroup1->itemIndex();
+    choices.mode = ui_->RadioGroup2->itemIndex();
+    choices.layout = ui_->LayoutBox->currentIndex();
+    choices.month = ui_->MonthChk->isChecked();
+    choices.day = ui_->DayChk->isChecked();
+    choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
+    choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    return choices;
+}
+
+namespace {
+
+void applyIndex(const std::optional<int>& index, int count, const std::function<void(int)>& apply) {
+    if (index && *index >= 0 && *index < count) {
+        apply(*index);
+    }
+}
+
+void applyCheck(const std::optional<bool>& checked, QCheckBox* box) {
+    if (checked) {
+        box->setChecked(*checked);
+    }
+}
+
+} // namespace
+
+void TForm1::applyWindowChoices(const WindowChoices& choices) {
+    if (choices.searchFolder) {
+        setSearchFolder(*choices.searchFolder);
+    }
+    if (choices.sortFolder) {
+        setSortFolder(*choices.sortFolder);
+    }
+    if (choices.pattern) {
+        ui_->ComboBox1->setEditText(*choices.pattern);
+    }
+    applyIndex(choices.rule, ui_->RadioGroup1->count(),
+               [this](int index) { ui_->RadioGroup1->setItemIndex(index); });
+    applyIndex(choices.mode, ui_->RadioGroup2->count(),
+               [this](int index) { ui_->RadioGroup2->setItemIndex(index); });
+    applyIndex(choices.layout, ui_->LayoutBox->count(),
+               [this](int index) { ui_->LayoutBox->setCurrentIndex(index); });
+    applyCheck(choices.month, ui_->MonthChk);
+    applyCheck(choices.day, ui_->DayChk);
+    applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);
+    applyCheck(choices.skipClutter, ui_->SkipClutterChk);
+}
+
+} // namespace brelk

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace brelk {
+
+// The main window's choices as values, as they are kept between starts. Put back into the
+// window, an empty field changes nothing, and neither does an index the window has no item for.
+struct WindowChoices {
+    // Empty while the search tab's edit shows its own start text, which names no folder.
+    std::optional<std::string> searchFolder;
+    std::optional<std::string> sortFolder;
+    std::optional<QString> pattern;
+    // "Сортировать по:", "Файлы" and "Вид папок", as the index of the item chosen.
+    std::optional<int> rule;
+    std::optional<int> mode;
+    std::optional<int> layout;
+    std::optional<bool> month;
+    std::optional<bool> day;
+    std::optional<bool> skipIdentical;
+    std::optional<bool> skipClutter;
+};
+
+} // namespace brelk
