@@ -101,6 +101,9 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
     if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
         return Result<std::string>::success(base + DateFolder(*taken, levels, dates, separator));
     }
+    if (rule == SortRule::DateTaken && !levels.undated.empty()) {
+        return Result<std::string>::success(base + levels.undated + separator);
+    }
     const int column =
         rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified;
     const std::string& text = list.cell(column, row);
