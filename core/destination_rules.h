@@ -38,6 +38,10 @@ struct DateLevels {
     std::string undated;
 };
 
+// The folder template ("{year}/{month-name}/{day}") that makes the same folders as `levels`
+// (DateFolder(), without the last separator); undated files aside.
+std::string folderPreset(const DateLevels& levels);
+
 // Appends one separator and collapses every run of separators into one.
 std::string normaliseBase(std::string_view text, char separator = '/');
 
