@@ -363,12 +363,11 @@ TemplateParse parseTemplate(std::string_view text, TemplateUse use) {
         return fail({TemplateError::Separator, slash});
     }
     // With every value that may be missing missing, the name would be empty.
-    const bool alwaysWritten =
-        std::any_of(parsed.value.parts.begin(), parsed.value.parts.end(),
-                    [](const TemplatePart& part) {
-                        return !part.token ? !part.literal.empty()
-                                           : !mayBeEmpty(*part.token) || !part.fallback.empty();
-                    });
+    const bool alwaysWritten = std::any_of(
+        parsed.value.parts.begin(), parsed.value.parts.end(), [](const TemplatePart& part) {
+            return !part.token ? !part.literal.empty()
+                               : !mayBeEmpty(*part.token) || !part.fallback.empty();
+        });
     if (!alwaysWritten) {
         return fail({TemplateError::MayBeEmpty, 0});
     }
