@@ -2,6 +2,7 @@
 #include "cli/cli_request.h"
 
 #include "core/absolute_path.h"
+#include "core/undated_folder.h"
 #include "platform/desktop/ui_text_translated.h"
 
 #include <charconv>
@@ -51,6 +52,14 @@ struct Parser {
         } else if (name == "--exclude") {
             if (const auto given = value(argument, assign)) {
                 request.excludes.push_back(*given);
+            }
+        } else if (name == "--undated-folder") {
+            if (const auto given = value(argument, assign)) {
+                if (checkUndatedFolder(*given)) {
+                    choices.undated = *given;
+                } else {
+                    badValue(name, *given);
+                }
             }
         } else if (name == "--by") {
             static const std::vector<std::pair<std::string, SortRule>> rules = {
@@ -169,6 +178,11 @@ struct Parser {
                                   {operands[0]}));
                 return;
             }
+            if (!request.choices.undated.empty() && request.choices.rule != SortRule::DateTaken) {
+                fail(uiText(
+                    BRELK_TR("brelk::Cli", "«--undated-folder» действует только с «--by taken»")));
+                return;
+            }
             request.destination = absolutePath(operands.back(), currentFolder);
             operands.pop_back();
             for (const std::string& source : operands) {
@@ -252,6 +266,9 @@ std::string cliUsage() {
         "  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number\n"
         "                     (2006/10/24), number-and-name (2006/10 Октябрь/24),\n"
         "                     one-level (2006-10-24)\n"
+        "  --undated-folder ИМЯ\n"
+        "                     с --by taken: файлы без даты съёмки — в папку ИМЯ, а не\n"
+        "                     по дате изменения\n"
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
         "  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)\n"

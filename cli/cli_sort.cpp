@@ -69,6 +69,7 @@ public:
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
+    std::string undatedFolder() const override { return choices_.undated; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         progress_.clear();

@@ -34,6 +34,9 @@ public:
     virtual bool skipIdentical() const = 0;
     // Skip what cameras and desktops leave on a card beside the photos (isCardClutter()).
     virtual bool skipClutter() const { return false; }
+    // Under the date-taken rule, the folder files without a date taken go to (checked by
+    // checkUndatedFolder()); empty: by their modification date, as described.
+    virtual std::string undatedFolder() const { return {}; }
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;

@@ -215,7 +215,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                 taken = read->date;
             }
         }
-        const DateLevels levels{choices.month, choices.day, choices.layout};
+        const DateLevels levels{choices.month, choices.day, choices.layout, choices.undated};
         const Result<std::string> folder =
             destinationFolder(base, list, row, choices.rule, levels, dates, taken);
         if (!folder) {

@@ -26,6 +26,7 @@ struct SortChoices {
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
     bool skipClutter = false; // see isCardClutter()
+    std::string undated;      // see SortHost::undatedFolder()
 };
 
 // What the sort would do with one row.

@@ -288,7 +288,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
             summary.namedDate += read->outcome == TakenOutcome::FileName ? 1 : 0;
         }
-        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout()};
+        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout(),
+                                host.undatedFolder()};
         const Result<std::string> folder =
             destinationFolder(base, list, row, rule, levels, dates, taken);
         if (!folder) {

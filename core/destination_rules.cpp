@@ -30,6 +30,32 @@ std::string twoDigits(int value) {
 
 } // namespace
 
+std::string folderPreset(const DateLevels& levels) {
+    std::string month;
+    switch (levels.layout) {
+    case FolderLayout::MonthName:
+        month = "{month-name}";
+        break;
+    case FolderLayout::MonthNumber:
+    case FolderLayout::OneLevel:
+        month = "{month}";
+        break;
+    case FolderLayout::NumberAndName:
+        month = "{month} {month-name}";
+        break;
+    }
+    const char* between = levels.layout == FolderLayout::OneLevel ? "-" : "/";
+    std::string text = "{year}";
+    if (levels.month) {
+        text += between + month;
+    }
+    if (levels.day) {
+        text += between;
+        text += "{day}";
+    }
+    return text;
+}
+
 Result<std::string> DateFolder(std::string_view dateText, bool month, bool day,
                                const DateSettings& dates, char separator) {
     const std::optional<CivilDate> date = parseDate(dateText, dates);
@@ -100,6 +126,9 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
     }
     if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
         return Result<std::string>::success(base + DateFolder(*taken, levels, dates, separator));
+    }
+    if (rule == SortRule::DateTaken && !levels.undated.empty()) {
+        return Result<std::string>::success(base + levels.undated + separator);
     }
     const int column =
         rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace brelk {
 
@@ -25,10 +26,21 @@ constexpr int kFolderLayouts = 4;
 
 // The levels below the year that "Месяц" and "Число" ask for, and how they are laid out.
 struct DateLevels {
-    bool month = false;
-    bool day = false;
-    FolderLayout layout = FolderLayout::MonthName;
+    DateLevels(bool withMonth = false, bool withDay = false,
+               FolderLayout levelsLayout = FolderLayout::MonthName, std::string undatedFolder = {})
+        : month(withMonth), day(withDay), layout(levelsLayout), undated(std::move(undatedFolder)) {}
+
+    bool month;
+    bool day;
+    FolderLayout layout;
+    // Under SortRule::DateTaken, the one folder (checked by checkUndatedFolder()) that files
+    // without a date taken go to; empty: they go by their modification date, as described.
+    std::string undated;
 };
+
+// The folder template ("{year}/{month-name}/{day}") that makes the same folders as `levels`
+// (DateFolder(), without the last separator); undated files aside.
+std::string folderPreset(const DateLevels& levels);
 
 // Appends one separator and collapses every run of separators into one.
 std::string normaliseBase(std::string_view text, char separator = '/');
@@ -47,7 +59,8 @@ std::string DateFolder(const CivilDate& date, const DateLevels& levels, const Da
 
 // The folder row `row` of the list goes to. Under SortRule::DateTaken, `taken` is the date read
 // from the file itself; a file without one (std::nullopt, or no valid date) goes by its
-// modification date, as under SortRule::ModificationDate. The other rules ignore `taken`.
+// modification date, as under SortRule::ModificationDate, or into `levels.undated` where that
+// is chosen. The other rules ignore `taken`.
 Result<std::string> destinationFolder(const std::string& base, const ResultsList& list, int row,
                                       SortRule rule, bool month, bool day,
                                       const DateSettings& dates,

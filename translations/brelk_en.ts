@@ -176,6 +176,14 @@
         <translation>“%1”: neither a folder nor a regular file</translation>
     </message>
     <message>
+        <source>пропускается: служебный файл</source>
+        <translation>skipped: a system file</translation>
+    </message>
+    <message>
+        <source>«--undated-folder» действует только с «--by taken»</source>
+        <translation>“--undated-folder” works only with “--by taken”</translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json]
@@ -191,6 +199,9 @@
   --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
                      (2006/10/24), number-and-name (2006/10 Октябрь/24),
                      one-level (2006-10-24)
+  --undated-folder ИМЯ
+                     с --by taken: файлы без даты съёмки — в папку ИМЯ, а не
+                     по дате изменения
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
   --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
@@ -228,6 +239,9 @@ without a window.
   --layout LAYOUT    month-name (2006/October/24, the default), month-number
                      (2006/10/24), number-and-name (2006/10 October/24),
                      one-level (2006-10-24)
+  --undated-folder NAME
+                     with --by taken: files without a date taken go into
+                     folder NAME, not by their modification date
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
   --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
@@ -249,10 +263,6 @@ finished.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
-    </message>
-    <message>
-        <source>пропускается: служебный файл</source>
-        <translation>skipped: a system file</translation>
     </message>
 </context>
 <context>

@@ -241,6 +241,12 @@ private slots:
             << QStringList{"--pattern", "*.jpg"} << QStringList{"2006/a.jpg", "2006/c.JPG"};
         QTest::newRow("two patterns")
             << QStringList{"--pattern", "a.*;*.txt"} << QStringList{"2006/a.jpg", "2007/b.txt"};
+        QTest::newRow("files without a date taken into a folder of their own")
+            << QStringList{"--by", "taken", "--month", "--undated-folder", "Без даты"}
+            << QStringList{"Без даты/a.jpg", "Без даты/b.txt", "Без даты/c.JPG"};
+        QTest::newRow("without that folder, by their modification date")
+            << QStringList{"--by", "taken", "--month", "--layout", "month-number"}
+            << QStringList{"2006/10/a.jpg", "2006/10/c.JPG", "2007/01/b.txt"};
     }
     void sortsByTheChoices() {
         QFETCH(QStringList, options);
@@ -595,6 +601,12 @@ private slots:
         QTest::newRow("-v to journal") << QStringList{"journal", "-v"};
         QTest::newRow("an exclude without its pattern")
             << QStringList{"sort", "src", "dest", "--exclude"};
+        QTest::newRow("an undated folder out of the destination")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--undated-folder", ".."};
+        QTest::newRow("an undated folder of two levels")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--undated-folder=a/b"};
+        QTest::newRow("an undated folder by modification date")
+            << QStringList{"sort", "src", "dest", "--undated-folder", "undated"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/destination_rules.h"
+#include "core/undated_folder.h"
 
 #include <QDate>
 #include <QTest>
@@ -34,6 +35,10 @@ private slots:
     void dateFolderRejects();
     void destinationByRule_data();
     void destinationByRule();
+    void undatedFolder_data();
+    void undatedFolder();
+    void undatedFolderNames_data();
+    void undatedFolderNames();
 };
 
 void TestDestinationRules::normalise_data() {
@@ -199,6 +204,73 @@ void TestDestinationRules::destinationByRule() {
     QVERIFY(ok || folder.reason().kind == FailureKind::InvalidDate);
     QCOMPARE(QString::fromStdString(ok ? folder.value() : invalidDateMessage(folder.reason().path)),
              expected);
+}
+
+void TestDestinationRules::undatedFolder_data() {
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QDate>("taken"); // invalid: the file gave no date
+    QTest::addColumn<QString>("expected");
+    const QDate none;
+    const QDate taken(2019, 3, 7);
+    QTest::newRow("no date taken: the chosen folder") << 3 << 1 << none << "/base/Без даты/";
+    QTest::newRow("no date taken and no modification date: the chosen folder")
+        << 3 << 2 << none << "/base/Без даты/";
+    QTest::newRow("a date taken still decides") << 3 << 1 << taken << "/base/2019/Март/07/";
+    QTest::newRow("the modification date rule ignores the folder")
+        << 0 << 1 << none << "/base/2006/Октябрь/24/";
+    QTest::newRow("the extension rule ignores the folder") << 2 << 1 << none << "/base/JPG/";
+}
+
+void TestDestinationRules::undatedFolder() {
+    QFETCH(int, rule);
+    QFETCH(int, row);
+    QFETCH(QDate, taken);
+    QFETCH(QString, expected);
+    ResultsList list;
+    list.setRowCount(3);
+    list.setCell(ResultsList::Path, 1, "/src/photo.JPG");
+    list.setCell(ResultsList::Modified, 1, "24.10.2006");
+    list.setCell(ResultsList::Extension, 1, "JPG");
+    list.setCell(ResultsList::Path, 2, "/src/Makefile");
+    std::optional<CivilDate> date;
+    if (taken.isValid()) {
+        date = CivilDate{taken.year(), taken.month(), taken.day()};
+    }
+    DateLevels levels{true, true, FolderLayout::MonthName};
+    levels.undated = "Без даты";
+    const Result<std::string> folder = destinationFolder(
+        "/base/", list, row, static_cast<SortRule>(rule), levels, russianDates(), date);
+    QVERIFY(folder.ok());
+    QCOMPARE(QString::fromStdString(folder.value()), expected);
+}
+
+void TestDestinationRules::undatedFolderNames_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Cyrillic with a space") << QByteArray("Без даты") << true;
+    QTest::newRow("a dot inside") << QByteArray("no.date") << true;
+    QTest::newRow("longest name") << QByteArray(255, 'a') << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("dot") << QByteArray(".") << false;
+    QTest::newRow("dot dot") << QByteArray("..") << false;
+    QTest::newRow("a separator: two levels") << QByteArray("a/b") << false;
+    QTest::newRow("a path out of the destination") << QByteArray("../up") << false;
+    QTest::newRow("a backslash") << QByteArray("a\\b") << false;
+    QTest::newRow("FAT refuses a colon") << QByteArray("a:b") << false;
+    QTest::newRow("FAT refuses a question mark") << QByteArray("why?") << false;
+    QTest::newRow("a newline") << QByteArray("a\nb") << false;
+    QTest::newRow("a trailing space") << QByteArray("undated ") << false;
+    QTest::newRow("a trailing dot") << QByteArray("undated.") << false;
+    QTest::newRow("one byte too long") << QByteArray(256, 'a') << false;
+}
+
+void TestDestinationRules::undatedFolderNames() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, ok);
+    const Status checked = checkUndatedFolder(std::string_view(name.constData(), name.size()));
+    QCOMPARE(checked.ok(), ok);
+    QVERIFY(ok || checked.reason().kind == FailureKind::InvalidFolderName);
 }
 
 QTEST_GUILESS_MAIN(TestDestinationRules)
