@@ -397,6 +397,20 @@ void TForm1::buildSortChoices(QWidget* rest) {
     ui_->SkipClutterChk =
         named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
     ui_->SkipClutterChk->setGeometry(262, 97, 355, 17);
+    buildUndatedFolder(rest);
+}
+
+void TForm1::buildUndatedFolder(QWidget* rest) {
+    // Beside "Вид папок", where the design has nothing. Unchecked, a file without a date taken
+    // goes by its modification date, as described.
+    ui_->UndatedChk = named(new QCheckBox(tr("&Без даты в папку:"), rest), "UndatedChk");
+    ui_->UndatedChk->setGeometry(470, 36, 147, 17);
+    ui_->UndatedChk->setToolTip(
+        tr("При сортировке по дате съёмки файлы без неё (ни в самом файле, ни в его имени) "
+           "попадут в эту папку в папке назначения, а не в папку по дате изменения."));
+    ui_->UndatedEdit = named(new QLineEdit(tr("Без даты"), rest), "UndatedEdit");
+    ui_->UndatedEdit->setGeometry(470, 52, 147, 21);
+    ui_->UndatedEdit->setAccessibleName(tr("Папка для файлов без даты съёмки"));
 }
 
 void TForm1::buildSortStatus(QWidget* rest) {
@@ -532,6 +546,7 @@ void TForm1::connectHandlers() {
     acceptFolderDrops(ui_->Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
     acceptFolderDrops(ui_->Edit1, [this](const std::string& folder) { setSortFolder(folder); });
     connectKeyboard();
+    connectUndatedFolder();
     for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
     }

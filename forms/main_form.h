@@ -133,6 +133,7 @@ private:
     // Below the sort tab's folder group, in `rest`: the choices, the status, the buttons, the
     // pace and the hint, in this order (the order Tab goes through them).
     void buildSortChoices(QWidget* rest);
+    void buildUndatedFolder(QWidget* rest);
     void buildSortStatus(QWidget* rest);
     void buildSortButtons(QWidget* rest);
     void buildSortProgress(QWidget* rest);
@@ -142,6 +143,10 @@ private:
     void buildWindow();
     void connectHandlers();
     void connectKeyboard();
+    void connectUndatedFolder();
+    void followUndatedChoice();
+    // The folder chosen for files without a date taken, checked; empty when none is chosen.
+    std::string undatedFolder() const;
     // Shows where a file of today would go with the levels and the layout chosen now.
     void showLayoutExample();
     // The controls that could rewrite the list: off while a sort reads it.

@@ -4,11 +4,14 @@
 #include "forms/main_form.h"
 #include "forms/main_form_controls.h"
 
+#include "core/undated_folder.h"
+#include "forms/error_guard.h"
 #include "forms/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <functional>
 
@@ -23,7 +26,38 @@ SortChoices TForm1::sortChoices() const {
     choices.mode = ui_->RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    choices.undated = undatedFolder();
     return choices;
+}
+
+std::string TForm1::undatedFolder() const {
+    if (!ui_->UndatedChk->isChecked() ||
+        static_cast<SortRule>(ui_->RadioGroup1->itemIndex()) != SortRule::DateTaken) {
+        return {};
+    }
+    const std::string name = ui_->UndatedEdit->text().toStdString();
+    if (const Status checked = checkUndatedFolder(name); !checked) {
+        throw BrelkError(tr("«%1» не годится как папка для файлов без даты: нужно одно имя, "
+                            "без / \\ : * ? \" < > | и без точки или пробела в конце.")
+                             .arg(ui_->UndatedEdit->text())
+                             .toStdString());
+    }
+    return name;
+}
+
+void TForm1::connectUndatedFolder() {
+    for (int i = 0; i < ui_->RadioGroup1->count(); ++i) {
+        connect(ui_->RadioGroup1->item(i), &QRadioButton::toggled, this,
+                &TForm1::followUndatedChoice);
+    }
+    connect(ui_->UndatedChk, &QCheckBox::toggled, this, &TForm1::followUndatedChoice);
+    followUndatedChoice();
+}
+
+void TForm1::followUndatedChoice() {
+    const bool taken = static_cast<SortRule>(ui_->RadioGroup1->itemIndex()) == SortRule::DateTaken;
+    ui_->UndatedChk->setEnabled(taken);
+    ui_->UndatedEdit->setEnabled(taken && ui_->UndatedChk->isChecked());
 }
 
 WindowChoices TForm1::windowChoices() const {
@@ -41,6 +75,8 @@ WindowChoices TForm1::windowChoices() const {
     choices.day = ui_->DayChk->isChecked();
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    choices.undatedFolder = ui_->UndatedChk->isChecked();
+    choices.undatedName = ui_->UndatedEdit->text();
     return choices;
 }
 
@@ -80,6 +116,10 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
     applyCheck(choices.day, ui_->DayChk);
     applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);
     applyCheck(choices.skipClutter, ui_->SkipClutterChk);
+    applyCheck(choices.undatedFolder, ui_->UndatedChk);
+    if (choices.undatedName && !choices.undatedName->isEmpty()) {
+        ui_->UndatedEdit->setText(*choices.undatedName);
+    }
 }
 
 } // namespace brelk

@@ -57,6 +57,8 @@ struct MainWindowControls {
     QLabel* LayoutExample = nullptr;
     // Leaves out what cameras and desktops leave on a card beside the photos.
     QCheckBox* SkipClutterChk = nullptr;
+    QCheckBox* UndatedChk = nullptr;
+    QLineEdit* UndatedEdit = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;

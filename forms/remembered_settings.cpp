@@ -71,6 +71,10 @@ void restoreSettings(TForm1& form) {
     choices.day = storedCheck(settings, "day");
     choices.skipIdentical = storedCheck(settings, "skipIdentical");
     choices.skipClutter = storedCheck(settings, "skipClutter");
+    choices.undatedFolder = storedCheck(settings, "undatedFolder");
+    if (settings.contains(QStringLiteral("undatedName"))) {
+        choices.undatedName = settings.value(QStringLiteral("undatedName")).toString();
+    }
     form.applyWindowChoices(choices);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
@@ -102,6 +106,10 @@ void saveSettings(const TForm1& form) {
     settings.setValue(QStringLiteral("day"), choices.day.value_or(false));
     settings.setValue(QStringLiteral("skipIdentical"), choices.skipIdentical.value_or(false));
     settings.setValue(QStringLiteral("skipClutter"), choices.skipClutter.value_or(false));
+    settings.setValue(QStringLiteral("undatedFolder"), choices.undatedFolder.value_or(false));
+    if (choices.undatedName) {
+        settings.setValue(QStringLiteral("undatedName"), *choices.undatedName);
+    }
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());
 }

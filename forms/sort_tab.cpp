@@ -51,6 +51,7 @@ public:
     TransferMode mode() const override { return choices().mode; }
     bool skipIdentical() const override { return choices().skipIdentical; }
     bool skipClutter() const override { return choices().skipClutter; }
+    std::string undatedFolder() const override { return choices().undated; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         tab_.hooks_.transferWindows().reportFailure(source, failureText(failure));
@@ -78,6 +79,8 @@ void SortTab::notStarted() {
 }
 
 void SortTab::sort() {
+    // Choices that can't be used (a folder name no disk takes) are one answer before anything.
+    (void)hooks_.choices();
     // An appending search leaves "Сортировать" on while it adds to the list: the sort waits for
     // its end, as it does for an undo's.
     const WindowActivity::Scope sorting(activity_, Activity::Sorting);

@@ -1076,6 +1076,26 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Файлы с диска «%1» будут перемещены (файлов: %2): на нём их не останется.</source>
         <translation>The files on “%1” will be moved (files: %2): none of them will stay on that disk.</translation>
     </message>
+    <message>
+        <source>&amp;Без даты в папку:</source>
+        <translation>&amp;Undated into:</translation>
+    </message>
+    <message>
+        <source>При сортировке по дате съёмки файлы без неё (ни в самом файле, ни в его имени) попадут в эту папку в папке назначения, а не в папку по дате изменения.</source>
+        <translation>When sorting by date taken, files without one (neither in the file nor in its name) go into this folder in the destination, instead of a folder by their modification date.</translation>
+    </message>
+    <message>
+        <source>Без даты</source>
+        <translation>Undated</translation>
+    </message>
+    <message>
+        <source>Папка для файлов без даты съёмки</source>
+        <translation>Folder for files without a date taken</translation>
+    </message>
+    <message>
+        <source>«%1» не годится как папка для файлов без даты: нужно одно имя, без / \ : * ? &quot; &lt; &gt; | и без точки или пробела в конце.</source>
+        <translation>“%1” can&apos;t be the folder for undated files: it must be one name, without / \ : * ? &quot; &lt; &gt; | and without a dot or space at its end.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>

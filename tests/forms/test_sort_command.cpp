@@ -68,6 +68,8 @@ private slots:
     void moveOffARemovableDiskIsSaidFirst();
     void sortWaitsForAnAppendingSearch();
     void byDateTakenReadsTheDateInTheName();
+    void undatedFilesIntoAFolderOfTheirOwn();
+    void undatedFolderNameRefusedBeforeTheSort();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -412,6 +414,67 @@ void TestSortCommand::byDateTakenFallsBackToTheModificationDate() {
     QVERIFY(exists(dst_ + "/2007/b.jpg"));
     QCOMPARE(control<QLabel>("Label4")->text(),
              "Скопировано 2 файла; Дата съёмки не найдена у 2 файлов: взята дата изменения");
+}
+
+// "Без даты в папку": off on a first start and usable only under "Дате съёмки"; checked, a file
+// without a date taken goes into that folder, while a date in a name still decides. The box and
+// its edit sit clear of every other control of the tab.
+void TestSortCommand::undatedFilesIntoAFolderOfTheirOwn() {
+    makeSource("a.jpg", "not a photo", kOctober2006);
+    makeSource("IMG_20190714_233000.jpg", "nor this", kMarch2007);
+    auto* box = control<QCheckBox>("UndatedChk");
+    auto* name = control<QLineEdit>("UndatedEdit");
+    QVERIFY(!box->isChecked());
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!name->isEnabled());
+    QCOMPARE(name->text(), QStringLiteral("Без даты"));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    for (QWidget* added : {static_cast<QWidget*>(box), static_cast<QWidget*>(name)}) {
+        QVERIFY(added->isVisible());
+        QVERIFY(added->parentWidget()->rect().contains(added->geometry()));
+        for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
+            if (other != box && other != name && other->isVisible() &&
+                other->parentWidget() == added->parentWidget()) {
+                QVERIFY2(!other->geometry().intersects(added->geometry()),
+                         qPrintable(other->objectName()));
+            }
+        }
+    }
+    // Its caption is not cut.
+    QVERIFY(box->sizeHint().width() <= box->width());
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+    QVERIFY(box->isEnabled());
+    QVERIFY(!name->isEnabled());
+    box->setChecked(true);
+    QVERIFY(name->isEnabled());
+    name->setText(QStringLiteral("Неизвестно"));
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(recorded_.errors, QStringList{});
+    QVERIFY(exists(dst_ + "/Неизвестно/a.jpg"));
+    QVERIFY(exists(dst_ + "/2019/IMG_20190714_233000.jpg"));
+    // Under another rule the box is off, and so is its folder.
+    control<RadioGroup>("RadioGroup1")->setItemIndex(0);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!name->isEnabled());
+}
+
+// A name no disk takes as one folder is one error before the sort, which writes nothing.
+void TestSortCommand::undatedFolderNameRefusedBeforeTheSort() {
+    makeSource("a.jpg", "not a photo", kOctober2006);
+    searchAll();
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+    control<QCheckBox>("UndatedChk")->setChecked(true);
+    control<QLineEdit>("UndatedEdit")->setText(QStringLiteral("../elsewhere"));
+    sortInto(dst_);
+    QCOMPARE(recorded_.errors.size(), 1);
+    QVERIFY2(recorded_.errors[0].contains("../elsewhere"), qPrintable(recorded_.errors[0]));
+    QVERIFY(!exists(dst_));
+    QVERIFY(!exists(dir_->path("elsewhere")));
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled());
 }
 
 // "Пропускать служебные файлы": a Mac's and a camera's leftovers stay on the card, counted; the
