@@ -40,8 +40,9 @@ int ReadOnlyFolderView::place(const std::string& candidate) {
     if (maxName_ > 0 && candidate.size() > static_cast<std::size_t>(maxName_)) {
         return ENAMETOOLONG;
     }
-    std::string key = traits_.windowsNames ? folded(candidate) : candidate;
-    if (given_.count(key) != 0) {
+    const std::string key = traits_.windowsNames ? folded(candidate) : std::string();
+    const std::string& given = traits_.windowsNames ? key : candidate;
+    if (given_.contains(given)) {
         return EEXIST;
     }
     // The disk itself answers for its letter case.
@@ -49,7 +50,7 @@ int ReadOnlyFolderView::place(const std::string& candidate) {
     if (exists_ && cachedStat(fd_.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, info) == 0) {
         return EEXIST;
     }
-    given_.insert(std::move(key));
+    given_.insert(given);
     return 0;
 }
 

@@ -3,11 +3,11 @@
 
 #include "platform/posix/file_descriptor.h"
 #include "platform/transfer/file_system_traits.h"
+#include "platform/transfer/name_set.h"
 
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <unordered_set>
 
 namespace brelk {
 
@@ -72,7 +72,7 @@ private:
     struct stat identity_ {};
     FileSystemTraits traits_;
     long maxName_ = 0; // looked up with the first name; 0: not yet, -1: none known
-    std::unordered_set<std::string> given_;
+    NameSet given_;
 };
 
 } // namespace brelk
