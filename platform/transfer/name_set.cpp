@@ -11,11 +11,16 @@ std::string_view NameSet::at(std::uint64_t offset) const {
     return {start, std::strlen(start)};
 }
 
+bool NameSet::holds(std::uint64_t offset, std::string_view name) const {
+    // The name there, and its end: no need to measure the name there first.
+    return names_.compare(offset, name.size(), name) == 0 && names_[offset + name.size()] == '\0';
+}
+
 std::size_t NameSet::slotOf(std::string_view name) const {
     // Linear probing from the name's hash: the slot holding it, or the first empty one.
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = std::hash<std::string_view>{}(name)&mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == kEmpty || at(slots_[slot]) == name) {
+        if (slots_[slot] == kEmpty || holds(slots_[slot], name)) {
             return slot;
         }
     }

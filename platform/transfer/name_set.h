@@ -22,6 +22,7 @@ private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     std::size_t slotOf(std::string_view name) const;
     std::string_view at(std::uint64_t offset) const;
+    bool holds(std::uint64_t offset, std::string_view name) const;
     void grow();
 
     std::string names_;                // each name followed by '\0'
