@@ -69,6 +69,13 @@ Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode)
     return R::success(found);
 }
 
+Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPath,
+                                 const std::string& name) {
+    return placeUnderFreeName(
+        folder.fd(), folderPath, name, folder.traits(),
+        [&folder](const std::string& candidate) { return folder.place(candidate); });
+}
+
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
                           bool skipIdentical) {
@@ -129,9 +136,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             }
         }
     }
-    const Result<std::string> name = placeUnderFreeName(
-        folder.fd(), folderPath, parts.name, folder.traits(),
-        [&folder](const std::string& candidate) { return folder.place(candidate); });
+    const Result<std::string> name = giveFreeName(folder, folderPath, parts.name);
     if (!name) {
         return failed(name.reason());
     }

@@ -37,6 +37,12 @@ struct LookedUpSource {
 };
 Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode);
 
+// The first free name of `name`'s series in the folder, given through the view (written on a
+// live one): "name (n).ext" after taken ones, shortened to the disk's limit, made safe where
+// the disk wants Windows names (placeUnderFreeName()).
+Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPath,
+                                 const std::string& name);
+
 // What the sort does with one file.
 enum class PlacementStep {
     Transfer,      // copied or moved under `name`

@@ -171,10 +171,10 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
         return error;
     };
     const std::string& name = request.name.empty() ? from.name : request.name;
+    LiveFolderView live(folderFd, folders_[folder].first.info, disk.traits, place);
     const Result<std::string> placed =
-        request.exactName
-            ? placeUnderExactName(folderFd, request.folderPath, name, place)
-            : placeUnderFreeName(folderFd, request.folderPath, name, disk.traits, place);
+        request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+                          : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
     }
