@@ -68,7 +68,17 @@ void writeOut(const std::string& text) {
     write(stdout, text);
 }
 
+void writeOutRow(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void flushOut() {
+    std::fflush(stdout);
+}
+
 void writeError(const std::string& text) {
+    // Rows still buffered come first, as they were written before.
+    std::fflush(stdout);
     write(stderr, text);
 }
 
@@ -225,8 +235,7 @@ std::string sortedText(const JournalFile& file, const std::optional<std::string>
     return source + " (" + uiText(BRELK_TR("brelk::Cli", "не перенесён")) + ")\n";
 }
 
-std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode) {
-    const PlanCounts counts = planCounts(rows);
+std::string previewSummaryText(const PlanCounts& counts, TransferMode mode) {
     const std::string a = std::to_string(counts.transferred);
     const std::string b = std::to_string(counts.identical);
     const std::string c = std::to_string(counts.stay);

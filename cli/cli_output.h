@@ -14,6 +14,9 @@ namespace brelk {
 
 // Texts to standard output and standard error, as they are (bytes of paths included).
 void writeOut(const std::string& text);
+// A line of many (the rows of a dry run): buffered, written by the kilobyte or at flushOut().
+void writeOutRow(const std::string& text);
+void flushOut();
 void writeError(const std::string& text);
 
 // The lines of text name files quoted where a name could rewrite the terminal (quotedName);
@@ -42,7 +45,7 @@ std::string sortedText(const JournalFile& file, const std::optional<std::string>
 
 // The last line of a preview: how many files would be copied or moved, skipped as identical,
 // left where they are and fail, and that nothing was written.
-std::string previewSummaryText(const std::vector<PlannedRow>& rows, TransferMode mode);
+std::string previewSummaryText(const PlanCounts& counts, TransferMode mode);
 
 // A sort of the journal, as a line of text and as a JSON line.
 std::string journalText(const JournalSort& sort);

@@ -3,6 +3,7 @@
 #include "cli/cli_commands_run.h"
 #include "cli/cli_journal_open.h"
 #include "cli/cli_output.h"
+#include "cli/cli_preview.h"
 #include "cli/progress_line.h"
 #include "cli/source_filter.h"
 
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace brelk {
@@ -32,16 +34,22 @@ bool stopAsked() {
 
 // The folders are searched one after the other into one list, as the window's append box
 // does: a file found again is listed once.
+// A dry run plans and writes each row once the search has listed it.
 class CliScanHost : public ScanHost {
 public:
-    explicit CliScanHost(bool append) : append_(append) {}
+    CliScanHost(bool append, StreamedPreview* preview) : append_(append), preview_(preview) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return stopAsked(); }
     bool appendMode() const override { return append_; }
-    void showCounter(int /*rowBeingFilled*/) override {}
+    void showCounter(int rowBeingFilled) override {
+        if (preview_ != nullptr) {
+            preview_->listedBefore(rowBeingFilled);
+        }
+    }
 
 private:
     bool append_;
+    StreamedPreview* preview_;
 };
 
 // A long file asked to stop is given up as "Отмена" in its progress window gives it up: its
@@ -159,22 +167,6 @@ void writeSummary(const CliRequest& request, const std::string& text) {
     request.json ? writeError(text + "\n") : writeOut(text + "\n");
 }
 
-int preview(const CliRequest& request, const ResultsList& list, const std::string& base,
-            const DateSettings& dates) {
-    const SortPlan plan = planSort(list, list.rowCount(), base, dates, request.choices, nullptr,
-                                   [] { return !stopAsked(); });
-    if (stopAsked()) {
-        return stoppedStatus();
-    }
-    bool failed = false;
-    for (const PlannedRow& row : plan.rows) {
-        writeOut(request.json ? plannedJson(row, request.choices.mode) : plannedText(row));
-        failed = failed || row.step == PlannedStep::Fails;
-    }
-    writeSummary(request, previewSummaryText(plan.rows, request.choices.mode));
-    return failed || !plan.completed ? kCliSomeFailed : kCliDone;
-}
-
 // Each file's outcome as the journal holds it (the sort's own number, as the sort gave it), and
 // the failures it never saw, as JSON lines or as lines of text.
 void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
@@ -219,12 +211,17 @@ int runCliSort(const CliRequest& request) {
     }
     ResultsList list;
     list.reset();
+    const std::string base = normaliseBase(request.destination);
+    std::optional<StreamedPreview> preview;
+    if (request.dryRun) {
+        preview.emplace(request, list, base, dates);
+    }
     // A folder below a source that could not be read is named at once; the sort goes on with
     // what was found, and its end says that not everything was.
     bool someUnread = false;
     for (std::size_t i = 0; i < sources.walks.size(); ++i) {
         const SourceWalk& walk = sources.walks[i];
-        CliScanHost host(i > 0);
+        CliScanHost host(i > 0, preview ? &*preview : nullptr);
         PrefetchingDirectorySearch folders;
         SourceFilter filter(folders, excludes, walk.names.empty() ? nullptr : &walk.names);
         // Files named are taken whatever the pattern says, as cp and mv take them.
@@ -245,7 +242,6 @@ int runCliSort(const CliRequest& request) {
     const auto withUnread = [someUnread](int status) {
         return status == kCliDone && someUnread ? kCliSomeFailed : status;
     };
-    const std::string base = normaliseBase(request.destination);
     const int total = list.rowCount();
     // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
     // of its one empty row ends with that row's date error, which tells a script nothing.)
@@ -257,8 +253,8 @@ int runCliSort(const CliRequest& request) {
                                              : sortSummaryText(nothing));
         return withUnread(kCliDone);
     }
-    if (request.dryRun) {
-        return withUnread(preview(request, list, base, dates));
+    if (preview) {
+        return withUnread(preview->finish(total));
     }
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {

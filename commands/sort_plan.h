@@ -11,6 +11,7 @@
 #include "platform/transfer/transfer_observer.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,37 @@ struct SortPlan {
     bool completed = false;
 };
 
+// Plans a sort one row at a time, in the list's order, as the sort decides it
+// (decidePlacement() over read-only folder views): planSort() runs it over a whole list, the
+// command line's dry run over the rows as the search lists them. Rows must come in order, each
+// once; a row is planned from its cells alone, so it may be planned as soon as it is listed.
+class SortPlanner {
+public:
+    // `total` is the list's row count for the readers of dates taken, which read ahead; it
+    // matters only under the date-taken rule.
+    SortPlanner(const ResultsList& list, const std::string& base, const DateSettings& dates,
+                const SortChoices& choices, DateReaders* readers = nullptr, int total = 0);
+    ~SortPlanner();
+    SortPlanner(const SortPlanner&) = delete;
+    SortPlanner& operator=(const SortPlanner&) = delete;
+
+    // Row `row`'s plan; none when a wait for its date taken was stopped by `keepGoing`. After
+    // a row whose date text is no date the sort ends: ended() says so.
+    std::optional<PlannedRow> plan(int row, const std::function<bool()>& keepGoing = {});
+    bool ended() const { return ended_; }
+    // The folders the rows so far go to, in the order of their paths.
+    std::vector<PlannedFolder> folders() const;
+
+private:
+    struct State;
+    const ResultsList& list_;
+    std::string base_;
+    DateSettings dates_;
+    SortChoices choices_;
+    std::unique_ptr<State> state_;
+    bool ended_ = false;
+};
+
 // What a sort of rows 1 to total - 1 with `choices` into `base` would do, writing nothing:
 // each row's destination folder and the name it would get there, as the transfer gives names
 // ("name (n).ext" after names taken on the disk or by earlier rows, Windows-safe on FAT and
@@ -87,5 +119,7 @@ struct PlanCounts {
     int clutter = 0; // card clutter left alone
 };
 PlanCounts planCounts(const std::vector<PlannedRow>& rows);
+// Counts `row` in.
+void countRow(PlanCounts& counts, const PlannedRow& row);
 
 } // namespace brelk

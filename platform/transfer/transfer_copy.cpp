@@ -7,11 +7,10 @@
 #include "platform/transfer/copy_file_data.h"
 #include "platform/transfer/file_metadata.h"
 #include "platform/transfer/identical_twin.h"
+#include "platform/transfer/placement_engine.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/stale_temporaries.h"
 #include "platform/transfer/transfer_group_parts.h"
-
-#include "core/windows_names.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -160,8 +159,8 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     const int folderFd = folders_[folder].second.get();
     Disk& disk = diskOf(folder);
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > disk.traits.maxFileSize) {
-        return Status::failure(failureOf(FailureKind::TooLargeForDisk));
+    if (const Status fits = fitsOnDisk(size, disk.traits); !fits) {
+        return fits;
     }
     removeStaleTemporariesOnce(folder);
 
@@ -239,8 +238,7 @@ void TransferGroup::removeStaleTemporariesOnce(std::size_t folder) {
 
 bool TransferGroup::stageIfTwin(Staged& staged, int source) {
     const int folderFd = folders_[staged.folder].second.get();
-    const std::string name =
-        diskOf(staged.folder).traits.windowsNames ? windowsSafeName(staged.name) : staged.name;
+    const std::string name = twinSeriesName(staged.name, diskOf(staged.folder).traits);
     std::optional<Twin> twin = findIdenticalTwin(folderFd, name, source, staged.sourceInfo.st_size);
     if (!twin) {
         return false;

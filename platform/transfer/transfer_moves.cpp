@@ -3,6 +3,7 @@
 // another disk, and otherwise a copy whose source goes after the commit (transfer_copy.cpp).
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/placement_engine.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
     const MovedFile& moved = looked.value();
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
-    if (sourceFolder != nullptr && sameFile(sourceFolder->info, destination.info)) {
+    if (sourceFolder != nullptr && staysInItsFolder(sourceFolder->info, destination.info)) {
         addOutcome({request.source, Result<std::string>::success(request.source)});
         return succeeded();
     }
@@ -170,10 +171,10 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
         return error;
     };
     const std::string& name = request.name.empty() ? from.name : request.name;
+    LiveFolderView live(folderFd, folders_[folder].first.info, disk.traits, place);
     const Result<std::string> placed =
-        request.exactName
-            ? placeUnderExactName(folderFd, request.folderPath, name, place)
-            : placeUnderFreeName(folderFd, request.folderPath, name, disk.traits, place);
+        request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+                          : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
     }

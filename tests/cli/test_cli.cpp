@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -415,6 +416,45 @@ private slots:
             {"2006/a.jpg", "photo a"}, {"2006/c.JPG", "photo c"}, {"2007/b.txt", "text b"}};
         QCOMPARE(filesBelow(tree.path("dest")), expected);
         QVERIFY(filesBelow(tree.path("src")).empty());
+    }
+
+    // A dry run plans each row as the search lists it: over several sources, a name the first
+    // source's rows took is numbered in the second's, a file listed again is planned once, and
+    // the lines say what the sort then does.
+    void dryRunOverSeveralSourcesMatchesTheSort() {
+        TestTree tree;
+        QVERIFY(tree.file("one/x.jpg", "first x", kOctober2006));
+        QVERIFY(tree.file("one/in/y.jpg", "first y", kOctober2006));
+        QVERIFY(tree.file("two/x.jpg", "second x", kOctober2006));
+        QVERIFY(tree.file("two/y.jpg", "second y", kOctober2006));
+        const std::vector<std::string> arguments = {"sort", tree.path("one"), tree.path("two"),
+                                                    tree.path("one/in"), tree.path("dest")};
+        std::vector<std::string> dryArguments = arguments;
+        dryArguments.push_back("--dry-run");
+        const Run dry = runBrelk(tree, dryArguments);
+        QVERIFY2(dry.exitCode == 0, qPrintable(described(dry)));
+        QVERIFY(!tree.exists("dest"));
+        QList<QByteArray> lines = dry.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.takeLast(), QByteArray("Preview, nothing written: 4 to copy, 0 identical "
+                                              "to skip, 0 staying where they are, 0 failing"));
+        const auto line = [&](const std::string& from, const std::string& to) {
+            return QByteArray::fromStdString(tree.path(from) + " -> " + tree.path(to));
+        };
+        std::sort(lines.begin(), lines.end());
+        QList<QByteArray> expected{
+            line("one/in/y.jpg", "dest/2006/y.jpg"), line("one/x.jpg", "dest/2006/x.jpg"),
+            line("two/x.jpg", "dest/2006/x (2).jpg"), line("two/y.jpg", "dest/2006/y (2).jpg")};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(lines, expected);
+
+        const Run real = runBrelk(tree, arguments);
+        QVERIFY2(real.exitCode == 0, qPrintable(described(real)));
+        const std::map<std::string, std::string> sorted = {{"2006/x.jpg", "first x"},
+                                                           {"2006/x (2).jpg", "second x"},
+                                                           {"2006/y.jpg", "first y"},
+                                                           {"2006/y (2).jpg", "second y"}};
+        QCOMPARE(filesBelow(tree.path("dest")), sorted);
     }
 
     // The preview writes nothing and says what the sort then does, file for file, also where
