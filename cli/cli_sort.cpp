@@ -77,10 +77,21 @@ public:
             reasons_.emplace(source, failureText(failure));
         }
     }
+    // Metadata not kept is told on its file's line, as cp and mv tell it; a date that is not
+    // the date taken is in --json's date_source and the summary's counts.
+    void reportNote(const FileNote& note) override {
+        if (note.kind != NoteKind::MetadataNotKept) {
+            return;
+        }
+        progress_.clear();
+        tellError(quotedName(note.source) + ": " + noteText(note));
+        warnings_.emplace(note.source, noteText(note));
+    }
     SortJournal* journal() override { return journal_; }
     // A failure that stops the sort is told once, but each file it failed has its line.
     void sortEnded(const SortSummary& summary) override {
         sortId_ = summary.sortId;
+        dateSources_ = summary.dateSources;
         for (const FailedFile& failed : summary.failures) {
             if (stopsTheSort(failed.failure)) {
                 reasons_.emplace(failed.source, failureText(failed.failure));
@@ -93,6 +104,14 @@ public:
     std::optional<std::int64_t> sortId() const { return sortId_; }
     // The failures of the sort, worded, by source.
     const std::multimap<std::string, std::string>& reasons() const { return reasons_; }
+    // The metadata not kept, worded, by source.
+    const std::multimap<std::string, std::string>& warnings() const { return warnings_; }
+    // Where row `row`'s date came from.
+    DateSource dateSource(int row) const {
+        return row >= 0 && static_cast<std::size_t>(row) < dateSources_.size()
+                   ? dateSources_[static_cast<std::size_t>(row)]
+                   : DateSource::None;
+    }
 
 private:
     const SortChoices& choices_;
@@ -100,6 +119,8 @@ private:
     ProgressLine& progress_;
     StopOnSignal stopOnSignal_;
     std::multimap<std::string, std::string> reasons_;
+    std::multimap<std::string, std::string> warnings_;
+    std::vector<DateSource> dateSources_;
     std::optional<std::int64_t> sortId_;
 };
 
@@ -179,6 +200,7 @@ int preview(const CliRequest& request, const ResultsList& list, const std::strin
 void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
                    const CliSortHost& host, bool json) {
     std::multimap<std::string, std::string> unseen = host.reasons();
+    std::multimap<std::string, std::string> warnings = host.warnings();
     const Result<std::vector<JournalFile>> files =
         journal != nullptr && sortId
             ? journal->files(*sortId)
@@ -195,7 +217,13 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
             } else if (file.failure) {
                 reason = failureText(*file.failure);
             }
-            writeOut(json ? sortedJson(file, reason) : sortedText(file, reason));
+            std::optional<std::string> warning;
+            if (const auto found = warnings.find(file.source); found != warnings.end()) {
+                warning = found->second;
+                warnings.erase(found);
+            }
+            writeOut(json ? sortedJson(file, reason, host.dateSource(file.seq), warning)
+                          : sortedText(file, reason));
         }
     }
     for (const auto& [source, reason] : unseen) {

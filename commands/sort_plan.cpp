@@ -204,9 +204,9 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
             continue;
         }
         std::optional<CivilDate> taken;
+        std::optional<TakenDate> read;
         if (choices.rule == SortRule::DateTaken) {
-            const std::optional<TakenDate> read =
-                rowDates.take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
+            read = rowDates.take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
             if (!read) {
                 break;
             }
@@ -215,6 +215,7 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                 taken = read->date;
             }
         }
+        planned.dateSource = dateSourceOf(choices.rule, read);
         const DateLevels levels{choices.month, choices.day, choices.layout};
         const Result<std::string> folder =
             destinationFolder(base, list, row, choices.rule, levels, dates, taken);

@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 
 #include "forms/radio_group.h"
+#include "forms/sort_plan_model.h"
 #include "forms/sort_preview_window.h"
 
 #include <QAbstractItemModel>
@@ -197,7 +198,8 @@ void TestSortPreview::showsCardClutterAsSkipped() {
     QMap<QString, QStringList> shown;
     for (int row = 0; row < rows->rowCount(); ++row) {
         shown[rows->index(row, 0).data().toString().section('/', -1)] = QStringList{
-            rows->index(row, 1).data().toString(), rows->index(row, 2).data().toString()};
+            rows->index(row, SortPlanModel::Destination).data().toString(),
+            rows->index(row, SortPlanModel::Note).data().toString()};
     }
     QCOMPARE(shown["._IMG_0001.JPG"], (QStringList{"", "Пропускается: служебный файл"}));
     QVERIFY(shown["IMG_0001.JPG"].at(0).endsWith("/IMG_0001.JPG"));

@@ -63,11 +63,12 @@ brelk::TakenDate misbehave(int file) {
     }
     if (text.starts_with("MEMORY")) {
         std::vector<char> huge(std::size_t{4} << 30, 'x');
-        return brelk::TakenDate::of({2000 + huge[12345] % 2, 1, 1});
+        return brelk::TakenDate::of({2000 + huge[12345] % 2, 1, 1}, brelk::TakenFrom::Exif);
     }
     if (text.starts_with("DATE ") && text.size() >= 15) {
         return brelk::TakenDate::of(
-            {number(text.substr(5, 4)), number(text.substr(10, 2)), number(text.substr(13, 2))});
+            {number(text.substr(5, 4)), number(text.substr(10, 2)), number(text.substr(13, 2))},
+            brelk::TakenFrom::Exif);
     }
     return brelk::TakenDate::none();
 }

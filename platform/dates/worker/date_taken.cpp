@@ -120,6 +120,7 @@ std::optional<CivilDate> exifBlobDate(const std::vector<std::uint8_t>& blob) {
 // rejected it. Throws on a damaged file; nothing, not even a packet, for a format it doesn't know.
 struct ExivFinding {
     std::optional<CivilDate> date;
+    TakenFrom from = TakenFrom::Exif; // where `date` was found
     std::string xmpPacket;
 };
 
@@ -143,12 +144,12 @@ ExivFinding readWithExiv2(int fd, off_t size) {
     }
     image->readMetadata();
     if (std::optional<CivilDate> date = exifDate(image->exifData())) {
-        return {date, {}};
+        return {date, TakenFrom::Exif, {}};
     }
     if (std::optional<CivilDate> date = xmpDate(image->xmpData())) {
-        return {date, {}};
+        return {date, TakenFrom::Xmp, {}};
     }
-    return {std::nullopt, image->xmpPacket()};
+    return {std::nullopt, TakenFrom::Exif, image->xmpPacket()};
 }
 
 enum class Container { Movie, StillIso, Riff, Png, Other };
@@ -197,7 +198,7 @@ TakenDate DateTakenReader::read(int fd) {
         try {
             ExivFinding finding = readWithExiv2(fd, info.st_size);
             if (found(finding.date)) {
-                return TakenDate::of(*finding.date);
+                return TakenDate::of(*finding.date, finding.from);
             }
             packet = std::move(finding.xmpPacket);
         } catch (...) {
@@ -205,6 +206,10 @@ TakenDate DateTakenReader::read(int fd) {
         }
     }
     std::optional<CivilDate> date;
+    // PNG's text and RIFF's IDIT are the formats' own date fields, as EXIF is a photo's.
+    const TakenFrom from = container == Container::Movie || container == Container::Riff
+                               ? TakenFrom::Video
+                               : TakenFrom::Exif;
     try {
         if (container == Container::StillIso) {
             if (const auto tiff = heifExifItem(bytes)) {
@@ -226,14 +231,14 @@ TakenDate DateTakenReader::read(int fd) {
     } catch (...) {
         damaged = true;
     }
-    if (!found(date)) {
-        if (packet.empty()) {
-            packet = findXmpPacket(bytes).value_or(std::string());
-        }
-        date = xmpPacketDate(packet);
-    }
     if (found(date)) {
-        return TakenDate::of(*date);
+        return TakenDate::of(*date, from);
+    }
+    if (packet.empty()) {
+        packet = findXmpPacket(bytes).value_or(std::string());
+    }
+    if (const std::optional<CivilDate> xmp = xmpPacketDate(packet); found(xmp)) {
+        return TakenDate::of(*xmp, TakenFrom::Xmp);
     }
     return damaged ? TakenDate::unreadable() : TakenDate::none();
 }
