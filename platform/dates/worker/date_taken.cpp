@@ -135,16 +135,22 @@ bool exiv2ReadsAsVideo(int type) {
 
 ExivFinding readWithExiv2(int fd, off_t size) {
     Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd, size));
-    if (io->open() != 0 || exiv2ReadsAsVideo(Exiv2::ImageFactory::getType(*io))) {
+    if (io->open() != 0) {
         return {};
     }
+    const int type = Exiv2::ImageFactory::getType(*io);
+    if (exiv2ReadsAsVideo(type)) {
+        return {};
+    }
+    // A sidecar's XMP is copied into Exif fields as it is read: its dates are still XMP's.
+    const TakenFrom exifFrom = type == Exiv2::ImageType::xmp ? TakenFrom::Xmp : TakenFrom::Exif;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (image.get() == nullptr) {
         return {};
     }
     image->readMetadata();
     if (std::optional<CivilDate> date = exifDate(image->exifData())) {
-        return {date, TakenFrom::Exif, {}};
+        return {date, exifFrom, {}};
     }
     if (std::optional<CivilDate> date = xmpDate(image->xmpData())) {
         return {date, TakenFrom::Xmp, {}};
