@@ -133,8 +133,7 @@ std::string sortSummaryText(const SortSummary& summary) {
 std::string noteText(const FileNote& note) {
     switch (note.kind) {
     case NoteKind::NoDateTaken:
-        return uiText(
-            BRELK_TR("brelk::SortRun", "Дата съёмки не найдена: взята дата изменения"));
+        return uiText(BRELK_TR("brelk::SortRun", "Дата съёмки не найдена: взята дата изменения"));
     case NoteKind::DateUnreadable:
         return uiText(
             BRELK_TR("brelk::SortRun", "Дату съёмки не удалось прочитать: взята дата изменения"));

@@ -62,8 +62,8 @@ struct SortSummary {
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
     TransferMode mode = TransferMode::Copy;
-    std::vector<FailedFile> failures;   // in the order reported
-    std::vector<FileNote> notes;        // in the order met
+    std::vector<FailedFile> failures; // in the order reported
+    std::vector<FileNote> notes;      // in the order met
     // Where each row's date came from, by row (0 unused), for the rows the sort came to; None
     // for the others.
     std::vector<DateSource> dateSources;

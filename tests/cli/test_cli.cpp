@@ -808,8 +808,8 @@ private slots:
                                                          {"IMG_20190714_233000.jpg", "file-name"},
                                                          {"plain.jpg", "modified"}};
         for (const bool dry : {true, false}) {
-            std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"), "--by",
-                                               "taken", "--json"};
+            std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"),
+                                               "--by", "taken",          "--json"};
             if (dry) {
                 arguments.push_back("--dry-run");
             }

@@ -292,7 +292,7 @@ void TestSortRun::eachDateSaysWhereItCameFrom() {
     QCOMPARE(summary.unreadable, 1);
     QCOMPARE(summary.copied, 7);
     const std::vector<DateSource> sources = {
-        DateSource::None,     DateSource::Exif,     DateSource::Xmp,  DateSource::Video,
+        DateSource::None,     DateSource::Exif,     DateSource::Xmp,      DateSource::Video,
         DateSource::FileName, DateSource::Modified, DateSource::Modified, DateSource::Exif};
     QCOMPARE(summary.dateSources, sources);
     QCOMPARE(summary.notes.size(), std::size_t{2});
@@ -319,8 +319,7 @@ void TestSortRun::eachDateSaysWhereItCameFrom() {
     const Result<SortSummary> byModified =
         runSortRows(list, list.rowCount(), again, DateSettings{}, host, &readers);
     QVERIFY(byModified);
-    QCOMPARE(QString::fromStdString(sortSummaryText(byModified.value())),
-             "Скопировано 7 файлов");
+    QCOMPARE(QString::fromStdString(sortSummaryText(byModified.value())), "Скопировано 7 файлов");
     QVERIFY(byModified.value().notes.empty());
     QCOMPARE(byModified.value().dateSources.back(), DateSource::Modified);
 }

@@ -490,19 +490,18 @@ void TestDateTaken::saysWhereTheDateWasFound_data() {
                       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
                       "xmp:CreateDate=\"2015-08-09T10:11:12\"/></rdf:RDF></x:xmpmeta>")
         << TakenFrom::Xmp;
-    QTest::newRow("JPEG 2000's xml box") << "a.jp2"
-                                         << jp2WithXml(brokenXmp("exif:DateTimeOriginal",
-                                                                 "2009-12-24T18:00:00"))
-                                         << TakenFrom::Xmp;
+    QTest::newRow("JPEG 2000's xml box")
+        << "a.jp2" << jp2WithXml(brokenXmp("exif:DateTimeOriginal", "2009-12-24T18:00:00"))
+        << TakenFrom::Xmp;
     QTest::newRow("HEIC's Exif item")
-        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false))
-        << TakenFrom::Exif;
-    QTest::newRow("PNG's eXIf")
-        << "a.png" << pngWith(pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
-        << TakenFrom::Exif;
-    QTest::newRow("MP4 header")
-        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)))
-        << TakenFrom::Video;
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false)) << TakenFrom::Exif;
+    QTest::newRow("PNG's eXIf") << "a.png"
+                                << pngWith(
+                                       pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
+                                << TakenFrom::Exif;
+    QTest::newRow("MP4 header") << "v.mp4"
+                                << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)))
+                                << TakenFrom::Video;
     QTest::newRow("AVI's IDIT") << "v.avi" << aviWithDate("Sat Feb  2 09:15:00 2008")
                                 << TakenFrom::Video;
 }
