@@ -1058,7 +1058,15 @@ private slots:
         QCOMPARE(program.exitCode(), 130);
         QVERIFY(!tree.exists("disk/2006"));
         const std::size_t moved = filesBelow(disk->path() + "/2001").size();
-        QCOMPARE(moved + filesBelow(tree.path("src")).size(), std::size_t(kFiles));
+        const std::size_t left = filesBelow(tree.path("src")).size();
+        QCOMPARE(moved + left, std::size_t(kFiles));
+        // The summary says how many were not done: every file left where it was.
+        const QByteArray out = program.readAllStandardOutput();
+        QVERIFY2(
+            out.contains(QByteArray::number(static_cast<qulonglong>(moved)) + " files moved") &&
+                (left == 0 || out.contains(QByteArray::number(static_cast<qulonglong>(left)) +
+                                           (left == 1 ? " file not sorted" : " files not sorted"))),
+            out.constData());
     }
 
     // The command line loads no widgets: its own memory map, read by itself, holds Qt Core
