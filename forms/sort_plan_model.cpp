@@ -39,9 +39,9 @@ QVariant SortPlanModel::data(const QModelIndex& index, int role) const {
 QString SortPlanModel::sourceText(DateSource source) {
     switch (source) {
     case DateSource::Exif:
-        return QStringLiteral("EXIF");
+        return tr("EXIF");
     case DateSource::Xmp:
-        return QStringLiteral("XMP");
+        return tr("XMP");
     case DateSource::Video:
         return tr("видео");
     case DateSource::FileName:

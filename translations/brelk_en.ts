@@ -550,6 +550,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Дата из</source>
         <translation>Date from</translation>
     </message>
+    <message>
+        <source>EXIF</source>
+        <translation>EXIF</translation>
+    </message>
+    <message>
+        <source>XMP</source>
+        <translation>XMP</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
