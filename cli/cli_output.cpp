@@ -193,12 +193,15 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
     return line.line();
 }
 
-std::string failedJson(const std::string& source, const std::string& reason) {
+std::string failedJson(const std::string& source, const std::string& reason,
+                       DateSource dateSource) {
     JsonLine line;
     line.text("source", source);
     line.optionalText("destination", std::nullopt);
     line.text("outcome", "failed");
     line.text("reason", reason);
+    line.text("date_source", dateSourceName(dateSource));
+    line.optionalText("warning", std::nullopt);
     return line.line();
 }
 

@@ -36,8 +36,9 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode);
 // warning: the metadata its copy did not get, or null.
 std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason,
                        DateSource dateSource, const std::optional<std::string>& warning);
-// A failure the journal never saw (a folder that could not be made, the last sync).
-std::string failedJson(const std::string& source, const std::string& reason);
+// A failure the journal never saw (a folder that could not be made, the last sync), with its
+// date's source (none for the last sync, which is no file's).
+std::string failedJson(const std::string& source, const std::string& reason, DateSource dateSource);
 // A sorted file as --verbose tells it: "SOURCE -> DESTINATION", a note when it was not
 // transferred, or "SOURCE: REASON".
 std::string sortedText(const JournalFile& file, const std::optional<std::string>& reason);

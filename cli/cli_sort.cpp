@@ -198,7 +198,7 @@ int preview(const CliRequest& request, const ResultsList& list, const std::strin
 // Each file's outcome as the journal holds it (the sort's own number, as the sort gave it), and
 // the failures it never saw, as JSON lines or as lines of text.
 void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
-                   const CliSortHost& host, bool json) {
+                   const CliSortHost& host, const ResultsList& list, bool json) {
     std::multimap<std::string, std::string> unseen = host.reasons();
     std::multimap<std::string, std::string> warnings = host.warnings();
     const Result<std::vector<JournalFile>> files =
@@ -226,8 +226,20 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
                           : sortedText(file, reason));
         }
     }
+    // The rows of the failures the journal never saw, for their dates' sources: looked up in
+    // one pass, only when there are any.
+    std::map<std::string, DateSource> unseenSources;
+    for (int row = 1; !unseen.empty() && row < list.rowCount(); ++row) {
+        const std::string source = list.cell(ResultsList::Path, row);
+        if (unseen.count(source) != 0) {
+            unseenSources.emplace(source, host.dateSource(row));
+        }
+    }
     for (const auto& [source, reason] : unseen) {
-        writeOut(json ? failedJson(source, reason) : quotedName(source) + ": " + reason + "\n");
+        const auto found = unseenSources.find(source);
+        writeOut(json ? failedJson(source, reason,
+                                   found != unseenSources.end() ? found->second : DateSource::None)
+                      : quotedName(source) + ": " + reason + "\n");
     }
 }
 
@@ -308,7 +320,7 @@ int runCliSort(const CliRequest& request) {
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json || request.verbose) {
-        writeOutcomes(journal, host.sortId(), host, request.json);
+        writeOutcomes(journal, host.sortId(), host, list, request.json);
     }
     if (!sorted) {
         tellError(shownFailureText(sorted.reason()));

@@ -830,6 +830,16 @@ private slots:
                          qPrintable(described(run)));
             }
         }
+        // A row the journal never saw (its folder can't be made: a file stands there) has its
+        // source too.
+        QVERIFY(tree.file("blocked/dest/2006", "a file, not a folder"));
+        const Run blocked = runBrelk(tree, {"sort", tree.path("src/plain.jpg"),
+                                            tree.path("blocked/dest"), "--by", "taken", "--json"});
+        QVERIFY2(blocked.exitCode == 1, qPrintable(described(blocked)));
+        const std::vector<QJsonObject> failed = jsonLines(blocked.out);
+        QCOMPARE(failed.size(), std::size_t(1));
+        QCOMPARE(failed[0]["outcome"].toString(), "failed");
+        QCOMPARE(failed[0]["date_source"].toString(), "modified");
         QVERIFY(tree.exists("dest/2012/exif.tif"));
         QVERIFY(tree.exists("dest/2015/side.xmp"));
         QVERIFY(tree.exists("dest/2001/clip.mp4"));
