@@ -165,10 +165,12 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode) {
     line.text("outcome", outcome);
     line.optionalText("reason",
                       fails ? std::optional<std::string>(failureText(*row.failure)) : std::nullopt);
+    line.text("date_source", dateSourceName(row.dateSource));
     return line.line();
 }
 
-std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason) {
+std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason,
+                       DateSource dateSource, const std::optional<std::string>& warning) {
     const char* outcome = "not-done";
     switch (file.fate) {
     case FileFate::Done:
@@ -196,15 +198,20 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
                                          : std::optional<std::string>(file.destination));
     line.text("outcome", outcome);
     line.optionalText("reason", reason);
+    line.text("date_source", dateSourceName(dateSource));
+    line.optionalText("warning", warning);
     return line.line();
 }
 
-std::string failedJson(const std::string& source, const std::string& reason) {
+std::string failedJson(const std::string& source, const std::string& reason,
+                       DateSource dateSource) {
     JsonLine line;
     line.text("source", source);
     line.optionalText("destination", std::nullopt);
     line.text("outcome", "failed");
     line.text("reason", reason);
+    line.text("date_source", dateSourceName(dateSource));
+    line.optionalText("warning", std::nullopt);
     return line.line();
 }
 

@@ -31,14 +31,17 @@ std::string cliChoicesText(const SortChoices& choices);
 
 // A row of the preview: "SOURCE -> DESTINATION", with a note when it is not transferred.
 std::string plannedText(const PlannedRow& row);
-// The same as a JSON line: source, destination, outcome (copy, move, identical, stays, fail)
-// and reason.
+// The same as a JSON line: source, destination, outcome (copy, move, identical, stays, fail),
+// reason, and date_source (dateSourceName()).
 std::string plannedJson(const PlannedRow& row, TransferMode mode);
 // A sorted file as the journal holds it, as a JSON line: outcome copied, moved, identical,
-// stayed, failed, or not-done (a stop came first).
-std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason);
-// A failure the journal never saw (a folder that could not be made, the last sync).
-std::string failedJson(const std::string& source, const std::string& reason);
+// stayed, failed, or not-done (a stop came first); reason; date_source (dateSourceName());
+// warning: the metadata its copy did not get, or null.
+std::string sortedJson(const JournalFile& file, const std::optional<std::string>& reason,
+                       DateSource dateSource, const std::optional<std::string>& warning);
+// A failure the journal never saw (a folder that could not be made, the last sync), with its
+// date's source (none for the last sync, which is no file's).
+std::string failedJson(const std::string& source, const std::string& reason, DateSource dateSource);
 // A sorted file as --verbose tells it: "SOURCE -> DESTINATION", a note when it was not
 // transferred, or "SOURCE: REASON".
 std::string sortedText(const JournalFile& file, const std::optional<std::string>& reason);

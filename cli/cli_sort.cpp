@@ -86,10 +86,21 @@ public:
             reasons_.emplace(source, failureText(failure));
         }
     }
+    // Metadata not kept is told on its file's line, as cp and mv tell it; a date that is not
+    // the date taken is in --json's date_source and the summary's counts.
+    void reportNote(const FileNote& note) override {
+        if (note.kind != NoteKind::MetadataNotKept) {
+            return;
+        }
+        progress_.clear();
+        tellError(quotedName(note.source) + ": " + noteText(note));
+        warnings_.emplace(note.source, noteText(note));
+    }
     SortJournal* journal() override { return journal_; }
     // A failure that stops the sort is told once, but each file it failed has its line.
     void sortEnded(const SortSummary& summary) override {
         sortId_ = summary.sortId;
+        dateSources_ = summary.dateSources;
         for (const FailedFile& failed : summary.failures) {
             if (stopsTheSort(failed.failure)) {
                 reasons_.emplace(failed.source, failureText(failed.failure));
@@ -102,6 +113,14 @@ public:
     std::optional<std::int64_t> sortId() const { return sortId_; }
     // The failures of the sort, worded, by source.
     const std::multimap<std::string, std::string>& reasons() const { return reasons_; }
+    // The metadata not kept, worded, by source.
+    const std::multimap<std::string, std::string>& warnings() const { return warnings_; }
+    // Where row `row`'s date came from.
+    DateSource dateSource(int row) const {
+        return row >= 0 && static_cast<std::size_t>(row) < dateSources_.size()
+                   ? dateSources_[static_cast<std::size_t>(row)]
+                   : DateSource::None;
+    }
 
 private:
     const SortChoices& choices_;
@@ -109,6 +128,8 @@ private:
     ProgressLine& progress_;
     StopOnSignal stopOnSignal_;
     std::multimap<std::string, std::string> reasons_;
+    std::multimap<std::string, std::string> warnings_;
+    std::vector<DateSource> dateSources_;
     std::optional<std::int64_t> sortId_;
 };
 
@@ -170,8 +191,9 @@ void writeSummary(const CliRequest& request, const std::string& text) {
 // Each file's outcome as the journal holds it (the sort's own number, as the sort gave it), and
 // the failures it never saw, as JSON lines or as lines of text.
 void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
-                   const CliSortHost& host, bool json) {
+                   const CliSortHost& host, const ResultsList& list, bool json) {
     std::multimap<std::string, std::string> unseen = host.reasons();
+    std::multimap<std::string, std::string> warnings = host.warnings();
     const Result<std::vector<JournalFile>> files =
         journal != nullptr && sortId
             ? journal->files(*sortId)
@@ -188,11 +210,29 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
             } else if (file.failure) {
                 reason = failureText(*file.failure);
             }
-            writeOut(json ? sortedJson(file, reason) : sortedText(file, reason));
+            std::optional<std::string> warning;
+            if (const auto found = warnings.find(file.source); found != warnings.end()) {
+                warning = found->second;
+                warnings.erase(found);
+            }
+            writeOut(json ? sortedJson(file, reason, host.dateSource(file.seq), warning)
+                          : sortedText(file, reason));
+        }
+    }
+    // The rows of the failures the journal never saw, for their dates' sources: looked up in
+    // one pass, only when there are any.
+    std::map<std::string, DateSource> unseenSources;
+    for (int row = 1; !unseen.empty() && row < list.rowCount(); ++row) {
+        const std::string source = list.cell(ResultsList::Path, row);
+        if (unseen.count(source) != 0) {
+            unseenSources.emplace(source, host.dateSource(row));
         }
     }
     for (const auto& [source, reason] : unseen) {
-        writeOut(json ? failedJson(source, reason) : quotedName(source) + ": " + reason + "\n");
+        const auto found = unseenSources.find(source);
+        writeOut(json ? failedJson(source, reason,
+                                   found != unseenSources.end() ? found->second : DateSource::None)
+                      : quotedName(source) + ": " + reason + "\n");
     }
 }
 
@@ -277,7 +317,7 @@ int runCliSort(const CliRequest& request) {
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json || request.verbose) {
-        writeOutcomes(journal, host.sortId(), host, request.json);
+        writeOutcomes(journal, host.sortId(), host, list, request.json);
     }
     if (!sorted) {
         tellError(shownFailureText(sorted.reason()));

@@ -40,6 +40,9 @@ public:
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;
+    // A file sorted all the same, with something to know of it (no date taken, metadata not
+    // kept): it is in the summary's notes and its report too.
+    virtual void reportNote(const FileNote& /*note*/) {}
     // The sort has ended, by any way out (an error too), with the last names on disk.
     virtual void sortEnded(const SortSummary& /*summary*/) {}
     // The journal to record the sort in, so that it can be taken back; none: not recorded.

@@ -4,6 +4,7 @@
 #include "commands/row_dates.h"
 
 #include "core/card_clutter.h"
+#include "core/date_source.h"
 #include "platform/transfer/placement_engine.h"
 #include "platform/transfer/preview_folders.h"
 
@@ -39,9 +40,9 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         return planned;
     }
     std::optional<CivilDate> taken;
+    std::optional<TakenDate> read;
     if (state_->rowDates) {
-        const std::optional<TakenDate> read =
-            state_->rowDates->take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
+        read = state_->rowDates->take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
         if (!read) {
             return std::nullopt;
         }
@@ -50,6 +51,7 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
             taken = read->date;
         }
     }
+    planned.dateSource = dateSourceOf(choices_.rule, read, !choices_.undated.empty());
     const DateLevels levels{choices_.month, choices_.day, choices_.layout, choices_.undated};
     const Result<std::string> folder =
         destinationFolder(base_, list_, row, choices_.rule, levels, dates_, taken);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/date_source.h"
 #include "core/date_text.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
@@ -48,6 +49,7 @@ struct PlannedRow {
     // Under the date-taken rule: whether the file had a date taken, or its name one (else its
     // mtime is used).
     std::optional<TakenOutcome> taken;
+    DateSource dateSource = DateSource::None; // where the date it is sorted by came from
     std::optional<Failure> failure;
 };
 

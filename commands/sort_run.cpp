@@ -9,6 +9,7 @@
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -57,6 +58,11 @@ public:
     const std::optional<Failure>& fatal() const { return fatal_; }
     // The journal's first failure, if it failed.
     const std::optional<Failure>& journal() const { return journal_; }
+    // A file sorted all the same, with something to know of it: kept for the report, and told.
+    void note(FileNote note) {
+        host_.reportNote(note);
+        summary_.notes.push_back(std::move(note));
+    }
 
 private:
     SortHost& host_;
@@ -116,6 +122,10 @@ public:
                 ++summary_.identical;
             } else {
                 ++(mode == TransferMode::Move ? summary_.moved : summary_.copied);
+                if (outcome.metadataLoss.any()) {
+                    reports_.note(
+                        {outcome.source, NoteKind::MetadataNotKept, outcome.metadataLoss});
+                }
             }
         }
         return failed;
@@ -156,6 +166,30 @@ private:
     std::map<std::string, std::deque<TransferMode>> modes_;
     bool finished_ = false;
 };
+
+// Counts a date taken by its source; a file sorted by its modification date for want of one is
+// a note.
+void countDate(SortSummary& summary, FailureReports& reports, const std::string& source,
+               const TakenDate& read) {
+    switch (read.outcome) {
+    case TakenOutcome::None:
+        ++summary.undated;
+        reports.note({source, NoteKind::NoDateTaken});
+        break;
+    case TakenOutcome::Unreadable:
+        ++summary.unreadable;
+        reports.note({source, NoteKind::DateUnreadable});
+        break;
+    case TakenOutcome::FileName:
+        ++summary.namedDate;
+        break;
+    case TakenOutcome::Date:
+        ++(read.from == TakenFrom::Exif  ? summary.exifDate
+           : read.from == TakenFrom::Xmp ? summary.xmpDate
+                                         : summary.videoDate);
+        break;
+    }
+}
 
 // Counts the data the transfer writes for the sort's pace, and passes everything on to the
 // window's observer. A rename within a disk writes no data and counts none.
@@ -226,6 +260,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     SortRecorder* const record = recorder ? &*recorder : nullptr;
     FailureReports reports(host, summary);
     GroupCommitter committer(group, reports, summary, base, record);
+    int cancelled = 0; // files cancelled on their way, counted as not done
     const auto endRecord = [&](SortState state) {
         if (record != nullptr) {
             record->end(state);
@@ -244,7 +279,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         summary.stopFailure = stop == StopReason::Fatal     ? reports.fatal()
                               : stop == StopReason::Journal ? reports.journal()
                                                             : std::nullopt;
-        summary.notDone = total - next;
+        summary.notDone = total - next + cancelled;
         summary.mode = host.mode();
         host.sortEnded(summary);
         return R::success(summary);
@@ -260,6 +295,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
         return reports.fatal() ? StopReason::Fatal : StopReason::None;
     };
+    summary.dateSources.assign(static_cast<std::size_t>(std::max(total, 1)), DateSource::None);
     for (int row = 1; row < total; ++row) {
         host.serviceEvents();
         if (host.stopRequested()) {
@@ -273,8 +309,9 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
         const SortRule rule = host.rule();
         std::optional<CivilDate> taken;
+        std::optional<TakenDate> read;
         if (rule == SortRule::DateTaken) {
-            const std::optional<TakenDate> read = rowDates.take(row, [&host] {
+            read = rowDates.take(row, [&host] {
                 host.serviceEvents();
                 return !host.stopRequested();
             });
@@ -284,12 +321,12 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             if (read->dated()) {
                 taken = read->date;
             }
-            summary.undated += read->outcome == TakenOutcome::None ? 1 : 0;
-            summary.unreadable += read->outcome == TakenOutcome::Unreadable ? 1 : 0;
-            summary.namedDate += read->outcome == TakenOutcome::FileName ? 1 : 0;
+            countDate(summary, reports, list.cell(ResultsList::Path, row), *read);
         }
-        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout(),
-                                host.undatedFolder()};
+        const std::string undated = host.undatedFolder();
+        summary.dateSources[static_cast<std::size_t>(row)] =
+            dateSourceOf(rule, read, !undated.empty());
+        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout(), undated};
         const Result<std::string> folder =
             destinationFolder(base, list, row, rule, levels, dates, taken);
         if (!folder) {
@@ -297,7 +334,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
             endRecord(SortState::Cancelled);
-            summary.notDone = total - row - 1;
+            summary.notDone = total - row - 1 + cancelled;
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());
@@ -339,8 +376,11 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                 record->staged(row, source, request.mode);
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
-            // A file cancelled in the progress window is no failure to report.
             reports.report(source, staged.reason());
+        } else {
+            // A file cancelled in the progress window (or by a signal) is no failure to
+            // report, but it is not done.
+            ++cancelled;
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
         // thread reports it a few rows later) the next row opens its folder afresh, and with

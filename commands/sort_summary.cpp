@@ -110,6 +110,15 @@ std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
     if (summary.namedDate > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из имени файла: %n"), summary.namedDate));
     }
+    if (summary.exifDate > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из EXIF: %n"), summary.exifDate));
+    }
+    if (summary.xmpDate > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из XMP: %n"), summary.xmpDate));
+    }
+    if (summary.videoDate > 0) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Дата из видео: %n"), summary.videoDate));
+    }
     return parts;
 }
 
@@ -121,15 +130,59 @@ std::string sortSummaryText(const SortSummary& summary) {
     return text;
 }
 
+std::string noteText(const FileNote& note) {
+    switch (note.kind) {
+    case NoteKind::NoDateTaken:
+        return uiText(BRELK_TR("brelk::SortRun", "Дата съёмки не найдена: взята дата изменения"));
+    case NoteKind::DateUnreadable:
+        return uiText(
+            BRELK_TR("brelk::SortRun", "Дату съёмки не удалось прочитать: взята дата изменения"));
+    case NoteKind::MetadataNotKept:
+        break;
+    }
+    std::string parts;
+    const auto add = [&parts](const std::string& part) {
+        parts.append(parts.empty() ? "" : ", ").append(part);
+    };
+    if ((note.lost.parts & MetadataLoss::Owner) != 0) {
+        add(uiText(BRELK_TR("brelk::SortRun", "владелец")));
+    }
+    if ((note.lost.parts & MetadataLoss::Permissions) != 0) {
+        add(uiText(BRELK_TR("brelk::SortRun", "права доступа")));
+    }
+    if ((note.lost.parts & MetadataLoss::Times) != 0) {
+        add(uiText(BRELK_TR("brelk::SortRun", "время изменения")));
+    }
+    if ((note.lost.parts & MetadataLoss::Attributes) != 0) {
+        add(uiText(BRELK_TR("brelk::SortRun", "расширенные атрибуты")));
+    }
+    return note.lost.error != 0
+               ? uiText(BRELK_TR("brelk::SortRun", "Не сохранены свойства файла: %1 (%2)"),
+                        {parts, errorText(note.lost.error)})
+               : uiText(BRELK_TR("brelk::SortRun", "Не сохранены свойства файла: %1"), {parts});
+}
+
 std::string sortReportText(const SortSummary& summary, const std::vector<Failure>& unreadFolders) {
-    std::string text = sortSummaryText(summary) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of a literal put first.
+    std::string text = sortSummaryText(summary);
+    text.append("\n");
     if (summary.failures.empty() && unreadFolders.empty()) {
-        return text + "\n" + uiText(BRELK_TR("brelk::SortRun", "Ошибок нет")) + "\n";
+        text.append("\n").append(uiText(BRELK_TR("brelk::SortRun", "Ошибок нет"))).append("\n");
     }
     for (const FailedFile& failed : summary.failures) {
-        text += "\n" + failed.source + "\n    " + failureText(failed.failure) + "\n";
+        text.append("\n").append(failed.source).append("\n    ");
+        text.append(failureText(failed.failure)).append("\n");
     }
-    return text + unreadFoldersText(unreadFolders);
+    text.append(unreadFoldersText(unreadFolders));
+    // Notes, not failures: each file was sorted, and "Ошибок нет" stays true above them.
+    if (!summary.notes.empty()) {
+        text.append("\n").append(uiText(BRELK_TR("brelk::SortRun", "Примечания:"))).append("\n");
+    }
+    for (const FileNote& note : summary.notes) {
+        text.append("\n").append(note.source).append("\n    ").append(noteText(note));
+        text.append("\n");
+    }
+    return text;
 }
 
 } // namespace brelk

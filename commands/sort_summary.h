@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/date_source.h"
 #include "core/failure.h"
+#include "core/metadata_loss.h"
 #include "platform/transfer/transfer_observer.h"
 
 #include <cstdint>
@@ -16,6 +18,20 @@ namespace brelk {
 struct FailedFile {
     std::string source;
     Failure failure;
+};
+
+// What the person should know of a file the sort did not fail: the date it was sorted by is not
+// its date taken, or its copy did not get all of its metadata.
+enum class NoteKind {
+    NoDateTaken,    // sorted by date taken, it had none: its modification date was used
+    DateUnreadable, // ... its date couldn't be read (a damaged file, a reader that failed)
+    MetadataNotKept // copied or moved, whole, but some of its metadata not kept (`lost`)
+};
+
+struct FileNote {
+    std::string source;
+    NoteKind kind = NoteKind::NoDateTaken;
+    MetadataLoss lost{};
 };
 
 // Why a sort ended before its last row.
@@ -39,26 +55,38 @@ struct SortSummary {
     int undated = 0;    // files sorted by date taken that had none: their mtime was used
     int unreadable = 0; // ... and those whose date couldn't be read: their mtime too
     int namedDate = 0;  // ... and those dated by their name instead (counted apart)
+    int exifDate = 0;   // ... and those dated by their EXIF (or the format's own fields)
+    int xmpDate = 0;    // ... by an XMP packet
+    int videoDate = 0;  // ... by a video's header
     int copied = 0;     // files that got their name in the destination, by copy or move
     int moved = 0;
     // The mode last read: says which count a sort that transferred nothing shows.
     TransferMode mode = TransferMode::Copy;
-    std::vector<FailedFile> failures;   // in the order reported
+    std::vector<FailedFile> failures; // in the order reported
+    std::vector<FileNote> notes;      // in the order met
+    // Where each row's date came from, by row (0 unused), for the rows the sort came to; None
+    // for the others.
+    std::vector<DateSource> dateSources;
     std::optional<std::int64_t> sortId; // the sort's number in the journal, when recorded
 };
 
 // The status line of a sort that ended: the files copied or moved (both, if the mode was
 // changed during the sort), then those skipped as identical or as card clutter, those that
-// failed, those without a date taken, those whose date taken couldn't be read and those dated by
-// their names, the rows not done and why the sort stopped, each only when there are any.
+// failed, the rows not done and why the sort stopped, those without a date taken, those whose
+// date taken couldn't be read, those dated by their names, by EXIF, XMP and a video's header,
+// each only when there are any.
 std::string sortSummaryText(const SortSummary& summary);
 // The same, part by part, for a front end that has to fit them into its room.
 std::vector<std::string> sortSummaryParts(const SortSummary& summary);
 
 // The report of a sort as plain text: its status line, then every failed file with its
-// reason, then the folders the search that made its list could not read, in the user's
+// reason, then the folders the search that made its list could not read, then the notes (files
+// dated by their modification date for want of a date taken, metadata not kept), in the user's
 // language. The paths are the files' own bytes.
 std::string sortReportText(const SortSummary& summary,
                            const std::vector<Failure>& unreadFolders = {});
+
+// A note in words, without its file: "Дата съёмки не найдена: взята дата изменения"...
+std::string noteText(const FileNote& note);
 
 } // namespace brelk

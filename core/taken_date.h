@@ -14,11 +14,18 @@ namespace brelk {
 // (dateInFileName()); never a reader's answer, since the name is no content of the file.
 enum class TakenOutcome : std::uint8_t { Date, None, Unreadable, FileName };
 
+// Where a reader found a Date: the photo's EXIF (or the format's own date fields, as PNG's
+// text and IPTC), an XMP packet (in the file or a sidecar), or a video's own header.
+enum class TakenFrom : std::uint8_t { Exif, Xmp, Video };
+
 struct TakenDate {
     TakenOutcome outcome = TakenOutcome::None;
     CivilDate date{};
+    TakenFrom from = TakenFrom::Exif; // for a Date only
 
-    static TakenDate of(const CivilDate& date) { return {TakenOutcome::Date, date}; }
+    static TakenDate of(const CivilDate& date, TakenFrom from) {
+        return {TakenOutcome::Date, date, from};
+    }
     static TakenDate none() { return {}; }
     static TakenDate unreadable() { return {TakenOutcome::Unreadable, {}}; }
     // Whether `date` holds the date to sort by.

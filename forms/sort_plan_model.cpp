@@ -27,11 +27,33 @@ QVariant SortPlanModel::data(const QModelIndex& index, int role) const {
     case Destination:
         return row.step == PlannedStep::Fails ? QString()
                                               : QString::fromUtf8(row.folder + row.name);
+    case DateFrom:
+        return sourceText(row.dateSource);
     case Note:
         return note(row);
     default:
         return {};
     }
+}
+
+QString SortPlanModel::sourceText(DateSource source) {
+    switch (source) {
+    case DateSource::Exif:
+        return tr("EXIF");
+    case DateSource::Xmp:
+        return tr("XMP");
+    case DateSource::Video:
+        return tr("видео");
+    case DateSource::FileName:
+        return tr("имя файла");
+    case DateSource::Modified:
+        return tr("дата изменения");
+    case DateSource::Created:
+        return tr("дата создания");
+    case DateSource::None:
+        break;
+    }
+    return {};
 }
 
 QString SortPlanModel::note(const PlannedRow& row) const {
@@ -71,6 +93,8 @@ QVariant SortPlanModel::headerData(int section, Qt::Orientation orientation, int
         return tr("Файл");
     case Destination:
         return tr("Куда");
+    case DateFrom:
+        return tr("Дата из");
     case Note:
         return tr("Примечание");
     default:

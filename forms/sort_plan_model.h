@@ -8,11 +8,15 @@
 namespace brelk {
 
 // The rows of a sort's preview as a table: the source, where it would go (or why it would
-// fail), and what else there is to know of it (a twin skipped, no date taken).
+// fail), where the date it goes by came from, and what else there is to know of it (a twin
+// skipped, no date taken).
 class SortPlanModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Source, Destination, Note, kColumns };
+    enum Column { Source, Destination, DateFrom, Note, kColumns };
+
+    // A date source in words, as the column shows it: "EXIF", "имя файла"...; empty for None.
+    static QString sourceText(DateSource source);
 
     SortPlanModel(const SortPlan& plan, QObject* parent = nullptr);
 

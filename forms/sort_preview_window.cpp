@@ -90,7 +90,8 @@ void SortPreviewWindow::setPlan(SortPlan plan, const std::string& base, Transfer
 
 void SortPreviewWindow::widenForColumns() {
     int columns = 0;
-    for (const int column : {SortPlanModel::Source, SortPlanModel::Destination}) {
+    for (const int column :
+         {SortPlanModel::Source, SortPlanModel::Destination, SortPlanModel::DateFrom}) {
         columns += PlanTable->columnWidth(column);
     }
     // The note column's header stays in sight too; the frame, the scroll bar and the margins.

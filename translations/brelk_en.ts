@@ -540,6 +540,34 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Дата съёмки взята из имени файла</source>
         <translation>Date taken from the file name</translation>
     </message>
+    <message>
+        <source>видео</source>
+        <translation>video</translation>
+    </message>
+    <message>
+        <source>имя файла</source>
+        <translation>file name</translation>
+    </message>
+    <message>
+        <source>дата изменения</source>
+        <translation>modification date</translation>
+    </message>
+    <message>
+        <source>дата создания</source>
+        <translation>creation date</translation>
+    </message>
+    <message>
+        <source>Дата из</source>
+        <translation>Date from</translation>
+    </message>
+    <message>
+        <source>EXIF</source>
+        <translation>EXIF</translation>
+    </message>
+    <message>
+        <source>XMP</source>
+        <translation>XMP</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
@@ -733,6 +761,63 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
             <numerusform>%n file dated by its name</numerusform>
             <numerusform>%n files dated by their names</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата из EXIF: %n</source>
+        <translation>
+            <numerusform>%n file dated by its EXIF</numerusform>
+            <numerusform>%n files dated by their EXIF</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата из XMP: %n</source>
+        <translation>
+            <numerusform>%n file dated by its XMP</numerusform>
+            <numerusform>%n files dated by their XMP</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Дата из видео: %n</source>
+        <translation>
+            <numerusform>%n video dated by its header</numerusform>
+            <numerusform>%n videos dated by their headers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Дата съёмки не найдена: взята дата изменения</source>
+        <translation>Date taken not found: its modification date is used</translation>
+    </message>
+    <message>
+        <source>Дату съёмки не удалось прочитать: взята дата изменения</source>
+        <translation>Date taken could not be read: its modification date is used</translation>
+    </message>
+    <message>
+        <source>владелец</source>
+        <translation>owner</translation>
+    </message>
+    <message>
+        <source>права доступа</source>
+        <translation>permissions</translation>
+    </message>
+    <message>
+        <source>время изменения</source>
+        <translation>modification time</translation>
+    </message>
+    <message>
+        <source>расширенные атрибуты</source>
+        <translation>extended attributes</translation>
+    </message>
+    <message>
+        <source>Не сохранены свойства файла: %1 (%2)</source>
+        <translation>Not kept: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Не сохранены свойства файла: %1</source>
+        <translation>Not kept: %1</translation>
+    </message>
+    <message>
+        <source>Примечания:</source>
+        <translation>Notes:</translation>
     </message>
 </context>
 <context>

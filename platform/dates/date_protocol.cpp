@@ -16,7 +16,7 @@ struct Reply {
     std::uint8_t outcome;
     std::uint8_t month;
     std::uint8_t day;
-    std::uint8_t reserved;
+    std::uint8_t from; // a Date's TakenFrom
     std::int32_t year;
 };
 
@@ -85,7 +85,7 @@ bool sendDateReply(int socket, std::uint32_t serial, const TakenDate& date) {
                       static_cast<std::uint8_t>(date.outcome),
                       static_cast<std::uint8_t>(date.date.month),
                       static_cast<std::uint8_t>(date.date.day),
-                      0,
+                      static_cast<std::uint8_t>(date.from),
                       date.date.year};
     return retried([&] { return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL); }) ==
            static_cast<ssize_t>(sizeof reply);
@@ -115,7 +115,11 @@ std::optional<TakenDate> receiveDateReply(int socket, std::uint32_t serial) {
     switch (static_cast<TakenOutcome>(reply.outcome)) {
     case TakenOutcome::Date: {
         const CivilDate date{reply.year, reply.month, reply.day};
-        return isValidDate(date) ? std::optional<TakenDate>(TakenDate::of(date)) : std::nullopt;
+        const auto from = static_cast<TakenFrom>(reply.from);
+        const bool known =
+            from == TakenFrom::Exif || from == TakenFrom::Xmp || from == TakenFrom::Video;
+        return known && isValidDate(date) ? std::optional<TakenDate>(TakenDate::of(date, from))
+                                          : std::nullopt;
     }
     case TakenOutcome::None:
         return TakenDate::none();

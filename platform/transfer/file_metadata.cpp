@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -31,9 +32,10 @@ mode_t readUmask() {
     return mask;
 }
 
-// The attribute's value, empty where it has none. Most values (an ACL of a few entries) fit the
-// first buffer: one call, not a call for the size and another for the value.
-std::string xattrValue(int fd, const char* name) {
+// The attribute's value, empty where it has none; nothing, with errno, where it can't be read.
+// Most values (an ACL of a few entries) fit the first buffer: one call, not a call for the size
+// and another for the value.
+std::optional<std::string> xattrValue(int fd, const char* name) {
     std::string value(256, '\0');
     for (;;) {
         const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
@@ -41,20 +43,24 @@ std::string xattrValue(int fd, const char* name) {
             value.resize(static_cast<std::size_t>(got));
             return value;
         }
+        if (errno == ENODATA || errno == ENOTSUP) {
+            return std::string(); // none, or a disk that holds none
+        }
         if (errno != ERANGE) {
-            return {};
+            return std::nullopt;
         }
         const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
         if (size < 0) {
-            return {};
+            return std::nullopt;
         }
         // Never an empty buffer, which would ask for the size again instead of the value.
         value.resize(static_cast<std::size_t>(size) + 1);
     }
 }
 
-// The names of the file's extended attributes, each ended by a zero byte.
-std::string xattrNames(int fd) {
+// The names of the file's extended attributes, each ended by a zero byte; nothing, with errno,
+// where they can't be listed (a disk that holds none lists none: ENOTSUP is no loss).
+std::optional<std::string> xattrNames(int fd) {
     std::string names(1024, '\0');
     for (;;) {
         const ssize_t length = ::flistxattr(fd, names.data(), names.size());
@@ -62,12 +68,15 @@ std::string xattrNames(int fd) {
             names.resize(static_cast<std::size_t>(length));
             return names;
         }
+        if (errno == ENOTSUP) {
+            return std::string();
+        }
         if (errno != ERANGE) {
-            return {};
+            return std::nullopt;
         }
         const ssize_t needed = ::flistxattr(fd, nullptr, 0);
         if (needed < 0) {
-            return {};
+            return std::nullopt;
         }
         names.resize(static_cast<std::size_t>(needed) + 1);
     }
@@ -123,25 +132,38 @@ mode_t sourceMode(const struct stat& info, const FileSystemTraits& traits, mode_
     return acl.empty() ? mode : withoutAclMask(mode, acl);
 }
 
-void keepTimes(const struct stat& info, int target) {
+void keepTimes(const struct stat& info, int target, MetadataLoss& lost) {
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(target, times);
+    if (::futimens(target, times) != 0) {
+        lost.add(MetadataLoss::Times, errno);
+    }
+}
+
+// A refusal that says the disk holds no permission bits at all (FUSE drivers without chmod,
+// the kernel's FAT for bits it can't show).
+bool holdsNoModes(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EPERM;
 }
 
 // Copies the attributes `names` lists; `acl` is the access ACL's value, already read. A source
 // whose modes are made up has no ACLs worth keeping either.
 void keepExtendedAttributes(int source, int target, const std::string& names,
-                            const std::string& acl, bool withAcls) {
+                            const std::string& acl, bool withAcls, MetadataLoss& lost) {
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::strlen(name) + 1;
         if (!withAcls && std::strncmp(name, "system.posix_acl_", 17) == 0) {
             continue;
         }
-        const std::string value =
+        const std::optional<std::string> value =
             std::strcmp(name, kAccessAcl) == 0 ? acl : xattrValue(source, name);
-        // Refused names (ENOTSUP on FAT, EPERM for trusted.* as a user) are simply not kept.
-        ::fsetxattr(target, name, value.data(), value.size(), 0);
+        // An attribute refused (ENOTSUP on FAT, EPERM for security.* as a user) or unread is
+        // not kept, and said so; the rest still are.
+        if (!value) {
+            lost.add(MetadataLoss::Attributes, errno);
+        } else if (::fsetxattr(target, name, value->data(), value->size(), 0) != 0) {
+            lost.add(MetadataLoss::Attributes, errno);
+        }
     }
 }
 
@@ -152,30 +174,65 @@ mode_t processUmask() {
     return mask;
 }
 
-void keepCopyMetadata(int source, const struct stat& info, const FileSystemTraits& sourceTraits,
-                      int target) {
-    const std::string acl = sourceTraits.keepsModes ? xattrValue(source, kAccessAcl) : "";
-    ::fchmod(target, sourceMode(info, sourceTraits, 0777, acl) & ~processUmask());
-    keepTimes(info, target);
+MetadataLoss keepCopyMetadata(int source, const struct stat& info,
+                              const FileSystemTraits& sourceTraits, int target) {
+    MetadataLoss lost;
+    // An ACL that can't be read leaves the copy with the mode's own bits, which may grant the
+    // group more than the ACL did: the copy is then kept to its owner.
+    const std::optional<std::string> acl =
+        sourceTraits.keepsModes ? xattrValue(source, kAccessAcl) : std::string();
+    const mode_t mode = acl ? sourceMode(info, sourceTraits, 0777, *acl)
+                            : static_cast<mode_t>(info.st_mode & S_IRWXU);
+    if (::fchmod(target, mode & ~processUmask()) != 0 && !holdsNoModes(errno)) {
+        lost.add(MetadataLoss::Permissions, errno);
+    }
+    keepTimes(info, target, lost);
+    return lost;
 }
 
-void keepMoveMetadata(int source, const struct stat& info, const FileSystemTraits& sourceTraits,
-                      int target) {
+MetadataLoss keepMoveMetadata(int source, const struct stat& info,
+                              const FileSystemTraits& sourceTraits, int target) {
+    MetadataLoss lost;
+    // A source whose owner and modes are made up by its driver (FAT, exFAT) has none to lose.
+    const bool realModes = sourceTraits.keepsModes;
     // The owner first: a change of owner clears set-id bits, which are then set again only if
     // both owner and group were kept, as mv does.
-    ::fchown(target, ::geteuid() == 0 ? info.st_uid : static_cast<uid_t>(-1), info.st_gid);
+    const bool root = ::geteuid() == 0;
+    if (::fchown(target, root ? info.st_uid : static_cast<uid_t>(-1), info.st_gid) != 0 &&
+        realModes && (root || (errno != EPERM && errno != EINVAL))) {
+        lost.add(MetadataLoss::Owner, errno);
+    }
     struct stat now {};
     const bool ownersKept =
         ::fstat(target, &now) == 0 && now.st_uid == info.st_uid && now.st_gid == info.st_gid;
+    if (root && realModes && !ownersKept) {
+        lost.add(MetadataLoss::Owner, 0);
+    }
     // One listing tells whether there is an ACL to read: most files have no attribute at all.
-    const std::string names = xattrNames(source);
-    const std::string acl = sourceTraits.keepsModes && listsName(names, kAccessAcl)
-                                ? xattrValue(source, kAccessAcl)
-                                : "";
-    ::fchmod(target, sourceMode(info, sourceTraits, ownersKept ? 07777 : 01777, acl));
+    const std::optional<std::string> names = xattrNames(source);
+    if (!names) {
+        lost.add(MetadataLoss::Attributes, errno);
+    }
+    std::optional<std::string> acl = std::string();
+    if (names && realModes && listsName(*names, kAccessAcl)) {
+        acl = xattrValue(source, kAccessAcl);
+        if (!acl) {
+            lost.add(MetadataLoss::Attributes, errno);
+        }
+    }
+    // An ACL unread: the mode's group bits may grant more than it did, so the group gets none.
+    const mode_t mode = acl ? sourceMode(info, sourceTraits, ownersKept ? 07777 : 01777, *acl)
+                            : static_cast<mode_t>(info.st_mode & (ownersKept ? 07707 : 01707));
+    if (::fchmod(target, mode) != 0 && (realModes || !holdsNoModes(errno))) {
+        lost.add(MetadataLoss::Permissions, errno);
+    }
     // Setting the ACL also gives the mode's group bits the ACL's mask again.
-    keepExtendedAttributes(source, target, names, acl, sourceTraits.keepsModes);
-    keepTimes(info, target);
+    if (names) {
+        keepExtendedAttributes(source, target, *names, acl.value_or(std::string()),
+                               realModes && acl.has_value(), lost);
+    }
+    keepTimes(info, target, lost);
+    return lost;
 }
 
 } // namespace brelk

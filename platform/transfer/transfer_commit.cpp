@@ -170,6 +170,7 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     std::vector<Outcome> outcomes = giveFinalNames(dataSynced, refused);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         outcomes[i].stamp = staged_[i].placed;
+        outcomes[i].metadataLoss = staged_[i].metadataLoss;
     }
     std::optional<Failure> keepSources;
     if (namesGiven_) {

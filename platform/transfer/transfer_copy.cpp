@@ -312,11 +312,8 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
     }
     FileSystemTraits sourceTraits;
     sourceTraits.keepsModes = keepsModes;
-    if (staged.removesSource) {
-        keepMoveMetadata(from, info, sourceTraits, to);
-    } else {
-        keepCopyMetadata(from, info, sourceTraits, to);
-    }
+    staged.metadataLoss = staged.removesSource ? keepMoveMetadata(from, info, sourceTraits, to)
+                                               : keepCopyMetadata(from, info, sourceTraits, to);
     if (!staged.temporary.empty()) {
         if (const int error = staged.data.closeChecked()) {
             return Status::failure(failureFromError(error));

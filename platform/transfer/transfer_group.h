@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/file_stamp.h"
+#include "core/metadata_loss.h"
 #include "core/result.h"
 #include "core/stage_timings.h"
 #include "platform/posix/file_descriptor.h"
@@ -97,6 +98,8 @@ public:
         // The file as the group left it under its final name (taken as it was named, on the
         // thread that named it); none where the group did not look (a twin, a link).
         std::optional<FileStamp> stamp{};
+        // What of the source's metadata a copy of its data did not get: a note, not a failure.
+        MetadataLoss metadataLoss{};
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread

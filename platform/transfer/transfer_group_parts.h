@@ -70,6 +70,8 @@ struct TransferGroup::Staged {
     std::string finalName;
     // The copy just after it got finalName: the journal's record of what the sort left.
     std::optional<FileStamp> placed;
+    // What of the source's metadata its data's copy did not get (the job's, as `data` is).
+    MetadataLoss metadataLoss{};
 };
 
 // A small copy's data, to be written to its temporary on a thread.

@@ -837,6 +837,119 @@ private slots:
         }
     }
 
+    // Each file's date says where it came from, in the preview's lines and the sort's, and the
+    // summary counts each source: dates read by the real readers from made files.
+    void eachDateSaysWhereItCameFrom() {
+        TestTree tree;
+        constexpr std::time_t k2001 = 989064000; // 2001-05-05 12:00 UTC
+        QVERIFY(tree.file("src/exif.tif", media::tiffWithDate("2012:09:10 20:52:00", false),
+                          kOctober2006));
+        QVERIFY(tree.file("src/side.xmp",
+                          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                          "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                          "xmp:CreateDate=\"2015-08-09T10:11:12\"/></rdf:RDF></x:xmpmeta>",
+                          kOctober2006));
+        QVERIFY(tree.file("src/clip.mp4", media::movie("isom", media::quickTimeSeconds(k2001)),
+                          kOctober2006));
+        QVERIFY(tree.file("src/IMG_20190714_233000.jpg", "no photo", kOctober2006));
+        QVERIFY(tree.file("src/plain.jpg", "no photo", kOctober2006));
+        const std::map<std::string, QString> expected = {{"exif.tif", "exif"},
+                                                         {"side.xmp", "xmp"},
+                                                         {"clip.mp4", "video"},
+                                                         {"IMG_20190714_233000.jpg", "file-name"},
+                                                         {"plain.jpg", "modified"}};
+        for (const bool dry : {true, false}) {
+            std::vector<std::string> arguments{"sort", tree.path("src"), tree.path("dest"),
+                                               "--by", "taken",          "--json"};
+            if (dry) {
+                arguments.push_back("--dry-run");
+            }
+            const Run run = runBrelk(tree, arguments);
+            QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+            std::map<std::string, QString> sources;
+            for (const QJsonObject& line : jsonLines(run.out)) {
+                const std::string path = pathOf(line, "source");
+                sources[path.substr(path.rfind('/') + 1)] = line["date_source"].toString();
+                QVERIFY(dry || line["warning"].isNull());
+            }
+            QCOMPARE(sources, expected);
+            if (!dry) {
+                QVERIFY2(run.err.contains("5 files copied; Date taken not found for 1 file: its "
+                                          "modification date was used; 1 file dated by its name; "
+                                          "1 file dated by its EXIF; 1 file dated by its XMP; 1 "
+                                          "video dated by its header"),
+                         qPrintable(described(run)));
+            }
+        }
+        // A row the journal never saw (its folder can't be made: a file stands there) has its
+        // source too.
+        QVERIFY(tree.file("blocked/dest/2006", "a file, not a folder"));
+        const Run blocked = runBrelk(tree, {"sort", tree.path("src/plain.jpg"),
+                                            tree.path("blocked/dest"), "--by", "taken", "--json"});
+        QVERIFY2(blocked.exitCode == 1, qPrintable(described(blocked)));
+        const std::vector<QJsonObject> failed = jsonLines(blocked.out);
+        QCOMPARE(failed.size(), std::size_t(1));
+        QCOMPARE(failed[0]["outcome"].toString(), "failed");
+        QCOMPARE(failed[0]["date_source"].toString(), "modified");
+        QVERIFY(tree.exists("dest/2012/exif.tif"));
+        QVERIFY(tree.exists("dest/2015/side.xmp"));
+        QVERIFY(tree.exists("dest/2001/clip.mp4"));
+        QVERIFY(tree.exists("dest/2019/IMG_20190714_233000.jpg"));
+        QVERIFY(tree.exists("dest/2006/plain.jpg"));
+    }
+
+    // A disk that refuses what the sort keeps of a file (FAT's driver has no chown nor chmod):
+    // a file moved there as root has its owner and modes lost, which is told on its own line
+    // and in --json, as mv tells it, and it counts as moved, its source gone. A copy is a new
+    // file there, with the disk's own modes, as cp's: nothing to tell.
+    void metadataNotKeptIsAWarning_data() {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("move") << true;
+        QTest::newRow("copy") << false;
+    }
+    void metadataNotKeptIsAWarning() {
+        QFETCH(bool, move);
+        if (::geteuid() != 0) {
+            QSKIP("only root's moves keep their owners");
+        }
+        TestTree tree;
+        BRELK_MAKE_DISK(disk, DiskKind::Fat32, tree.path("disk"));
+        QVERIFY(tree.file("src/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("src/b.jpg", "photo b", kOctober2006));
+        QCOMPARE(::chown(tree.path("src/a.jpg").c_str(), 1234, 1234), 0);
+        std::vector<std::string> arguments{"sort", tree.path("src"), disk->path() + "/sorted",
+                                           "--json"};
+        if (move) {
+            arguments.push_back("--move");
+        }
+        const Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const std::vector<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), std::size_t(2));
+        for (const QJsonObject& line : lines) {
+            QCOMPARE(line["outcome"].toString(), move ? "moved" : "copied");
+            QVERIFY(line["reason"].isNull());
+            QCOMPARE(line["warning"].toString(),
+                     move ? "Not kept: owner, permissions (The disk does not support this action)"
+                          : "");
+        }
+        QCOMPARE(filesBelow(disk->path() + "/sorted").size(), std::size_t(2));
+        QCOMPARE(filesBelow(tree.path("src")).size(), move ? std::size_t(0) : std::size_t(2));
+        // One line per file on standard error, then the summary.
+        const QList<QByteArray> told = run.err.split('\n');
+        QCOMPARE(told.size(), move ? 4 : 2);
+        if (move) {
+            for (const char* name : {"/a.jpg", "/b.jpg"}) {
+                QVERIFY2(run.err.contains("brelk: " + QByteArray::fromStdString(tree.path("src")) +
+                                          name + ": Not kept: owner, permissions"),
+                         qPrintable(described(run)));
+            }
+        }
+        QVERIFY2(told.at(told.size() - 2).startsWith(move ? "2 files moved" : "2 files copied"),
+                 qPrintable(described(run)));
+    }
+
     // SIGKILL of a copy onto exFAT (named temporaries, names by an O_EXCL reservation that a
     // rename replaces) at several points: what stands under a final name is whole, but for at
     // most the one reservation being replaced at the kill (empty), and the temporaries left are
@@ -1007,7 +1120,15 @@ private slots:
         QCOMPARE(program.exitCode(), 130);
         QVERIFY(!tree.exists("disk/2006"));
         const std::size_t moved = filesBelow(disk->path() + "/2001").size();
-        QCOMPARE(moved + filesBelow(tree.path("src")).size(), std::size_t(kFiles));
+        const std::size_t left = filesBelow(tree.path("src")).size();
+        QCOMPARE(moved + left, std::size_t(kFiles));
+        // The summary says how many were not done: every file left where it was.
+        const QByteArray out = program.readAllStandardOutput();
+        QVERIFY2(
+            out.contains(QByteArray::number(static_cast<qulonglong>(moved)) + " files moved") &&
+                (left == 0 || out.contains(QByteArray::number(static_cast<qulonglong>(left)) +
+                                           (left == 1 ? " file not sorted" : " files not sorted"))),
+            out.constData());
     }
 
     // The command line loads no widgets: its own memory map, read by itself, holds Qt Core

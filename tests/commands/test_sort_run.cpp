@@ -91,6 +91,7 @@ private slots:
     void removedFolderIsNamedAsTheMissingOne_data();
     void removedFolderIsNamedAsTheMissingOne();
     void dateTakenSortGoesOnPastFailingReaders();
+    void eachDateSaysWhereItCameFrom();
     void stopWhileADateReaderHangs();
     void summaryCountsWhatTheSortDid_data();
     void summaryCountsWhatTheSortDid();
@@ -199,6 +200,8 @@ void TestSortRun::cancelInTheProgressWindowSkipsThatFileWithoutABox() {
     const Result<SortSummary> sorted = runSortRows(list, 4, to, DateSettings{}, host);
     QVERIFY(sorted.ok() && sorted.value().completed);
     QCOMPARE(host.failures, std::vector<std::string>{});
+    // Not failed, yet not done: the summary says so.
+    QCOMPARE(sorted.value().notDone, 1);
     QVERIFY(QFile::exists(QString::fromStdString(to + "jpg/a.jpg")));
     QVERIFY(!QFile::exists(QString::fromStdString(to + "jpg/b.jpg")));
     QVERIFY(QFile::exists(QString::fromStdString(to + "jpg/c.jpg")));
@@ -245,6 +248,80 @@ void TestSortRun::dateTakenSortGoesOnPastFailingReaders() {
     for (const char* fallenBack : {"2.jpg", "3.jpg", "4.jpg"}) {
         QVERIFY2(testing::exists(to + "2006/" + fallenBack), fallenBack);
     }
+}
+
+// A made tree of each source a date can come from: the summary counts them, each row's source is
+// kept for --json, and every file sorted by its modification date for want of a date taken is a
+// note in the report, which still says there were no errors.
+void TestSortRun::eachDateSaysWhereItCameFrom() {
+    const testing::TestTree root;
+    const std::string from = root.folder("from");
+    const std::string to = root.folder("to") + "/";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"exif.jpg", "DATE 2001-02-03"},
+        {"xmp.jpg", "DATE 2002-03-04 XMP"},
+        {"clip.mp4", "DATE 2003-04-05 VIDEO"},
+        {"IMG_20190714_233000.jpg", "no date"},
+        {"plain.jpg", "no date"},
+        {"broken.jpg", "CRASH"},
+        {"second.jpg", "DATE 2004-05-06"}};
+    ResultsList list;
+    list.setRowCount(static_cast<int>(files.size()) + 1);
+    for (int row = 1; row <= static_cast<int>(files.size()); ++row) {
+        const auto& [name, content] = files[static_cast<std::size_t>(row - 1)];
+        QVERIFY(testing::writeFile(from + "/" + name, content));
+        list.setCell(ResultsList::Path, row, from + "/" + name);
+        list.setCell(ResultsList::Modified, row, "24.10.2006");
+    }
+    DateReaderOptions options;
+    options.program = MISBEHAVING_READER;
+    options.readers = 2;
+    DateReaders readers(options);
+    RecordingHost host;
+    host.cancelled = "/none";
+    host.sortRule = SortRule::DateTaken;
+    const Result<SortSummary> sorted =
+        runSortRows(list, list.rowCount(), to, DateSettings{}, host, &readers);
+    QVERIFY(sorted && sorted.value().completed);
+    const SortSummary& summary = sorted.value();
+    QCOMPARE(summary.exifDate, 2);
+    QCOMPARE(summary.xmpDate, 1);
+    QCOMPARE(summary.videoDate, 1);
+    QCOMPARE(summary.namedDate, 1);
+    QCOMPARE(summary.undated, 1);
+    QCOMPARE(summary.unreadable, 1);
+    QCOMPARE(summary.copied, 7);
+    const std::vector<DateSource> sources = {
+        DateSource::None,     DateSource::Exif,     DateSource::Xmp,      DateSource::Video,
+        DateSource::FileName, DateSource::Modified, DateSource::Modified, DateSource::Exif};
+    QCOMPARE(summary.dateSources, sources);
+    QCOMPARE(summary.notes.size(), std::size_t{2});
+    QCOMPARE(summary.notes[0].source, from + "/plain.jpg");
+    QCOMPARE(summary.notes[0].kind, NoteKind::NoDateTaken);
+    QCOMPARE(summary.notes[1].source, from + "/broken.jpg");
+    QCOMPARE(summary.notes[1].kind, NoteKind::DateUnreadable);
+    QCOMPARE(host.failures, std::vector<std::string>{});
+    QVERIFY(testing::exists(to + "2019/IMG_20190714_233000.jpg"));
+    QVERIFY(testing::exists(to + "2006/broken.jpg"));
+    QCOMPARE(QString::fromStdString(sortSummaryText(summary)),
+             "Скопировано 7 файлов; Дата съёмки не найдена у 1 файла: взята дата изменения; "
+             "Дату съёмки не удалось прочитать у 1 файла: взята дата изменения; Дата из имени "
+             "файла: 1; Дата из EXIF: 2; Дата из XMP: 1; Дата из видео: 1");
+    QCOMPARE(QString::fromStdString(sortReportText(summary)),
+             QString::fromStdString(sortSummaryText(summary)) +
+                 "\n\nОшибок нет\n\nПримечания:\n\n" + QString::fromStdString(from) +
+                 "/plain.jpg\n    Дата съёмки не найдена: взята дата изменения\n\n" +
+                 QString::fromStdString(from) +
+                 "/broken.jpg\n    Дату съёмки не удалось прочитать: взята дата изменения\n");
+    // Sorted by modification date, no date taken is read: no count, no note.
+    const std::string again = root.folder("again") + "/";
+    host.sortRule = SortRule::ModificationDate;
+    const Result<SortSummary> byModified =
+        runSortRows(list, list.rowCount(), again, DateSettings{}, host, &readers);
+    QVERIFY(byModified);
+    QCOMPARE(QString::fromStdString(sortSummaryText(byModified.value())), "Скопировано 7 файлов");
+    QVERIFY(byModified.value().notes.empty());
+    QCOMPARE(byModified.value().dateSources.back(), DateSource::Modified);
 }
 
 // "Отмена" while the date of the next row is being read by a reader that hangs: the sort stops

@@ -4,7 +4,9 @@
 #include "tests/support/gui_test.h"
 
 #include "forms/radio_group.h"
+#include "forms/sort_plan_model.h"
 #include "forms/sort_preview_window.h"
+#include "tests/support/media_fixtures.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -31,6 +33,7 @@ private slots:
     void showsTheSortAndStartsIt();
     void opensWideWithOneLineRowsAndCounts();
     void showsCardClutterAsSkipped();
+    void showsWhereEachDateCameFrom();
 
 private:
     void searchAll();
@@ -193,13 +196,49 @@ void TestSortPreview::showsCardClutterAsSkipped() {
     QCOMPARE(rows->rowCount(), 2);
     QMap<QString, QStringList> shown;
     for (int row = 0; row < rows->rowCount(); ++row) {
-        shown[rows->index(row, 0).data().toString().section('/', -1)] = QStringList{
-            rows->index(row, 1).data().toString(), rows->index(row, 2).data().toString()};
+        shown[rows->index(row, 0).data().toString().section('/', -1)] =
+            QStringList{rows->index(row, SortPlanModel::Destination).data().toString(),
+                        rows->index(row, SortPlanModel::Note).data().toString()};
     }
     QCOMPARE(shown["._IMG_0001.JPG"], (QStringList{"", "Пропускается: служебный файл"}));
     QVERIFY(shown["IMG_0001.JPG"].at(0).endsWith("/IMG_0001.JPG"));
     QCOMPARE(shown["IMG_0001.JPG"].at(1), "");
     QCOMPARE(control<QTreeWidget>(window, "FolderTree")->topLevelItem(0)->text(1), "1");
+}
+
+// A column says where each row's date came from, by the sort's rule.
+void TestSortPreview::showsWhereEachDateCameFrom() {
+    QVERIFY(dir_->file("src/exif.tif", testing::media::tiffWithDate("2012:09:10 20:52:00", false)));
+    QVERIFY(dir_->file("src/IMG_20190714_233000.jpg", "no photo"));
+    QVERIFY(dir_->file("src/plain.jpg", "no photo"));
+    searchAll();
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    const auto shownSources = [this] {
+        QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+        auto* window = form_->findChild<SortPreviewWindow*>();
+        QMap<QString, QString> shown;
+        if (window == nullptr || !window->isVisible()) {
+            return shown;
+        }
+        QAbstractItemModel* rows = control<QTableView>(window, "PlanTable")->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            shown[rows->index(row, SortPlanModel::Source).data().toString().section('/', -1)] =
+                rows->index(row, SortPlanModel::DateFrom).data().toString();
+        }
+        window->close();
+        return shown;
+    };
+    form_->RadioGroup1->setItemIndex(3); // "Дате съёмки"
+    QMap<QString, QString> expected{{"exif.tif", "EXIF"},
+                                    {"IMG_20190714_233000.jpg", "имя файла"},
+                                    {"plain.jpg", "дата изменения"}};
+    QCOMPARE(shownSources(), expected);
+    form_->RadioGroup1->setItemIndex(0); // "Дате изменения"
+    expected = {{"exif.tif", "дата изменения"},
+                {"IMG_20190714_233000.jpg", "дата изменения"},
+                {"plain.jpg", "дата изменения"}};
+    QCOMPARE(shownSources(), expected);
 }
 
 QTEST_MAIN(TestSortPreview)

@@ -3,7 +3,9 @@
 // failed file, also those whose box the person had silenced, copied and saved.
 #include "tests/support/gui_test.h"
 
+#include "forms/radio_group.h"
 #include "forms/sort_report_window.h"
+#include "tests/support/media_fixtures.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -29,6 +31,7 @@ private slots:
     void reportListsFailuresWhoseBoxWasSilenced();
     void reportIsCopiedAndSaved();
     void savingToAFolderThatIsGoneSaysSo();
+    void reportNotesFilesWithoutADateTaken();
 
 private:
     // Lists the files `names` of src, removes `gone` of them, then sorts them into dst.
@@ -135,6 +138,38 @@ void TestSortReport::savingToAFolderThatIsGoneSaysSo() {
     QTest::mouseClick(control<QPushButton>(window, "SaveBut"), Qt::LeftButton);
     QCOMPARE(recorded_.errors, QStringList{QString::fromStdString("Не удалось сохранить файл «" +
                                                                   path + "»: Файл не найден")});
+}
+
+// Sorted by date taken: the status line counts each source of the dates, and "Отчёт" names the
+// file sorted by its modification date for want of one, as a note below "Ошибок нет".
+void TestSortReport::reportNotesFilesWithoutADateTaken() {
+    QVERIFY(dir_->file("src/exif.tif", testing::media::tiffWithDate("2012:09:10 20:52:00", false)));
+    QVERIFY(dir_->file("src/IMG_20190714_233000.jpg", "no photo"));
+    QVERIFY(dir_->file("src/plain.jpg", "no photo"));
+    form_->Edit2->setText(QString::fromStdString(dir_->path("src")));
+    form_->ComboBox1->setEditText("*.*");
+    clickAndRun(form_->FindBut);
+    form_->PageControl1->setCurrentIndex(1);
+    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    form_->RadioGroup1->setItemIndex(3); // "Дате съёмки"
+    clickAndRun(form_->SortBut);
+    // Cut to the label's room, the whole line is in its tooltip.
+    const QString whole =
+        form_->Label4->toolTip().isEmpty() ? form_->Label4->text() : form_->Label4->toolTip();
+    QCOMPARE(whole, "Скопировано 3 файла; Дата съёмки не найдена у 1 файла: взята дата "
+                    "изменения; Дата из имени файла: 1; Дата из EXIF: 1");
+    SortReportWindow* window = openReport();
+    QVERIFY(window != nullptr);
+    const QString text = control<QPlainTextEdit>(window, "ReportText")->toPlainText();
+    QVERIFY2(text.startsWith("Скопировано 3 файла; Дата съёмки не найдена у 1 файла: взята дата "
+                             "изменения; Дата из имени файла: 1; Дата из EXIF: 1\n\nОшибок нет\n"
+                             "\nПримечания:\n\n" +
+                             QString::fromStdString(dir_->path("src/plain.jpg")) +
+                             "\n    Дата съёмки не найдена: взята дата изменения\n"),
+             qPrintable(text));
+    QVERIFY(!text.contains("exif.tif"));
+    QVERIFY(!text.contains("IMG_20190714"));
+    QVERIFY(recorded_.failures.isEmpty());
 }
 
 QTEST_MAIN(TestSortReport)

@@ -3,7 +3,8 @@
 // is: a file that starts with "CRASH" makes it abort, "SPIN" spin on the CPU, "WAIT" wait
 // without end, "GARBAGE" answer what was not asked, "MEMORY" ask for more memory than it may
 // have, "UNLIMIT" try to switch off every CPU limit it might have and spin; "DATE yyyy-mm-dd"
-// gives that date; anything else none.
+// gives that date, found in EXIF ("DATE yyyy-mm-dd XMP": in XMP, "... VIDEO": a video's
+// header); anything else none.
 #include "platform/dates/worker/date_worker.h"
 
 #include <charconv>
@@ -63,11 +64,15 @@ brelk::TakenDate misbehave(int file) {
     }
     if (text.starts_with("MEMORY")) {
         std::vector<char> huge(std::size_t{4} << 30, 'x');
-        return brelk::TakenDate::of({2000 + huge[12345] % 2, 1, 1});
+        return brelk::TakenDate::of({2000 + huge[12345] % 2, 1, 1}, brelk::TakenFrom::Exif);
     }
     if (text.starts_with("DATE ") && text.size() >= 15) {
+        const std::string_view from = text.substr(15);
         return brelk::TakenDate::of(
-            {number(text.substr(5, 4)), number(text.substr(10, 2)), number(text.substr(13, 2))});
+            {number(text.substr(5, 4)), number(text.substr(10, 2)), number(text.substr(13, 2))},
+            from.starts_with(" XMP")     ? brelk::TakenFrom::Xmp
+            : from.starts_with(" VIDEO") ? brelk::TakenFrom::Video
+                                         : brelk::TakenFrom::Exif);
     }
     return brelk::TakenDate::none();
 }

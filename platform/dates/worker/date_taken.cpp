@@ -137,17 +137,22 @@ bool exiv2ReadsAsVideo(int type) {
 // their directories. What lies beyond is left out, as past the end of a cut file.
 constexpr off_t kExiv2Window = off_t{256} << 20;
 
-// The image Exiv2 read, or nothing for a format it doesn't know or reads as a video. Throws on a
-// damaged file.
-Exiv2::Image::AutoPtr readWithExiv2(int fd, off_t size) {
+// The image Exiv2 read, or nothing for a format it doesn't know or reads as a video; `sidecar`:
+// it is an XMP sidecar. Throws on a damaged file.
+Exiv2::Image::AutoPtr readWithExiv2(int fd, off_t size, bool& sidecar) {
     Exiv2::BasicIo::AutoPtr io(new DescriptorIo(fd, std::min(size, kExiv2Window)));
-    if (io->open() != 0 || exiv2ReadsAsVideo(Exiv2::ImageFactory::getType(*io))) {
+    if (io->open() != 0) {
+        return Exiv2::Image::AutoPtr();
+    }
+    const int type = Exiv2::ImageFactory::getType(*io);
+    if (exiv2ReadsAsVideo(type)) {
         return Exiv2::Image::AutoPtr();
     }
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (image.get() != nullptr) {
         image->readMetadata();
     }
+    sidecar = type == Exiv2::ImageType::xmp;
     return image;
 }
 
@@ -257,6 +262,8 @@ struct Reading {
     bool exiv2Read = false;
     Exiv2::Image::AutoPtr image;
     std::string xmpPacket; // as Exiv2 held it, when its toolkit rejected it
+    // An XMP sidecar: Exiv2 copies its dates into Exif fields as it reads it, but they are XMP's.
+    bool sidecar = false;
 
     Exiv2::Image* exiv2() {
         if (!exiv2Read) {
@@ -266,7 +273,7 @@ struct Reading {
                 container == Container::Matroska || container == Container::MpegTs) {
                 return nullptr;
             }
-            image = readWithExiv2(fd, size);
+            image = readWithExiv2(fd, size, sidecar);
             if (image.get() != nullptr) {
                 xmpPacket = image->xmpPacket();
             }
@@ -418,22 +425,37 @@ std::optional<CivilDate> fromXmpText(Reading& file) {
 struct SourceRow {
     std::string_view name;
     std::optional<CivilDate> (*find)(Reading&);
+    TakenFrom (*from)(const Reading&); // what the date found is said to come from
 };
+
+TakenFrom exif(const Reading& file) {
+    return file.sidecar ? TakenFrom::Xmp : TakenFrom::Exif;
+}
+TakenFrom xmp(const Reading&) {
+    return TakenFrom::Xmp;
+}
+TakenFrom video(const Reading&) {
+    return TakenFrom::Video;
+}
+// PNG's text is the format's own date field, as EXIF is a photo's; an AVI's is a video's.
+TakenFrom containerText(const Reading& file) {
+    return file.container == Container::Riff ? TakenFrom::Video : TakenFrom::Exif;
+}
 
 // The order of the sources of a date taken; the first that gives a valid date wins. The same
 // table stands in docs/architecture.md ("Where a date taken comes from").
 constexpr SourceRow kSources[] = {
-    {"Exif DateTimeOriginal, DateTimeDigitized", fromExif},
-    {"XMP (the toolkit)", fromXmp},
-    {"IPTC DateCreated", fromIptc},
-    {"GPS date and time", fromGps},
-    {"Exif in the container", fromContainerExif},
-    {"Date text in the container", fromContainerText},
-    {"Movie creation date with its zone", fromMovieZoned},
-    {"Movie header", fromMovieHeader},
-    {"Matroska DateUTC", fromMatroska},
-    {"AVCHD stream date", fromMpegTs},
-    {"XMP packet as text", fromXmpText},
+    {"Exif DateTimeOriginal, DateTimeDigitized", fromExif, exif},
+    {"XMP (the toolkit)", fromXmp, xmp},
+    {"IPTC DateCreated", fromIptc, exif},
+    {"GPS date and time", fromGps, exif},
+    {"Exif in the container", fromContainerExif, exif},
+    {"Date text in the container", fromContainerText, containerText},
+    {"Movie creation date with its zone", fromMovieZoned, video},
+    {"Movie header", fromMovieHeader, video},
+    {"Matroska DateUTC", fromMatroska, video},
+    {"AVCHD stream date", fromMpegTs, video},
+    {"XMP packet as text", fromXmpText, xmp},
 };
 
 } // namespace
@@ -469,7 +491,7 @@ TakenDate DateTakenReader::read(int fd) {
         try {
             const std::optional<CivilDate> date = source.find(file);
             if (date && isValidDate(*date)) {
-                return TakenDate::of(*date);
+                return TakenDate::of(*date, source.from(file));
             }
         } catch (...) {
             damaged = true; // Exiv2::Error and allocation failures on damaged files alike

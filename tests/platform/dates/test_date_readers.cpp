@@ -105,11 +105,13 @@ void TestDateReaders::aFailingReaderCostsOneFile() {
     readers.expect(1, tree.path("before"));
     readers.expect(2, tree.path("file"));
     readers.expect(3, tree.path("after"));
-    QCOMPARE(readers.take(1, tree.path("before"), always), TakenDate::of({1999, 12, 31}));
+    QCOMPARE(readers.take(1, tree.path("before"), always),
+             TakenDate::of({1999, 12, 31}, TakenFrom::Exif));
     const std::optional<TakenDate> date = readers.take(2, tree.path("file"), always);
     QVERIFY(date);
     QCOMPARE(date->outcome, expected);
-    QCOMPARE(readers.take(3, tree.path("after"), always), TakenDate::of({2024, 2, 29}));
+    QCOMPARE(readers.take(3, tree.path("after"), always),
+             TakenDate::of({2024, 2, 29}, TakenFrom::Exif));
     QCOMPARE(readers.readersStarted(), expected == TakenOutcome::Unreadable ? 2 : 1);
 }
 
@@ -132,7 +134,8 @@ void TestDateReaders::workPastItsCpuTime() {
     const auto began = std::chrono::steady_clock::now();
     QCOMPARE(readers.take(1, tree.path("spins"), always), TakenDate::unreadable());
     QVERIFY(std::chrono::steady_clock::now() - began < std::chrono::minutes(1));
-    QCOMPARE(readers.take(2, tree.path("after"), always), TakenDate::of({2024, 2, 29}));
+    QCOMPARE(readers.take(2, tree.path("after"), always),
+             TakenDate::of({2024, 2, 29}, TakenFrom::Exif));
     QCOMPARE(readers.readersStarted(), 2);
 }
 
@@ -190,7 +193,8 @@ void TestDateReaders::aRowWhosePathChanged() {
     QVERIFY(writeFile(tree.path("new"), "DATE 2011-12-13"));
     DateReaders readers(misbehavingReaders());
     readers.expect(7, tree.path("old"));
-    QCOMPARE(readers.take(7, tree.path("new"), always), TakenDate::of({2011, 12, 13}));
+    QCOMPARE(readers.take(7, tree.path("new"), always),
+             TakenDate::of({2011, 12, 13}, TakenFrom::Exif));
     QCOMPARE(readers.pending(), std::size_t{0});
 }
 
@@ -211,7 +215,7 @@ void TestDateReaders::readsAheadInTheOrderGiven() {
     }
     for (int i = kFiles; i >= 1; --i) {
         QCOMPARE(readers.take(static_cast<std::uint64_t>(i), path(i), always),
-                 TakenDate::of({2001, 1, std::min(i, 28)}));
+                 TakenDate::of({2001, 1, std::min(i, 28)}, TakenFrom::Exif));
     }
     QCOMPARE(readers.pending(), std::size_t{0});
     QCOMPARE(readers.readersStarted(), 3);

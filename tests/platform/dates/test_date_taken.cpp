@@ -117,6 +117,8 @@ private slots:
     void tiffLargerThanTheReadersMemory();
     void sourcesInTheDocumentedOrder();
     void manyFilesAtOnce();
+    void saysWhereTheDateWasFound_data();
+    void saysWhereTheDateWasFound();
 
 private:
     // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
@@ -491,7 +493,7 @@ void TestDateTaken::longPath() {
                          static_cast<ssize_t>(dated.size());
     ::close(file);
     QVERIFY(written);
-    QCOMPARE(readDate(path + "/deep.jpg"), TakenDate::of({2006, 10, 24}));
+    QCOMPARE(readDate(path + "/deep.jpg"), TakenDate::of({2006, 10, 24}, TakenFrom::Exif));
 }
 
 // Exiv2 writes its warnings about odd files to stderr, which the readers mute; a reader that
@@ -546,8 +548,9 @@ void TestDateTaken::manyFilesAtOnce() {
     for (int i = 0; i < kFiles; ++i) {
         const std::optional<TakenDate> date =
             readers.take(static_cast<std::uint64_t>(i), path(i), [] { return true; });
-        const CivilDate expected = i % 2 == 0 ? CivilDate{2019, 3, 7} : CivilDate{2006, 10, 24};
-        wrong += date == TakenDate::of(expected) ? 0 : 1;
+        const TakenDate expected = i % 2 == 0 ? TakenDate::of({2019, 3, 7}, TakenFrom::Xmp)
+                                              : TakenDate::of({2006, 10, 24}, TakenFrom::Exif);
+        wrong += date == expected ? 0 : 1;
     }
     QCOMPARE(wrong, 0);
     QCOMPARE(readers.pending(), std::size_t{0});
@@ -622,7 +625,9 @@ void TestDateTaken::oneClockForPhotosAndVideos() {
     for (const auto& [name, content] : {std::pair{photoName, photo}, std::pair{videoName, video}}) {
         const QString path = dir_.filePath(name);
         QVERIFY(writeFile(path, content));
-        QCOMPARE(readDate(path.toStdString()), TakenDate::of(day));
+        const TakenDate read = readDate(path.toStdString());
+        QCOMPARE(read.outcome, TakenOutcome::Date);
+        QCOMPARE(read.date, day);
     }
 }
 
@@ -633,7 +638,7 @@ void TestDateTaken::tiffLargerThanTheReadersMemory() {
         const QString path = dir_.filePath(inIfd0 ? "large0.dng" : "large1.tif");
         QVERIFY(writeFile(path, tiffWithDate("2012:09:10 20:52:00", inIfd0)));
         QVERIFY(QFile::resize(path, qint64{1200} << 20)); // sparse: no disk taken
-        QCOMPARE(readDate(path.toStdString()), TakenDate::of({2012, 9, 10}));
+        QCOMPARE(readDate(path.toStdString()), TakenDate::of({2012, 9, 10}, TakenFrom::Exif));
         QFile::remove(path);
     }
 }
@@ -659,6 +664,60 @@ void TestDateTaken::sourcesInTheDocumentedOrder() {
     QVERIFY(rows >= 10);
     // No row beyond the last.
     QVERIFY(!text.mid(at).contains("| " + QByteArray::number(rows + 1) + " | "));
+}
+
+// Each way a reader finds a date names its source: the column and counts of the preview and
+// the summary, and --json's date_source, tell the person which date decided.
+void TestDateTaken::saysWhereTheDateWasFound_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TakenFrom>("expected");
+    const std::string original = "Exif.Photo.DateTimeOriginal";
+    QTest::newRow("EXIF") << "a.jpg" << photo({{original, "2006:10:24 10:00:00"}})
+                          << TakenFrom::Exif;
+    QTest::newRow("EXIF before XMP")
+        << "a.jpg"
+        << photo({{original, "2006:10:24 10:00:00"}}, {{"Xmp.xmp.CreateDate", "2018-12-31"}})
+        << TakenFrom::Exif;
+    QTest::newRow("XMP through Exiv2")
+        << "a.jpg" << photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07"}}) << TakenFrom::Xmp;
+    QTest::newRow("XMP the toolkit rejects")
+        << "a.jpg"
+        << withSegment('\xe1', QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                   brokenXmp("xmp:CreateDate", "2013-04-05T06:07:08"))
+        << TakenFrom::Xmp;
+    QTest::newRow("XMP sidecar")
+        << "a.xmp"
+        << QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                      "xmp:CreateDate=\"2015-08-09T10:11:12\"/></rdf:RDF></x:xmpmeta>")
+        << TakenFrom::Xmp;
+    QTest::newRow("JPEG 2000's xml box")
+        << "a.jp2" << jp2WithXml(brokenXmp("exif:DateTimeOriginal", "2009-12-24T18:00:00"))
+        << TakenFrom::Xmp;
+    QTest::newRow("HEIC's Exif item")
+        << "a.heic" << heicWithExif(tiffWithDate("2021:11:12 08:00:00", false)) << TakenFrom::Exif;
+    QTest::newRow("PNG's eXIf") << "a.png"
+                                << pngWith(
+                                       pngChunk("eXIf", tiffWithDate("2017:06:30 10:00:00", false)))
+                                << TakenFrom::Exif;
+    QTest::newRow("MP4 header") << "v.mp4"
+                                << movie("isom", quickTimeSeconds(utc(2023, 7, 14, 12, 0, 0)))
+                                << TakenFrom::Video;
+    QTest::newRow("AVI's IDIT") << "v.avi" << aviWithDate("Sat Feb  2 09:15:00 2008")
+                                << TakenFrom::Video;
+}
+
+void TestDateTaken::saysWhereTheDateWasFound() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(TakenFrom, expected);
+    const QString path = dir_.filePath(QStringLiteral("from-") + name);
+    QVERIFY(writeFile(path, content));
+    const TakenDate date = readDate(path.toStdString());
+    QCOMPARE(date.outcome, TakenOutcome::Date);
+    QCOMPARE(date.from, expected);
 }
 
 TakenDate TestDateTaken::readDate(const std::string& path) {

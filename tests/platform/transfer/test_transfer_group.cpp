@@ -5,6 +5,7 @@
 #include "platform/posix/open_folder.h"
 #include "platform/transfer/file_transfer.h"
 #include "tests/support/files.h"
+#include "tests/support/mounts.h"
 
 #include <QDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace brelk;
@@ -85,6 +87,8 @@ private slots:
     void folderRenamedAwayReportsWhereFilesAre();
     void unnamedCopiesArriveWithoutTheRightToLinkADescriptor();
     void descriptorTableIsGrownOnce();
+    void metadataRefusedIsTold_data();
+    void metadataRefusedIsTold();
 
 private:
     // Stages `name` of the source folder into the destination folder.
@@ -400,6 +404,44 @@ void TestTransferGroup::folderRenamedAwayReportsWhereFilesAre() {
         QCOMPARE(readFile(outcome.result.value()), name);
         QVERIFY(!exists(outcome.source));
     }
+}
+
+void TestTransferGroup::metadataRefusedIsTold_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<bool>("attribute"); // the source has a user.* attribute
+    QTest::addColumn<int>("lost");       // MetadataLoss::Part bits
+    QTest::newRow("move with an attribute")
+        << TransferMode::Move << true << int{MetadataLoss::Attributes};
+    QTest::newRow("move without one") << TransferMode::Move << false << 0;
+    // A copy keeps no attributes, as cp's: none to lose.
+    QTest::newRow("copy with an attribute") << TransferMode::Copy << true << 0;
+}
+
+// A ramfs holds no extended attribute: a file moved there whole loses its own, and its outcome
+// says so (the sort's note), with the reason; it is moved all the same.
+void TestTransferGroup::metadataRefusedIsTold() {
+    QFETCH(TransferMode, mode);
+    QFETCH(bool, attribute);
+    QFETCH(int, lost);
+    BRELK_MAKE_DISK(disk, testing::DiskKind::Ramfs, destination_ + "/ramfs");
+    QVERIFY(writeFile(source_ + "/a.jpg", "photo"));
+    if (attribute) {
+        QCOMPARE(::setxattr((source_ + "/a.jpg").c_str(), "user.note", "kept", 4, 0), 0);
+    }
+    const FileDescriptor folder(openFolder(disk->path()));
+    QVERIFY(folder.valid());
+    TransferGroup group;
+    group.setThreads(TransferGroup::Threads::Never);
+    const Status staged = group.stage({source_ + "/a.jpg", disk->path(), mode}, folder.get());
+    QVERIFY2(staged.ok(), staged.ok() ? "" : staged.reason().describe().c_str());
+    QVERIFY(group.syncDestinationsAtEnd());
+    const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
+    QCOMPARE(finished.size(), std::size_t(1));
+    QVERIFY(finished[0].result.ok());
+    QCOMPARE(readFile(disk->path() + "/a.jpg"), std::string("photo"));
+    QCOMPARE(exists(source_ + "/a.jpg"), mode == TransferMode::Copy);
+    QCOMPARE(int{finished[0].metadataLoss.parts}, lost);
+    QCOMPARE(finished[0].metadataLoss.error, lost != 0 ? EOPNOTSUPP : 0);
 }
 
 QTEST_GUILESS_MAIN(TestTransferGroup)
