@@ -212,8 +212,8 @@ void TestSortPreview::showsWhereEachDateCameFrom() {
     QVERIFY(dir_->file("src/IMG_20190714_233000.jpg", "no photo"));
     QVERIFY(dir_->file("src/plain.jpg", "no photo"));
     searchAll();
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
     const auto shownSources = [this] {
         QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
         auto* window = form_->findChild<SortPreviewWindow*>();
@@ -229,12 +229,12 @@ void TestSortPreview::showsWhereEachDateCameFrom() {
         window->close();
         return shown;
     };
-    form_->RadioGroup1->setItemIndex(3); // "Дате съёмки"
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3); // "Дате съёмки"
     QMap<QString, QString> expected{{"exif.tif", "EXIF"},
                                     {"IMG_20190714_233000.jpg", "имя файла"},
                                     {"plain.jpg", "дата изменения"}};
     QCOMPARE(shownSources(), expected);
-    form_->RadioGroup1->setItemIndex(0); // "Дате изменения"
+    control<RadioGroup>("RadioGroup1")->setItemIndex(0); // "Дате изменения"
     expected = {{"exif.tif", "дата изменения"},
                 {"IMG_20190714_233000.jpg", "дата изменения"},
                 {"plain.jpg", "дата изменения"}};

@@ -146,16 +146,17 @@ void TestSortReport::reportNotesFilesWithoutADateTaken() {
     QVERIFY(dir_->file("src/exif.tif", testing::media::tiffWithDate("2012:09:10 20:52:00", false)));
     QVERIFY(dir_->file("src/IMG_20190714_233000.jpg", "no photo"));
     QVERIFY(dir_->file("src/plain.jpg", "no photo"));
-    form_->Edit2->setText(QString::fromStdString(dir_->path("src")));
-    form_->ComboBox1->setEditText("*.*");
-    clickAndRun(form_->FindBut);
-    form_->PageControl1->setCurrentIndex(1);
-    form_->Edit1->setText(QString::fromStdString(dir_->path("dst")));
-    form_->RadioGroup1->setItemIndex(3); // "Дате съёмки"
-    clickAndRun(form_->SortBut);
+    control<QLineEdit>("Edit2")->setText(QString::fromStdString(dir_->path("src")));
+    control<QComboBox>("ComboBox1")->setEditText("*.*");
+    clickAndRun(control<QPushButton>("FindBut"));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3); // "Дате съёмки"
+    clickAndRun(control<QToolButton>("SortBut"));
     // Cut to the label's room, the whole line is in its tooltip.
-    const QString whole =
-        form_->Label4->toolTip().isEmpty() ? form_->Label4->text() : form_->Label4->toolTip();
+    const QString whole = control<QLabel>("Label4")->toolTip().isEmpty()
+                              ? control<QLabel>("Label4")->text()
+                              : control<QLabel>("Label4")->toolTip();
     QCOMPARE(whole, "Скопировано 3 файла; Дата съёмки не найдена у 1 файла: взята дата "
                     "изменения; Дата из имени файла: 1; Дата из EXIF: 1");
     SortReportWindow* window = openReport();
