@@ -293,6 +293,9 @@ int runCliSort(const CliRequest& request) {
     }
     const SortSummary& summary = sorted.value();
     writeSummary(request, sortSummaryText(summary));
+    if (journal != nullptr) {
+        pruneAfterSort(*journal);
+    }
     // Only a signal's stop ends as the signal would; a full disk or the journal is a failure.
     if (summary.stop == StopReason::User) {
         return stoppedStatus();

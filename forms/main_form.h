@@ -199,6 +199,9 @@ private:
     SortJournal* sortJournal();
     // Fills the journal window, if open, with the journal as it stands.
     void showJournal();
+    // Removes from the journal the sorts the stored retention rule lets go; `quiet`: after a
+    // sort, only a failure is told (in the status line).
+    void pruneJournal(bool quiet);
 
     ResultsList list_;
     DateSettings dates_;

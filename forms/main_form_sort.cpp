@@ -131,6 +131,9 @@ void TForm1::showSortSummary(const SortSummary& summary) {
 void TForm1::showSortEnd(const std::vector<Failure>& unreadFolders) {
     showSortSummary(lastSort_);
     showReport(sortReportText(lastSort_, unreadFolders));
+    if (recordingJournal_ != nullptr) {
+        pruneJournal(true);
+    }
     showJournal();
 }
 

@@ -10,6 +10,7 @@
 #include "forms/sort_journal_window.h"
 #include "forms/sort_report_window.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/journal_settings.h"
 #include "platform/desktop/locale_settings.h"
 
 #include <QDateTime>
@@ -133,6 +134,8 @@ void TForm1::SortJournalClick() {
         journalWindow_ = new SortJournalWindow(this);
         connect(journalWindow_, &SortJournalWindow::undoRequested, this,
                 [this](std::int64_t id) { guarded([&] { undoSort(id); }); });
+        connect(journalWindow_, &SortJournalWindow::pruneRequested, this,
+                [this] { guarded([&] { pruneJournal(false); }); });
     }
     showJournal();
     journalWindow_->show();
@@ -152,6 +155,34 @@ void TForm1::showJournal() {
         journalWindow_->setSorts(sorts.value());
     } else {
         journalWindow_->setProblem(QString::fromStdString(failureText(sorts.reason())));
+    }
+}
+
+void TForm1::pruneJournal(bool quiet) {
+    // Not while a sort or an undo writes the journal from within the window's events.
+    if (!quiet && (undoRunning_ || Cancel2->isEnabled())) {
+        return;
+    }
+    SortJournal* journal = sortJournal();
+    if (journal == nullptr) {
+        throw BrelkError(failureText(*journalProblem_));
+    }
+    const JournalRetention defaults;
+    const KeptSorts kept = keptSortsSetting({defaults.sorts, defaults.days});
+    const Result<JournalPruned> pruned = journal->prune({kept.sorts, kept.days});
+    if (!pruned) {
+        if (quiet) {
+            Label4->setText(QString::fromStdString(failureText(pruned.reason())));
+            return;
+        }
+        throw BrelkError(failureText(pruned.reason()));
+    }
+    showJournal();
+    if (journalWindow_ != nullptr && !quiet) {
+        journalWindow_->setNote(tr("Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)")
+                                    .arg(pruned.value().sorts)
+                                    .arg((pruned.value().bytesAfter + 1023) / 1024)
+                                    .arg((pruned.value().bytesBefore + 1023) / 1024));
     }
 }
 
