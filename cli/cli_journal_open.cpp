@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_journal_open.h"
 
+#include "cli/cli_commands_run.h"
 #include "cli/cli_output.h"
 #include "platform/desktop/failure_text.h"
 #include "platform/desktop/journal_settings.h"
