@@ -55,8 +55,10 @@ public:
 
 class CliSortHost : public SortHost {
 public:
-    CliSortHost(const SortChoices& choices, SortJournal* journal, ProgressLine& progress)
-        : choices_(choices), journal_(journal), progress_(progress) {}
+    // `tellsNumber`: the journal's number for the sort is told as soon as it is given.
+    CliSortHost(const SortChoices& choices, SortJournal* journal, ProgressLine& progress,
+                bool tellsNumber)
+        : choices_(choices), journal_(journal), progress_(progress), tellsNumber_(tellsNumber) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return stopAsked(); }
     void showProgress(int /*row*/) override {}
@@ -78,9 +80,20 @@ public:
         }
     }
     SortJournal* journal() override { return journal_; }
+    // Before any file: a sort killed on the way can still be taken back by it.
+    void sortBegun(std::int64_t sortId) override {
+        sortId_ = sortId;
+        if (tellsNumber_) {
+            progress_.clear();
+            writeError(
+                uiText(BRELK_TR("brelk::Cli", "Сортировка № %1 записывается в журнал; отменить её: "
+                                              "brelk undo %1"),
+                       {std::to_string(sortId)}) +
+                "\n");
+        }
+    }
     // A failure that stops the sort is told once, but each file it failed has its line.
     void sortEnded(const SortSummary& summary) override {
-        sortId_ = summary.sortId;
         for (const FailedFile& failed : summary.failures) {
             if (stopsTheSort(failed.failure)) {
                 reasons_.emplace(failed.source, failureText(failed.failure));
@@ -98,6 +111,7 @@ private:
     const SortChoices& choices_;
     SortJournal* journal_; // none: --no-journal, and the journal could not be opened
     ProgressLine& progress_;
+    bool tellsNumber_;
     StopOnSignal stopOnSignal_;
     std::multimap<std::string, std::string> reasons_;
     std::optional<std::int64_t> sortId_;
@@ -276,7 +290,7 @@ int runCliSort(const CliRequest& request) {
     }
     SortJournal* journal = opened ? opened.value().get() : nullptr;
     ProgressLine progress(dates.timeSeparator);
-    CliSortHost host(request.choices, journal, progress);
+    CliSortHost host(request.choices, journal, progress, request.verbose);
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json || request.verbose) {

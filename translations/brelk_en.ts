@@ -266,6 +266,10 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
         <source>пропускается: служебный файл</source>
         <translation>skipped: a system file</translation>
     </message>
+    <message>
+        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
+        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
+    </message>
 </context>
 <context>
     <name>brelk::CommandLine</name>
