@@ -78,8 +78,8 @@ public:
     void ReportButClick();
     void PreviewButClick();
     // A sort's counts in the status line: the parts that fit its two lines, then "…" when some
-    // don't (the whole in its tooltip and in "Отчёт").
-    void showSortSummary(const SortSummary& summary);
+    // don't (the whole in its tooltip and in "Отчёт"); `alsoTold` after them, always whole.
+    void showSortSummary(const SortSummary& summary, const QString& alsoTold = {});
 
     // The sort tab's choices as they stand.
     SortChoices sortChoices() const;
@@ -200,8 +200,8 @@ private:
     // Fills the journal window, if open, with the journal as it stands.
     void showJournal();
     // Removes from the journal the sorts the stored retention rule lets go; `quiet`: after a
-    // sort, only a failure is told (in the status line).
-    void pruneJournal(bool quiet);
+    // sort, nothing is told and a failure is returned in words for the status line.
+    QString pruneJournal(bool quiet);
 
     ResultsList list_;
     DateSettings dates_;

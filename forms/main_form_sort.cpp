@@ -50,6 +50,12 @@ public:
     }
     void sortEnded(const SortSummary& summary) override { form_.lastSort_ = summary; }
     SortJournal* journal() override { return form_.recordingJournal_; }
+    // Known from the start: the summary of a sort cut short by a failure still names it.
+    void sortBegun(std::int64_t sortId) override {
+        form_.lastSort_ = {};
+        form_.lastSort_.sortId = sortId;
+        form_.showJournal(); // an open journal window lists it while it runs
+    }
     std::string choicesText() const override { return form_.choicesText().toStdString(); }
 
 private:
@@ -112,28 +118,37 @@ void TForm1::SortButClick() {
     showSortEnd(unreadFolders);
 }
 
-void TForm1::showSortSummary(const SortSummary& summary) {
+void TForm1::showSortSummary(const SortSummary& summary, const QString& alsoTold) {
     const std::vector<std::string> parts = sortSummaryParts(summary);
     QStringList shown;
     for (const std::string& part : parts) {
         shown << QString::fromStdString(part);
     }
-    const QString whole = shown.join(QStringLiteral("; "));
+    // What is told besides (a failed prune) stays whole when the summary is shortened.
+    const auto joined = [&alsoTold](QStringList told, bool cut) {
+        if (cut) {
+            told << QStringLiteral("…");
+        }
+        if (!alsoTold.isEmpty()) {
+            told << alsoTold;
+        }
+        return told.join(QStringLiteral("; "));
+    };
+    const QString whole = joined(shown, false);
     Label4->setText(whole);
     Label4->setToolTip(QString());
     while (shown.size() > 1 && Label4->heightForWidth(Label4->width()) > Label4->height()) {
         shown.removeLast();
-        Label4->setText(shown.join(QStringLiteral("; ")) + QStringLiteral("; …"));
+        Label4->setText(joined(shown, true));
         Label4->setToolTip(whole);
     }
 }
 
 void TForm1::showSortEnd(const std::vector<Failure>& unreadFolders) {
-    showSortSummary(lastSort_);
+    // The prune first, so that its failure is told beside the summary, not in its place.
+    const QString pruneFailure = recordingJournal_ != nullptr ? pruneJournal(true) : QString();
+    showSortSummary(lastSort_, pruneFailure);
     showReport(sortReportText(lastSort_, unreadFolders));
-    if (recordingJournal_ != nullptr) {
-        pruneJournal(true);
-    }
     showJournal();
 }
 

@@ -158,10 +158,10 @@ void TForm1::showJournal() {
     }
 }
 
-void TForm1::pruneJournal(bool quiet) {
+QString TForm1::pruneJournal(bool quiet) {
     // Not while a sort or an undo writes the journal from within the window's events.
     if (!quiet && (undoRunning_ || Cancel2->isEnabled())) {
-        return;
+        return {};
     }
     SortJournal* journal = sortJournal();
     if (journal == nullptr) {
@@ -172,8 +172,7 @@ void TForm1::pruneJournal(bool quiet) {
     const Result<JournalPruned> pruned = journal->prune({kept.sorts, kept.days});
     if (!pruned) {
         if (quiet) {
-            Label4->setText(QString::fromStdString(failureText(pruned.reason())));
-            return;
+            return QString::fromStdString(failureText(pruned.reason()));
         }
         throw BrelkError(failureText(pruned.reason()));
     }
@@ -184,6 +183,7 @@ void TForm1::pruneJournal(bool quiet) {
                                     .arg((pruned.value().bytesAfter + 1023) / 1024)
                                     .arg((pruned.value().bytesBefore + 1023) / 1024));
     }
+    return {};
 }
 
 void TForm1::undoSort(std::int64_t id) {
