@@ -155,9 +155,10 @@ struct Parser {
             request.printMaps = true;
         } else if (request.command == CliRequest::Command::Sort) {
             sortOption(name, argument, assign);
-        } else if (request.command == CliRequest::Command::Journal && name == "--json") {
+        } else if (request.command == CliRequest::Command::Journal &&
+                   (name == "--json" || name == "--prune")) {
             noValue(argument, assign);
-            request.json = true;
+            (name == "--prune" ? request.prune : request.json) = true;
         } else if (request.command == CliRequest::Command::Undo &&
                    (name == "--yes" || name == "--dry-run")) {
             noValue(argument, assign);
@@ -253,7 +254,7 @@ std::string cliUsage() {
         "brelk::Cli",
         "Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...\n"
         "       brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]\n"
-        "       brelk journal [--json]\n"
+        "       brelk journal [--json] [--prune]\n"
         "Раскладывает файлы из папок-источников и названные файлы по папкам с именами\n"
         "по дате или расширению в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.\n"
         "\n"
@@ -284,6 +285,10 @@ std::string cliUsage() {
         "сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).\n"
         "  -y, --yes          не спрашивать\n"
         "journal показывает прошлые сортировки, последние первыми.\n"
+        "  --prune            удалить из журнала старые сортировки: остаются последняя,\n"
+        "                     идущие, сортировки последних 30 дней и ещё 20 последних\n"
+        "                     (отменённые уходят первыми; journal/keepDays и\n"
+        "                     journal/keepSorts в ~/.config/brelk/brelk.conf)\n"
         "\n"
         "Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов\n"
         "доводится до конца.\n"

@@ -111,6 +111,20 @@ int runCliJournal(const CliRequest& request) {
         tellError(shownFailureText(opened.reason()));
         return kCliCouldNotStart;
     }
+    if (request.prune) {
+        const Result<JournalPruned> pruned = opened.value()->prune(storedRetention());
+        if (!pruned) {
+            tellError(shownFailureText(pruned.reason()));
+            return kCliCouldNotStart;
+        }
+        const auto kib = [](std::int64_t bytes) { return std::to_string((bytes + 1023) / 1024); };
+        writeOut(uiText(BRELK_TR("brelk::Cli", "Удалено из журнала: %1; его размер: %2 КиБ "
+                                               "(было %3 КиБ)"),
+                        {std::to_string(pruned.value().sorts), kib(pruned.value().bytesAfter),
+                         kib(pruned.value().bytesBefore)}) +
+                 "\n");
+        return kCliDone;
+    }
     const Result<std::vector<JournalSort>> sorts = opened.value()->sorts();
     if (!sorts) {
         tellError(shownFailureText(sorts.reason()));

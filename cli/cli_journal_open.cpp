@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_journal_open.h"
 
+#include "cli/cli_commands_run.h"
 #include "cli/cli_output.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/journal_settings.h"
 #include "platform/desktop/ui_text_translated.h"
 
 namespace brelk {
@@ -22,6 +24,18 @@ Result<std::unique_ptr<SortJournal>> openCliJournal() {
                       {aside.value()}) +
                "\n");
     return SortJournal::open(path);
+}
+
+JournalRetention storedRetention() {
+    const JournalRetention defaults;
+    const KeptSorts kept = keptSortsSetting({defaults.sorts, defaults.days});
+    return {kept.sorts, kept.days};
+}
+
+void pruneAfterSort(SortJournal& journal) {
+    if (const Result<JournalPruned> pruned = journal.prune(storedRetention()); !pruned) {
+        tellError(shownFailureText(pruned.reason()));
+    }
 }
 
 } // namespace brelk

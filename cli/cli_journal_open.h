@@ -12,4 +12,10 @@ namespace brelk {
 // itself, and said so on standard error with where it went, and a new one begun.
 Result<std::unique_ptr<SortJournal>> openCliJournal();
 
+// The retention rule as the settings give it.
+JournalRetention storedRetention();
+
+// Prunes `journal` by the stored rule after a sort; a failure is told on standard error.
+void pruneAfterSort(SortJournal& journal);
+
 } // namespace brelk

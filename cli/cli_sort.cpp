@@ -63,8 +63,10 @@ public:
 
 class CliSortHost : public SortHost {
 public:
-    CliSortHost(const SortChoices& choices, SortJournal* journal, ProgressLine& progress)
-        : choices_(choices), journal_(journal), progress_(progress) {}
+    // `tellsNumber`: the journal's number for the sort is told as soon as it is given.
+    CliSortHost(const SortChoices& choices, SortJournal* journal, ProgressLine& progress,
+                bool tellsNumber)
+        : choices_(choices), journal_(journal), progress_(progress), tellsNumber_(tellsNumber) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return stopAsked(); }
     void showProgress(int /*row*/) override {}
@@ -97,9 +99,20 @@ public:
         warnings_.emplace(note.source, noteText(note));
     }
     SortJournal* journal() override { return journal_; }
+    // Before any file: a sort killed on the way can still be taken back by it.
+    void sortBegun(std::int64_t sortId) override {
+        sortId_ = sortId;
+        if (tellsNumber_) {
+            progress_.clear();
+            writeError(
+                uiText(BRELK_TR("brelk::Cli", "Сортировка № %1 записывается в журнал; отменить её: "
+                                              "brelk undo %1"),
+                       {std::to_string(sortId)}) +
+                "\n");
+        }
+    }
     // A failure that stops the sort is told once, but each file it failed has its line.
     void sortEnded(const SortSummary& summary) override {
-        sortId_ = summary.sortId;
         dateSources_ = summary.dateSources;
         for (const FailedFile& failed : summary.failures) {
             if (stopsTheSort(failed.failure)) {
@@ -126,6 +139,7 @@ private:
     const SortChoices& choices_;
     SortJournal* journal_; // none: --no-journal, and the journal could not be opened
     ProgressLine& progress_;
+    bool tellsNumber_;
     StopOnSignal stopOnSignal_;
     std::multimap<std::string, std::string> reasons_;
     std::multimap<std::string, std::string> warnings_;
@@ -313,7 +327,7 @@ int runCliSort(const CliRequest& request) {
     }
     SortJournal* journal = opened ? opened.value().get() : nullptr;
     ProgressLine progress(dates.timeSeparator);
-    CliSortHost host(request.choices, journal, progress);
+    CliSortHost host(request.choices, journal, progress, request.verbose);
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json || request.verbose) {
@@ -330,6 +344,9 @@ int runCliSort(const CliRequest& request) {
     }
     const SortSummary& summary = sorted.value();
     writeSummary(request, sortSummaryText(summary));
+    if (journal != nullptr) {
+        pruneAfterSort(*journal);
+    }
     // Only a signal's stop ends as the signal would; a full disk or the journal is a failure.
     if (summary.stop == StopReason::User) {
         return stoppedStatus();

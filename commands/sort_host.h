@@ -47,6 +47,9 @@ public:
     virtual void sortEnded(const SortSummary& /*summary*/) {}
     // The journal to record the sort in, so that it can be taken back; none: not recorded.
     virtual SortJournal* journal() { return nullptr; }
+    // The journal has begun to record the sort as `sortId`, before any file is touched: the
+    // number an undo takes it back by, also when the sort never gets to its end.
+    virtual void sortBegun(std::int64_t /*sortId*/) {}
     // The sort's choices in words, for the journal's list.
     virtual std::string choicesText() const { return {}; }
 };

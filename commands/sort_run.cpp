@@ -249,6 +249,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return R::failure(id.reason());
         }
         summary.sortId = id.value();
+        host.sortBegun(id.value());
         recorder.emplace(*journal, id.value());
         group.setNamesComing([&recorder](const std::vector<TransferGroup::NameComing>& coming) {
             return recorder->namesComing(coming);

@@ -11,6 +11,7 @@
 #include "forms/sort_journal_window.h"
 #include "forms/sort_report_window.h"
 #include "platform/desktop/failure_text.h"
+#include "platform/desktop/journal_settings.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/journal/sort_journal.h"
 
@@ -143,6 +144,8 @@ void JournalActions::openWindow() {
         journalWindow_ = new SortJournalWindow(&window_);
         connect(journalWindow_, &SortJournalWindow::undoRequested, this,
                 [this](std::int64_t id) { guarded([&] { undo(id); }); });
+        connect(journalWindow_, &SortJournalWindow::pruneRequested, this,
+                [this] { guarded([&] { prune(false); }); });
     }
     showSorts();
     journalWindow_->show();
@@ -163,6 +166,36 @@ void JournalActions::showSorts() {
     } else {
         journalWindow_->setProblem(QString::fromStdString(failureText(sorts.reason())));
     }
+}
+
+QString JournalActions::prune(bool quiet) {
+    // Not while a sort or an undo writes the journal from within the window's events; after a
+    // sort (quiet) its own end calls this.
+    if (!quiet && activity_.now() != Activity::Idle) {
+        return {};
+    }
+    SortJournal* journal = this->journal();
+    if (journal == nullptr) {
+        throw BrelkError(failureText(*problem_));
+    }
+    const JournalRetention defaults;
+    const KeptSorts kept = keptSortsSetting({defaults.sorts, defaults.days});
+    const Result<JournalPruned> pruned = journal->prune({kept.sorts, kept.days});
+    if (!pruned) {
+        if (quiet) {
+            return QString::fromStdString(failureText(pruned.reason()));
+        }
+        throw BrelkError(failureText(pruned.reason()));
+    }
+    showSorts();
+    if (journalWindow_ != nullptr && !quiet) {
+        journalWindow_->setNote(
+            TForm1::tr("Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)")
+                .arg(pruned.value().sorts)
+                .arg((pruned.value().bytesAfter + 1023) / 1024)
+                .arg((pruned.value().bytesBefore + 1023) / 1024));
+    }
+    return {};
 }
 
 void JournalActions::undo(std::int64_t id) {

@@ -5,6 +5,7 @@
 #include "forms/window_activity.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,9 @@ public:
     // Takes sort `id` back, once the person agrees, with its progress shown; nothing while
     // another command runs.
     void undo(std::int64_t id);
+    // Removes from the journal the sorts the stored retention rule lets go; `quiet`: after a
+    // sort, nothing is told and a failure is returned in words for the status line.
+    QString prune(bool quiet);
 
 private:
     QWidget& window_;

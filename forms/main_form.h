@@ -84,8 +84,8 @@ public:
     // "Файл → Отменить последнюю сортировку".
     void UndoLastSortClick();
     // A sort's counts in the status line: the parts that fit its lines, then "…" when some
-    // don't (the whole in its tooltip and in "Отчёт").
-    void showSortSummary(const SortSummary& summary);
+    // don't (the whole in its tooltip and in "Отчёт"); `alsoTold` after them, always whole.
+    void showSortSummary(const SortSummary& summary, const QString& alsoTold = {});
 
     // Both tabs' choices, as values, and put back (window_choices.h).
     WindowChoices windowChoices() const;

@@ -45,8 +45,8 @@ void TForm1::SortButClick() {
     sortTab_->sort();
 }
 
-void TForm1::showSortSummary(const SortSummary& summary) {
-    sortTab_->showSummary(summary);
+void TForm1::showSortSummary(const SortSummary& summary, const QString& alsoTold) {
+    sortTab_->showSummary(summary, alsoTold);
 }
 
 void TForm1::OpenDestinationButClick() {

@@ -62,19 +62,28 @@ SortJournalWindow::SortJournalWindow(QWidget* parent) : QDialog(parent) {
     ProblemLabel = named(new QLabel(this), "ProblemLabel");
     ProblemLabel->setWordWrap(true);
     ProblemLabel->hide();
+    NoteLabel = named(new QLabel(this), "NoteLabel");
+    NoteLabel->setWordWrap(true);
+    NoteLabel->hide();
+    PruneBut = named(new QPushButton(tr("&Удалить старые сортировки"), this), "PruneBut");
+    PruneBut->setToolTip(tr("Остаются последняя сортировка, идущие, сортировки последних дней "
+                            "и несколько последних; отменённые удаляются первыми"));
     UndoBut = named(new QPushButton(tr("&Отменить сортировку"), this), "UndoBut");
     UndoBut->setEnabled(false);
     CloseBut = named(new QPushButton(tr("&Закрыть"), this), "CloseBut");
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(PruneBut);
     buttons->addStretch(1);
     buttons->addWidget(UndoBut);
     buttons->addWidget(CloseBut);
     layout->addWidget(SortsTable, 1);
     layout->addWidget(ProblemLabel);
+    layout->addWidget(NoteLabel);
     layout->addLayout(buttons);
     connect(SortsTable, &QTableWidget::itemSelectionChanged, this,
             &SortJournalWindow::followChoice);
     connect(UndoBut, &QPushButton::clicked, this, &SortJournalWindow::UndoButClick);
+    connect(PruneBut, &QPushButton::clicked, this, &SortJournalWindow::PruneButClick);
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -137,6 +146,15 @@ std::int64_t SortJournalWindow::chosenUndoable() const {
 
 void SortJournalWindow::followChoice() {
     UndoBut->setEnabled(chosenUndoable() != 0);
+}
+
+void SortJournalWindow::setNote(const QString& note) {
+    NoteLabel->setText(note);
+    NoteLabel->setVisible(!note.isEmpty());
+}
+
+void SortJournalWindow::PruneButClick() {
+    emit pruneRequested();
 }
 
 void SortJournalWindow::UndoButClick() {

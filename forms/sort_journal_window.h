@@ -24,13 +24,18 @@ public:
     // Shows these sorts (newest first), or the reason the journal could not be read.
     void setSorts(const std::vector<JournalSort>& sorts);
     void setProblem(const QString& problem);
+    // What the last prune did, under the list.
+    void setNote(const QString& note);
 
     // The sort chosen, if it can be taken back.
     std::int64_t chosenUndoable() const;
     void UndoButClick();
+    void PruneButClick();
 
 signals:
     void undoRequested(std::int64_t sortId);
+    // The person asks for the sorts the retention rule lets go to be removed.
+    void pruneRequested();
 
 private:
     void followChoice();
@@ -39,7 +44,9 @@ private:
     std::vector<JournalSort> sorts_;
     QTableWidget* SortsTable = nullptr;
     QLabel* ProblemLabel = nullptr;
+    QLabel* NoteLabel = nullptr;
     QPushButton* UndoBut = nullptr;
+    QPushButton* PruneBut = nullptr;
     QPushButton* CloseBut = nullptr;
 };
 

@@ -58,6 +58,12 @@ public:
     }
     void sortEnded(const SortSummary& summary) override { tab_.lastSort_ = summary; }
     SortJournal* journal() override { return tab_.recordingJournal_; }
+    // Known from the start: the summary of a sort cut short by a failure still names it.
+    void sortBegun(std::int64_t sortId) override {
+        tab_.lastSort_ = {};
+        tab_.lastSort_.sortId = sortId;
+        tab_.journal_.showSorts(); // an open journal window lists it while it runs
+    }
     std::string choicesText() const override { return tab_.choicesText().toStdString(); }
 
 private:
@@ -138,25 +144,38 @@ void SortTab::sort() {
     showEnd(unreadFolders);
 }
 
-void SortTab::showSummary(const SortSummary& summary) {
+void SortTab::showSummary(const SortSummary& summary, const QString& alsoTold) {
     const std::vector<std::string> parts = sortSummaryParts(summary);
     QStringList shown;
     for (const std::string& part : parts) {
         shown << QString::fromStdString(part);
     }
-    const QString whole = shown.join(QStringLiteral("; "));
+    // What is told besides (a failed prune) stays whole when the summary is shortened.
+    const auto joined = [&alsoTold](QStringList told, bool cut) {
+        if (cut) {
+            told << QStringLiteral("…");
+        }
+        if (!alsoTold.isEmpty()) {
+            told << alsoTold;
+        }
+        return told.join(QStringLiteral("; "));
+    };
+    const QString whole = joined(shown, false);
     ui_.Label4->setText(whole);
     ui_.Label4->setToolTip(QString());
     while (shown.size() > 1 &&
            ui_.Label4->heightForWidth(ui_.Label4->width()) > ui_.Label4->height()) {
         shown.removeLast();
-        ui_.Label4->setText(shown.join(QStringLiteral("; ")) + QStringLiteral("; …"));
+        ui_.Label4->setText(joined(shown, true));
         ui_.Label4->setToolTip(whole);
     }
 }
 
 void SortTab::showEnd(const std::vector<Failure>& unreadFolders) {
-    showSummary(lastSort_);
+    // The prune first, so that its failure is told beside the summary, not in its place.
+    const QString pruneFailure =
+        recordingJournal_ != nullptr ? journal_.prune(true) : QString();
+    showSummary(lastSort_, pruneFailure);
     hooks_.showReport(sortReportText(lastSort_, unreadFolders));
     journal_.showSorts();
 }

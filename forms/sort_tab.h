@@ -51,7 +51,7 @@ public:
     void sort();
     // A sort's counts in the status line: the parts that fit its lines, then "…" when some
     // don't (the whole in its tooltip and in "Отчёт").
-    void showSummary(const SortSummary& summary);
+    void showSummary(const SortSummary& summary, const QString& alsoTold = {});
     // A move takes the files off a card or stick for good: before one, the status says so,
     // with how many of the listed files are on such a disk; otherwise the idle status stays.
     void showMoveNotice();

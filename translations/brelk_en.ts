@@ -4,6 +4,10 @@
 <context>
     <name>brelk::Cli</name>
     <message>
+        <source>Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)</source>
+        <translation>Removed from the journal: %1; its size: %2 KiB (was %3 KiB)</translation>
+    </message>
+    <message>
         <source>недопустимое значение «%2» для «%1»</source>
         <translation>invalid value “%2” for “%1”</translation>
     </message>
@@ -186,7 +190,7 @@
     <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
-       brelk journal [--json]
+       brelk journal [--json] [--prune]
 Раскладывает файлы из папок-источников и названные файлы по папкам с именами
 по дате или расширению в папке НАЗНАЧЕНИЕ, как окно программы, но без окна.
 
@@ -217,6 +221,10 @@ undo отменяет сортировку с номером НОМЕР из ж�
 сначала называет её и спрашивает (без терминала нужны --yes или НОМЕР).
   -y, --yes          не спрашивать
 journal показывает прошлые сортировки, последние первыми.
+  --prune            удалить из журнала старые сортировки: остаются последняя,
+                     идущие, сортировки последних 30 дней и ещё 20 последних
+                     (отменённые уходят первыми; journal/keepDays и
+                     journal/keepSorts в ~/.config/brelk/brelk.conf)
 
 Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
 доводится до конца.
@@ -225,7 +233,7 @@ Ctrl-C останавливает сортировку, как кнопка «О
 </source>
         <translation>Usage: brelk sort SOURCE... DESTINATION [OPTION]...
        brelk undo [ID] [-y|--yes] [-n|--dry-run]
-       brelk journal [--json]
+       brelk journal [--json] [--prune]
 Puts the files of the source folders, and the files named, into folders named
 after their date or extension in DESTINATION, as the program&apos;s window does,
 without a window.
@@ -257,12 +265,20 @@ undo takes back sort ID of the journal, without an ID the last one; it names
 the sort first and asks (without a terminal, --yes or ID is needed).
   -y, --yes          don&apos;t ask
 journal lists the past sorts, newest first.
+  --prune            remove old sorts from the journal: the newest stays, and
+                     those running, those of the last 30 days and 20 more
+                     (undone ones go first; journal/keepDays and
+                     journal/keepSorts in ~/.config/brelk/brelk.conf)
 
 Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
 finished.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
+    </message>
+    <message>
+        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
+        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
     </message>
 </context>
 <context>
@@ -425,6 +441,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
 </context>
 <context>
     <name>brelk::SortJournalWindow</name>
+    <message>
+        <source>Остаются последняя сортировка, идущие, сортировки последних дней и несколько последних; отменённые удаляются первыми</source>
+        <translation>The newest sort stays, and those running, those of the last days and a few more; undone ones are removed first</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить старые сортировки</source>
+        <translation>&amp;Remove old sorts</translation>
+    </message>
     <message>
         <source>идёт</source>
         <translation>running</translation>
@@ -841,6 +865,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
 </context>
 <context>
     <name>brelk::TForm1</name>
+    <message>
+        <source>Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)</source>
+        <translation>Removed from the journal: %1; its size: %2 KiB (was %3 KiB)</translation>
+    </message>
     <message>
         <source>Поиск</source>
         <translation>Search</translation>

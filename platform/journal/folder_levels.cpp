@@ -32,7 +32,8 @@ std::string lastName(const std::string& path) {
 
 std::vector<JournalLevel> FolderLevels::newLevels(const std::string& folder) {
     std::vector<JournalLevel> found;
-    if (folder.empty() || folder[0] != '/') {
+    // A folder given before costs nothing: the rows of a sort go to a few folders in turn.
+    if (folder.empty() || folder[0] != '/' || known_.count(folder) != 0) {
         return found;
     }
     const std::vector<std::string> paths = levelPaths(folder);
@@ -40,9 +41,6 @@ std::vector<JournalLevel> FolderLevels::newLevels(const std::string& folder) {
     while (shared < chain_.size() && shared < paths.size() &&
            chain_[shared].path == paths[shared]) {
         ++shared;
-    }
-    if (shared == paths.size() && known_.count(folder) != 0) {
-        return found;
     }
     chain_.resize(shared);
     for (std::size_t level = shared; level < paths.size(); ++level) {

@@ -19,6 +19,10 @@ Failure journalFailure(sqlite3* db, const std::string& path);
 // The same for a result `code` and the system's errno behind it.
 Failure journalFailure(int code, int systemError, const std::string& path);
 
+// Whether the process that wrote `owner` (a sort's "boot:pid") is gone: another boot, or no
+// such process.
+bool journalOwnerGone(const std::string& owner);
+
 // A prepared statement, finalized however the function leaves.
 class Statement {
 public:
@@ -30,6 +34,11 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool valid() const { return stmt_ != nullptr; }
+    // Ready to run again from the start, with no values bound.
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     void bind(int at, std::int64_t value) { sqlite3_bind_int64(stmt_, at, value); }
     void bind(int at, const std::string& bytes) {
         sqlite3_bind_blob(stmt_, at, bytes.data(), static_cast<int>(bytes.size()),

@@ -12,16 +12,21 @@
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace brelk {
 
 namespace {
 
 // Which boot and process own a sort that runs: one whose process is gone was interrupted.
-std::string bootId() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(in, id);
+// Read once: the list asks for it per sort.
+const std::string& bootId() {
+    static const std::string id = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string text;
+        std::getline(in, text);
+        return text;
+    }();
     return id;
 }
 
@@ -29,7 +34,9 @@ std::string ownerNow() {
     return bootId() + ":" + std::to_string(::getpid());
 }
 
-bool ownerGone(const std::string& owner) {
+} // namespace
+
+bool journalOwnerGone(const std::string& owner) {
     const std::size_t colon = owner.rfind(':');
     if (colon == std::string::npos || owner.substr(0, colon) != bootId()) {
         return true;
@@ -37,6 +44,8 @@ bool ownerGone(const std::string& owner) {
     const long pid = std::strtol(owner.c_str() + colon + 1, nullptr, 10);
     return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
+
+namespace {
 
 std::int64_t modeColumn(TransferMode mode) {
     return mode == TransferMode::Move ? 1 : 0;
@@ -47,14 +56,16 @@ TransferMode modeOfColumn(std::int64_t value) {
 }
 
 // The sorts' list: per sort, the files it named, those an undo may still take back, and
-// those taken back. Fates and marks as sort_journal.h numbers them.
+// those taken back, as the journal's triggers keep them (journal_schema.cpp).
 constexpr const char* kSortsList =
     "SELECT id, kind, undoes, started, ended, base, choices, mode, state, owner, source, "
-    "(SELECT COUNT(*) FROM files WHERE sort = id AND (fate IN (1, 2) OR "
-    "(fate = 3 AND mode = 1))), "
-    "(SELECT COUNT(*) FROM files WHERE sort = id AND fate IN (0, 1, 2, 3, 7) AND undo != 1), "
-    "(SELECT COUNT(*) FROM files WHERE sort = id AND undo = 1) "
-    "FROM sorts";
+    "sorted, undoable, undone FROM sorts";
+
+// A file's columns as files() and the batched reads give them to fileOfRow().
+constexpr const char* kFileColumns =
+    "seq, src_folder, src_name, mode, src_dev, src_ino, src_size, src_mtime, src_ctime, "
+    "dst_folder, dst_name, dst_dev, dst_ino, dst_size, dst_mtime, dst_ctime, fate, undo, "
+    "fail_kind, fail_step, fail_errno, fail_path";
 
 JournalSort sortOfRow(const Statement& select, std::string& owner) {
     JournalSort sort;
@@ -69,7 +80,7 @@ JournalSort sortOfRow(const Statement& select, std::string& owner) {
     const std::int64_t state = select.integer(8);
     sort.state = state >= 0 && state <= 4 ? static_cast<SortState>(state) : SortState::Done;
     owner = select.bytes(9);
-    if (sort.state == SortState::Running && ownerGone(owner)) {
+    if (sort.state == SortState::Running && journalOwnerGone(owner)) {
         sort.state = SortState::Interrupted;
     }
     sort.source = select.bytes(10);
@@ -111,7 +122,14 @@ std::string timeInName() {
 
 } // namespace
 
+SortJournal::SortJournal(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
 SortJournal::~SortJournal() {
+    // A statement left unfinalized would keep the database open.
+    for (std::unique_ptr<Statement>* kept :
+         {&insertFile_, &settleFile_, &markFile_, &insertFolder_}) {
+        kept->reset();
+    }
     sqlite3_close(db_);
 }
 
@@ -148,6 +166,11 @@ Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path, 
     // Another program writing (a second window, `brelk` in a terminal) is waited for.
     sqlite3_busy_timeout(db, busyWaitMs);
     // WAL: a reader (a second window listing the journal) never blocks a sort's writes.
+    // Pages freed by a prune can go back to the disk: for a new journal this must come before
+    // WAL and the first table; one brought up from an earlier version gets it with its VACUUM.
+    if (const Status fresh = journal->freshVacuum(); !fresh) {
+        return R::failure(fresh.reason());
+    }
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (const Status done = journal->execute(sql); !done) {
             return R::failure(done.reason());
@@ -157,6 +180,14 @@ Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path, 
         return R::failure(up.reason());
     }
     return R::success(std::move(journal));
+}
+
+Status SortJournal::freshVacuum() {
+    Statement pages(db_, "PRAGMA page_count");
+    if (!pages.valid() || pages.next() != Statement::Step::Row) {
+        return Status::failure(failure());
+    }
+    return pages.integer(0) == 0 ? execute("PRAGMA auto_vacuum=INCREMENTAL") : succeeded();
 }
 
 Status SortJournal::bringUp() {
@@ -193,17 +224,32 @@ Result<std::string> SortJournal::setAside(const std::string& path) {
     return Result<std::string>::success(aside);
 }
 
-template <class Writes> Status SortJournal::inTransaction(Writes&& writes) {
+Status SortJournal::inTransaction(const std::function<bool()>& writes) {
     if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
         return begun;
     }
     if (!writes()) {
-        const Failure why = failure();
+        const Failure why = failed_ ? *failed_ : failure();
+        failed_.reset();
         // What the transaction wrote is dropped; the failure that ended it is the one told.
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Folder numbers given in it are gone with it: read again at the next write.
+        folderIds_.clear();
         return Status::failure(why);
     }
-    return execute("COMMIT");
+    const Status committed = execute("COMMIT");
+    if (!committed) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        folderIds_.clear();
+    }
+    return committed;
+}
+
+bool SortJournal::fails() {
+    if (!failed_) {
+        failed_ = failure();
+    }
+    return false;
 }
 
 Status SortJournal::execute(const char* sql) {
@@ -249,7 +295,7 @@ Result<std::int64_t> SortJournal::beginUndo(const JournalSort& sort) {
         select.bind(1, sort.id);
         Statement::Step step;
         while ((step = select.next()) == Statement::Step::Row) {
-            running = running || !ownerGone(select.bytes(0));
+            running = running || !journalOwnerGone(select.bytes(0));
         }
         if (step == Statement::Step::Failed || running) {
             return false;
@@ -303,25 +349,88 @@ Status SortJournal::endSort(std::int64_t id, SortState state) {
     return update.run() ? succeeded() : Status::failure(failure());
 }
 
+Statement& SortJournal::prepared(std::unique_ptr<Statement>& kept, const char* sql) {
+    if (!kept || !kept->valid()) {
+        kept = std::make_unique<Statement>(db_, sql);
+    }
+    kept->reset();
+    return *kept;
+}
+
+bool SortJournal::folderOf(std::int64_t sort, const std::string& path, std::int64_t& folder,
+                           std::string& name) {
+    const std::size_t cut = journalFolderLength(path);
+    name = path.substr(cut);
+    auto known = folderIds_.find(sort);
+    if (known == folderIds_.end()) {
+        // A sort this process has not written yet (or whose last transaction was rolled back).
+        Statement select(db_, "SELECT path, id FROM file_folders WHERE sort = ?");
+        if (!select.valid()) {
+            return fails();
+        }
+        select.bind(1, sort);
+        std::unordered_map<std::string, std::int64_t> ids;
+        Statement::Step step;
+        while ((step = select.next()) == Statement::Step::Row) {
+            ids.emplace(select.bytes(0), select.integer(1));
+        }
+        if (step == Statement::Step::Failed) {
+            return fails();
+        }
+        known = folderIds_.emplace(sort, std::move(ids)).first;
+    }
+    const std::string text = path.substr(0, cut);
+    if (const auto found = known->second.find(text); found != known->second.end()) {
+        folder = found->second;
+        return true;
+    }
+    folder = static_cast<std::int64_t>(known->second.size()) + 1;
+    Statement& insert =
+        prepared(insertFolder_, "INSERT INTO file_folders(sort, id, path) VALUES(?, ?, ?)");
+    if (!insert.valid()) {
+        return fails();
+    }
+    insert.bind(1, sort);
+    insert.bind(2, folder);
+    insert.bind(3, text);
+    if (!insert.run()) {
+        return fails();
+    }
+    known->second.emplace(text, folder);
+    return true;
+}
+
 Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& files) {
     if (files.empty()) {
         return succeeded();
     }
     return inTransaction([&] {
-        Statement insert(db_, "INSERT OR REPLACE INTO files(sort, seq, source, mode, src_dev, "
-                              "src_ino, src_size, src_mtime, src_ctime, fate) "
-                              "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // A row recorded again is replaced whole; an update keeps the sort's counts right.
+        Statement& insert = prepared(
+            insertFile_,
+            "INSERT INTO files(sort, seq, src_folder, src_name, mode, src_dev, src_ino, src_size, "
+            "src_mtime, src_ctime, fate) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT(sort, seq) DO UPDATE SET src_folder = excluded.src_folder, "
+            "src_name = excluded.src_name, mode = excluded.mode, src_dev = excluded.src_dev, "
+            "src_ino = excluded.src_ino, src_size = excluded.src_size, "
+            "src_mtime = excluded.src_mtime, src_ctime = excluded.src_ctime, "
+            "dst_folder = NULL, dst_name = NULL, dst_dev = NULL, dst_ino = NULL, "
+            "dst_size = NULL, dst_mtime = NULL, dst_ctime = NULL, fate = excluded.fate, "
+            "fail_kind = NULL, fail_step = NULL, fail_errno = NULL, fail_path = NULL, undo = 0");
         bool ok = insert.valid();
+        std::int64_t folder = 0;
+        std::string name;
         for (const JournalFile& file : files) {
-            if (!ok) {
+            if (!ok || !(ok = folderOf(id, file.source, folder, name))) {
                 break;
             }
             insert.bind(1, id);
             insert.bind(2, file.seq);
-            insert.bind(3, file.source);
-            insert.bind(4, modeColumn(file.mode));
-            insert.bindStamp(5, file.sourceStamp);
-            insert.bind(10, static_cast<std::int64_t>(file.fate));
+            insert.bind(3, folder);
+            insert.bind(4, name);
+            insert.bind(5, modeColumn(file.mode));
+            insert.bindStamp(6, file.sourceStamp);
+            insert.bind(11, static_cast<std::int64_t>(file.fate));
             ok = insert.run();
         }
         return ok;
@@ -349,22 +458,33 @@ Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& file
     }
     return written(durability, [&] {
         return inTransaction([&] {
-            Statement update(db_, "UPDATE files SET mode = ?, destination = ?, dst_dev = ?, "
-                                  "dst_ino = ?, dst_size = ?, dst_mtime = ?, dst_ctime = ?, "
-                                  "fate = ?, fail_kind = ?, fail_step = ?, fail_errno = ?, "
-                                  "fail_path = ? WHERE sort = ? AND seq = ?");
+            Statement& update =
+                prepared(settleFile_, "UPDATE files SET mode = ?, dst_folder = ?, dst_name = ?, "
+                                      "dst_dev = ?, dst_ino = ?, dst_size = ?, dst_mtime = ?, "
+                                      "dst_ctime = ?, fate = ?, fail_kind = ?, fail_step = ?, "
+                                      "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
             bool ok = update.valid();
+            std::int64_t folder = 0;
+            std::string name;
             for (const JournalFile& file : files) {
                 if (!ok) {
                     break;
                 }
                 update.bind(1, modeColumn(file.mode));
-                update.bind(2, file.destination);
-                update.bindStamp(3, file.destinationStamp);
-                update.bind(8, static_cast<std::int64_t>(file.fate));
-                update.bindFailure(9, file.failure);
-                update.bind(13, id);
-                update.bind(14, file.seq);
+                if (file.destination.empty()) {
+                    update.bindNull(2);
+                    update.bindNull(3);
+                } else if ((ok = folderOf(id, file.destination, folder, name))) {
+                    update.bind(2, folder);
+                    update.bind(3, name);
+                } else {
+                    break;
+                }
+                update.bindStamp(4, file.destinationStamp);
+                update.bind(9, static_cast<std::int64_t>(file.fate));
+                update.bindFailure(10, file.failure);
+                update.bind(14, id);
+                update.bind(15, file.seq);
                 ok = update.run();
             }
             return ok;
@@ -379,8 +499,9 @@ Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
     }
     return written(durability, [&] {
         return inTransaction([&] {
-            Statement update(db_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
-                                  "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
+            Statement& update =
+                prepared(markFile_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
+                                    "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
             bool ok = update.valid();
             for (const JournalFile& file : files) {
                 if (!ok) {
@@ -498,28 +619,67 @@ Result<JournalSort> SortJournal::sort(std::int64_t id) {
     return Result<JournalSort>::success(found.value().front());
 }
 
-Result<std::vector<JournalFile>> SortJournal::files(std::int64_t id) {
-    Statement select(db_, "SELECT seq, source, mode, src_dev, src_ino, src_size, src_mtime, "
-                          "src_ctime, destination, dst_dev, dst_ino, dst_size, dst_mtime, "
-                          "dst_ctime, fate, undo, fail_kind, fail_step, fail_errno, fail_path "
-                          "FROM files WHERE sort = ? ORDER BY seq");
+Result<std::map<std::int64_t, std::string>> SortJournal::filesFolders(std::int64_t id) {
+    Statement select(db_, "SELECT id, path FROM file_folders WHERE sort = ?");
     if (select.valid()) {
         select.bind(1, id);
     }
+    using Map = std::map<std::int64_t, std::string>;
+    return readFailing<Map>(select,
+                            [&](Map& found) { found[select.integer(0)] = select.bytes(1); });
+}
+
+std::optional<JournalFile>
+SortJournal::fileOfRow(const Statement& select,
+                       const std::map<std::int64_t, std::string>& folders) {
+    JournalFile file;
+    file.seq = static_cast<int>(select.integer(0));
+    const auto source = folders.find(select.integer(1));
+    if (source == folders.end()) {
+        return std::nullopt;
+    }
+    file.source = source->second + select.bytes(2);
+    file.mode = modeOfColumn(select.integer(3));
+    file.sourceStamp = select.stamp(4);
+    if (!select.isNull(9)) {
+        const auto destination = folders.find(select.integer(9));
+        if (destination == folders.end()) {
+            return std::nullopt;
+        }
+        file.destination = destination->second + select.bytes(10);
+    }
+    file.destinationStamp = select.stamp(11);
+    file.fate = fateOfColumn(select.integer(16));
+    file.undo = markOfColumn(select.integer(17));
+    file.failure = select.failure(18);
+    return file;
+}
+
+Result<std::vector<JournalFile>> SortJournal::files(std::int64_t id) {
     using List = std::vector<JournalFile>;
-    return readFailing<List>(select, [&](List& found) {
-        JournalFile file;
-        file.seq = static_cast<int>(select.integer(0));
-        file.source = select.bytes(1);
-        file.mode = modeOfColumn(select.integer(2));
-        file.sourceStamp = select.stamp(3);
-        file.destination = select.bytes(8);
-        file.destinationStamp = select.stamp(9);
-        file.fate = fateOfColumn(select.integer(14));
-        file.undo = markOfColumn(select.integer(15));
-        file.failure = select.failure(16);
-        found.push_back(std::move(file));
+    const Result<std::map<std::int64_t, std::string>> folders = filesFolders(id);
+    if (!folders) {
+        return Result<List>::failure(folders.reason());
+    }
+    Statement select(
+        db_, (std::string("SELECT ") + kFileColumns + " FROM files WHERE sort = ? ORDER BY seq")
+                 .c_str());
+    if (select.valid()) {
+        select.bind(1, id);
+    }
+    bool whole = true;
+    Result<List> found = readFailing<List>(select, [&](List& list) {
+        std::optional<JournalFile> file = fileOfRow(select, folders.value());
+        whole = whole && file.has_value();
+        if (file) {
+            list.push_back(std::move(*file));
+        }
     });
+    if (found && !whole) {
+        // A row whose folder the journal doesn't hold: never a list that lacks it.
+        return Result<List>::failure(Failure{FailureKind::JournalDamaged, 0, path_, {}});
+    }
+    return found;
 }
 
 Result<std::vector<JournalFolder>> SortJournal::folders(std::int64_t id) {
@@ -560,13 +720,16 @@ Result<std::map<int, FileStamp>> SortJournal::putBack(std::int64_t id) {
 }
 
 Result<std::map<int, std::int64_t>> SortJournal::movedOnLater(std::int64_t id) {
+    // Found by the inode first (an index), then by the same folder and name.
     Statement select(db_, "SELECT f1.seq, MIN(f2.sort) FROM files f1 "
-                          "JOIN files f2 ON f2.source = f1.destination "
-                          "JOIN sorts s2 ON s2.id = f2.sort "
-                          "WHERE f1.sort = ?1 AND f1.destination != x'' AND f2.sort > ?1 AND "
-                          "s2.kind = 0 AND s2.state != 4 AND f2.mode = 1 AND f2.undo != 1 AND "
-                          "f2.fate IN (1, 2, 3, 7) AND f2.src_dev = f1.dst_dev AND "
-                          "f2.src_ino = f1.dst_ino GROUP BY f1.seq");
+                          "JOIN files f2 ON f2.src_ino = f1.dst_ino AND f2.src_dev = f1.dst_dev "
+                          "AND f2.src_name = f1.dst_name "
+                          "JOIN file_folders d1 ON d1.sort = f1.sort AND d1.id = f1.dst_folder "
+                          "JOIN file_folders s2 ON s2.sort = f2.sort AND s2.id = f2.src_folder "
+                          "JOIN sorts s ON s.id = f2.sort "
+                          "WHERE f1.sort = ?1 AND f1.dst_folder IS NOT NULL AND f2.sort > ?1 AND "
+                          "s2.path = d1.path AND s.kind = 0 AND s.state != 4 AND f2.mode = 1 AND "
+                          "f2.undo != 1 AND f2.fate IN (1, 2, 3, 7) GROUP BY f1.seq");
     if (select.valid()) {
         select.bind(1, id);
     }

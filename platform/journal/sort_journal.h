@@ -7,11 +7,13 @@
 #include "platform/transfer/transfer_observer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -101,6 +103,35 @@ struct JournalFolder {
     std::uint64_t inode = 0;
 };
 
+// What a prune keeps: the newest sort, any sort still running, every sort begun in the last
+// `days` days, and the `sorts` newest others, those already undone the first to go (kept only
+// while fewer sorts not undone are left). An undo goes with the sort it took back.
+struct JournalRetention {
+    int sorts = 20;
+    int days = 30;
+};
+
+// What a prune removed, and the journal's size on disk before and after it.
+struct JournalPruned {
+    int sorts = 0; // sorts and undos
+    std::int64_t bytesBefore = 0;
+    std::int64_t bytesAfter = 0;
+};
+
+// One entry of the journal as the retention rule weighs it.
+struct JournalEntry {
+    std::int64_t id = 0;
+    JournalKind kind = JournalKind::Sort;
+    std::int64_t undoes = 0;
+    std::int64_t started = 0;
+    bool running = false; // its process still runs it
+    bool undone = false;
+};
+
+// The ids of `entries` (any order) that `rule` lets go at `now` (seconds since the epoch).
+std::set<std::int64_t> prunedEntries(const std::vector<JournalEntry>& entries,
+                                     const JournalRetention& rule, std::int64_t now);
+
 // The sorts' journal: an SQLite database that records each sort's choices and, for each file,
 // where it came from and went, so that a sort can be taken back, also after a crash. A sort
 // records a group's files before any of them gets its name, and what became of them before a
@@ -168,16 +199,38 @@ public:
     // seq -> that sort's id.
     Result<std::map<int, std::int64_t>> movedOnLater(std::int64_t id);
 
+    // Removes the sorts `rule` lets go (prunedEntries) with all they recorded, in one
+    // transaction, then gives the freed pages back to the disk. A journal that is busy or
+    // damaged fails so and keeps every sort.
+    Result<JournalPruned> prune(const JournalRetention& rule);
+
 private:
-    SortJournal(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    SortJournal(sqlite3* db, std::string path);
     Status execute(const char* sql);
     Status bringUp();
+    // A journal still empty gives freed pages back to the disk (set before its first table).
+    Status freshVacuum();
     // Runs `writes` (true: all written) in one transaction, rolled back when one fails.
-    template <class Writes> Status inTransaction(Writes&& writes);
+    Status inTransaction(const std::function<bool()>& writes);
     // Runs `write` with the durability asked for.
     template <class Write> Status written(Durability durability, Write&& write);
     Failure failure() const;
+    // Keeps the failure of the call that just failed, before a statement's end can clear it,
+    // for the transaction to report: false.
+    bool fails();
     template <class T, class Row> Result<T> readFailing(Statement& select, Row&& row);
+    // `kept`, prepared once and reset for another run.
+    Statement& prepared(std::unique_ptr<Statement>& kept, const char* sql);
+    // The folder number in sort `sort` of `path`'s folder (given a new one if it has none yet),
+    // and its name; inside a write's transaction.
+    bool folderOf(std::int64_t sort, const std::string& path, std::int64_t& folder,
+                  std::string& name);
+    // Sort `id`'s folders of its files by number.
+    Result<std::map<std::int64_t, std::string>> filesFolders(std::int64_t id);
+    // The file of a row of kFileColumns; none when its folder is not among `folders`.
+    static std::optional<JournalFile> fileOfRow(const Statement& select,
+                                                const std::map<std::int64_t, std::string>& folders);
+    std::int64_t sizeOnDisk() const;
 
     // Marks a sort this process began but no longer runs (its end could not be written) as
     // cut short, as one whose process is gone is.
@@ -185,7 +238,15 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    std::optional<Failure> failed_;
     std::set<std::int64_t> running_; // the sorts and undos this journal began and has not ended
+    // Statements of the writes made for every group, prepared once.
+    std::unique_ptr<Statement> insertFile_;
+    std::unique_ptr<Statement> settleFile_;
+    std::unique_ptr<Statement> markFile_;
+    std::unique_ptr<Statement> insertFolder_;
+    // Per sort written: its files' folders by path, and their numbers.
+    std::map<std::int64_t, std::unordered_map<std::string, std::int64_t>> folderIds_;
 };
 
 } // namespace brelk

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/file_identity.h"
 
+#include "platform/posix/cached_stat.h"
+
 #include <fcntl.h>
 
 namespace brelk {
@@ -56,7 +58,12 @@ std::optional<FileStamp> FolderStamps::at(const std::string& path) {
     if (!folderFd_.valid()) {
         return stampAt(path);
     }
-    return stampAt(folderFd_.get(), path.substr(slash + 1));
+    struct stat info {};
+    if (cachedStat(folderFd_.get(), path.substr(slash + 1).c_str(), AT_SYMLINK_NOFOLLOW, info) !=
+        0) {
+        return std::nullopt;
+    }
+    return stampOf(info);
 }
 
 } // namespace brelk

@@ -25,7 +25,8 @@ std::optional<FileStamp> stampAt(int folderFd, const std::string& name);
 
 // Stamps of many files, one folder's files after another's: each folder is opened once and each
 // file looked up by its name in it. On a network disk a walk of the whole path costs a round trip
-// per level.
+// per level, and the attributes the look-up brought are taken without another (a search has just
+// asked for them): a stamp a little stale only makes a later check find the file changed.
 class FolderStamps {
 public:
     std::optional<FileStamp> at(const std::string& path);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -376,6 +377,16 @@ private slots:
                               " (skipped: an identical file is there already)\n"),
                  qPrintable(out));
         QCOMPARE(run.out.count('\n'), 4); // and the summary
+        // The sort's number is told before its files, so that a sort killed on the way can be
+        // taken back by it.
+        const Run listed = runBrelk(tree, {"journal"});
+        QVERIFY2(listed.exitCode == 0, qPrintable(described(listed)));
+        const QRegularExpression told("Sort (\\d+) is being recorded in the journal; to undo "
+                                      "it: brelk undo \\1\n");
+        const QRegularExpressionMatch number = told.match(QString::fromUtf8(run.err));
+        QVERIFY2(number.hasMatch(), qPrintable(described(run)));
+        QVERIFY2(QString::fromUtf8(listed.out).startsWith(number.captured(1) + "\t"),
+                 qPrintable(described(listed)));
 
         // Without it, the summary alone.
         const Run quiet = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest2")});

@@ -6,6 +6,7 @@
 #include "forms/question_box.h"
 #include "forms/radio_group.h"
 #include "forms/sort_journal_window.h"
+#include "platform/journal/sort_journal.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace brelk;
@@ -34,6 +36,7 @@ private slots:
     void unwritableJournalIsToldOnceBeforeTheSort();
     void theQuestionCountsCopiesWhoseOriginalsAreGone();
     void aDamagedJournalIsSetAsideWhenAgreed();
+    void aFailedPruneIsToldBesideTheSummary();
 
 private:
     // Lists a.jpg and b.png of src and moves them into dst by extension.
@@ -73,6 +76,38 @@ void TestSortUndo::moveTwoFiles() {
     sortInto(*form_, dir_->path("dst"));
     QCOMPARE(dir_->read("dst/jpg/a.jpg"), std::string("a"));
     QVERIFY(!dir_->exists("src/a.jpg"));
+}
+
+// The prune after a sort fails (the journal refuses to let a sort go): the status line says
+// the sort's summary and the failure, not the failure alone.
+void TestSortUndo::aFailedPruneIsToldBesideTheSummary() {
+    const std::string path = dir_->path("state/brelk/journal.sqlite");
+    {
+        Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
+        QVERIFY(journal);
+        // More old sorts than the rule keeps, so that the prune has some to remove.
+        for (int old = 0; old < JournalRetention{}.sorts + 2; ++old) {
+            const Result<std::int64_t> id = journal.value()->beginSort(
+                dir_->path("dst/"), dir_->path("src"), "old", TransferMode::Copy);
+            QVERIFY(id);
+            QVERIFY(journal.value()->endSort(id.value(), SortState::Done));
+        }
+    }
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const int made = sqlite3_exec(db,
+                                  "UPDATE sorts SET started = 1000, ended = 1001;"
+                                  "CREATE TRIGGER refused BEFORE DELETE ON sorts "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                  nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(made, SQLITE_OK);
+
+    moveTwoFiles();
+    const QString told = control<QLabel>("Label4")->text() + control<QLabel>("Label4")->toolTip();
+    // The summary first, the journal's failure (naming it) after it.
+    QVERIFY2(told.startsWith(QStringLiteral("Перемещено")), qPrintable(told));
+    QVERIFY2(told.contains(QString::fromStdString(path)), qPrintable(told));
 }
 
 // A card copied, then two of its three photos deleted: the question says beforehand that one

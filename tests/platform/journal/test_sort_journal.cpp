@@ -50,6 +50,42 @@ INSERT INTO files VALUES(1, 3, '/src/c.jpg', 1, 1, 12, 3, 5, 6, '/dst/jpg/c.jpg'
 INSERT INTO sorts VALUES(2, 1, 1, 1700000200, 1700000300, '/dst/', 'by extension', 1, 1, 'x:1');
 )";
 
+// The journal of version 2, as it wrote its tables: whole paths in every row.
+constexpr const char* kVersion2 = R"(
+CREATE TABLE sorts(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, undoes INTEGER NOT NULL
+    DEFAULT 0, started INTEGER NOT NULL, ended INTEGER NOT NULL DEFAULT 0, base BLOB NOT NULL,
+    choices TEXT NOT NULL, mode INTEGER NOT NULL, state INTEGER NOT NULL, owner TEXT NOT NULL,
+    source BLOB NOT NULL DEFAULT x'');
+CREATE TABLE files(sort INTEGER NOT NULL, seq INTEGER NOT NULL, source BLOB NOT NULL,
+    mode INTEGER NOT NULL, src_dev INTEGER, src_ino INTEGER, src_size INTEGER,
+    src_mtime INTEGER, src_ctime INTEGER, destination BLOB NOT NULL DEFAULT x'',
+    dst_dev INTEGER, dst_ino INTEGER, dst_size INTEGER, dst_mtime INTEGER, dst_ctime INTEGER,
+    fate INTEGER NOT NULL, reason TEXT NOT NULL DEFAULT '', fail_kind TEXT, fail_step TEXT,
+    fail_errno INTEGER, fail_path BLOB, undo INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(sort, seq)) WITHOUT ROWID;
+CREATE TABLE folders(sort INTEGER NOT NULL, path BLOB NOT NULL, dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL);
+CREATE TABLE levels(sort INTEGER NOT NULL, path BLOB NOT NULL, dev INTEGER NOT NULL,
+    ino INTEGER NOT NULL, link INTEGER NOT NULL, PRIMARY KEY(sort, path)) WITHOUT ROWID;
+CREATE INDEX files_by_source ON files(source);
+CREATE INDEX sorts_by_undoes ON sorts(undoes);
+INSERT INTO sorts VALUES(1, 0, 0, 1700000000, 1700000100, '/dst/', 'by date', 1, 1, 'x:1', '/src');
+INSERT INTO files VALUES(1, 1, '/src/a.jpg', 1, 1, 10, 3, 5, 6, '/dst/2023/a.jpg', 1, 10, 3, 5, 7,
+    2, '', NULL, NULL, NULL, NULL, 0);
+INSERT INTO files VALUES(1, 2, x'2f7372632f6eff2e6a7067', 1, 1, 11, 3, 5, 6, '/dst/2023/b.jpg', 1,
+    11, 3, 5, 7, 2, '', NULL, NULL, NULL, NULL, 1);
+INSERT INTO files VALUES(1, 3, '/top.jpg', 0, 1, 12, 3, 5, 6, '', NULL, NULL, NULL, NULL, NULL,
+    4, '', 'no space', 'making folder', 28, '/dst/2023/top.jpg', 0);
+INSERT INTO files VALUES(1, 4, 'bare', 1, 1, 13, 3, 5, 6, '/dst/2022/bare', 1, 13, 3, 5, 7, 1, '',
+    NULL, NULL, NULL, NULL, 2);
+INSERT INTO folders VALUES(1, '/dst/2023', 1, 40);
+INSERT INTO sorts VALUES(2, 0, 0, 1700000200, 1700000300, '/dst2/', 'by date', 1, 1, 'x:1',
+    '/dst/2023');
+INSERT INTO files VALUES(2, 1, '/dst/2023/a.jpg', 1, 1, 10, 3, 5, 7, '/dst2/a.jpg', 1, 10, 3, 5, 8,
+    2, '', NULL, NULL, NULL, NULL, 0);
+PRAGMA user_version = 2;
+)";
+
 std::unique_ptr<SortJournal> opened(const std::string& path) {
     Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
     return journal ? std::move(journal.value()) : nullptr;
@@ -62,6 +98,7 @@ class TestSortJournal : public QObject {
 private slots:
     void failuresComeBackAsTheyWere();
     void aJournalOfTheLastReleaseIsBroughtUp();
+    void aJournalOfVersion2IsBroughtUp();
     void aNewerJournalIsRefused();
     void damagedJournalsAreToldAndSetAside_data();
     void damagedJournalsAreToldAndSetAside();
@@ -143,6 +180,54 @@ void TestSortJournal::aJournalOfTheLastReleaseIsBroughtUp() {
     QVERIFY(again);
     QVERIFY(again->beginSort("/dst/", "/src", "", TransferMode::Copy));
     QCOMPARE(again->sorts().value().size(), std::size_t(3));
+}
+
+// Version 2 stored whole paths: brought up, every path comes back byte for byte (a name that is
+// no UTF-8, a file at the root, a bare name), with its counts, failures, marks and the later sort
+// that moved a file on.
+void TestSortJournal::aJournalOfVersion2IsBroughtUp() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    QVERIFY(runSql(path, kVersion2));
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> files = journal->files(1);
+    QVERIFY(files);
+    QCOMPARE(files.value().size(), std::size_t(4));
+    const std::vector<JournalFile>& f = files.value();
+    QCOMPARE(f[0].source, std::string("/src/a.jpg"));
+    QCOMPARE(f[0].destination, std::string("/dst/2023/a.jpg"));
+    QCOMPARE(f[1].source, std::string("/src/n\xff.jpg"));
+    QCOMPARE(f[1].undo, UndoMark::Undone);
+    QCOMPARE(f[2].source, std::string("/top.jpg"));
+    QCOMPARE(f[2].destination, std::string());
+    QVERIFY(!f[2].destinationStamp);
+    QCOMPARE(f[2].fate, FileFate::Failed);
+    QCOMPARE(f[2].failure->kind, FailureKind::NoSpace);
+    QCOMPARE(f[2].failure->path, std::string("/dst/2023/top.jpg"));
+    QCOMPARE(f[3].source, std::string("bare"));
+    QCOMPARE(f[3].destination, std::string("/dst/2022/bare"));
+    QCOMPARE(f[3].undo, UndoMark::Kept);
+    QVERIFY(*f[0].sourceStamp == (FileStamp{1, 10, 3, 5, 6}));
+    QVERIFY(*f[0].destinationStamp == (FileStamp{1, 10, 3, 5, 7}));
+    const JournalSort sort = journal->sort(1).value();
+    QCOMPARE(sort.files, 3);
+    QCOMPARE(sort.undoable, 2);
+    QCOMPARE(sort.undone, 1);
+    QCOMPARE(sort.source, std::string("/src"));
+    QCOMPARE(journal->folders(1).value().size(), std::size_t(1));
+    const Result<std::map<int, std::int64_t>> later = journal->movedOnLater(1);
+    QVERIFY(later);
+    QCOMPARE(later.value().size(), std::size_t(1));
+    QCOMPARE(later.value().at(1), std::int64_t(2));
+    // Written on as version 3: a sort's rows and counts beside the old ones.
+    const std::int64_t id = journal->beginSort("/dst/", "/src", "", TransferMode::Move).value();
+    std::vector<JournalFile> more(1);
+    more[0].seq = 1;
+    more[0].source = "/src/new.jpg";
+    QVERIFY(journal->intend(id, more));
+    QCOMPARE(journal->sort(id).value().undoable, 1);
+    QCOMPARE(journal->files(id).value()[0].source, std::string("/src/new.jpg"));
 }
 
 void TestSortJournal::aNewerJournalIsRefused() {
