@@ -184,7 +184,7 @@ void TForm1::undoSort(std::int64_t id) {
     undoRunning_ = true;
     {
         UndoWindowHost host(this, servicer_);
-        undone = runUndo(*journal, id, host);
+        undone = runUndo(*journal, plan.value(), host);
     }
     undoRunning_ = false;
     FindBut->setEnabled(findWasEnabled);

@@ -576,4 +576,43 @@ Result<std::map<int, std::int64_t>> SortJournal::movedOnLater(std::int64_t id) {
     });
 }
 
+namespace {
+
+// The columns an undo reads of a file, in the order fileToUndoOfRow takes them.
+constexpr const char* kFilesToUndo =
+    "SELECT seq, source, mode, src_dev, src_ino, src_size, src_mtime, src_ctime, destination, "
+    "dst_dev, dst_ino, dst_size, dst_mtime, dst_ctime, fate, undo, fail_kind, fail_step, "
+    "fail_errno, fail_path FROM files WHERE sort = ?1 AND seq < ?2 AND fate != ?3 AND "
+    "undo != ?4 ORDER BY seq DESC LIMIT ?5";
+
+JournalFile fileToUndoOfRow(const Statement& select) {
+    JournalFile file;
+    file.seq = static_cast<int>(select.integer(0));
+    file.source = select.bytes(1);
+    file.mode = modeOfColumn(select.integer(2));
+    file.sourceStamp = select.stamp(3);
+    file.destination = select.bytes(8);
+    file.destinationStamp = select.stamp(9);
+    file.fate = fateOfColumn(select.integer(14));
+    file.undo = markOfColumn(select.integer(15));
+    file.failure = select.failure(16);
+    return file;
+}
+
+} // namespace
+
+Result<std::vector<JournalFile>> SortJournal::filesToUndo(std::int64_t id, int before, int count) {
+    Statement select(db_, kFilesToUndo);
+    if (select.valid()) {
+        select.bind(1, id);
+        select.bind(2, static_cast<std::int64_t>(before));
+        select.bind(3, static_cast<std::int64_t>(FileFate::Failed));
+        select.bind(4, static_cast<std::int64_t>(UndoMark::Undone));
+        select.bind(5, static_cast<std::int64_t>(count));
+    }
+    using List = std::vector<JournalFile>;
+    return readFailing<List>(select,
+                             [&](List& found) { found.push_back(fileToUndoOfRow(select)); });
+}
+
 } // namespace brelk
