@@ -19,6 +19,10 @@ namespace {
 
 // Folders an undo holds open at most before it commits its group and lets them go.
 constexpr std::size_t kOpenFolders = 256;
+// Files an undo takes back at most between two commits, as a sort's group: a move within a disk
+// is renamed at once and never fills the transfer group, and without this the outcomes and
+// journal rows of a whole sort would wait in memory for the end.
+constexpr std::size_t kGroupFiles = 1000;
 
 // The undo's own work: the files of one sort taken back in durable groups, each file's fate
 // recorded in the undo's journal entry and marked in the sort's.
@@ -39,6 +43,7 @@ public:
 
     // `planned`: the plan's decision for the file, if it took one the undo may act on.
     void undo(const JournalFile& file, const PlannedUndoStep* planned) {
+        ++sinceCommit_;
         const UndoDecision decision =
             planned != nullptr ? decider_.decideAgain(file, *planned) : decider_.decide(file);
         switch (decision.step) {
@@ -71,6 +76,7 @@ public:
         flush();
         decider_.folders().release();
         group_.forgetSourceFolders();
+        sinceCommit_ = 0;
     }
 
     void finish() {
@@ -85,7 +91,10 @@ public:
         }
     }
 
-    bool due() const { return group_.due() || decider_.folders().openCount() > kOpenFolders; }
+    bool due() const {
+        return group_.due() || decider_.folders().openCount() > kOpenFolders ||
+               sinceCommit_ >= kGroupFiles;
+    }
     // Whether the journal could not be written: the undo stops.
     bool journalFailed() const { return journalFailed_; }
     // Whether anything of the sort was left or may not be on disk.
@@ -252,6 +261,7 @@ private:
     bool journalFailed_ = false;
     bool keptAny_ = false;
     bool failedAtEnd_ = false;
+    std::size_t sinceCommit_ = 0; // files taken on since the last commit
     // Last, so that it goes first: a group destroyed uncommitted leaves every file where it was.
     TransferGroup group_;
 };
