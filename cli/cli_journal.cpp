@@ -91,7 +91,7 @@ int runCliUndo(const CliRequest& request) {
     }
     ProgressLine progress(currentDateSettings().timeSeparator);
     CliUndoHost host(progress);
-    const Result<UndoSummary> undone = runUndo(journal, id, host);
+    const Result<UndoSummary> undone = runUndo(journal, plan.value(), host);
     progress.clear();
     if (!undone) {
         tellError(shownFailureText(undone.reason()));

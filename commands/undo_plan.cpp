@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace brelk {
@@ -49,7 +50,7 @@ UndoDecider::UndoDecider(const JournalSort& sort, const UndoContext& context,
                          CheckedFolders::Missing missing)
     : sort_(sort), context_(context), missing_(missing), folders_(context.levels) {}
 
-std::optional<KeptFolder> UndoDecider::originalThere(const JournalFile& file) {
+std::optional<UndoDecider::Original> UndoDecider::originalThere(const JournalFile& file) {
     if (!file.sourceStamp) {
         return std::nullopt;
     }
@@ -63,7 +64,7 @@ std::optional<KeptFolder> UndoDecider::originalThere(const JournalFile& file) {
     if (!now || !S_ISREG(now->st_mode) || !sameFileAndData(*now, *file.sourceStamp)) {
         return std::nullopt;
     }
-    return folder.value();
+    return Original{folder.value(), *now};
 }
 
 UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::string& path,
@@ -85,7 +86,7 @@ UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::strin
     if (!S_ISREG(now->st_mode) || !same) {
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
     }
-    const std::optional<KeptFolder> original = originalThere(file);
+    const std::optional<Original> original = originalThere(file);
     if (!original) {
         return keep(failureOf(FailureKind::OriginalGone, path));
     }
@@ -93,7 +94,7 @@ UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::strin
     // later sort's and its undo's): then only the same bytes as the original let it go.
     const bool untouched = timesKnown && stampOf(*now).ctimeNs == stamp.ctimeNs;
     if (!untouched &&
-        !sameBytes(from.value().fd, parts.name, original->fd, splitPath(file.source).name)) {
+        !sameBytes(from.value().fd, parts.name, original->folder.fd, splitPath(file.source).name)) {
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
     }
     UndoDecision decision;
@@ -102,6 +103,7 @@ UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::strin
     decision.name = parts.name;
     decision.at = path;
     decision.stamp = stampOf(*now);
+    decision.originalCtimeNs = stampOf(original->now).ctimeNs;
     return decision;
 }
 
@@ -225,7 +227,7 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
             nameOfInode(folder.value(), meant.folder, written.inode)) {
         return copyDecision(file, pathIn(*name), written, false);
     }
-    const std::optional<KeptFolder> original = originalThere(file);
+    const std::optional<Original> original = originalThere(file);
     if (!original) {
         return {};
     }
@@ -238,7 +240,7 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
             break; // the series a placement follows ends at its first free name
         }
         if (!S_ISREG(there->st_mode) || there->st_size != written.size ||
-            !sameBytes(folder.value().fd, *name, original->fd, originalName)) {
+            !sameBytes(folder.value().fd, *name, original->folder.fd, originalName)) {
             continue;
         }
         // Named since the sort began (its ctime tells, where the disk keeps one): the sort's.
@@ -313,17 +315,76 @@ UndoDecision UndoDecider::decide(const JournalFile& file) {
     return moveDecision(file, file.fate == FileFate::Identical);
 }
 
-std::vector<JournalFile> filesToUndo(const std::vector<JournalFile>& files) {
-    std::vector<JournalFile> toUndo;
-    for (const JournalFile& file : files) {
-        if (file.undo != UndoMark::Undone && file.fate != FileFate::Failed) {
-            toUndo.push_back(file);
-        }
+bool UndoDecider::handsOn(const JournalFile& file, const UndoDecision& decision) {
+    if (file.fate != FileFate::Done || decision.at != file.destination) {
+        return false;
     }
-    std::reverse(toUndo.begin(), toUndo.end());
-    return toUndo;
+    return (decision.step == UndoStep::MoveBack && file.mode == TransferMode::Move) ||
+           (decision.step == UndoStep::RemoveCopy && file.mode == TransferMode::Copy);
 }
 
+std::optional<std::pair<KeptFolder, struct stat>> UndoDecider::asPlanned(const JournalFile& file,
+                                                                         std::int64_t ctimeNs) {
+    if (!file.destinationStamp) {
+        return std::nullopt;
+    }
+    const PathParts there = splitPath(file.destination);
+    const Result<KeptFolder> from =
+        folders_.open(there.folder, file.destinationStamp->device, CheckedFolders::Missing::Fail);
+    if (!from || from.value().fd < 0) {
+        return std::nullopt;
+    }
+    const std::optional<struct stat> now = lookUp(from.value().fd, there.name);
+    if (!now || !S_ISREG(now->st_mode) || !sameFileAndData(*now, *file.destinationStamp) ||
+        stampOf(*now).ctimeNs != ctimeNs) {
+        return std::nullopt;
+    }
+    return std::make_pair(from.value(), *now);
+}
+
+UndoDecision UndoDecider::decideAgain(const JournalFile& file, const PlannedUndoStep& planned) {
+    if (planned.seq != file.seq || file.fate != FileFate::Done) {
+        return decide(file);
+    }
+    const bool moveBack = planned.step == UndoStep::MoveBack && file.mode == TransferMode::Move;
+    const bool removeCopy = planned.step == UndoStep::RemoveCopy && file.mode == TransferMode::Copy;
+    if (!moveBack && !removeCopy) {
+        return decide(file);
+    }
+    const std::optional<std::pair<KeptFolder, struct stat>> found =
+        asPlanned(file, planned.ctimeNs);
+    if (!found) {
+        return decide(file);
+    }
+    UndoDecision decision;
+    decision.step = planned.step;
+    decision.from = found->first;
+    decision.name = splitPath(file.destination).name;
+    decision.at = file.destination;
+    decision.stamp = stampOf(found->second);
+    if (moveBack) {
+        // Its old name is not looked at: a name taken meanwhile fails the exact name, and the
+        // file stays.
+        const Result<KeptFolder> to =
+            folders_.open(splitPath(file.source).folder, deviceOf(file.sourceStamp), missing_);
+        if (!to) {
+            return decide(file);
+        }
+        decision.to = to.value();
+        return decision;
+    }
+    // A copy goes only while its original is there, unchanged since the plan found it so.
+    const std::optional<Original> original = originalThere(file);
+    if (!original || stampOf(original->now).ctimeNs != planned.originalCtimeNs) {
+        return decide(file);
+    }
+    decision.originalCtimeNs = planned.originalCtimeNs;
+    return decision;
+}
+
+namespace {
+
+// What the journal knows of sort `id` beyond its files, or why it can't be read.
 Result<UndoContext> undoContext(SortJournal& journal, std::int64_t id) {
     using R = Result<UndoContext>;
     UndoContext context;
@@ -345,31 +406,56 @@ Result<UndoContext> undoContext(SortJournal& journal, std::int64_t id) {
     return R::success(std::move(context));
 }
 
-Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId) {
-    using R = Result<UndoPlan>;
-    const Result<JournalSort> sort = journal.sort(sortId);
+// Files read from the journal at a time: about a group's.
+constexpr int kBatch = 1000;
+
+} // namespace
+
+Result<UndoLoad> loadUndo(SortJournal& journal, std::int64_t sortId) {
+    using R = Result<UndoLoad>;
+    Result<JournalSort> sort = journal.sort(sortId);
     if (!sort) {
         return R::failure(sort.reason());
     }
     if (!canUndo(sort.value())) {
         return R::failure(failureOf(FailureKind::NothingToUndo));
     }
-    const Result<std::vector<JournalFile>> files = journal.files(sortId);
-    if (!files) {
-        return R::failure(files.reason());
-    }
-    const Result<UndoContext> context = undoContext(journal, sortId);
+    Result<UndoContext> context = undoContext(journal, sortId);
     if (!context) {
         return R::failure(context.reason());
+    }
+    return R::success(UndoLoad{std::move(sort.value()), std::move(context.value())});
+}
+
+Status forEachBatchToUndo(SortJournal& journal, std::int64_t sortId,
+                          const std::function<bool(const std::vector<JournalFile>&)>& batch) {
+    int before = std::numeric_limits<int>::max();
+    for (;;) {
+        const Result<std::vector<JournalFile>> files = journal.filesToUndo(sortId, before, kBatch);
+        if (!files) {
+            return Status::failure(files.reason());
+        }
+        if (files.value().empty() || !batch(files.value())) {
+            return succeeded();
+        }
+        before = files.value().back().seq;
+    }
+}
+
+Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId) {
+    using R = Result<UndoPlan>;
+    const Result<UndoLoad> load = loadUndo(journal, sortId);
+    if (!load) {
+        return R::failure(load.reason());
     }
     const Result<std::vector<JournalSort>> all = journal.sorts();
     if (!all) {
         return R::failure(all.reason());
     }
     UndoPlan plan;
-    plan.sort = sort.value();
+    plan.sort = load.value().sort;
     std::set<std::int64_t> later;
-    for (const auto& [seq, id] : context.value().movedOnLater) {
+    for (const auto& [seq, id] : load.value().context.movedOnLater) {
         later.insert(id);
     }
     for (const JournalSort& other : all.value()) {
@@ -380,29 +466,39 @@ Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId) {
         }
     }
     plan.laterSorts.assign(later.rbegin(), later.rend());
-    UndoDecider decider(plan.sort, context.value(), CheckedFolders::Missing::Plan);
-    for (const JournalFile& file : filesToUndo(files.value())) {
-        const UndoDecision decision = decider.decide(file);
-        switch (decision.step) {
-        case UndoStep::Nothing:
-            break;
-        case UndoStep::RemoveCopy:
-        case UndoStep::RemoveLeftover:
-            ++plan.copiesRemoved;
-            break;
-        case UndoStep::MoveBack:
-        case UndoStep::CopyBack:
-            ++plan.putBack;
-            break;
-        case UndoStep::Keep:
-            plan.originalsGone += decision.why.kind == FailureKind::OriginalGone ? 1 : 0;
-            plan.kept.push_back(
-                {file.destination.empty() ? file.source : file.destination, decision.why});
-            break;
+    UndoDecider decider(plan.sort, load.value().context, CheckedFolders::Missing::Plan);
+    const Status read = forEachBatchToUndo(journal, sortId, [&](const auto& files) {
+        for (const JournalFile& file : files) {
+            const UndoDecision decision = decider.decide(file);
+            switch (decision.step) {
+            case UndoStep::Nothing:
+                break;
+            case UndoStep::RemoveCopy:
+            case UndoStep::RemoveLeftover:
+                ++plan.copiesRemoved;
+                break;
+            case UndoStep::MoveBack:
+            case UndoStep::CopyBack:
+                ++plan.putBack;
+                break;
+            case UndoStep::Keep:
+                plan.originalsGone += decision.why.kind == FailureKind::OriginalGone ? 1 : 0;
+                plan.kept.push_back(
+                    {file.destination.empty() ? file.source : file.destination, decision.why});
+                break;
+            }
+            if (UndoDecider::handsOn(file, decision)) {
+                plan.steps.push_back(
+                    {file.seq, decision.step, decision.stamp.ctimeNs, decision.originalCtimeNs});
+            }
+            if (decider.folders().openCount() > 256) {
+                decider.folders().release();
+            }
         }
-        if (decider.folders().openCount() > 256) {
-            decider.folders().release();
-        }
+        return true;
+    });
+    if (!read) {
+        return R::failure(read.reason());
     }
     return R::success(std::move(plan));
 }

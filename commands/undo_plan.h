@@ -7,9 +7,12 @@
 #include "platform/journal/sort_journal.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace brelk {
@@ -26,12 +29,24 @@ enum class UndoStep {
 
 struct UndoDecision {
     UndoStep step = UndoStep::Nothing;
-    KeptFolder from{}; // the checked folder of the file the sort left
-    std::string name;  // its name there
-    std::string at;    // its path, for the report
-    KeptFolder to{};   // MoveBack, CopyBack: the checked folder it goes back to
-    FileStamp stamp{}; // the file the sort left, as found now
-    Failure why{};     // Keep
+    KeptFolder from{};                // the checked folder of the file the sort left
+    std::string name;                 // its name there
+    std::string at;                   // its path, for the report
+    KeptFolder to{};                  // MoveBack, CopyBack: the checked folder it goes back to
+    FileStamp stamp{};                // the file the sort left, as found now
+    Failure why{};                    // Keep
+    std::int64_t originalCtimeNs = 0; // RemoveCopy: the original's ctime, as found now
+};
+
+// A decision a plan took that the undo acts on without deciding again, once the file it acts on
+// (and for a copy, its original) is found as the plan found it: the same identity and data and
+// the same ctime, so nothing was written to or renamed onto either since. Only a move back or a
+// copy's removal of a file the sort finished is taken so; the undo decides any other afresh.
+struct PlannedUndoStep {
+    int seq = 0;
+    UndoStep step = UndoStep::Nothing;
+    std::int64_t ctimeNs = 0;         // of the file the sort left
+    std::int64_t originalCtimeNs = 0; // RemoveCopy: of its original
 };
 
 // What the journal knows of a sort beyond its files, for the decisions.
@@ -50,12 +65,24 @@ public:
     UndoDecider(const JournalSort& sort, const UndoContext& context,
                 CheckedFolders::Missing missing);
     UndoDecision decide(const JournalFile& file);
+    // The plan's decision `planned` for `file`, if the disk is as the plan found it (see
+    // PlannedUndoStep); else decide(file).
+    UndoDecision decideAgain(const JournalFile& file, const PlannedUndoStep& planned);
+    // Whether the plan may hand `decision` of `file` on to the undo.
+    static bool handsOn(const JournalFile& file, const UndoDecision& decision);
     CheckedFolders& folders() { return folders_; }
     const CheckedFolders& folders() const { return folders_; }
 
 private:
-    // The original of a copy, still where it was and unchanged: its folder.
-    std::optional<KeptFolder> originalThere(const JournalFile& file);
+    struct Original {
+        KeptFolder folder;
+        struct stat now;
+    };
+    // The original of a copy, still where it was and unchanged: its folder, and it as found.
+    std::optional<Original> originalThere(const JournalFile& file);
+    // The file the sort left at its destination as the plan found it (`ctimeNs`), or nothing.
+    std::optional<std::pair<KeptFolder, struct stat>> asPlanned(const JournalFile& file,
+                                                                std::int64_t ctimeNs);
     UndoDecision copyDecision(const JournalFile& file, const std::string& path,
                               const FileStamp& stamp, bool timesKnown);
     UndoDecision moveDecision(const JournalFile& file, bool twin);
@@ -72,6 +99,22 @@ private:
     std::map<std::string, std::map<std::uint64_t, std::string>> inodes_;
 };
 
+// What a plan and an undo of a sort go by beyond its files, read at their start.
+struct UndoLoad {
+    JournalSort sort;
+    UndoContext context;
+};
+
+// Sort `sortId` with what the journal knows of it: NoSuchSort, NothingToUndo, or a journal that
+// can't be read fail it.
+Result<UndoLoad> loadUndo(SortJournal& journal, std::int64_t sortId);
+
+// The files of a sort an undo still has to take back, the last first (the one a sort named
+// "a (2).jpg" goes before the "a.jpg" it met), read a batch of about a group at a time and
+// handed to `batch` (a false return stops the reading). Fails with the journal's failure.
+Status forEachBatchToUndo(SortJournal& journal, std::int64_t sortId,
+                          const std::function<bool(const std::vector<JournalFile>&)>& batch);
+
 // What an undo of a sort would do, worked out beforehand and writing nothing.
 struct UndoPlan {
     JournalSort sort;
@@ -82,17 +125,12 @@ struct UndoPlan {
     // Later sorts not undone that took files on from this one, or sorted into its folders:
     // to be undone first.
     std::vector<std::int64_t> laterSorts;
+    // The decisions the undo may take over, the last seq first.
+    std::vector<PlannedUndoStep> steps;
 };
 
 // The plan of an undo of sort `sortId`: NoSuchSort, NothingToUndo, or a journal that can't be
 // read fail it.
 Result<UndoPlan> planUndo(SortJournal& journal, std::int64_t sortId);
-
-// What the journal knows of sort `id` beyond its files, or why it can't be read.
-Result<UndoContext> undoContext(SortJournal& journal, std::int64_t id);
-
-// The files of a sort an undo still has to take back, the last first: the one a sort named
-// "a (2).jpg" goes before the "a.jpg" it met.
-std::vector<JournalFile> filesToUndo(const std::vector<JournalFile>& files);
 
 } // namespace brelk

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace brelk {
@@ -18,6 +19,10 @@ namespace {
 
 // Folders an undo holds open at most before it commits its group and lets them go.
 constexpr std::size_t kOpenFolders = 256;
+// Files an undo takes back at most between two commits, as a sort's group: a move within a disk
+// is renamed at once and never fills the transfer group, and without this the outcomes and
+// journal rows of a whole sort would wait in memory for the end.
+constexpr std::size_t kGroupFiles = 1000;
 
 // The undo's own work: the files of one sort taken back in durable groups, each file's fate
 // recorded in the undo's journal entry and marked in the sort's.
@@ -36,8 +41,11 @@ public:
         group_.setWhileWaiting([&host] { host.serviceEvents(); });
     }
 
-    void undo(const JournalFile& file) {
-        const UndoDecision decision = decider_.decide(file);
+    // `planned`: the plan's decision for the file, if it took one the undo may act on.
+    void undo(const JournalFile& file, const PlannedUndoStep* planned) {
+        ++sinceCommit_;
+        const UndoDecision decision =
+            planned != nullptr ? decider_.decideAgain(file, *planned) : decider_.decide(file);
         switch (decision.step) {
         case UndoStep::Nothing:
             settle(file, UndoMark::Undone, std::nullopt);
@@ -68,6 +76,7 @@ public:
         flush();
         decider_.folders().release();
         group_.forgetSourceFolders();
+        sinceCommit_ = 0;
     }
 
     void finish() {
@@ -82,7 +91,10 @@ public:
         }
     }
 
-    bool due() const { return group_.due() || decider_.folders().openCount() > kOpenFolders; }
+    bool due() const {
+        return group_.due() || decider_.folders().openCount() > kOpenFolders ||
+               sinceCommit_ >= kGroupFiles;
+    }
     // Whether the journal could not be written: the undo stops.
     bool journalFailed() const { return journalFailed_; }
     // Whether anything of the sort was left or may not be on disk.
@@ -249,6 +261,7 @@ private:
     bool journalFailed_ = false;
     bool keptAny_ = false;
     bool failedAtEnd_ = false;
+    std::size_t sinceCommit_ = 0; // files taken on since the last commit
     // Last, so that it goes first: a group destroyed uncommitted leaves every file where it was.
     TransferGroup group_;
 };
@@ -290,77 +303,112 @@ Result<JournalSort> lastUndoableSort(SortJournal& journal) {
     return Result<JournalSort>::failure(failureOf(FailureKind::NothingToUndo));
 }
 
-Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost& host) {
+namespace {
+
+// The plan's decisions, met in the order the undo reads the sort's files (the last seq first).
+class PlannedUndoSteps {
+public:
+    explicit PlannedUndoSteps(const UndoPlan* plan) : plan_(plan) {}
+    const PlannedUndoStep* of(int seq) {
+        if (plan_ == nullptr) {
+            return nullptr;
+        }
+        while (next_ < plan_->steps.size() && plan_->steps[next_].seq > seq) {
+            ++next_;
+        }
+        return next_ < plan_->steps.size() && plan_->steps[next_].seq == seq ? &plan_->steps[next_]
+                                                                             : nullptr;
+    }
+
+private:
+    const UndoPlan* plan_;
+    std::size_t next_ = 0;
+};
+
+Result<UndoSummary> undoSort(SortJournal& journal, std::int64_t sortId, UndoHost& host,
+                             const UndoPlan* plan) {
     using R = Result<UndoSummary>;
-    const Result<JournalSort> sort = journal.sort(sortId);
-    if (!sort) {
-        return R::failure(sort.reason());
+    // Read again, not taken from the plan: another undo may have run since.
+    const Result<UndoLoad> load = loadUndo(journal, sortId);
+    if (!load) {
+        return R::failure(load.reason());
     }
-    if (!canUndo(sort.value())) {
-        return R::failure(failureOf(FailureKind::NothingToUndo));
-    }
-    // Everything the undo goes by is read whole first: a journal that fails part way fails it.
-    const Result<std::vector<JournalFile>> files = journal.files(sortId);
-    if (!files) {
-        return R::failure(files.reason());
-    }
-    const Result<UndoContext> context = undoContext(journal, sortId);
-    if (!context) {
-        return R::failure(context.reason());
-    }
+    const JournalSort& sort = load.value().sort;
     const Result<std::vector<JournalFolder>> made = journal.folders(sortId);
     if (!made) {
         return R::failure(made.reason());
     }
-    const std::vector<JournalFile> toUndo = filesToUndo(files.value());
-    const Result<std::int64_t> undoId = journal.beginUndo(sort.value());
+    const Result<std::int64_t> undoId = journal.beginUndo(sort);
     if (!undoId) {
         return R::failure(undoId.reason());
     }
-    // What the undo is about to take back, recorded before it does.
-    std::vector<JournalFile> intents;
-    for (const JournalFile& file : toUndo) {
-        JournalFile intent;
-        intent.seq = file.seq;
-        intent.source = file.destination.empty() ? file.source : file.destination;
-        intent.mode = file.mode;
-        intent.sourceStamp = file.destinationStamp;
-        intents.push_back(std::move(intent));
-    }
-    if (const Status written = journal.intend(undoId.value(), intents); !written) {
-        // The undo's entry ends with the failure that is told; its own end may fail as well.
-        (void)journal.endSort(undoId.value(), SortState::Cancelled);
-        return R::failure(written.reason());
-    }
-    Undoer undoer(journal, sort.value(), context.value(), undoId.value(), host);
+    Undoer undoer(journal, sort, load.value().context, undoId.value(), host);
+    PlannedUndoSteps planned(plan);
+    const int total = sort.undoable;
     bool stopped = false;
+    bool begun = false;
     int done = 0;
-    for (const JournalFile& file : toUndo) {
-        host.serviceEvents();
-        if (host.stopRequested() || undoer.journalFailed()) {
-            stopped = true;
-            break;
+    std::optional<Failure> unread; // the journal failed to give or take a batch
+    const Status read = forEachBatchToUndo(journal, sortId, [&](const auto& files) {
+        // What the undo is about to take back, recorded before it does.
+        std::vector<JournalFile> intents;
+        intents.reserve(files.size());
+        for (const JournalFile& file : files) {
+            JournalFile intent;
+            intent.seq = file.seq;
+            intent.source = file.destination.empty() ? file.source : file.destination;
+            intent.mode = file.mode;
+            intent.sourceStamp = file.destinationStamp;
+            intents.push_back(std::move(intent));
         }
-        host.showProgress(done, static_cast<int>(toUndo.size()));
-        undoer.undo(file);
-        ++done;
-        if (undoer.due()) {
-            undoer.commit();
+        if (const Status written = journal.intend(undoId.value(), intents); !written) {
+            unread = written.reason();
+            return false;
         }
+        begun = true;
+        for (const JournalFile& file : files) {
+            host.serviceEvents();
+            if (host.stopRequested() || undoer.journalFailed()) {
+                stopped = true;
+                return false;
+            }
+            host.showProgress(done, total);
+            undoer.undo(file, planned.of(file.seq));
+            ++done;
+            if (undoer.due()) {
+                undoer.commit();
+            }
+        }
+        return true;
+    });
+    if (!read) {
+        unread = read.reason();
+    }
+    if (unread && !begun) {
+        // Nothing was done: the undo's entry ends with the failure that is told; its own end
+        // may fail as well.
+        undoer.finish();
+        (void)journal.endSort(undoId.value(), SortState::Cancelled);
+        return R::failure(*unread);
     }
     undoer.finish();
     UndoSummary summary = std::move(undoer.summary());
     summary.completed = !stopped;
+    // A journal that could not give the rest of the sort leaves it to a later undo.
+    const bool left = undoer.leftSomething() || unread.has_value();
+    if (unread) {
+        summary.kept.push_back({journal.path(), *unread});
+    }
     // The folders the sort made go only with the last of its files: a later sort's undo may
     // still put files back into them, and would find a new folder where the sort's was.
-    if (!stopped && !undoer.leftSomething()) {
+    if (!stopped && !left) {
         summary.foldersRemoved = removeMadeFolders(made.value(), undoer.folders());
     }
-    host.showProgress(done, static_cast<int>(toUndo.size()));
+    host.showProgress(done, total);
     const Status ended =
-        journal.endSort(undoId.value(), stopped ? SortState::Cancelled : SortState::Done);
+        journal.endSort(undoId.value(), stopped || unread ? SortState::Cancelled : SortState::Done);
     // Marked undone only with nothing of it left: otherwise it can be undone again.
-    summary.sortUndone = !stopped && !undoer.leftSomething();
+    summary.sortUndone = !stopped && !left;
     const Status marked =
         summary.sortUndone ? journal.endSort(sortId, SortState::Undone) : succeeded();
     if (!ended || !marked) {
@@ -368,6 +416,16 @@ Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost&
         summary.kept.push_back({journal.path(), !ended ? ended.reason() : marked.reason()});
     }
     return R::success(std::move(summary));
+}
+
+} // namespace
+
+Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost& host) {
+    return undoSort(journal, sortId, host, nullptr);
+}
+
+Result<UndoSummary> runUndo(SortJournal& journal, const UndoPlan& plan, UndoHost& host) {
+    return undoSort(journal, plan.sort.id, host, &plan);
 }
 
 std::string undoSummaryText(const UndoSummary& summary) {

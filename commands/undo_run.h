@@ -44,6 +44,10 @@ struct UndoSummary {
 // it is left. Fails as NoSuchSort, NothingToUndo (taken back already, or running), UndoRunning
 // (another undo of it runs), or with the journal's failure.
 Result<UndoSummary> runUndo(SortJournal& journal, std::int64_t sortId, UndoHost& host);
+// The same for the sort of `plan`, acting on the plan's decisions where the disk is still as
+// the plan found it, and deciding afresh where it is not (see PlannedUndoStep): nothing the plan
+// saw is taken on trust.
+Result<UndoSummary> runUndo(SortJournal& journal, const UndoPlan& plan, UndoHost& host);
 
 // Whether an undo may take the sort back: a sort (not an undo) that no process runs, not taken
 // back yet, with files to put back.

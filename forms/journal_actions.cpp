@@ -227,7 +227,7 @@ void JournalActions::undo(std::int64_t id) {
     Result<UndoSummary> undone = Result<UndoSummary>::failure(failureOf(FailureKind::Other));
     {
         UndoWindowHost host(&window_, servicer_);
-        undone = runUndo(*journal, id, host);
+        undone = runUndo(*journal, plan.value(), host);
     }
     ui_.FindBut->setEnabled(findWasEnabled);
     ui_.SortBut->setEnabled(sortWasEnabled);

@@ -739,4 +739,49 @@ Result<std::map<int, std::int64_t>> SortJournal::movedOnLater(std::int64_t id) {
     });
 }
 
+namespace {
+
+// The columns an undo reads of a file, in the order fileToUndoOfRow takes them: each path as
+// its folder (stored once per sort) and its name.
+constexpr const char* kFilesToUndo =
+    "SELECT f.seq, sf.path, f.src_name, f.mode, f.src_dev, f.src_ino, f.src_size, f.src_mtime, "
+    "f.src_ctime, df.path, f.dst_name, f.dst_dev, f.dst_ino, f.dst_size, f.dst_mtime, "
+    "f.dst_ctime, f.fate, f.undo, f.fail_kind, f.fail_step, f.fail_errno, f.fail_path "
+    "FROM files f JOIN file_folders sf ON sf.sort = f.sort AND sf.id = f.src_folder "
+    "LEFT JOIN file_folders df ON df.sort = f.sort AND df.id = f.dst_folder "
+    "WHERE f.sort = ?1 AND f.seq < ?2 AND f.fate != ?3 AND f.undo != ?4 "
+    "ORDER BY f.seq DESC LIMIT ?5";
+
+JournalFile fileToUndoOfRow(const Statement& select) {
+    JournalFile file;
+    file.seq = static_cast<int>(select.integer(0));
+    file.source = select.bytes(1) + select.bytes(2);
+    file.mode = modeOfColumn(select.integer(3));
+    file.sourceStamp = select.stamp(4);
+    if (!select.isNull(10)) {
+        file.destination = select.bytes(9) + select.bytes(10);
+    }
+    file.destinationStamp = select.stamp(11);
+    file.fate = fateOfColumn(select.integer(16));
+    file.undo = markOfColumn(select.integer(17));
+    file.failure = select.failure(18);
+    return file;
+}
+
+} // namespace
+
+Result<std::vector<JournalFile>> SortJournal::filesToUndo(std::int64_t id, int before, int count) {
+    Statement select(db_, kFilesToUndo);
+    if (select.valid()) {
+        select.bind(1, id);
+        select.bind(2, static_cast<std::int64_t>(before));
+        select.bind(3, static_cast<std::int64_t>(FileFate::Failed));
+        select.bind(4, static_cast<std::int64_t>(UndoMark::Undone));
+        select.bind(5, static_cast<std::int64_t>(count));
+    }
+    using List = std::vector<JournalFile>;
+    return readFailing<List>(select,
+                             [&](List& found) { found.push_back(fileToUndoOfRow(select)); });
+}
+
 } // namespace brelk

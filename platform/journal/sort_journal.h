@@ -190,6 +190,10 @@ public:
     // The sort of that number, or NoSuchSort.
     Result<JournalSort> sort(std::int64_t id);
     Result<std::vector<JournalFile>> files(std::int64_t id);
+    // At most `count` files of sort `id` that an undo may still take back (neither failed nor
+    // undone) whose seq is below `before`, the last first: an undo reads a sort a batch at a
+    // time, the next batch below the last seq read, never the whole sort at once.
+    Result<std::vector<JournalFile>> filesToUndo(std::int64_t id, int before, int count);
     Result<std::vector<JournalFolder>> folders(std::int64_t id);
     Result<std::vector<JournalLevel>> levels(std::int64_t id);
     // What earlier undos of sort `id`, cut short, put back or were about to: the sort's seq ->

@@ -5,6 +5,7 @@
 #include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "tests/support/files.h"
+#include "tests/support/journaled_sort.h"
 #include "tests/support/mounts.h"
 
 #include <QTest>
@@ -17,56 +18,10 @@ using namespace brelk;
 
 namespace {
 
-// A sort by extension, recorded in `journal`.
-class JournaledHost : public SortHost {
-public:
-    JournaledHost(SortJournal* journal, TransferMode mode) : journal_(journal), mode_(mode) {}
-    void serviceEvents() override {}
-    bool stopRequested() const override { return false; }
-    void showProgress(int) override {}
-    void showSource(const std::string&) override {}
-    SortRule rule() const override { return SortRule::Extension; }
-    bool monthLevel() const override { return false; }
-    bool dayLevel() const override { return false; }
-    TransferMode mode() const override { return mode_; }
-    bool skipIdentical() const override { return skipIdentical_; }
-    TransferObserver* observer() override { return nullptr; }
-    void reportFailure(const std::string& source, const Failure& failure) override {
-        failures.push_back(source + ": " + failure.describe());
-    }
-    SortJournal* journal() override { return journal_; }
-    std::string choicesText() const override { return "by extension"; }
-
-    std::vector<std::string> failures;
-    bool skipIdentical_ = false;
-
-private:
-    SortJournal* journal_;
-    TransferMode mode_;
-};
-
-class QuietUndoHost : public UndoHost {
-public:
-    void serviceEvents() override {}
-    bool stopRequested() const override { return false; }
-    void showProgress(int, int) override {}
-};
-
-// Rows of the files `names` in `from`, each holding its own name as its data.
-ResultsList rowsOf(const std::string& from, const std::vector<std::string>& names) {
-    ResultsList list;
-    list.setRowCount(static_cast<int>(names.size()) + 1);
-    for (int row = 1; row <= static_cast<int>(names.size()); ++row) {
-        const std::string& name = names[static_cast<std::size_t>(row - 1)];
-        const std::string path = from + "/" + name;
-        testing::writeFile(path, "data of " + name, 1'100'000'000);
-        list.setCell(ResultsList::Path, row, path);
-        const std::size_t dot = name.rfind('.');
-        list.setCell(ResultsList::Extension, row,
-                     dot == std::string::npos ? "" : name.substr(dot + 1));
-    }
-    return list;
-}
+using testing::dataOf;
+using testing::JournaledHost;
+using testing::QuietUndoHost;
+using testing::rowsOf;
 
 // Rows of files that are there already, by path.
 ResultsList rowsAt(const std::vector<std::string>& paths) {
@@ -102,6 +57,7 @@ std::unique_ptr<SortJournal> openJournal(const testing::TestTree& tree) {
 
 Q_DECLARE_METATYPE(brelk::TransferMode)
 Q_DECLARE_METATYPE(brelk::testing::DiskKind)
+Q_DECLARE_METATYPE(brelk::FailureKind)
 
 class TestUndoRun : public QObject {
     Q_OBJECT
@@ -118,6 +74,8 @@ private slots:
     void chainedSortsAreUndoneNewestFirst();
     void aFolderSortedIntoItselfThreeTimes();
     void undoBeyondTheLengthOfAPath();
+    void planIsNotTrustedOnceTheDiskChanged_data();
+    void planIsNotTrustedOnceTheDiskChanged();
 };
 
 // A copy or a move onto the same disk or onto a FAT card, names the disk refuses and names
@@ -153,7 +111,10 @@ void TestUndoRun::undoPutsEverythingBack() {
     JournaledHost host(journal.get(), mode);
     const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
     QVERIFY(sorted);
-    QVERIFY2(host.failures.empty(), host.failures.empty() ? "" : host.failures[0].c_str());
+    QVERIFY2(host.failures.empty(),
+             host.failures.empty()
+                 ? ""
+                 : (host.failures[0].source + ": " + host.failures[0].failure.describe()).c_str());
     QVERIFY(testing::exists(base + "jpg/a (2).jpg"));
     QVERIFY(testing::exists(base + "mov/d.mov"));
 
@@ -440,6 +401,92 @@ void TestUndoRun::undoBeyondTheLengthOfAPath() {
     QVERIFY2(undone.value().sortUndone, undoReportText(undone.value()).c_str());
     QCOMPARE(testing::readFile(deep + "/a.jpg"), std::string("data of a.jpg"));
     QCOMPARE(testing::readFile(deep + "/b.jpg"), std::string("data of b.jpg"));
+}
+
+namespace {
+
+// What may change between the question and the undo.
+enum class AfterPlan { OriginalRemoved, OriginalReplaced, CopyRewritten, MovedReplaced, NameTaken };
+
+} // namespace
+
+Q_DECLARE_METATYPE(AfterPlan)
+
+void TestUndoRun::planIsNotTrustedOnceTheDiskChanged_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<AfterPlan>("change");
+    QTest::addColumn<FailureKind>("why");
+    QTest::newRow("copy, its original removed")
+        << TransferMode::Copy << AfterPlan::OriginalRemoved << FailureKind::OriginalGone;
+    QTest::newRow("copy, its original replaced by the same bytes")
+        << TransferMode::Copy << AfterPlan::OriginalReplaced << FailureKind::OriginalGone;
+    QTest::newRow("copy rewritten, its size and mtime kept")
+        << TransferMode::Copy << AfterPlan::CopyRewritten << FailureKind::ChangedSinceSort;
+    QTest::newRow("moved file replaced")
+        << TransferMode::Move << AfterPlan::MovedReplaced << FailureKind::ChangedSinceSort;
+    QTest::newRow("old name taken")
+        << TransferMode::Move << AfterPlan::NameTaken << FailureKind::NameTaken;
+}
+
+// The window asks, and the person may answer much later: the undo acts on the plan's
+// decisions only while the disk is as the plan found it. A file changed since is kept, for
+// the reason an undo without a plan would give, and the other files go back.
+void TestUndoRun::planIsNotTrustedOnceTheDiskChanged() {
+    QFETCH(TransferMode, mode);
+    QFETCH(AfterPlan, change);
+    QFETCH(FailureKind, why);
+    const testing::TestTree tree;
+    const std::string from = tree.folder("card");
+    const std::string base = tree.folder("archive") + "/";
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    const std::int64_t id = sortInto(*journal, rowsOf(from, {"a.jpg", "b.jpg"}), base, mode);
+    QVERIFY(id != 0);
+    const Result<UndoPlan> plan = planUndo(*journal, id);
+    QVERIFY(plan);
+    QCOMPARE(mode == TransferMode::Copy ? plan.value().copiesRemoved : plan.value().putBack, 2);
+
+    const std::string original = from + "/a.jpg";
+    const std::string sorted = base + "jpg/a.jpg";
+    std::string left = dataOf("a.jpg"); // what the sort's file holds after the change
+    switch (change) {
+    case AfterPlan::OriginalRemoved:
+        QVERIFY(::unlink(original.c_str()) == 0);
+        break;
+    case AfterPlan::OriginalReplaced:
+        // Kept beside it, so that its inode is not given to the new file.
+        QVERIFY(::rename(original.c_str(), (original + ".old").c_str()) == 0);
+        QVERIFY(testing::createFile(original, dataOf("a.jpg"), testing::kSortedMtime));
+        break;
+    case AfterPlan::CopyRewritten:
+        left = dataOf("A.jpg");
+        QVERIFY(testing::writeFile(sorted, left, testing::kSortedMtime));
+        break;
+    case AfterPlan::MovedReplaced:
+        left = dataOf("A.jpg");
+        QVERIFY(::rename(sorted.c_str(), (sorted + ".old").c_str()) == 0);
+        QVERIFY(testing::createFile(sorted, left, testing::kSortedMtime));
+        break;
+    case AfterPlan::NameTaken:
+        QVERIFY(testing::createFile(original, "another file", testing::kSortedMtime));
+        break;
+    }
+
+    QuietUndoHost host;
+    const Result<UndoSummary> undone = runUndo(*journal, plan.value(), host);
+    QVERIFY(undone);
+    QCOMPARE(undone.value().kept.size(), std::size_t(1));
+    QCOMPARE(undone.value().kept[0].failure.kind, why);
+    QCOMPARE(undone.value().kept[0].source, sorted);
+    QCOMPARE(mode == TransferMode::Copy ? undone.value().removed : undone.value().restored, 1);
+    QVERIFY(!undone.value().sortUndone);
+    QCOMPARE(testing::readFile(sorted), left);
+    QVERIFY(!testing::exists(base + "jpg/b.jpg"));
+    QCOMPARE(testing::readFile(from + "/b.jpg"), dataOf("b.jpg"));
+    if (change == AfterPlan::NameTaken) {
+        QCOMPARE(testing::readFile(original), std::string("another file"));
+    }
+    QVERIFY(canUndo(journal->sort(id).value()));
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)
