@@ -109,7 +109,9 @@ public:
             if (recorder_ != nullptr) {
                 recorder_->finished(outcome);
             }
-            if (!outcome.result) {
+            if (!outcome.result && outcome.result.reason().kind == FailureKind::Cancelled) {
+                ++summary_.notDone; // the sort stopped before the file was done
+            } else if (!outcome.result) {
                 reports_.report(outcome.source, outcome.result.reason());
                 failed = true;
             } else if (outcome.identical) {
@@ -202,6 +204,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     // A slow stick's sync takes seconds: the window is serviced meanwhile, and a stop asked
     // there ends the sort after the group, as one asked between rows does.
     group.setWhileWaiting([&host] { host.serviceEvents(); });
+    // A stop asked ends the group begun within seconds: its files not named yet are not done.
+    group.setStopAsked([&host] { return host.stopRequested(); });
     // The journal, when there is one: a sort it can't begin to record does not start, and one
     // whose journal fails on the way stops after the group begun.
     std::optional<SortRecorder> recorder;
@@ -244,7 +248,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         summary.stopFailure = stop == StopReason::Fatal     ? reports.fatal()
                               : stop == StopReason::Journal ? reports.journal()
                                                             : std::nullopt;
-        summary.notDone = total - next;
+        summary.notDone += total - next;
         summary.mode = host.mode();
         host.sortEnded(summary);
         return R::success(summary);
@@ -296,7 +300,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
             endRecord(SortState::Cancelled);
-            summary.notDone = total - row - 1;
+            summary.notDone += total - row - 1;
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());

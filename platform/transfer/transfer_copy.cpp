@@ -320,9 +320,22 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
         keepCopyMetadata(from, info, sourceTraits, to);
     }
     if (!staged.temporary.empty()) {
+        // A FUSE disk numbers a file by the node the kernel holds for it: once the file is
+        // closed, memory pressure may drop that node, and the file then shows another inode
+        // number (fusefat), as if it had been replaced. A bare handle (O_PATH, through the open
+        // descriptor: no call to the disk, no open file there) is held until the group is done,
+        // so that the temporary keeps its identity. The written descriptor is closed, which
+        // reports a late write error (FUSE's flush, NFS's close).
+        std::string self = "/proc/self/fd/";
+        self += std::to_string(staged.data.get());
+        FileDescriptor held(::open(self.c_str(), O_PATH | O_CLOEXEC));
+        if (!held.valid()) {
+            return Status::failure(failureFromError(errno));
+        }
         if (const int error = staged.data.closeChecked()) {
             return Status::failure(failureFromError(error));
         }
+        staged.data = std::move(held);
     }
     hook(TransferStep::DataWritten, staged.temporary);
     guard.done = true;

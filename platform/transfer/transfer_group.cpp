@@ -53,10 +53,49 @@ TransferGroup::~TransferGroup() {
     // copies wait so, which the callbacks are not for: whoever set them may be gone already.
     namesGiven_ = nullptr;
     whileWaiting_ = nullptr;
+    stopAsked_ = nullptr;
     finishPending();
     if (jobs_) {
         flushData();
         jobs_->wait();
+    }
+    discard();
+}
+
+std::function<void()> TransferGroup::whileWaiting() {
+    if (!whileWaiting_ && !stopAsked_) {
+        return {};
+    }
+    return [this] {
+        if (whileWaiting_) {
+            whileWaiting_();
+        }
+        stopping();
+    };
+}
+
+bool TransferGroup::stopping() {
+    if (stopping_ || !stopAsked_ || !stopAsked_()) {
+        return stopping_;
+    }
+    // The files staged before the stop are still done while that takes no longer than a person
+    // waits for a button: on a local disk, all of them.
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen_) {
+        stopSeen_ = now;
+    }
+    if (now - *stopSeen_ >= stopGrace_) {
+        stopping_ = true;
+    }
+    return stopping_;
+}
+
+void TransferGroup::leaveUnnamed() {
+    for (const Staged& staged : staged_) {
+        if (staged.holds != Staged::Holds::Failed) {
+            addOutcome(
+                {staged.source, Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+        }
     }
     discard();
 }

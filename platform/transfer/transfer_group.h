@@ -103,6 +103,8 @@ public:
     // per core from the start (WhenSlow, the default); or always as on a slow disk, or never
     // (tests).
     enum class Threads { WhenSlow, Always, Never };
+    // How long the files staged before a stop are still done (setStopAsked).
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
 
     TransferGroup();
     ~TransferGroup();
@@ -169,6 +171,17 @@ public:
     // events, so that "Отмена" answers during a slow stick's sync. It must not use the group. A
     // stop asked meanwhile changes nothing here: the names still come after their sync.
     void setWhileWaiting(std::function<void()> service) { whileWaiting_ = std::move(service); }
+    // Asked on the calling thread while it waits (for a sync, for room on the threads, for the
+    // threads) and as it commits. Once it says yes, the files staged so far are still done for
+    // `grace` (on a local disk, all of them); after that the group stops even on a slow disk: files
+    // whose data was not begun are not copied, and files not named yet get no name. Their
+    // temporaries go, their sources stay, and each comes from takeFinished() as not done
+    // (FailureKind::Cancelled). Names given and moves made stay, and syncDestinationsAtEnd()
+    // still puts them on disk. Without it a group finishes what it was given.
+    void setStopAsked(std::function<bool()> asked, std::chrono::milliseconds grace = kStopGrace) {
+        stopAsked_ = std::move(asked);
+        stopGrace_ = grace;
+    }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
     // A group with a hook uses no threads, so that the moments come in order.
     void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
@@ -209,6 +222,12 @@ private:
     void confirm(std::vector<Unconfirmed> covered, const std::map<dev_t, int>& synced);
     // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
+    // Once a stop is asked: the staged files not named yet are not done, and discarded.
+    void leaveUnnamed();
+    // What the calling thread does while it waits: the caller's whileWaiting, and a look at
+    // whether a stop was asked. Empty when the caller gave neither.
+    std::function<void()> whileWaiting();
+    bool stopping();
     void hook(TransferStep step, const std::string& path) const {
         if (hook_) {
             hook_(step, path);
@@ -318,6 +337,12 @@ private:
     std::function<Status(const std::vector<Outcome>&)> namesGiven_;
     std::function<Status(const std::vector<NameComing>&)> namesComing_;
     std::function<void()> whileWaiting_;
+    std::function<bool()> stopAsked_;
+    std::chrono::milliseconds stopGrace_ = kStopGrace;
+    std::optional<std::chrono::steady_clock::time_point> stopSeen_; // when a stop was first seen
+    // Set by the calling thread once stopGrace_ has passed since; read by the jobs before each
+    // file.
+    std::atomic<bool> stopping_ = false;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0;         // moves handed to threads since the last commit

@@ -41,8 +41,9 @@ bool holdsUnnamedTemporaries(int folderFd);
 // One file between stage() and the end of its commit.
 struct TransferGroup::Staged {
     // What the group holds for the file. Only two changes happen:
-    //   Data -> Failed: its data could not be written on a thread (reported there, nothing
-    //     left behind); the commit, which waits for the threads first, passes it by.
+    //   Data -> Failed: its data could not be written on a thread, or the group stopped
+    //     before that began (reported there, nothing left behind); the commit, which waits for
+    //     the threads first, passes it by.
     //   Twin is set when staged and never changes: nothing was written, an identical twin
     //     stands at finalName, and only a move's source is left to remove.
     // A file in Data has its data in `data` (unnamed) or under `temporary`, or on its way there
@@ -60,7 +61,9 @@ struct TransferGroup::Staged {
     Holds holds = Holds::Data;
     // A move whose source goes after the commit: between disks, or onto an identical twin.
     bool removesSource = false;
-    FileDescriptor data;       // an unnamed temporary; closed once a named one is written
+    // The temporary: an unnamed one open for writing, or a bare handle (O_PATH) of a named one
+    // once written, held until the group is done: it keeps its inode number on a FUSE disk.
+    FileDescriptor data;
     std::string temporary;     // the named temporary, empty for an unnamed one
     struct stat written {};    // the temporary's identity (or the twin's)
     struct stat sourceInfo {}; // the source as copied

@@ -118,33 +118,43 @@ void TransferGroup::flushData() {
     // Data lands under a temporary name: it can't meet another file's, so any thread will do.
     std::string key = "data ";
     key += std::to_string(staged_.size());
-    jobs_->post(key, [this, batch] {
-        for (DataJob& job : *batch) {
-            Staged& queued = *job.staged;
-            Status written = succeeded();
-            if (!job.from.valid()) {
-                Result<OpenedSource> opened = openLookedUp(job.source);
-                if (opened) {
-                    job.from = std::move(opened.value().fd);
-                    queued.sourceInfo = opened.value().info;
-                } else {
-                    written = Status::failure(opened.reason());
+    jobs_->post(
+        key,
+        [this, batch] {
+            for (DataJob& job : *batch) {
+                Staged& queued = *job.staged;
+                if (stopping_) {
+                    // Not begun when the stop came: nothing is written, the file is not done.
+                    queued.holds = Staged::Holds::Failed;
+                    addOutcome({queued.source,
+                                Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+                    continue;
+                }
+                Status written = succeeded();
+                if (!job.from.valid()) {
+                    Result<OpenedSource> opened = openLookedUp(job.source);
+                    if (opened) {
+                        job.from = std::move(opened.value().fd);
+                        queued.sourceInfo = opened.value().info;
+                    } else {
+                        written = Status::failure(opened.reason());
+                    }
+                }
+                job.source.handle.reset();
+                if (written) {
+                    written = writeData(queued, job.from.get(), job.folderFd, *job.disk,
+                                        job.keepsModes, nullptr);
+                }
+                job.from.reset();
+                if (!written) {
+                    queued.holds = Staged::Holds::Failed;
+                    const Failure why =
+                        whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
+                    addOutcome({queued.source, Result<std::string>::failure(why)});
                 }
             }
-            job.source.handle.reset();
-            if (written) {
-                written = writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes,
-                                    nullptr);
-            }
-            job.from.reset();
-            if (!written) {
-                queued.holds = Staged::Holds::Failed;
-                const Failure why =
-                    whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
-                addOutcome({queued.source, Result<std::string>::failure(why)});
-            }
-        }
-    });
+        },
+        whileWaiting());
 }
 
 Status TransferGroup::postMove(const std::string& source, std::size_t folder,
@@ -164,13 +174,20 @@ Status TransferGroup::postMove(const std::string& source, std::size_t folder,
     const dev_t device = folders_[folder].first.info.st_dev;
     Disk& disk = diskOf(folder);
     ++posted_;
-    jobs_->post(placementKey(folder, name), [this, &disk, from, source, name, folderFd, device,
-                                             folderPath] {
-        std::optional<FileStamp> stamp;
-        Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
-                                               disk.placer, disk.traits, stamp);
-        addUnconfirmed(device, {source, std::move(moved), false, stamp});
-    });
+    jobs_->post(
+        placementKey(folder, name),
+        [this, &disk, from, source, name, folderFd, device, folderPath] {
+            if (stopping_) {
+                addOutcome(
+                    {source, Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+                return;
+            }
+            std::optional<FileStamp> stamp;
+            Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
+                                                   disk.placer, disk.traits, stamp);
+            addUnconfirmed(device, {source, std::move(moved), false, stamp});
+        },
+        whileWaiting());
     return succeeded();
 }
 
