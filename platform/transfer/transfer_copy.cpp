@@ -180,10 +180,12 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
         known->second = fileSystemTraits(found.value().handle.get()).keepsModes;
     }
     const bool keepsModes = known->second;
-    // A twin is looked for here; without one to look for, a small file's open goes to a thread.
+    // A small copy's open, and its twin if one is looked for, go to a thread: comparing a
+    // file with its twin reads both, which is the whole of a sort run again. A move's twin is
+    // looked for here.
+    const bool twinHere = request.twins == IdenticalTwins::Skip && move;
     FileDescriptor from;
-    if (request.twins == IdenticalTwins::Skip ||
-        !(size <= kThreadedFileBytes && startThreadsForCopies())) {
+    if (twinHere || !(size <= kThreadedFileBytes && startThreadsForCopies())) {
         Result<OpenedSource> opened = openLookedUp(found.value());
         if (!opened) {
             return Status::failure(opened.reason());
@@ -210,10 +212,14 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
         if (!slowThreads_ && folderRemoved(folderFd)) {
             return Status::failure(failureFromError(ENOENT));
         }
+        std::string twinName;
+        if (request.twins == IdenticalTwins::Skip && !from.valid()) {
+            twinName = disk.traits.windowsNames ? windowsSafeName(staged.name) : staged.name;
+        }
         stagedBytes_ += size;
         staged_.push_back(std::move(staged));
         postData({&staged_.back(), std::move(found.value()), std::move(from), folderFd, &disk,
-                  keepsModes});
+                  keepsModes, std::move(twinName), folders_[folder].first.info.st_dev});
         return succeeded();
     }
     const Status written =

@@ -279,6 +279,9 @@ private:
     // or when the group waits for its threads (flushData).
     void postData(DataJob job);
     void flushData();
+    // On a data job's thread: a copy whose identical twin stands in its folder is finished so
+    // (true); the source is open.
+    bool finishedAsTwin(DataJob& job);
 
     // transfer_commit.cpp: the commit's names and removed sources.
     void waitForThreads();

@@ -42,8 +42,9 @@ bool holdsUnnamedTemporaries(int folderFd);
 struct TransferGroup::Staged {
     // What the group holds for the file. Only two changes happen:
     //   Data -> Failed: its data could not be written on a thread, or the group stopped
-    //     before that began (reported there, nothing left behind); the commit, which waits for
-    //     the threads first, passes it by.
+    //     before that began, or a copy's identical twin was found there (its outcome given
+    //     there, nothing left behind); the commit, which waits for the threads first, passes
+    //     it by.
     //   Twin is set when staged and never changes: nothing was written, an identical twin
     //     stands at finalName, and only a move's source is left to remove.
     // A file in Data has its data in `data` (unnamed) or under `temporary`, or on its way there
@@ -83,6 +84,10 @@ struct TransferGroup::DataJob {
     int folderFd;
     Disk* disk;
     bool keepsModes;
+    // A copy that skips identical twins: the name whose "(n)" series is looked through first,
+    // on the thread (empty: none is looked for), and the folder's disk for the twin's outcome.
+    std::string twinName{};
+    dev_t device = 0;
 };
 
 // A file about to be moved, as the look-up of its name found it: `linkInfo` is the name itself

@@ -4,6 +4,7 @@
 // copies' data and names, a thread per core.
 #include "platform/posix/file_identity.h"
 #include "platform/posix/usable_cores.h"
+#include "platform/transfer/identical_twin.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
@@ -109,6 +110,22 @@ void TransferGroup::postData(DataJob job) {
     }
 }
 
+bool TransferGroup::finishedAsTwin(DataJob& job) {
+    Staged& queued = *job.staged;
+    std::optional<Twin> twin =
+        findIdenticalTwin(job.folderFd, job.twinName, job.from.get(), queued.sourceInfo.st_size);
+    if (!twin) {
+        return false;
+    }
+    job.from.reset();
+    queued.holds = Staged::Holds::Failed; // nothing to name
+    // The twin may be a name this sort gave that is not on disk yet.
+    addUnconfirmed(job.device,
+                   {queued.source,
+                    Result<std::string>::success(joinPath(queued.folderPath, twin->name)), true});
+    return true;
+}
+
 void TransferGroup::flushData() {
     if (dataBatch_.empty()) {
         return;
@@ -141,6 +158,9 @@ void TransferGroup::flushData() {
                     }
                 }
                 job.source.handle.reset();
+                if (written && !job.twinName.empty() && finishedAsTwin(job)) {
+                    continue;
+                }
                 if (written) {
                     written = writeData(queued, job.from.get(), job.folderFd, *job.disk,
                                         job.keepsModes, nullptr);
