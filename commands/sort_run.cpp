@@ -10,7 +10,6 @@
 #include "platform/transfer/transfer_group.h"
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -91,8 +90,8 @@ public:
         }
     }
 
-    // A file staged in `mode`: its outcome counts as a copy or a move.
-    void staged(const std::string& source, TransferMode mode) { modes_[source].push_back(mode); }
+    // The file of `row` staged in `mode`: its outcome counts as a copy or a move.
+    void staged(int row, TransferMode mode) { modes_[static_cast<std::size_t>(row)] = mode; }
 
     // Both return whether a file failed.
     bool commit() {
@@ -105,7 +104,7 @@ public:
     bool reportFinished() {
         bool failed = false;
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
-            const TransferMode mode = modeOf(outcome.source);
+            const TransferMode mode = modeOf(outcome.row);
             if (recorder_ != nullptr) {
                 recorder_->finished(outcome);
             }
@@ -135,18 +134,14 @@ private:
         }
     }
 
-    // Outcomes come in the order staged but for files done on threads, so the modes are
-    // kept by source: a file listed twice comes out in its rows' order.
-    TransferMode modeOf(const std::string& source) {
-        const auto found = modes_.find(source);
+    // Outcomes come in the order staged but for files done on threads: each brings its row.
+    TransferMode modeOf(std::size_t row) {
+        const auto found = modes_.find(row);
         if (found == modes_.end()) {
             return TransferMode::Copy;
         }
-        const TransferMode mode = found->second.front();
-        found->second.pop_front();
-        if (found->second.empty()) {
-            modes_.erase(found);
-        }
+        const TransferMode mode = found->second;
+        modes_.erase(found);
         return mode;
     }
 
@@ -155,7 +150,7 @@ private:
     SortSummary& summary_;
     const std::string& base_;
     SortRecorder* recorder_;
-    std::map<std::string, std::deque<TransferMode>> modes_;
+    std::map<std::size_t, TransferMode> modes_; // the rows staged, not yet finished
     bool finished_ = false;
 };
 
@@ -327,9 +322,15 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return finish(StopReason::Journal, row);
         }
         CountingObserver counted(host.observer());
-        const StageRequest request{source, path, host.mode(), &counted,
+        const StageRequest request{source,
+                                   path,
+                                   host.mode(),
+                                   &counted,
                                    host.skipIdentical() ? IdenticalTwins::Skip
-                                                        : IdenticalTwins::Write};
+                                                        : IdenticalTwins::Write,
+                                   {},
+                                   false,
+                                   static_cast<std::size_t>(row)};
         const Status staged = group.stage(request, opened.value());
         written += counted.bytes();
         host.showPace({row, total - 1, written,
@@ -337,7 +338,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                            std::chrono::steady_clock::now() - start)
                            .count()});
         if (staged) {
-            committer.staged(source, request.mode);
+            committer.staged(row, request.mode);
             if (record != nullptr) {
                 record->staged(row, source, request.mode);
             }

@@ -283,8 +283,11 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
     std::vector<std::vector<std::size_t>> lists(jobs_ ? jobs_->threads() * 4 : 0);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
-        outcomes.push_back(
-            {staged.source, Result<std::string>::failure(failureOf(FailureKind::NotTransferred))});
+        outcomes.push_back({staged.source,
+                            Result<std::string>::failure(failureOf(FailureKind::NotTransferred)),
+                            false,
+                            {},
+                            staged.row});
         Outcome& outcome = outcomes.back();
         if (staged.holds == Staged::Holds::Failed) {
             continue; // reported when it failed

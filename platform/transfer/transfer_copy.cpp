@@ -167,6 +167,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
 
     Staged staged;
     staged.source = request.source;
+    staged.row = request.row;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
@@ -256,7 +257,9 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
         addUnconfirmed(folders_[staged.folder].first.info.st_dev,
                        {staged.source,
                         Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
-                        true});
+                        true,
+                        {},
+                        staged.row});
         return true;
     }
     // The source goes at the commit, once the twin is surely on disk.
@@ -275,6 +278,7 @@ Result<bool> TransferGroup::stageMoveOntoTwin(const StageRequest& request, std::
     }
     Staged staged;
     staged.source = request.source;
+    staged.row = request.row;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
     staged.name = from.name;

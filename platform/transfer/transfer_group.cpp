@@ -93,8 +93,11 @@ bool TransferGroup::stopping() {
 void TransferGroup::leaveUnnamed() {
     for (const Staged& staged : staged_) {
         if (staged.holds != Staged::Holds::Failed) {
-            addOutcome(
-                {staged.source, Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+            addOutcome({staged.source,
+                        Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                        false,
+                        {},
+                        staged.row});
         }
     }
     discard();

@@ -55,6 +55,9 @@ struct StageRequest {
     // file back under the name it had.
     std::string name{};
     bool exactName = false;
+    // The caller's index of the file (a sort's row), given back in its Outcome: files done on
+    // threads come out of order, and a file may be listed twice.
+    std::size_t row = 0;
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -97,6 +100,7 @@ public:
         // The file as the group left it under its final name (taken as it was named, on the
         // thread that named it); none where the group did not look (a twin, a link).
         std::optional<FileStamp> stamp{};
+        std::size_t row = 0; // StageRequest::row
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread
@@ -274,7 +278,7 @@ private:
     // The key of the jobs that give names in `folder` like `name`.
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
-    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
+    Status postMove(const StageRequest& request, std::size_t folder);
     // A small copy's open and data, on a thread: on a local disk in batches, posted once full
     // or when the group waits for its threads (flushData).
     void postData(DataJob job);

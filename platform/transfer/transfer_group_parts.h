@@ -55,6 +55,7 @@ struct TransferGroup::Staged {
     enum class Holds { Data, Twin, Failed };
 
     std::string source;
+    std::size_t row = 0;    // StageRequest::row
     std::size_t folder = 0; // index into folders_
     std::string folderPath;
     std::string name;       // the name it should get

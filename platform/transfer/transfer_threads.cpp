@@ -122,7 +122,10 @@ bool TransferGroup::finishedAsTwin(DataJob& job) {
     // The twin may be a name this sort gave that is not on disk yet.
     addUnconfirmed(job.device,
                    {queued.source,
-                    Result<std::string>::success(joinPath(queued.folderPath, twin->name)), true});
+                    Result<std::string>::success(joinPath(queued.folderPath, twin->name)),
+                    true,
+                    {},
+                    queued.row});
     return true;
 }
 
@@ -144,7 +147,10 @@ void TransferGroup::flushData() {
                     // Not begun when the stop came: nothing is written, the file is not done.
                     queued.holds = Staged::Holds::Failed;
                     addOutcome({queued.source,
-                                Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+                                Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                                false,
+                                {},
+                                queued.row});
                     continue;
                 }
                 Status written = succeeded();
@@ -170,15 +176,18 @@ void TransferGroup::flushData() {
                     queued.holds = Staged::Holds::Failed;
                     const Failure why =
                         whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
-                    addOutcome({queued.source, Result<std::string>::failure(why)});
+                    addOutcome(
+                        {queued.source, Result<std::string>::failure(why), false, {}, queued.row});
                 }
             }
         },
         whileWaiting());
 }
 
-Status TransferGroup::postMove(const std::string& source, std::size_t folder,
-                               const std::string& folderPath) {
+Status TransferGroup::postMove(const StageRequest& request, std::size_t folder) {
+    const std::string& source = request.source;
+    const std::string& folderPath = request.folderPath;
+    const std::size_t row = request.row;
     // A commit may have opened other sources' folders: this one is asked for again.
     const Result<SourceRef> ref = locateSource(source);
     if (!ref) {
@@ -196,16 +205,19 @@ Status TransferGroup::postMove(const std::string& source, std::size_t folder,
     ++posted_;
     jobs_->post(
         placementKey(folder, name),
-        [this, &disk, from, source, name, folderFd, device, folderPath] {
+        [this, &disk, from, source, name, folderFd, device, folderPath, row] {
             if (stopping_) {
-                addOutcome(
-                    {source, Result<std::string>::failure(failureOf(FailureKind::Cancelled))});
+                addOutcome({source,
+                            Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                            false,
+                            {},
+                            row});
                 return;
             }
             std::optional<FileStamp> stamp;
             Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
                                                    disk.placer, disk.traits, stamp);
-            addUnconfirmed(device, {source, std::move(moved), false, stamp});
+            addUnconfirmed(device, {source, std::move(moved), false, stamp, row});
         },
         whileWaiting());
     return succeeded();
