@@ -89,7 +89,7 @@ std::map<dev_t, int> TransferGroup::syncServiced(const std::map<dev_t, int>& fol
     } catch (const std::system_error&) {
         return syncFileSystems(folders); // no thread to be had: the sync is done here
     }
-    return awaitServiced(synced, service);
+    return awaitSync(synced);
 }
 
 void TransferGroup::waitForJobs() {

@@ -4,6 +4,7 @@
 #include "platform/posix/file_identity.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/posix/open_file_limit.h"
+#include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <algorithm>
@@ -84,10 +85,22 @@ bool TransferGroup::stopping() {
     if (!stopSeen_) {
         stopSeen_ = now;
     }
-    if (now - *stopSeen_ >= stopGrace_) {
+    if (!syncing_ && now - *stopSeen_ >= stopGrace_) {
         stopping_ = true;
     }
     return stopping_;
+}
+
+std::map<dev_t, int> TransferGroup::awaitSync(std::future<std::map<dev_t, int>>& synced) {
+    const auto start = std::chrono::steady_clock::now();
+    syncing_ = true;
+    std::map<dev_t, int> result = awaitServiced(synced, whileWaiting());
+    syncing_ = false;
+    if (stopSeen_) {
+        const auto now = std::chrono::steady_clock::now();
+        *stopSeen_ += now - std::max(start, *stopSeen_);
+    }
+    return result;
 }
 
 void TransferGroup::leaveUnnamed() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,7 +178,8 @@ public:
     void setWhileWaiting(std::function<void()> service) { whileWaiting_ = std::move(service); }
     // Asked on the calling thread while it waits (for a sync, for room on the threads, for the
     // threads) and as it commits. Once it says yes, the files staged so far are still done for
-    // `grace` (on a local disk, all of them); after that the group stops even on a slow disk: files
+    // `grace` of work (on a local disk, all of them; a sync of data written already does not
+    // count, since only names are left after it); then the group stops even on a slow disk: files
     // whose data was not begun are not copied, and files not named yet get no name. Their
     // temporaries go, their sources stay, and each comes from takeFinished() as not done
     // (FailureKind::Cancelled). Names given and moves made stay, and syncDestinationsAtEnd()
@@ -232,6 +234,9 @@ private:
     // whether a stop was asked. Empty when the caller gave neither.
     std::function<void()> whileWaiting();
     bool stopping();
+    // The result of a sync of the data written, waited for with whileWaiting(): its length
+    // does not count against a stop's grace.
+    std::map<dev_t, int> awaitSync(std::future<std::map<dev_t, int>>& synced);
     void hook(TransferStep step, const std::string& path) const {
         if (hook_) {
             hook_(step, path);
@@ -346,6 +351,7 @@ private:
     std::function<void()> whileWaiting_;
     std::function<bool()> stopAsked_;
     std::chrono::milliseconds stopGrace_ = kStopGrace;
+    bool syncing_ = false; // the calling thread waits for a sync
     std::optional<std::chrono::steady_clock::time_point> stopSeen_; // when a stop was first seen
     // Set by the calling thread once stopGrace_ has passed since; read by the jobs before each
     // file.
