@@ -75,6 +75,13 @@ std::function<void()> TransferGroup::whileWaiting() {
     };
 }
 
+std::function<void()> TransferGroup::pollStop() {
+    if (!stopAsked_) {
+        return {};
+    }
+    return [this] { stopping(); };
+}
+
 bool TransferGroup::stopping() {
     if (stopping_ || !stopAsked_ || !stopAsked_()) {
         return stopping_;

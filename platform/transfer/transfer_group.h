@@ -233,6 +233,9 @@ private:
     // What the calling thread does while it waits: the caller's whileWaiting, and a look at
     // whether a stop was asked. Empty when the caller gave neither.
     std::function<void()> whileWaiting();
+    // What the calling thread does while it waits for room on the threads: only the look at the
+    // stop. A window serviced there would paint while the threads wait for the next files.
+    std::function<void()> pollStop();
     bool stopping();
     // The result of a sync of the data written, waited for with whileWaiting(): its length
     // does not count against a stop's grace.

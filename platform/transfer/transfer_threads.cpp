@@ -181,7 +181,7 @@ void TransferGroup::flushData() {
                 }
             }
         },
-        whileWaiting());
+        pollStop());
 }
 
 Status TransferGroup::postMove(const StageRequest& request, std::size_t folder) {
@@ -219,7 +219,7 @@ Status TransferGroup::postMove(const StageRequest& request, std::size_t folder) 
                                                    disk.placer, disk.traits, stamp);
             addUnconfirmed(device, {source, std::move(moved), false, stamp, row});
         },
-        whileWaiting());
+        pollStop());
     return succeeded();
 }
 
