@@ -132,6 +132,9 @@ JournalFile SortRecorder::settled(const Pending& pending, const TransferGroup::O
         file.mode = TransferMode::Copy;
         file.fate = FileFate::Done;
         file.failure = outcome.result.reason();
+    } else if (outcome.result.reason().kind == FailureKind::Cancelled) {
+        // A stop came before its name (or its data): not done, as a row never begun.
+        file.fate = FileFate::Intended;
     } else {
         file.fate = FileFate::Failed;
         file.failure = outcome.result.reason();

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,8 +96,8 @@ public:
         }
     }
 
-    // A file staged in `mode`: its outcome counts as a copy or a move.
-    void staged(const std::string& source, TransferMode mode) { modes_[source].push_back(mode); }
+    // The file of `row` staged in `mode`: its outcome counts as a copy or a move.
+    void staged(int row, TransferMode mode) { modes_[static_cast<std::size_t>(row)] = mode; }
 
     // Both return whether a file failed.
     bool commit() {
@@ -111,11 +110,13 @@ public:
     bool reportFinished() {
         bool failed = false;
         for (const TransferGroup::Outcome& outcome : group_.takeFinished()) {
-            const TransferMode mode = modeOf(outcome.source);
+            const TransferMode mode = modeOf(outcome.row);
             if (recorder_ != nullptr) {
                 recorder_->finished(outcome);
             }
-            if (!outcome.result) {
+            if (!outcome.result && outcome.result.reason().kind == FailureKind::Cancelled) {
+                ++summary_.notDone; // the sort stopped before the file was done
+            } else if (!outcome.result) {
                 reports_.report(outcome.source, outcome.result.reason());
                 failed = true;
             } else if (outcome.identical) {
@@ -143,18 +144,14 @@ private:
         }
     }
 
-    // Outcomes come in the order staged but for files done on threads, so the modes are
-    // kept by source: a file listed twice comes out in its rows' order.
-    TransferMode modeOf(const std::string& source) {
-        const auto found = modes_.find(source);
+    // Outcomes come in the order staged but for files done on threads: each brings its row.
+    TransferMode modeOf(std::size_t row) {
+        const auto found = modes_.find(row);
         if (found == modes_.end()) {
             return TransferMode::Copy;
         }
-        const TransferMode mode = found->second.front();
-        found->second.pop_front();
-        if (found->second.empty()) {
-            modes_.erase(found);
-        }
+        const TransferMode mode = found->second;
+        modes_.erase(found);
         return mode;
     }
 
@@ -163,7 +160,7 @@ private:
     SortSummary& summary_;
     const std::string& base_;
     SortRecorder* recorder_;
-    std::map<std::string, std::deque<TransferMode>> modes_;
+    std::map<std::size_t, TransferMode> modes_; // the rows staged, not yet finished
     bool finished_ = false;
 };
 
@@ -236,6 +233,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     // A slow stick's sync takes seconds: the window is serviced meanwhile, and a stop asked
     // there ends the sort after the group, as one asked between rows does.
     group.setWhileWaiting([&host] { host.serviceEvents(); });
+    // A stop asked ends the group begun within seconds: its files not named yet are not done.
+    group.setStopAsked([&host] { return host.stopRequested(); });
     // The journal, when there is one: a sort it can't begin to record does not start, and one
     // whose journal fails on the way stops after the group begun.
     std::optional<SortRecorder> recorder;
@@ -280,7 +279,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         summary.stopFailure = stop == StopReason::Fatal     ? reports.fatal()
                               : stop == StopReason::Journal ? reports.journal()
                                                             : std::nullopt;
-        summary.notDone = total - next + cancelled;
+        summary.notDone += total - next + cancelled;
         summary.mode = host.mode();
         host.sortEnded(summary);
         return R::success(summary);
@@ -335,7 +334,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
             endRecord(SortState::Cancelled);
-            summary.notDone = total - row - 1 + cancelled;
+            summary.notDone += total - row - 1 + cancelled;
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());
@@ -362,9 +361,15 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             return finish(StopReason::Journal, row);
         }
         CountingObserver counted(host.observer());
-        const StageRequest request{source, path, host.mode(), &counted,
+        const StageRequest request{source,
+                                   path,
+                                   host.mode(),
+                                   &counted,
                                    host.skipIdentical() ? IdenticalTwins::Skip
-                                                        : IdenticalTwins::Write};
+                                                        : IdenticalTwins::Write,
+                                   {},
+                                   false,
+                                   static_cast<std::size_t>(row)};
         const Status staged = group.stage(request, opened.value());
         written += counted.bytes();
         host.showPace({row, total - 1, written,
@@ -372,7 +377,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                            std::chrono::steady_clock::now() - start)
                            .count()});
         if (staged) {
-            committer.staged(source, request.mode);
+            committer.staged(row, request.mode);
             if (record != nullptr) {
                 record->staged(row, source, request.mode);
             }

@@ -49,7 +49,8 @@ struct SortSummary {
     StopReason stop = StopReason::None;
     // What stopped it (Fatal, Journal); reported to the host once, as the first of its kind.
     std::optional<Failure> stopFailure;
-    int notDone = 0;    // rows never begun, because the sort stopped or ended before them
+    // Rows never begun, or begun in a group that a stop ended before their names.
+    int notDone = 0;
     int identical = 0;  // files skipped because their identical twin was there already
     int clutter = 0;    // files skipped as card clutter (isCardClutter())
     int undated = 0;    // files sorted by date taken that had none: their mtime was used

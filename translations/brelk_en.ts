@@ -226,8 +226,8 @@ journal показывает прошлые сортировки, последн
                      (отменённые уходят первыми; journal/keepDays и
                      journal/keepSorts в ~/.config/brelk/brelk.conf)
 
-Ctrl-C останавливает сортировку, как кнопка «Отмена»: начатая группа файлов
-доводится до конца.
+Ctrl-C останавливает сортировку, как кнопка «Отмена»: файлы, уже получившие
+имена, остаются, остальные не делаются.
 Коды выхода: 0 всё сделано, 1 часть файлов не удалась, 2 неверная командная
 строка, 3 не удалось начать, 130 остановлено Ctrl-C, 143 остановлено SIGTERM.
 </source>
@@ -270,8 +270,8 @@ journal lists the past sorts, newest first.
                      (undone ones go first; journal/keepDays and
                      journal/keepSorts in ~/.config/brelk/brelk.conf)
 
-Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the group of files begun is
-finished.
+Ctrl-C stops a sort as the &quot;Cancel&quot; button does: the files that got their
+names stay, the rest is not done.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>

@@ -16,15 +16,18 @@ namespace brelk {
 
 namespace {
 
-// Whether two open files of `size` bytes hold the same bytes: read in large blocks, stopping at
-// the first difference.
+// Whether two open files of `size` bytes hold the same bytes: a small first block (most files
+// that differ differ there: another photo's header), then blocks that the two buffers hold
+// in the processor's cache while they are compared, stopping at the first difference.
 bool sameContent(int one, int other, off_t size) {
-    constexpr std::size_t kBlock = 1u << 20;
-    // Kept from call to call: a fresh pair of blocks per file cost more than reading them.
+    constexpr std::size_t kFirstBlock = 16u << 10;
+    constexpr std::size_t kBlock = 128u << 10;
+    // Kept from file to file: a fresh pair of blocks per file cost more than reading them.
     thread_local const std::unique_ptr<char[]> a(new char[kBlock]);
     thread_local const std::unique_ptr<char[]> b(new char[kBlock]);
     for (off_t offset = 0; offset < size;) {
-        const auto want = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
+        const std::size_t block = offset == 0 ? kFirstBlock : kBlock;
+        const auto want = static_cast<std::size_t>(std::min<off_t>(size - offset, block));
         const ssize_t gotA = ::pread(one, a.get(), want, offset);
         const ssize_t gotB = ::pread(other, b.get(), want, offset);
         if (gotA <= 0 || gotA != gotB ||

@@ -23,9 +23,19 @@ KeyedJobs::~KeyedJobs() {
     }
 }
 
-void KeyedJobs::post(const std::string& key, std::function<void()> job) {
+void KeyedJobs::post(const std::string& key, std::function<void()> job,
+                     const std::function<void()>& whileWaiting) {
     std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [this] { return unfinished_ < maxQueued_; });
+    const auto room = [this] { return unfinished_ < maxQueued_; };
+    if (!whileWaiting) {
+        jobDone_.wait(lock, room);
+    }
+    while (!jobDone_.wait_for(lock, kWaitSlice, room)) {
+        // Not under the lock: the jobs go on meanwhile.
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+    }
     ++unfinished_;
     auto [it, added] = waiting_.try_emplace(key);
     it->second.push_back(std::move(job));

@@ -28,7 +28,9 @@ public:
     KeyedJobs(const KeyedJobs&) = delete;
     KeyedJobs& operator=(const KeyedJobs&) = delete;
 
-    void post(const std::string& key, std::function<void()> job);
+    // Waits for room meanwhile, calling `whileWaiting`, if given, every few tens of milliseconds.
+    void post(const std::string& key, std::function<void()> job,
+              const std::function<void()>& whileWaiting = {});
     // Returns once every job posted so far has run; meanwhile `whileWaiting`, if given, is
     // called every few tens of milliseconds (the window services its events there).
     void wait(const std::function<void()>& whileWaiting = {});

@@ -62,6 +62,11 @@ std::map<dev_t, int> syncFileSystems(const std::map<dev_t, int>& folders) {
 void TransferGroup::commit() {
     finishPending();
     waitForThreads();
+    if (stopping()) {
+        // A slow disk would take minutes for the sync and the names of a group: none are given.
+        leaveUnnamed();
+        return;
+    }
     // 1. The data of every temporary on disk: one sync per file system, which also puts the
     // names given there before it on disk.
     const std::map<dev_t, int> toSync = foldersToSync();
@@ -72,7 +77,8 @@ void TransferGroup::commit() {
 }
 
 std::map<dev_t, int> TransferGroup::syncServiced(const std::map<dev_t, int>& folders) {
-    if (!whileWaiting_ || folders.empty()) {
+    const std::function<void()> service = whileWaiting();
+    if (!service || folders.empty()) {
         return syncFileSystems(folders);
     }
     // The descriptors stay open meanwhile: the calling thread waits here, and whileWaiting_
@@ -83,12 +89,12 @@ std::map<dev_t, int> TransferGroup::syncServiced(const std::map<dev_t, int>& fol
     } catch (const std::system_error&) {
         return syncFileSystems(folders); // no thread to be had: the sync is done here
     }
-    return awaitServiced(synced, whileWaiting_);
+    return awaitSync(synced);
 }
 
 void TransferGroup::waitForJobs() {
     if (jobs_) {
-        jobs_->wait(whileWaiting_);
+        jobs_->wait(whileWaiting());
     }
 }
 
@@ -278,8 +284,11 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
     std::vector<std::vector<std::size_t>> lists(jobs_ ? jobs_->threads() * 4 : 0);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         Staged& staged = staged_[i];
-        outcomes.push_back(
-            {staged.source, Result<std::string>::failure(failureOf(FailureKind::NotTransferred))});
+        outcomes.push_back({staged.source,
+                            Result<std::string>::failure(failureOf(FailureKind::NotTransferred)),
+                            false,
+                            {},
+                            staged.row});
         Outcome& outcome = outcomes.back();
         if (staged.holds == Staged::Holds::Failed) {
             continue; // reported when it failed
@@ -294,6 +303,8 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
             outcome.result =
                 Result<std::string>::success(joinPath(staged.folderPath, staged.finalName));
             outcome.identical = true;
+        } else if (stopping()) {
+            outcome.result = Result<std::string>::failure(failureOf(FailureKind::Cancelled));
         } else if (jobs_) {
             const std::size_t key =
                 std::hash<std::string>{}(placementKey(staged.folder, staged.name));
@@ -306,7 +317,10 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
         if (!lists[list].empty()) {
             jobs_->post(std::to_string(list), [this, &outcomes, files = &lists[list]] {
                 for (const std::size_t i : *files) {
-                    outcomes[i].result = giveFinalName(staged_[i]);
+                    // A stop that came meanwhile leaves the rest unnamed, not done.
+                    outcomes[i].result =
+                        stopping_ ? Result<std::string>::failure(failureOf(FailureKind::Cancelled))
+                                  : giveFinalName(staged_[i]);
                 }
             });
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copies, and moves between disks: the source's data and metadata go to a hidden temporary in
 // the destination folder, which the commit names.
+#include "core/windows_names.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/kept_folder.h"
@@ -166,6 +167,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
 
     Staged staged;
     staged.source = request.source;
+    staged.row = request.row;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
@@ -179,10 +181,12 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
         known->second = fileSystemTraits(found.value().handle.get()).keepsModes;
     }
     const bool keepsModes = known->second;
-    // A twin is looked for here; without one to look for, a small file's open goes to a thread.
+    // A small copy's open, and its twin if one is looked for, go to a thread: comparing a
+    // file with its twin reads both, which is the whole of a sort run again. A move's twin is
+    // looked for here.
+    const bool twinHere = request.twins == IdenticalTwins::Skip && move;
     FileDescriptor from;
-    if (request.twins == IdenticalTwins::Skip ||
-        !(size <= kThreadedFileBytes && startThreadsForCopies())) {
+    if (twinHere || !(size <= kThreadedFileBytes && startThreadsForCopies())) {
         Result<OpenedSource> opened = openLookedUp(found.value());
         if (!opened) {
             return Status::failure(opened.reason());
@@ -209,10 +213,14 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
         if (!slowThreads_ && folderRemoved(folderFd)) {
             return Status::failure(failureFromError(ENOENT));
         }
+        std::string twinName;
+        if (request.twins == IdenticalTwins::Skip && !from.valid()) {
+            twinName = disk.traits.windowsNames ? windowsSafeName(staged.name) : staged.name;
+        }
         stagedBytes_ += size;
         staged_.push_back(std::move(staged));
         postData({&staged_.back(), std::move(found.value()), std::move(from), folderFd, &disk,
-                  keepsModes});
+                  keepsModes, std::move(twinName), folders_[folder].first.info.st_dev});
         return succeeded();
     }
     const Status written =
@@ -248,7 +256,9 @@ bool TransferGroup::stageIfTwin(Staged& staged, int source) {
         addUnconfirmed(folders_[staged.folder].first.info.st_dev,
                        {staged.source,
                         Result<std::string>::success(joinPath(staged.folderPath, twin->name)),
-                        true});
+                        true,
+                        {},
+                        staged.row});
         return true;
     }
     // The source goes at the commit, once the twin is surely on disk.
@@ -267,6 +277,7 @@ Result<bool> TransferGroup::stageMoveOntoTwin(const StageRequest& request, std::
     }
     Staged staged;
     staged.source = request.source;
+    staged.row = request.row;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
     staged.name = from.name;
@@ -315,9 +326,22 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
     staged.metadataLoss = staged.removesSource ? keepMoveMetadata(from, info, sourceTraits, to)
                                                : keepCopyMetadata(from, info, sourceTraits, to);
     if (!staged.temporary.empty()) {
+        // A FUSE disk numbers a file by the node the kernel holds for it: once the file is
+        // closed, memory pressure may drop that node, and the file then shows another inode
+        // number (fusefat), as if it had been replaced. A bare handle (O_PATH, through the open
+        // descriptor: no call to the disk, no open file there) is held until the group is done,
+        // so that the temporary keeps its identity. The written descriptor is closed, which
+        // reports a late write error (FUSE's flush, NFS's close).
+        std::string self = "/proc/self/fd/";
+        self += std::to_string(staged.data.get());
+        FileDescriptor held(::open(self.c_str(), O_PATH | O_CLOEXEC));
+        if (!held.valid()) {
+            return Status::failure(failureFromError(errno));
+        }
         if (const int error = staged.data.closeChecked()) {
             return Status::failure(failureFromError(error));
         }
+        staged.data = std::move(held);
     }
     hook(TransferStep::DataWritten, staged.temporary);
     guard.done = true;

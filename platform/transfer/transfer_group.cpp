@@ -4,6 +4,7 @@
 #include "platform/posix/file_identity.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/posix/open_file_limit.h"
+#include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include <algorithm>
@@ -53,10 +54,71 @@ TransferGroup::~TransferGroup() {
     // copies wait so, which the callbacks are not for: whoever set them may be gone already.
     namesGiven_ = nullptr;
     whileWaiting_ = nullptr;
+    stopAsked_ = nullptr;
     finishPending();
     if (jobs_) {
         flushData();
         jobs_->wait();
+    }
+    discard();
+}
+
+std::function<void()> TransferGroup::whileWaiting() {
+    if (!whileWaiting_ && !stopAsked_) {
+        return {};
+    }
+    return [this] {
+        if (whileWaiting_) {
+            whileWaiting_();
+        }
+        stopping();
+    };
+}
+
+std::function<void()> TransferGroup::pollStop() {
+    if (!stopAsked_) {
+        return {};
+    }
+    return [this] { stopping(); };
+}
+
+bool TransferGroup::stopping() {
+    if (stopping_ || !stopAsked_ || !stopAsked_()) {
+        return stopping_;
+    }
+    // The files staged before the stop are still done while that takes no longer than a person
+    // waits for a button: on a local disk, all of them.
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen_) {
+        stopSeen_ = now;
+    }
+    if (!syncing_ && now - *stopSeen_ >= stopGrace_) {
+        stopping_ = true;
+    }
+    return stopping_;
+}
+
+std::map<dev_t, int> TransferGroup::awaitSync(std::future<std::map<dev_t, int>>& synced) {
+    const auto start = std::chrono::steady_clock::now();
+    syncing_ = true;
+    std::map<dev_t, int> result = awaitServiced(synced, whileWaiting());
+    syncing_ = false;
+    if (stopSeen_) {
+        const auto now = std::chrono::steady_clock::now();
+        *stopSeen_ += now - std::max(start, *stopSeen_);
+    }
+    return result;
+}
+
+void TransferGroup::leaveUnnamed() {
+    for (const Staged& staged : staged_) {
+        if (staged.holds != Staged::Holds::Failed) {
+            addOutcome({staged.source,
+                        Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                        false,
+                        {},
+                        staged.row});
+        }
     }
     discard();
 }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,9 @@ struct StageRequest {
     // file back under the name it had.
     std::string name{};
     bool exactName = false;
+    // The caller's index of the file (a sort's row), given back in its Outcome: files done on
+    // threads come out of order, and a file may be listed twice.
+    std::size_t row = 0;
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -98,6 +102,7 @@ public:
         // The file as the group left it under its final name (taken as it was named, on the
         // thread that named it); none where the group did not look (a twin, a link).
         std::optional<FileStamp> stamp{};
+        std::size_t row = 0; // StageRequest::row
         // What of the source's metadata a copy of its data did not get: a note, not a failure.
         MetadataLoss metadataLoss{};
     };
@@ -106,6 +111,8 @@ public:
     // per core from the start (WhenSlow, the default); or always as on a slow disk, or never
     // (tests).
     enum class Threads { WhenSlow, Always, Never };
+    // How long the files staged before a stop are still done (setStopAsked).
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
 
     TransferGroup();
     ~TransferGroup();
@@ -172,6 +179,18 @@ public:
     // events, so that "Отмена" answers during a slow stick's sync. It must not use the group. A
     // stop asked meanwhile changes nothing here: the names still come after their sync.
     void setWhileWaiting(std::function<void()> service) { whileWaiting_ = std::move(service); }
+    // Asked on the calling thread while it waits (for a sync, for room on the threads, for the
+    // threads) and as it commits. Once it says yes, the files staged so far are still done for
+    // `grace` of work (on a local disk, all of them; a sync of data written already does not
+    // count, since only names are left after it); then the group stops even on a slow disk: files
+    // whose data was not begun are not copied, and files not named yet get no name. Their
+    // temporaries go, their sources stay, and each comes from takeFinished() as not done
+    // (FailureKind::Cancelled). Names given and moves made stay, and syncDestinationsAtEnd()
+    // still puts them on disk. Without it a group finishes what it was given.
+    void setStopAsked(std::function<bool()> asked, std::chrono::milliseconds grace = kStopGrace) {
+        stopAsked_ = std::move(asked);
+        stopGrace_ = grace;
+    }
     // Tests act at the given moments through this; `path` is the temporary's or the source's.
     // A group with a hook uses no threads, so that the moments come in order.
     void setHook(std::function<void(TransferStep, const std::string& path)> hook) {
@@ -212,6 +231,18 @@ private:
     void confirm(std::vector<Unconfirmed> covered, const std::map<dev_t, int>& synced);
     // Removes what the staged files left (their named temporaries) and forgets them.
     void discard();
+    // Once a stop is asked: the staged files not named yet are not done, and discarded.
+    void leaveUnnamed();
+    // What the calling thread does while it waits: the caller's whileWaiting, and a look at
+    // whether a stop was asked. Empty when the caller gave neither.
+    std::function<void()> whileWaiting();
+    // What the calling thread does while it waits for room on the threads: only the look at the
+    // stop. A window serviced there would paint while the threads wait for the next files.
+    std::function<void()> pollStop();
+    bool stopping();
+    // The result of a sync of the data written, waited for with whileWaiting(): its length
+    // does not count against a stop's grace.
+    std::map<dev_t, int> awaitSync(std::future<std::map<dev_t, int>>& synced);
     void hook(TransferStep step, const std::string& path) const {
         if (hook_) {
             hook_(step, path);
@@ -258,11 +289,14 @@ private:
     // The key of the jobs that give names in `folder` like `name`.
     std::string placementKey(std::size_t folder, const std::string& name);
     // A move within one mount, checked and renamed on a thread.
-    Status postMove(const std::string& source, std::size_t folder, const std::string& folderPath);
+    Status postMove(const StageRequest& request, std::size_t folder);
     // A small copy's open and data, on a thread: on a local disk in batches, posted once full
     // or when the group waits for its threads (flushData).
     void postData(DataJob job);
     void flushData();
+    // On a data job's thread: a copy whose identical twin stands in its folder is finished so
+    // (true); the source is open.
+    bool finishedAsTwin(DataJob& job);
 
     // transfer_commit.cpp: the commit's names and removed sources.
     void waitForThreads();
@@ -321,6 +355,13 @@ private:
     std::function<Status(const std::vector<Outcome>&)> namesGiven_;
     std::function<Status(const std::vector<NameComing>&)> namesComing_;
     std::function<void()> whileWaiting_;
+    std::function<bool()> stopAsked_;
+    std::chrono::milliseconds stopGrace_ = kStopGrace;
+    bool syncing_ = false; // the calling thread waits for a sync
+    std::optional<std::chrono::steady_clock::time_point> stopSeen_; // when a stop was first seen
+    // Set by the calling thread once stopGrace_ has passed since; read by the jobs before each
+    // file.
+    std::atomic<bool> stopping_ = false;
     SourceFolders sourceFolders_;
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0;         // moves handed to threads since the last commit

@@ -41,8 +41,10 @@ bool holdsUnnamedTemporaries(int folderFd);
 // One file between stage() and the end of its commit.
 struct TransferGroup::Staged {
     // What the group holds for the file. Only two changes happen:
-    //   Data -> Failed: its data could not be written on a thread (reported there, nothing
-    //     left behind); the commit, which waits for the threads first, passes it by.
+    //   Data -> Failed: its data could not be written on a thread, or the group stopped
+    //     before that began, or a copy's identical twin was found there (its outcome given
+    //     there, nothing left behind); the commit, which waits for the threads first, passes
+    //     it by.
     //   Twin is set when staged and never changes: nothing was written, an identical twin
     //     stands at finalName, and only a move's source is left to remove.
     // A file in Data has its data in `data` (unnamed) or under `temporary`, or on its way there
@@ -53,6 +55,7 @@ struct TransferGroup::Staged {
     enum class Holds { Data, Twin, Failed };
 
     std::string source;
+    std::size_t row = 0;    // StageRequest::row
     std::size_t folder = 0; // index into folders_
     std::string folderPath;
     std::string name;       // the name it should get
@@ -60,7 +63,9 @@ struct TransferGroup::Staged {
     Holds holds = Holds::Data;
     // A move whose source goes after the commit: between disks, or onto an identical twin.
     bool removesSource = false;
-    FileDescriptor data;       // an unnamed temporary; closed once a named one is written
+    // The temporary: an unnamed one open for writing, or a bare handle (O_PATH) of a named one
+    // once written, held until the group is done: it keeps its inode number on a FUSE disk.
+    FileDescriptor data;
     std::string temporary;     // the named temporary, empty for an unnamed one
     struct stat written {};    // the temporary's identity (or the twin's)
     struct stat sourceInfo {}; // the source as copied
@@ -82,6 +87,10 @@ struct TransferGroup::DataJob {
     int folderFd;
     Disk* disk;
     bool keepsModes;
+    // A copy that skips identical twins: the name whose "(n)" series is looked through first,
+    // on the thread (empty: none is looked for), and the folder's disk for the twin's outcome.
+    std::string twinName{};
+    dev_t device = 0;
 };
 
 // A file about to be moved, as the look-up of its name found it: `linkInfo` is the name itself

@@ -106,7 +106,7 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
         if (waitsFor(folder)) {
             commit();
         }
-        return postMove(request.source, folder, request.folderPath);
+        return postMove(request, folder);
     }
     const Result<MovedFile> looked = lookUpMoved(from.at(), from.name);
     if (!looked) {
@@ -116,7 +116,8 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
     // Into the folder that holds it already, also reached through another path (a bind mount,
     // a link): it stays.
     if (sourceFolder != nullptr && staysInItsFolder(sourceFolder->info, destination.info)) {
-        addOutcome({request.source, Result<std::string>::success(request.source)});
+        addOutcome(
+            {request.source, Result<std::string>::success(request.source), false, {}, request.row});
         return succeeded();
     }
     if (const Status once = refuseSecondMove(request, from, moved.linkInfo); !once) {
@@ -149,7 +150,7 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
         if (!made) {
             return Status::failure(made.reason());
         }
-        addOutcome({request.source, made});
+        addOutcome({request.source, made, false, {}, request.row});
         return succeeded();
     }
     return stageCopy(request, folder);
@@ -188,7 +189,7 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     addUnconfirmed(folders_[folder].first.info.st_dev,
                    {request.source,
                     Result<std::string>::success(joinPath(request.folderPath, placed.value())),
-                    false, stampAt(folderFd, placed.value())});
+                    false, stampAt(folderFd, placed.value()), request.row});
     return succeeded();
 }
 

@@ -85,7 +85,7 @@ void TransferGroup::finishPending() {
     if (!pending_) {
         return;
     }
-    const std::map<dev_t, int> synced = awaitServiced(pending_->synced, whileWaiting_);
+    const std::map<dev_t, int> synced = awaitSync(pending_->synced);
     confirm(std::move(pending_->covered), synced);
     // The pending group takes the group's place while it gets its names; the files staged since
     // are put back after.

@@ -4,6 +4,7 @@
 // copies' data and names, a thread per core.
 #include "platform/posix/file_identity.h"
 #include "platform/posix/usable_cores.h"
+#include "platform/transfer/identical_twin.h"
 #include "platform/transfer/transfer_group_parts.h"
 
 #include "core/collision_name.h"
@@ -109,6 +110,25 @@ void TransferGroup::postData(DataJob job) {
     }
 }
 
+bool TransferGroup::finishedAsTwin(DataJob& job) {
+    Staged& queued = *job.staged;
+    std::optional<Twin> twin =
+        findIdenticalTwin(job.folderFd, job.twinName, job.from.get(), queued.sourceInfo.st_size);
+    if (!twin) {
+        return false;
+    }
+    job.from.reset();
+    queued.holds = Staged::Holds::Failed; // nothing to name
+    // The twin may be a name this sort gave that is not on disk yet.
+    addUnconfirmed(job.device,
+                   {queued.source,
+                    Result<std::string>::success(joinPath(queued.folderPath, twin->name)),
+                    true,
+                    {},
+                    queued.row});
+    return true;
+}
+
 void TransferGroup::flushData() {
     if (dataBatch_.empty()) {
         return;
@@ -118,37 +138,56 @@ void TransferGroup::flushData() {
     // Data lands under a temporary name: it can't meet another file's, so any thread will do.
     std::string key = "data ";
     key += std::to_string(staged_.size());
-    jobs_->post(key, [this, batch] {
-        for (DataJob& job : *batch) {
-            Staged& queued = *job.staged;
-            Status written = succeeded();
-            if (!job.from.valid()) {
-                Result<OpenedSource> opened = openLookedUp(job.source);
-                if (opened) {
-                    job.from = std::move(opened.value().fd);
-                    queued.sourceInfo = opened.value().info;
-                } else {
-                    written = Status::failure(opened.reason());
+    jobs_->post(
+        key,
+        [this, batch] {
+            for (DataJob& job : *batch) {
+                Staged& queued = *job.staged;
+                if (stopping_) {
+                    // Not begun when the stop came: nothing is written, the file is not done.
+                    queued.holds = Staged::Holds::Failed;
+                    addOutcome({queued.source,
+                                Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                                false,
+                                {},
+                                queued.row});
+                    continue;
+                }
+                Status written = succeeded();
+                if (!job.from.valid()) {
+                    Result<OpenedSource> opened = openLookedUp(job.source);
+                    if (opened) {
+                        job.from = std::move(opened.value().fd);
+                        queued.sourceInfo = opened.value().info;
+                    } else {
+                        written = Status::failure(opened.reason());
+                    }
+                }
+                job.source.handle.reset();
+                if (written && !job.twinName.empty() && finishedAsTwin(job)) {
+                    continue;
+                }
+                if (written) {
+                    written = writeData(queued, job.from.get(), job.folderFd, *job.disk,
+                                        job.keepsModes, nullptr);
+                }
+                job.from.reset();
+                if (!written) {
+                    queued.holds = Staged::Holds::Failed;
+                    const Failure why =
+                        whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
+                    addOutcome(
+                        {queued.source, Result<std::string>::failure(why), false, {}, queued.row});
                 }
             }
-            job.source.handle.reset();
-            if (written) {
-                written = writeData(queued, job.from.get(), job.folderFd, *job.disk, job.keepsModes,
-                                    nullptr);
-            }
-            job.from.reset();
-            if (!written) {
-                queued.holds = Staged::Holds::Failed;
-                const Failure why =
-                    whenFolderRemoved(written.reason(), job.folderFd, queued.folderPath);
-                addOutcome({queued.source, Result<std::string>::failure(why)});
-            }
-        }
-    });
+        },
+        pollStop());
 }
 
-Status TransferGroup::postMove(const std::string& source, std::size_t folder,
-                               const std::string& folderPath) {
+Status TransferGroup::postMove(const StageRequest& request, std::size_t folder) {
+    const std::string& source = request.source;
+    const std::string& folderPath = request.folderPath;
+    const std::size_t row = request.row;
     // A commit may have opened other sources' folders: this one is asked for again.
     const Result<SourceRef> ref = locateSource(source);
     if (!ref) {
@@ -164,13 +203,23 @@ Status TransferGroup::postMove(const std::string& source, std::size_t folder,
     const dev_t device = folders_[folder].first.info.st_dev;
     Disk& disk = diskOf(folder);
     ++posted_;
-    jobs_->post(placementKey(folder, name), [this, &disk, from, source, name, folderFd, device,
-                                             folderPath] {
-        std::optional<FileStamp> stamp;
-        Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
-                                               disk.placer, disk.traits, stamp);
-        addUnconfirmed(device, {source, std::move(moved), false, stamp});
-    });
+    jobs_->post(
+        placementKey(folder, name),
+        [this, &disk, from, source, name, folderFd, device, folderPath, row] {
+            if (stopping_) {
+                addOutcome({source,
+                            Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
+                            false,
+                            {},
+                            row});
+                return;
+            }
+            std::optional<FileStamp> stamp;
+            Result<std::string> moved = renameInto(from->get(), name, folderFd, device, folderPath,
+                                                   disk.placer, disk.traits, stamp);
+            addUnconfirmed(device, {source, std::move(moved), false, stamp, row});
+        },
+        pollStop());
     return succeeded();
 }
 

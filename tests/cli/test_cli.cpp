@@ -1039,8 +1039,9 @@ private slots:
         }
     }
 
-    // Ctrl-C or SIGTERM in the middle of a move between disks: the group being written is
-    // finished, nothing is lost, the status says which signal, and undo puts everything back.
+    // Ctrl-C or SIGTERM in the middle of a move between disks: the files named stay, the rest
+    // of the group being written is not done, nothing is lost, the status says which signal, and
+    // undo puts everything back.
     void aSignalStopsAMoveThatUndoTakesBack_data() {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("status");

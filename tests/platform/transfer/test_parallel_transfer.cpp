@@ -134,7 +134,68 @@ private slots:
     void namesTakenMeanwhileStay();
     void sourcesReplacedMeanwhileAreCopiedAsStaged_data();
     void sourcesReplacedMeanwhileAreCopiedAsStaged();
+    void outcomesBringTheirRows_data();
+    void outcomesBringTheirRows();
 };
+
+void TestParallelTransfer::outcomesBringTheirRows_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<TransferGroup::Threads>("threads");
+    QTest::newRow("copies on threads") << TransferMode::Copy << TransferGroup::Threads::Always;
+    QTest::newRow("copies, one at a time") << TransferMode::Copy << TransferGroup::Threads::Never;
+    QTest::newRow("moves on threads") << TransferMode::Move << TransferGroup::Threads::Always;
+}
+
+// Each outcome brings the row its file was staged with, also for files done on threads (whose
+// outcomes come out of order), for a file listed twice and for one that failed on a thread.
+void TestParallelTransfer::outcomesBringTheirRows() {
+    QFETCH(TransferMode, mode);
+    QFETCH(TransferGroup::Threads, threads);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const std::string base = root.path().toStdString();
+    QDir().mkpath(QString::fromStdString(base + "/src"));
+    QDir().mkpath(QString::fromStdString(base + "/dst"));
+    std::map<std::size_t, std::string> rows; // row: source
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string source = base + "/src/" + std::to_string(i) + ".jpg";
+        QVERIFY(writeFile(source, std::to_string(i)));
+        rows[7 + 3 * i] = source;
+    }
+    rows[500] = rows[7]; // listed twice
+    std::map<std::size_t, std::string> outcomes;
+    {
+        const Destination to(base + "/dst");
+        TransferGroup group;
+        group.setThreads(threads);
+        for (const auto& [row, source] : rows) {
+            StageRequest request{source, to.path, mode};
+            request.row = row;
+            if (group.stage(request, to.kept)) {
+                outcomes[row] = source;
+            }
+            if (row == 10) {
+                // Gone before its thread opens it: a failure that comes from the thread.
+                ::unlink(rows[13].c_str());
+            }
+        }
+        QVERIFY(group.syncDestinationsAtEnd());
+        std::map<std::size_t, std::string> finished;
+        for (const TransferGroup::Outcome& outcome : group.takeFinished()) {
+            QVERIFY2(finished.emplace(outcome.row, outcome.source).second,
+                     ("row " + std::to_string(outcome.row) + " twice").c_str());
+        }
+        for (const auto& [row, source] : finished) {
+            QVERIFY2(rows.count(row) != 0, ("no row " + std::to_string(row)).c_str());
+            QCOMPARE(source, rows.at(row));
+        }
+        // Every row staged comes out, and only those.
+        for (const auto& [row, source] : outcomes) {
+            QVERIFY2(finished.count(row) != 0, ("row " + std::to_string(row) + " missing").c_str());
+        }
+        QCOMPARE(finished.size(), outcomes.size());
+    }
+}
 
 void TestParallelTransfer::sourcesReplacedMeanwhileAreCopiedAsStaged_data() {
     namesTakenMeanwhileStay_data();
