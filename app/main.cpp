@@ -20,8 +20,9 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    // `brelk sort|undo|journal`: the command line runs in a program of its own that links no
-    // widgets, in place of this one, before anything of Qt exists here.
+    // `brelk sort|undo|journal` comes here only when the launcher (app/launcher/main.cpp)
+    // could not run brelk-cli: this program tries once more, and says why not in the user's
+    // language.
     if (argc > 1 && brelk::isCliCommand(argv[1])) {
         const std::string cli = brelk::companionProgram(
             {"brelk-cli", BRELK_CLI_FROM_BINDIR, BRELK_BUILD_TREE, BRELK_BUILT_CLI});
