@@ -6,13 +6,13 @@
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "forms/remembered_settings.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/companion_program.h"
 #include "platform/posix/current_folder.h"
 #include "platform/posix/open_file_limit.h"
+#include "text/failure_text.h"
 
 #include <QApplication>
 

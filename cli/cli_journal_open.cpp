@@ -2,8 +2,8 @@
 #include "cli/cli_journal_open.h"
 
 #include "cli/cli_output.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/failure_text.h"
 
 namespace brelk {
 

@@ -2,10 +2,10 @@
 // The search command: "Поиск", "Отмена" and "clear" of the first tab.
 #include "forms/main_form.h"
 
-#include "commands/search_report.h"
 #include "commands/search_run.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
+#include "text/search_report_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,9 +11,10 @@
 #include "forms/sort_report_window.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/folder_link.h"
 #include "platform/transfer/writable_destination.h"
+#include "text/failure_text.h"
+#include "text/sort_summary_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

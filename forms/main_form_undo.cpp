@@ -9,8 +9,9 @@
 #include "forms/question_box.h"
 #include "forms/sort_journal_window.h"
 #include "forms/sort_report_window.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
+#include "text/failure_text.h"
+#include "text/undo_summary_text.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -20,26 +20,6 @@
         <translation>unknown command “%1”</translation>
     </message>
     <message>
-        <source>идёт</source>
-        <translation>running</translation>
-    </message>
-    <message>
-        <source>завершена</source>
-        <translation>done</translation>
-    </message>
-    <message>
-        <source>остановлена</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>прервана сбоем</source>
-        <translation>cut short by a crash</translation>
-    </message>
-    <message>
-        <source>отменена</source>
-        <translation>undone</translation>
-    </message>
-    <message>
         <source>Дате изменения</source>
         <translation>Date modified</translation>
     </message>
@@ -74,14 +54,6 @@
     <message>
         <source>отмена сортировки %1</source>
         <translation>undo of sort %1</translation>
-    </message>
-    <message>
-        <source>перемещение</source>
-        <translation>move</translation>
-    </message>
-    <message>
-        <source>копирование</source>
-        <translation>copy</translation>
     </message>
     <message>
         <source>файлов: %1</source>
@@ -369,6 +341,37 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     </message>
 </context>
 <context>
+    <name>brelk::JournalText</name>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>завершена</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлена</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>прервана сбоем</source>
+        <translation>cut short by a crash</translation>
+    </message>
+    <message>
+        <source>отменена</source>
+        <translation>undone</translation>
+    </message>
+    <message>
+        <source>перемещение</source>
+        <translation>move</translation>
+    </message>
+    <message>
+        <source>копирование</source>
+        <translation>copy</translation>
+    </message>
+</context>
+<context>
     <name>brelk::Places</name>
     <message>
         <source>Домашняя папка</source>
@@ -416,26 +419,6 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
 <context>
     <name>brelk::SortJournalWindow</name>
     <message>
-        <source>идёт</source>
-        <translation>running</translation>
-    </message>
-    <message>
-        <source>завершена</source>
-        <translation>done</translation>
-    </message>
-    <message>
-        <source>остановлена</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>прервана сбоем</source>
-        <translation>cut short by a crash</translation>
-    </message>
-    <message>
-        <source>отменена</source>
-        <translation>undone</translation>
-    </message>
-    <message>
         <source>Журнал сортировок</source>
         <translation>Sort journal</translation>
     </message>
@@ -478,14 +461,6 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>отмена сортировки от %1</source>
         <translation>undo of the sort of %1</translation>
-    </message>
-    <message>
-        <source>перемещение</source>
-        <translation>move</translation>
-    </message>
-    <message>
-        <source>копирование</source>
-        <translation>copy</translation>
     </message>
     <message>
         <source>Источник</source>

@@ -6,6 +6,7 @@
 #include "commands/undo_run.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
+#include "text/undo_summary_text.h"
 
 #include <QTest>
 

@@ -7,10 +7,11 @@
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
 #include "gui_fixture.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/transfer/destination_folders.h"
+#include "text/failure_text.h"
+#include "text/sort_summary_text.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
