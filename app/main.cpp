@@ -68,7 +68,8 @@ int main(int argc, char* argv[]) {
     // Every window, the dialogs too, shows the program's icon.
     QApplication::setWindowIcon(brelk::programIcon());
 
-    // The three windows, in this order; all live until the program ends.
+    // The main window, the folder dialog and the About box, in this order; all live until the
+    // program ends (the main window makes the others it shows).
     brelk::TForm1 form1;
     brelk::TForm2 form2(form1);
     brelk::TAboutBox aboutBox;

@@ -30,8 +30,6 @@ struct CliRequest {
     bool verbose = false;               // each file's outcome on standard output after the sort
     bool json = false;                  // sort and journal: one JSON object per line
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
-    // Hidden: print the process's memory map and end (the tests check Qt Widgets is not loaded).
-    bool printMaps = false;
 };
 
 // The arguments read, or why they can't be (`error`, worded for the user in one line; a pointer

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a screen reader finds in the three windows: the names it says, the folder tree it walks,
-// the actions it takes on rows and buttons, and every choice of the main window made its ways.
-// Also the icon every window shows.
+// What a screen reader finds in the main window, the folder dialog and the About box: the names it
+// says, the folder tree it walks, the actions it takes on rows and buttons, and every choice of the
+// main window made its ways. Also the icon every window shows.
 #include "gui_fixture.h"
 
 #include "forms/about_box.h"
