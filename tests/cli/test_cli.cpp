@@ -1031,7 +1031,7 @@ private slots:
     }
 
     // The dynamic loader names each library it loads (LD_DEBUG=libs), in the launcher and in
-    // brelk-cli after it alike: Qt Core for the command line, never Qt Widgets.
+    // brelk-cli after it alike: Qt Core for the command line, never Qt Widgets nor Qt Gui.
     void widgetsAreNotLoaded() {
         TestTree tree;
         QProcess program;
@@ -1045,7 +1045,8 @@ private slots:
         const QByteArray loaded = program.readAllStandardError();
         QVERIFY2(loaded.contains("calling init: ") && loaded.contains("libQt6Core"),
                  loaded.left(2000).constData());
-        QVERIFY2(!loaded.contains("libQt6Widgets"), loaded.left(2000).constData());
+        QVERIFY2(!loaded.contains("libQt6Widgets") && !loaded.contains("libQt6Gui"),
+                 loaded.left(2000).constData());
     }
 };
 
