@@ -6,13 +6,13 @@
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "forms/remembered_settings.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/companion_program.h"
 #include "platform/posix/current_folder.h"
 #include "platform/posix/open_file_limit.h"
+#include "text/failure_text.h"
 
 #include <QApplication>
 
@@ -20,8 +20,9 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    // `brelk sort|undo|journal`: the command line runs in a program of its own that links no
-    // widgets, in place of this one, before anything of Qt exists here.
+    // `brelk sort|undo|journal` comes here only when the launcher (app/launcher/main.cpp)
+    // could not run brelk-cli: this program tries once more, and says why not in the user's
+    // language.
     if (argc > 1 && brelk::isCliCommand(argv[1])) {
         const std::string cli = brelk::companionProgram(
             {"brelk-cli", BRELK_CLI_FROM_BINDIR, BRELK_BUILD_TREE, BRELK_BUILT_CLI});
@@ -67,7 +68,8 @@ int main(int argc, char* argv[]) {
     // Every window, the dialogs too, shows the program's icon.
     QApplication::setWindowIcon(brelk::programIcon());
 
-    // The three windows, in this order; all live until the program ends.
+    // The main window, the folder dialog and the About box, in this order; all live until the
+    // program ends (the main window makes the others it shows).
     brelk::TForm1 form1;
     brelk::TForm2 form2;
     brelk::TAboutBox aboutBox;

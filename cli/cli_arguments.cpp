@@ -151,8 +151,6 @@ struct Parser {
         if (name == "--help" || name == "-h") {
             noValue(argument, assign);
             request.help = true;
-        } else if (name == "--debug-maps") {
-            request.printMaps = true;
         } else if (request.command == CliRequest::Command::Sort) {
             sortOption(name, argument, assign);
         } else if (request.command == CliRequest::Command::Journal &&
@@ -243,7 +241,7 @@ CliArguments parseCliArguments(const std::vector<std::string>& arguments,
             parser.operands.push_back(argument);
         }
     }
-    if (!parser.failed() && !parser.out.request.help && !parser.out.request.printMaps) {
+    if (!parser.failed() && !parser.out.request.help) {
         parser.operandsRead();
     }
     return parser.out;

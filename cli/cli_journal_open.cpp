@@ -3,9 +3,9 @@
 
 #include "cli/cli_commands_run.h"
 #include "cli/cli_output.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/journal_settings.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/failure_text.h"
 
 namespace brelk {
 

@@ -2,7 +2,6 @@
 #include "cli/cli_commands_run.h"
 #include "cli/cli_output.h"
 
-#include "platform/posix/process_maps.h"
 #include "platform/posix/stop_signals.h"
 
 namespace brelk {
@@ -17,15 +16,6 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
     const CliRequest& request = read.request;
     if (request.help) {
         writeOut(cliUsage());
-        return kCliDone;
-    }
-    if (request.printMaps) {
-        const Result<std::string> maps = processMaps();
-        if (!maps) {
-            tellError(shownFailureText(maps.reason()));
-            return kCliCouldNotStart;
-        }
-        writeOut(maps.value());
         return kCliDone;
     }
     installStopSignals();

@@ -4,9 +4,11 @@
 #include "cli/cli_commands_run.h"
 #include "cli/json_line.h"
 #include "core/quoted_name.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/failure_text.h"
+#include "text/journal_text.h"
+#include "text/undo_summary_text.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -24,22 +26,6 @@ void write(std::FILE* stream, const std::string& text) {
 
 const char* modeWord(TransferMode mode) {
     return mode == TransferMode::Move ? "move" : "copy";
-}
-
-std::string stateText(SortState state) {
-    switch (state) {
-    case SortState::Running:
-        return uiText(BRELK_TR("brelk::Cli", "идёт"));
-    case SortState::Done:
-        return uiText(BRELK_TR("brelk::Cli", "завершена"));
-    case SortState::Cancelled:
-        return uiText(BRELK_TR("brelk::Cli", "остановлена"));
-    case SortState::Interrupted:
-        return uiText(BRELK_TR("brelk::Cli", "прервана сбоем"));
-    case SortState::Undone:
-        return uiText(BRELK_TR("brelk::Cli", "отменена"));
-    }
-    return {};
 }
 
 const char* stateWord(SortState state) {
@@ -264,13 +250,11 @@ std::string journalText(const JournalSort& sort) {
         sort.kind == JournalKind::Undo
             ? uiText(BRELK_TR("brelk::Cli", "отмена сортировки %1"), {std::to_string(sort.undoes)})
             : sort.choices;
-    const std::string mode = sort.mode == TransferMode::Move
-                                 ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
-                                 : uiText(BRELK_TR("brelk::Cli", "копирование"));
+    const std::string mode = transferModeText(sort.mode);
     return std::to_string(sort.id) + "\t" + when + "\t" + action + "\t" + mode + "\t" +
            quotedName(sort.source) + "\t" + quotedName(sort.base) + "\t" +
            uiText(BRELK_TR("brelk::Cli", "файлов: %1"), {std::to_string(sort.files)}) + "\t" +
-           stateText(sort.state) + "\n";
+           sortStateText(sort.state) + "\n";
 }
 
 std::string journalHeaderText() {
@@ -317,9 +301,7 @@ std::string journalJson(const JournalSort& sort) {
 
 std::string undoPlanText(const UndoPlan& plan) {
     const JournalSort& sort = plan.sort;
-    const std::string mode = sort.mode == TransferMode::Move
-                                 ? uiText(BRELK_TR("brelk::Cli", "перемещение"))
-                                 : uiText(BRELK_TR("brelk::Cli", "копирование"));
+    const std::string mode = transferModeText(sort.mode);
     std::string text = uiText(BRELK_TR("brelk::Cli", "Сортировка № %1 от %2: %3 → %4 (%5)"),
                               {std::to_string(sort.id), shortDateTimeText(sort.started),
                                quotedName(sort.source), quotedName(sort.base), mode}) +

@@ -31,8 +31,6 @@ struct CliRequest {
     bool json = false;                  // sort and journal: one JSON object per line
     bool prune = false;                 // journal: remove the sorts the retention rule lets go
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
-    // Hidden: print the process's memory map and end (the tests check Qt Widgets is not loaded).
-    bool printMaps = false;
 };
 
 // The arguments read, or why they can't be (`error`, worded for the user in one line; a pointer

@@ -10,13 +10,14 @@
 #include "commands/search_run.h"
 #include "commands/sort_run.h"
 #include "core/quoted_name.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/search/prefetching_directory_search.h"
 #include "platform/transfer/writable_destination.h"
+#include "text/failure_text.h"
+#include "text/sort_summary_text.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # The rooms, the deepest first where one holds another.
 set(rooms core/media core platform/posix platform/dates/worker platform/dates platform/search
-          platform/transfer platform/journal platform/desktop commands cli forms)
+          platform/transfer platform/journal platform/desktop commands text cli forms)
 set(platform_engines platform/posix platform/dates platform/search platform/transfer
                      platform/journal platform/desktop)
 
@@ -25,9 +25,12 @@ set(may_platform/search core platform/posix platform/dates)
 set(may_platform/transfer core platform/posix)
 set(may_platform/journal core platform/posix platform/transfer)
 set(may_platform/desktop core)
-set(may_commands core ${platform_engines})
-set(may_cli core ${platform_engines} commands)
-set(may_forms core ${platform_engines} commands)
+# commands/ words nothing (text/ does): no desktop glue, no Qt.
+set(may_commands core platform/posix platform/dates platform/search platform/transfer
+                 platform/journal)
+set(may_text core ${platform_engines} commands)
+set(may_cli core ${platform_engines} commands text)
+set(may_forms core ${platform_engines} commands text)
 
 # never_<room>: the kinds of outside headers it must not include (see kind_* below).
 set(below_qt qt exiv2 seccomp sqlite zlib)
@@ -40,7 +43,8 @@ set(never_platform/search ${below_qt})
 set(never_platform/transfer ${below_qt})
 set(never_platform/journal qt exiv2 seccomp zlib)
 set(never_platform/desktop widgets exiv2 seccomp sqlite zlib)
-set(never_commands widgets gui exiv2 seccomp sqlite zlib)
+set(never_commands ${below_qt})
+set(never_text widgets gui exiv2 seccomp sqlite zlib)
 set(never_cli widgets gui exiv2 seccomp sqlite zlib)
 set(never_forms exiv2 seccomp sqlite zlib)
 

@@ -6,7 +6,7 @@
 set(BRELK_APP_ID io.github.brelk.Brelk)
 
 install(TARGETS brelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS brelk-read-dates brelk-cli RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brelk)
+install(TARGETS brelk-read-dates brelk-cli brelk-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brelk)
 # Bash completion of the command line, where bash-completion looks for it.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/brelk.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brelk)

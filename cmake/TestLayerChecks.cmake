@@ -34,6 +34,12 @@ set(cases
     "commands|<QComboBox>|commands"
     "commands|<QtWidgets/QWidget>|commands"
     "commands|\"platform/dates/worker/sandbox.h\"|commands"
+    "commands|\"platform/desktop/ui_text_translated.h\"|commands"
+    "commands|\"text/failure_text.h\"|commands"
+    "commands|<QString>|commands"
+    "text|\"forms/main_form.h\"|text"
+    "text|\"cli/cli_request.h\"|text"
+    "text|<QWidget>|text"
     "cli|\"forms/main_form.h\"|cli"
     "cli|<QWidget>|cli"
     "cli|<QGuiApplication>|cli"
@@ -41,7 +47,7 @@ set(cases
 
 set(tree "${WORK}/tree")
 file(REMOVE_RECURSE "${WORK}")
-foreach(top core platform commands cli forms)
+foreach(top core platform commands text cli forms)
     file(COPY "${SOURCE_DIR}/${top}" DESTINATION "${tree}" FILES_MATCHING PATTERN "*.h"
                                                                           PATTERN "*.cpp")
 endforeach()
@@ -56,7 +62,7 @@ function(run_check trees out_status out_output)
 endfunction()
 
 set(faults "")
-run_check("core|platform|commands|cli|forms" status output)
+run_check("core|platform|commands|text|cli|forms" status output)
 if(NOT status EQUAL 0)
     string(APPEND faults "the untouched copy fails:\n${output}\n")
 endif()

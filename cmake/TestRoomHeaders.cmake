@@ -22,6 +22,12 @@ set(cases
     "brelk_commands|forms/chosen_folder.h|hidden"
     "brelk_commands|cli/cli_commands.h|hidden"
     "brelk_commands|core/media/byte_source.h|hidden"
+    "brelk_commands|platform/desktop/ui_text_translated.h|hidden"
+    "brelk_commands|text/failure_text.h|hidden"
+    "brelk_text|commands/sort_summary.h|found"
+    "brelk_text|platform/desktop/ui_text_translated.h|found"
+    "brelk_text|cli/cli_commands.h|hidden"
+    "brelk_cli|text/sort_summary_text.h|found"
     "brelk_cli|cli/cli_commands.h|found"
     "brelk_cli|forms/chosen_folder.h|hidden")
 

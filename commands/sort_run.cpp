@@ -343,9 +343,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         const std::string source = list.cell(ResultsList::Path, row);
         host.showSource(source);
         const std::string& path = folder.value();
-        const bool below = path.compare(0, base.size(), base) == 0;
-        const Result<KeptFolder> opened =
-            below ? folders.open(base, path.substr(base.size())) : folders.open(path, {});
+        // destinationFolder() builds every rule's folder below the base.
+        const Result<KeptFolder> opened = folders.open(base, path.substr(base.size()));
         if (record != nullptr) {
             record->foldersMade(folders.takeMade());
         }

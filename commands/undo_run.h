@@ -56,9 +56,4 @@ bool canUndo(const JournalSort& sort);
 // The newest sort that an undo may still take back, or NothingToUndo.
 Result<JournalSort> lastUndoableSort(SortJournal& journal);
 
-// "Отменено: возвращено N, удалено копий M, оставлено K" and the like, in the user's language.
-std::string undoSummaryText(const UndoSummary& summary);
-// The status line, then each file kept and why.
-std::string undoReportText(const UndoSummary& summary);
-
 } // namespace brelk

@@ -6,10 +6,10 @@
 namespace brelk {
 
 // What went wrong, for the code that decides what to do next (a cancel ends a sort quietly; a
-// file that failed is reported and the sort goes on). platform/desktop/failure_text.cpp is the
-// one place that words a failure for the user.
+// file that failed is reported and the sort goes on). text/failure_text.cpp is the one place
+// that words a failure for the user.
 enum class FailureKind {
-    Cancelled,         // the user cancelled it in the progress window
+    Cancelled,         // stopped when asked: its progress window, "Отмена", a signal
     SourceChanged,     // the source was written to while, or after, it was copied
     SourceReplaced,    // another file now stands under the source's name
     TemporarySwapped,  // the hidden temporary was replaced or removed by someone else

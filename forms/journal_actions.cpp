@@ -10,10 +10,11 @@
 #include "forms/question_box.h"
 #include "forms/sort_journal_window.h"
 #include "forms/sort_report_window.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/journal_settings.h"
 #include "platform/desktop/locale_settings.h"
 #include "platform/journal/sort_journal.h"
+#include "text/failure_text.h"
+#include "text/undo_summary_text.h"
 
 #include <QAction>
 #include <QDateTime>

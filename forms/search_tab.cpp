@@ -4,10 +4,10 @@
 #include "forms/main_form.h"
 #include "forms/main_form_controls.h"
 
-#include "commands/search_report.h"
 #include "commands/search_run.h"
 #include "forms/results_table_model.h"
 #include "forms/stop_flag.h"
+#include "text/search_report_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

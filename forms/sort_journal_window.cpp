@@ -4,6 +4,7 @@
 #include "commands/undo_run.h"
 #include "forms/named_control.h"
 #include "platform/desktop/locale_settings.h"
+#include "text/journal_text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -27,22 +28,6 @@ QString pathText(const std::string& path) {
 }
 
 } // namespace
-
-QString sortStateText(const JournalSort& sort) {
-    switch (sort.state) {
-    case SortState::Running:
-        return SortJournalWindow::tr("идёт");
-    case SortState::Done:
-        return SortJournalWindow::tr("завершена");
-    case SortState::Cancelled:
-        return SortJournalWindow::tr("остановлена");
-    case SortState::Interrupted:
-        return SortJournalWindow::tr("прервана сбоем");
-    case SortState::Undone:
-        return SortJournalWindow::tr("отменена");
-    }
-    return {};
-}
 
 SortJournalWindow::SortJournalWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SortJournalWindow"));
@@ -98,15 +83,14 @@ void SortJournalWindow::setSorts(const std::vector<JournalSort>& sorts) {
             sort.kind == JournalKind::Undo
                 ? tr("отмена сортировки от %1").arg(whenText(startedOf(sort.undoes)))
                 : QString::fromStdString(sort.choices);
-        const QString mode =
-            sort.mode == TransferMode::Move ? tr("перемещение") : tr("копирование");
+        const QString mode = QString::fromStdString(transferModeText(sort.mode));
         const QStringList cells = {started,
                                    action,
                                    mode,
                                    pathText(sort.source),
                                    pathText(sort.base),
                                    QString::number(sort.files),
-                                   sortStateText(sort)};
+                                   QString::fromStdString(sortStateText(sort.state))};
         for (int column = 0; column < cells.size(); ++column) {
             SortsTable->setItem(row, column, new QTableWidgetItem(cells[column]));
         }

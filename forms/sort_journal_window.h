@@ -50,7 +50,4 @@ private:
     QPushButton* CloseBut = nullptr;
 };
 
-// A sort's state in words, as the journal's list and the command line say it.
-QString sortStateText(const JournalSort& sort);
-
 } // namespace brelk

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "forms/sort_plan_model.h"
 
-#include "platform/desktop/failure_text.h"
+#include "text/failure_text.h"
 
 namespace brelk {
 

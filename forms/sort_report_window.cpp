@@ -3,8 +3,8 @@
 
 #include "forms/error_guard.h"
 #include "forms/named_control.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/posix/saved_text.h"
+#include "text/failure_text.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -15,10 +15,11 @@
 #include "forms/sort_report_window.h"
 #include "forms/stop_flag.h"
 #include "forms/transfer_windows.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/folder_link.h"
 #include "platform/desktop/places.h"
 #include "platform/transfer/writable_destination.h"
+#include "text/failure_text.h"
+#include "text/sort_summary_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,8 +174,7 @@ void SortTab::showSummary(const SortSummary& summary, const QString& alsoTold) {
 
 void SortTab::showEnd(const std::vector<Failure>& unreadFolders) {
     // The prune first, so that its failure is told beside the summary, not in its place.
-    const QString pruneFailure =
-        recordingJournal_ != nullptr ? journal_.prune(true) : QString();
+    const QString pruneFailure = recordingJournal_ != nullptr ? journal_.prune(true) : QString();
     showSummary(lastSort_, pruneFailure);
     hooks_.showReport(sortReportText(lastSort_, unreadFolders));
     journal_.showSorts();

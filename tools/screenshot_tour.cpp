@@ -112,7 +112,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // The three windows, made as the program makes them.
+    // The main window, the folder dialog and the About box, made as the program makes them.
     brelk::TForm1 form1;
     brelk::TForm2 form2(form1);
     brelk::TAboutBox aboutBox;

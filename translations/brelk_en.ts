@@ -24,26 +24,6 @@
         <translation>unknown command “%1”</translation>
     </message>
     <message>
-        <source>идёт</source>
-        <translation>running</translation>
-    </message>
-    <message>
-        <source>завершена</source>
-        <translation>done</translation>
-    </message>
-    <message>
-        <source>остановлена</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>прервана сбоем</source>
-        <translation>cut short by a crash</translation>
-    </message>
-    <message>
-        <source>отменена</source>
-        <translation>undone</translation>
-    </message>
-    <message>
         <source>Дате изменения</source>
         <translation>Date modified</translation>
     </message>
@@ -78,14 +58,6 @@
     <message>
         <source>отмена сортировки %1</source>
         <translation>undo of sort %1</translation>
-    </message>
-    <message>
-        <source>перемещение</source>
-        <translation>move</translation>
-    </message>
-    <message>
-        <source>копирование</source>
-        <translation>copy</translation>
     </message>
     <message>
         <source>файлов: %1</source>
@@ -395,6 +367,37 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     </message>
 </context>
 <context>
+    <name>brelk::JournalText</name>
+    <message>
+        <source>идёт</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>завершена</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлена</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>прервана сбоем</source>
+        <translation>cut short by a crash</translation>
+    </message>
+    <message>
+        <source>отменена</source>
+        <translation>undone</translation>
+    </message>
+    <message>
+        <source>перемещение</source>
+        <translation>move</translation>
+    </message>
+    <message>
+        <source>копирование</source>
+        <translation>copy</translation>
+    </message>
+</context>
+<context>
     <name>brelk::Places</name>
     <message>
         <source>Домашняя папка</source>
@@ -450,26 +453,6 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>&amp;Remove old sorts</translation>
     </message>
     <message>
-        <source>идёт</source>
-        <translation>running</translation>
-    </message>
-    <message>
-        <source>завершена</source>
-        <translation>done</translation>
-    </message>
-    <message>
-        <source>остановлена</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>прервана сбоем</source>
-        <translation>cut short by a crash</translation>
-    </message>
-    <message>
-        <source>отменена</source>
-        <translation>undone</translation>
-    </message>
-    <message>
         <source>Журнал сортировок</source>
         <translation>Sort journal</translation>
     </message>
@@ -512,14 +495,6 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>отмена сортировки от %1</source>
         <translation>undo of the sort of %1</translation>
-    </message>
-    <message>
-        <source>перемещение</source>
-        <translation>move</translation>
-    </message>
-    <message>
-        <source>копирование</source>
-        <translation>copy</translation>
     </message>
     <message>
         <source>Источник</source>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/date_readers.h"
 
+#include "core/slow_disk.h"
 #include "platform/dates/date_protocol.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/open_folder.h"
@@ -377,8 +378,8 @@ std::optional<TakenDate> DateReaders::take(std::uint64_t key, const std::string&
         // Files that each take long, as on a network share where opening one is a few round
         // trips (a local file takes a fraction of a millisecond): more readers, while there is
         // work for them.
-        const bool slowFiles = state.filesRead > 0 &&
-                               state.timeReading / state.filesRead > std::chrono::milliseconds(2);
+        const bool slowFiles =
+            SlowDisk::slowFiles(state.timeReading, static_cast<std::uint64_t>(state.filesRead));
         if (slowFiles && state.queue.size() > 1 &&
             static_cast<int>(state.feeders.size()) < state.options.maxReaders) {
             state.addFeeder();

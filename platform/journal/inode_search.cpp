@@ -1,33 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/journal/inode_search.h"
 
-#include "platform/posix/file_descriptor.h"
+#include "platform/posix/folder_entries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace brelk {
 
 namespace {
 
-std::optional<std::string> searchFolder(int fd, const std::string& path, std::uint64_t device,
-                                        std::uint64_t inode, int depth) {
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
+std::optional<std::string> searchFolder(FileDescriptor fd, const std::string& path,
+                                        std::uint64_t device, std::uint64_t inode, int depth) {
+    FolderEntries folder(std::move(fd));
+    if (!folder.valid()) {
         return std::nullopt;
     }
     std::vector<std::string> below;
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = folder.next()) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
         }
         struct stat info {};
-        if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (static_cast<std::uint64_t>(info.st_dev) == device &&
@@ -43,13 +42,12 @@ std::optional<std::string> searchFolder(int fd, const std::string& path, std::ui
         if (found) {
             break;
         }
-        const int next = ::openat(::dirfd(folder), name.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next >= 0) {
-            found = searchFolder(next, path + "/" + name, device, inode, depth - 1);
+        FileDescriptor next(
+            ::openat(folder.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.valid()) {
+            found = searchFolder(std::move(next), path + "/" + name, device, inode, depth - 1);
         }
     }
-    ::closedir(folder);
     return found;
 }
 
@@ -61,11 +59,11 @@ std::optional<std::string> findByInode(const std::string& base, std::uint64_t de
     while (root.size() > 1 && root.back() == '/') {
         root.pop_back();
     }
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
         return std::nullopt;
     }
-    return searchFolder(fd, root, device, inode, depth);
+    return searchFolder(std::move(fd), root, device, inode, depth);
 }
 
 } // namespace brelk

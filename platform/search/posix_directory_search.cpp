@@ -27,9 +27,6 @@ public:
         live = this;
     }
     ~PosixListing() override {
-        if (ownsFd_) {
-            ::close(fd_);
-        }
         if (live_ != nullptr && *live_ == this) {
             *live_ = nullptr;
         }
@@ -38,8 +35,8 @@ public:
     PosixListing& operator=(const PosixListing&) = delete;
 
     void takeOwnDescriptor() {
-        fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        ownsFd_ = fd_ >= 0;
+        own_.reset(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+        fd_ = own_.get();
         if (fd_ < 0) {
             error_ = errno;
         }
@@ -75,7 +72,7 @@ public:
 private:
     int fd_;
     int error_ = 0;
-    bool ownsFd_ = false;
+    FileDescriptor own_; // the listing's own descriptor, once it took one
     bool done_ = false;
     LocalDates& dates_;
     PosixListing** live_;
@@ -121,7 +118,7 @@ OpenedListing PosixDirectorySearch::openSubfolder(const std::string& folderPath,
         return open(folderPath);
     }
     --parent;
-    int parentError = levels_[parent].fd >= 0 ? 0 : reopenParent(parent, folderPath);
+    int parentError = levels_[parent].fd.valid() ? 0 : reopenParent(parent, folderPath);
     closeLevelsBelow(parent);
     if (parentError == EMFILE || parentError == ENFILE) {
         parentError = reopenParent(parent, folderPath); // by its path, the levels below let go
@@ -132,7 +129,7 @@ OpenedListing PosixDirectorySearch::openSubfolder(const std::string& folderPath,
     const std::string name = folderPath.substr(parentLength, nameEnd - parentLength);
     for (;;) {
         // The listing said this is a folder: a link put in its place is not followed.
-        const int fd = ::openat(levels_[parent].fd, name.c_str(),
+        const int fd = ::openat(levels_[parent].fd.get(), name.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
             return listingOf(fd, folderPath.size());
@@ -148,11 +145,6 @@ OpenedListing PosixDirectorySearch::openSubfolder(const std::string& folderPath,
 
 void PosixDirectorySearch::endWalk() {
     releaseListing();
-    for (const Level& level : levels_) {
-        if (level.fd >= 0) {
-            ::close(level.fd);
-        }
-    }
     levels_.clear();
     firstOpen_ = 0;
 }
@@ -162,7 +154,7 @@ OpenedListing PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
     while (firstOpen_ < levels_.size() && levels_.size() - firstOpen_ >= maxOpenLevels_) {
         closeOldestLevel();
     }
-    levels_.push_back(Level{fd, pathLength, 0, 0});
+    levels_.push_back(Level{FileDescriptor(fd), pathLength, 0, 0});
     return OpenedListing::success(std::make_unique<PosixListing>(fd, dates_, liveListing_));
 }
 
@@ -171,11 +163,10 @@ OpenedListing PosixDirectorySearch::listingOf(int fd, std::size_t pathLength) {
 void PosixDirectorySearch::closeOldestLevel() {
     Level& oldest = levels_[firstOpen_];
     struct stat info {};
-    const bool known = ::fstat(oldest.fd, &info) == 0;
+    const bool known = ::fstat(oldest.fd.get(), &info) == 0;
     oldest.device = known ? info.st_dev : 0;
     oldest.inode = known ? info.st_ino : 0;
-    ::close(oldest.fd);
-    oldest.fd = -1;
+    oldest.fd.reset();
     ++firstOpen_;
 }
 
@@ -183,41 +174,33 @@ void PosixDirectorySearch::closeOldestLevel() {
 // (each step one name, so the time stays linear over the walk), or, where that is no longer the
 // same folder (it was moved meanwhile), by its path. 0, or the errno of the opening by path.
 int PosixDirectorySearch::reopenParent(std::size_t parent, const std::string& folderPath) {
-    int fd = -1;
+    FileDescriptor fd;
     if (firstOpen_ < levels_.size()) {
-        fd = levels_[firstOpen_].fd;
-        for (std::size_t level = firstOpen_; level > parent && fd >= 0; --level) {
-            const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (level != firstOpen_) {
-                ::close(fd);
-            }
-            fd = up;
+        // Up from the open level, which stays its own; each step's folder held until the next.
+        int at = levels_[firstOpen_].fd.get();
+        for (std::size_t level = firstOpen_; level > parent && at >= 0; --level) {
+            fd = FileDescriptor(::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            at = fd.get();
         }
         struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_dev != levels_[parent].device ||
-                        info.st_ino != levels_[parent].inode)) {
-            ::close(fd);
-            fd = -1;
+        if (fd.valid() && (::fstat(fd.get(), &info) != 0 || info.st_dev != levels_[parent].device ||
+                           info.st_ino != levels_[parent].inode)) {
+            fd.reset();
         }
     }
-    if (fd < 0) {
-        fd = openFolder(folderPath.substr(0, levels_[parent].pathLength), O_PATH);
+    if (!fd.valid()) {
+        fd.reset(openFolder(folderPath.substr(0, levels_[parent].pathLength), O_PATH));
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         return errno;
     }
-    levels_[parent].fd = fd;
+    levels_[parent].fd = std::move(fd);
     firstOpen_ = parent;
     return 0;
 }
 
 // Forgets the levels deeper than `level`.
 void PosixDirectorySearch::closeLevelsBelow(std::size_t level) {
-    for (std::size_t deeper = level + 1; deeper < levels_.size(); ++deeper) {
-        if (levels_[deeper].fd >= 0) {
-            ::close(levels_[deeper].fd);
-        }
-    }
     levels_.resize(level + 1);
     firstOpen_ = std::min(firstOpen_, levels_.size());
 }

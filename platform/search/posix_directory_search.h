@@ -3,6 +3,7 @@
 
 #include "core/folder_scan.h"
 #include "platform/dates/local_dates.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <sys/types.h>
 #include <vector>
@@ -42,7 +43,7 @@ public:
 private:
     // One folder of the walk, from the start down to the folder last opened.
     struct Level {
-        int fd;                 // -1 while closed
+        FileDescriptor fd;      // not valid() while closed
         std::size_t pathLength; // of its path as the scan gave it
         dev_t device;           // known from the moment its descriptor is closed
         ino_t inode;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/search/prefetching_directory_search.h"
 
+#include "core/slow_disk.h"
 #include "platform/dates/local_dates.h"
 #include "platform/posix/current_folder.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/open_file_limit.h"
 #include "platform/posix/open_folder.h"
 #include "platform/search/directory_entries.h"
@@ -28,7 +30,6 @@ constexpr std::size_t kLargestRecord = (offsetof(dirent64, d_name) + NAME_MAX + 
 // look-ups, so many share one; on a slow disk small jobs keep every thread busy.
 constexpr std::size_t kLocalBatch = 32;
 constexpr std::size_t kSlowBatch = 4;
-constexpr std::chrono::microseconds kSlowCall(100);
 constexpr int kSlowJobsToWiden = 3;
 
 bool outOfDescriptors(int error) {
@@ -138,7 +139,7 @@ struct PrefetchingDirectorySearch::Folder {
     bool root = false;
     std::uint64_t walk = 0;
     FolderPtr parent; // until this folder is opened
-    int fd = -1;
+    FileDescriptor fd;
     int users = 0; // jobs using `fd` now
     State state = State::Unopened;
     int error = 0; // why it could not be opened, or why its listing ended early
@@ -295,8 +296,7 @@ void PrefetchingDirectorySearch::stopWalk() {
     }
     const std::lock_guard lock(mutex_);
     for (const FolderPtr& folder : openFolders_) {
-        ::close(folder->fd);
-        folder->fd = -1;
+        folder->fd.reset();
     }
     openFolders_.clear();
     order_.clear();
@@ -428,9 +428,9 @@ bool PrefetchingDirectorySearch::takeLookUps(const FolderPtr& folder, bool isCur
     if (folder->lookUps.empty()) {
         return false;
     }
-    if (folder->fd >= 0) {
+    if (folder->fd.valid()) {
         ++folder->users;
-        job.fd = folder->fd;
+        job.fd = folder->fd.get();
     } else if (reserveDescriptor(isCurrent)) {
         folder->state = Folder::State::Reopening; // closed, so listed
         job.open = Job::Open::Again;
@@ -458,16 +458,16 @@ bool PrefetchingDirectorySearch::takeListingRead(const FolderPtr& folder, bool i
     if (entriesAhead_ >= limits_.entriesAhead && !(isCurrent && folder->blocks.empty())) {
         return false;
     }
-    if (folder->fd >= 0) {
+    if (folder->fd.valid()) {
         ++folder->users;
-        job.fd = folder->fd;
+        job.fd = folder->fd.get();
         folder->state = Folder::State::Reading; // held, so Waiting
     } else if (folder->state == Folder::State::Unopened && reserveDescriptor(isCurrent)) {
         folder->state = Folder::State::Opening;
         job.open = Job::Open::First;
         job.parent = folder->parent;
-        if (job.parent && job.parent->fd >= 0) {
-            job.parentFd = job.parent->fd;
+        if (job.parent && job.parent->fd.valid()) {
+            job.parentFd = job.parent->fd.get();
             ++job.parent->users;
         }
     } else {
@@ -624,7 +624,7 @@ void PrefetchingDirectorySearch::finishOpen(Job& job) {
         ++counts_.openedByPath;
     }
     if (job.fd >= 0) {
-        folder.fd = job.fd;
+        folder.fd.reset(job.fd);
         openFolders_.push_back(job.folder);
         counts_.mostOpenFolders = std::max(counts_.mostOpenFolders, openFolders_.size());
     } else {
@@ -720,13 +720,13 @@ std::size_t PrefetchingDirectorySearch::endListing(const FolderPtr& folder) {
     return found;
 }
 
-// Three jobs in a row that took over kSlowCall a call: the disk is slow, and more calls at
+// Three jobs in a row whose calls were slow (SlowDisk): the disk is slow, and more calls at
 // once shorten the walk.
 void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
     if (job.calls == 0 || slow_) {
         return;
     }
-    const bool slowJob = job.spent > kSlowCall * job.calls;
+    const bool slowJob = SlowDisk::slowCalls(job.spent, job.calls);
     slowJobsInARow_ = slowJob ? slowJobsInARow_ + 1 : 0;
     if (slowJobsInARow_ >= kSlowJobsToWiden && !stopping_) {
         slow_ = true;
@@ -737,7 +737,7 @@ void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
 
 // Closes the folder's descriptor once nothing more will need it.
 void PrefetchingDirectorySearch::closeIfUnneeded(const FolderPtr& folder) {
-    if (folder->fd >= 0 && folder->users == 0 && folder->listed() && folder->lookUps.empty() &&
+    if (folder->fd.valid() && folder->users == 0 && folder->listed() && folder->lookUps.empty() &&
         folder->lookUpsInFlight == 0 && folder->unopenedChildren == 0) {
         const bool wasFull = descriptors_ >= openCap_;
         closeFolder(*folder);
@@ -748,8 +748,7 @@ void PrefetchingDirectorySearch::closeIfUnneeded(const FolderPtr& folder) {
 }
 
 void PrefetchingDirectorySearch::closeFolder(Folder& folder) {
-    ::close(folder.fd);
-    folder.fd = -1;
+    folder.fd.reset();
     --descriptors_;
     const auto held = std::find_if(openFolders_.begin(), openFolders_.end(),
                                    [&](const FolderPtr& each) { return each.get() == &folder; });

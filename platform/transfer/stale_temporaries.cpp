@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/stale_temporaries.h"
 
+#include "platform/posix/folder_entries.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -185,24 +187,21 @@ bool isStaleTemporary(const std::string& name) {
 }
 
 std::size_t removeStaleTemporaries(int folderFd) {
-    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return 0;
-    }
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return 0;
-    }
     // Named first, removed after: a folder is not changed while it is read.
     std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.rfind(kPrefix, 0) == 0 && isStaleTemporary(name)) {
-            stale.push_back(name);
+    {
+        FolderEntries folder(
+            FileDescriptor(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        if (!folder.valid()) {
+            return 0;
+        }
+        while (const dirent* entry = folder.next()) {
+            const std::string name = entry->d_name;
+            if (name.rfind(kPrefix, 0) == 0 && isStaleTemporary(name)) {
+                stale.push_back(name);
+            }
         }
     }
-    ::closedir(folder);
     std::size_t removed = 0;
     for (const std::string& name : stale) {
         struct stat info {};

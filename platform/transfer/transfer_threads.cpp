@@ -2,6 +2,7 @@
 // The work a group hands to threads: on a slow disk (a NAS, where every call is a round trip)
 // small copies' data, moves within one mount, and the commit's names; on a local disk small
 // copies' data and names, a thread per core.
+#include "core/slow_disk.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/usable_cores.h"
 #include "platform/transfer/identical_twin.h"
@@ -17,10 +18,9 @@ namespace brelk {
 namespace {
 
 // Enough threads that a NAS's round trips overlap, and a bounded queue. A local file takes well
-// under kSlowFile; on a disk with a millisecond per call, several.
+// under SlowDisk::kFile; on a disk with a millisecond per call, several.
 constexpr std::size_t kThreads = 16;
 constexpr std::size_t kQueuedJobs = 64;
-constexpr auto kSlowFile = std::chrono::milliseconds(2);
 constexpr std::size_t kDataBatch = 16;
 
 // A move within one mount, the file (or a link itself) renamed under a free name, as
@@ -56,7 +56,7 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
 
 bool TransferGroup::startThreadsIfSlow() {
     const bool slow = threadUse_ == Threads::Always ||
-                      (threadUse_ == Threads::WhenSlow && timings_.slow(kSlowFile));
+                      (threadUse_ == Threads::WhenSlow && timings_.slow(SlowDisk::kFile));
     if (!slowThreads_ && !hook_ && slow) {
         // A pool started for a local disk finishes its jobs as it goes.
         jobs_ = std::make_unique<KeyedJobs>(kThreads, kQueuedJobs);

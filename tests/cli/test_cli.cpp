@@ -1215,12 +1215,23 @@ private slots:
         QCOMPARE(run.err.count('\n'), qsizetype(1));
     }
 
+    // The dynamic loader names each library it loads (LD_DEBUG=libs), in the launcher and in
+    // brelk-cli after it alike: Qt Core for the command line, never Qt Widgets nor Qt Gui.
     void widgetsAreNotLoaded() {
         TestTree tree;
-        const Run run = runBrelk(tree, {"journal", "--debug-maps"});
-        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
-        QVERIFY(run.out.contains("libQt6Core"));
-        QVERIFY(!run.out.contains("libQt6Widgets"));
+        QProcess program;
+        QProcessEnvironment environment = environmentFor(tree);
+        environment.insert("LD_DEBUG", "libs");
+        program.setProcessEnvironment(environment);
+        program.start(BRELK_PROGRAM, {"journal"});
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray loaded = program.readAllStandardError();
+        QVERIFY2(loaded.contains("calling init: ") && loaded.contains("libQt6Core"),
+                 loaded.left(2000).constData());
+        QVERIFY2(!loaded.contains("libQt6Widgets") && !loaded.contains("libQt6Gui"),
+                 loaded.left(2000).constData());
     }
 };
 

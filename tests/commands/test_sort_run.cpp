@@ -3,6 +3,7 @@
 #include "commands/sort_run.h"
 #include "tests/support/files.h"
 #include "tests/support/mounts.h"
+#include "text/sort_summary_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "tests/support/files.h"
 #include "tests/support/journaled_sort.h"
 #include "tests/support/mounts.h"
+#include "text/undo_summary_text.h"
 
 #include <QTest>
 

@@ -10,9 +10,9 @@
 //       copies the sources into <folder> as one group and, once <count> of them are written to
 //       their temporaries, before any has its name, kills itself (kill) or writes "ready" and
 //       waits to be killed (wait).
-#include "platform/desktop/failure_text.h"
 #include "platform/transfer/transfer_group.h"
 #include "run_harness.h"
+#include "text/failure_text.h"
 
 #include <QApplication>
 

@@ -8,8 +8,8 @@
 // temporary left), then the name, the reason's language, the permissions, times, attributes
 // and room the file kept.
 #include "disk_checks.h"
-#include "platform/desktop/failure_text.h"
 #include "tests/support/mounts.h"
+#include "text/failure_text.h"
 
 #include <QTest>
 

@@ -3,10 +3,10 @@
 // a transfer killed with SIGKILL half-way, and paths longer than the system's limit for one
 // call. The same checks as after a whole run: the source whole, nothing partial, nothing
 // replaced.
-#include "platform/desktop/failure_text.h"
 #include "platform/transfer/stale_temporaries.h"
 #include "run_harness.h"
 #include "tests/support/mounts.h"
+#include "text/failure_text.h"
 
 #include <QTest>
 

@@ -6,11 +6,12 @@
 #include "commands/sort_run.h"
 #include "forms/about_box.h"
 #include "forms/folder_form.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/transfer/destination_folders.h"
 #include "tests/support/gui_fixture.h"
+#include "text/failure_text.h"
+#include "text/sort_summary_text.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/search_report.h"
+#include "text/search_report_text.h"
 
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/failure_text.h"
 
 namespace brelk {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commands/sort_summary.h"
+#include "text/sort_summary_text.h"
 
-#include "commands/search_report.h"
-#include "platform/desktop/failure_text.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/failure_text.h"
+#include "text/search_report_text.h"
 
 namespace brelk {
 

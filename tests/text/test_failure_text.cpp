@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every failure as the user reads it: the one place failures are worded must give each kind,
 // step and errno the text it has always had.
-#include "platform/desktop/failure_text.h"
+#include "text/failure_text.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/desktop/failure_text.h"
+#include "text/failure_text.h"
 
 #include "core/date_text.h"
 #include "platform/desktop/ui_text_translated.h"
