@@ -29,6 +29,7 @@ struct CliRequest {
     bool yes = false;                   // undo: no question asked
     bool verbose = false;               // each file's outcome on standard output after the sort
     bool json = false;                  // sort and journal: one JSON object per line
+    bool eject = false;                 // sort: the sources' removable disks ejected after
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
     // Hidden: print the process's memory map and end (the tests check Qt Widgets is not loaded).
     bool printMaps = false;

@@ -14,6 +14,8 @@
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/removable/eject_text.h"
+#include "platform/removable/removable_disk.h"
 #include "platform/search/prefetching_directory_search.h"
 #include "platform/transfer/writable_destination.h"
 
@@ -203,6 +205,59 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
     }
 }
 
+// --eject, once every name of the sort is on disk: each removable disk that holds a source is
+// ejected once. A source on a fixed disk beside one on a card is passed by; when no source is
+// on a removable disk, that is the failure told.
+int ejectSources(const CliRequest& request) {
+    std::set<std::string> drives;
+    std::vector<RemovableDisk> disks;
+    std::optional<EjectFailure> notRemovable;
+    for (const std::string& source : request.sources) {
+        const DiskFound found = findRemovableDisk(source);
+        if (!found.disk) {
+            if (found.failure.problem != EjectProblem::NotRemovable) {
+                tellError(ejectFailureText(found.failure));
+                return kCliSomeFailed;
+            }
+            notRemovable = notRemovable ? notRemovable : found.failure;
+            continue;
+        }
+        const RemovableDisk& disk = *found.disk;
+        if (drives.insert(disk.drive != "/" ? disk.drive : disk.block).second) {
+            disks.push_back(disk);
+        }
+    }
+    if (disks.empty()) {
+        tellError(ejectFailureText(*notRemovable));
+        return kCliSomeFailed;
+    }
+    bool failed = false;
+    for (const RemovableDisk& disk : disks) {
+        const Ejected ejected = ejectDisk(disk);
+        if (ejected.done) {
+            writeSummary(request, ejectedText(ejected));
+        } else {
+            tellError(ejectFailureText(ejected.failure));
+            failed = true;
+        }
+    }
+    return failed ? kCliSomeFailed : kCliDone;
+}
+
+// The sort's status, then the eject's when it was asked for and every name is on disk.
+int withEject(const CliRequest& request, int status, bool allOnDisk) {
+    if (!request.eject || request.dryRun) {
+        return status;
+    }
+    if (!allOnDisk) {
+        tellError(uiText(BRELK_TR("brelk::Cli", "диски источников не извлечены: не все файлы "
+                                                "записаны")));
+        return status;
+    }
+    const int ejected = ejectSources(request);
+    return status == kCliDone ? ejected : status;
+}
+
 } // namespace
 
 int runCliSort(const CliRequest& request) {
@@ -254,7 +309,7 @@ int runCliSort(const CliRequest& request) {
         nothing.mode = request.choices.mode;
         writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
                                              : sortSummaryText(nothing));
-        return withUnread(kCliDone);
+        return withEject(request, withUnread(kCliDone), true);
     }
     if (request.dryRun) {
         return withUnread(preview(request, list, base, dates));
@@ -297,7 +352,8 @@ int runCliSort(const CliRequest& request) {
     if (summary.stop == StopReason::User) {
         return stoppedStatus();
     }
-    return withUnread(summary.completed && summary.failures.empty() ? kCliDone : kCliSomeFailed);
+    const bool allOnDisk = summary.completed && summary.failures.empty();
+    return withEject(request, withUnread(allOnDisk ? kCliDone : kCliSomeFailed), allOnDisk);
 }
 
 } // namespace brelk

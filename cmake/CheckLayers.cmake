@@ -11,9 +11,10 @@ cmake_minimum_required(VERSION 3.25)
 
 # The rooms, the deepest first where one holds another.
 set(rooms core/media core platform/posix platform/dates/worker platform/dates platform/search
-          platform/transfer platform/journal platform/desktop commands cli forms)
+          platform/transfer platform/journal platform/desktop platform/removable commands cli
+          forms)
 set(platform_engines platform/posix platform/dates platform/search platform/transfer
-                     platform/journal platform/desktop)
+                     platform/journal platform/desktop platform/removable)
 
 # may_<room>: the rooms whose headers it includes (its own always).
 set(may_core)
@@ -25,6 +26,7 @@ set(may_platform/search core platform/posix platform/dates)
 set(may_platform/transfer core platform/posix)
 set(may_platform/journal core platform/posix platform/transfer)
 set(may_platform/desktop core)
+set(may_platform/removable core platform/desktop)
 set(may_commands core ${platform_engines})
 set(may_cli core ${platform_engines} commands)
 set(may_forms core ${platform_engines} commands)
@@ -40,6 +42,7 @@ set(never_platform/search ${below_qt})
 set(never_platform/transfer ${below_qt})
 set(never_platform/journal qt exiv2 seccomp zlib)
 set(never_platform/desktop widgets exiv2 seccomp sqlite zlib)
+set(never_platform/removable widgets gui exiv2 seccomp sqlite zlib)
 set(never_commands widgets gui exiv2 seccomp sqlite zlib)
 set(never_cli widgets gui exiv2 seccomp sqlite zlib)
 set(never_forms exiv2 seccomp sqlite zlib)
