@@ -359,6 +359,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>%1: диск отключён, его можно вынуть</source>
         <translation>%1: disk unmounted, it can be removed</translation>
     </message>
+    <message>
+        <source>%1: диск не извлечён — служба дисков udisks2 не ответила вовремя</source>
+        <translation>%1: disk not ejected — the udisks2 disk service did not answer in time</translation>
+    </message>
 </context>
 <context>
     <name>brelk::Folders</name>

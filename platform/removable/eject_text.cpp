@@ -32,6 +32,10 @@ std::string ejectFailureText(const EjectFailure& failure) {
     case EjectProblem::NotAuthorised:
         return uiText(BRELK_TR("brelk::Eject", "%1: диск не извлечён — система не разрешила"),
                       {name});
+    case EjectProblem::NoAnswer:
+        return uiText(BRELK_TR("brelk::Eject",
+                               "%1: диск не извлечён — служба дисков udisks2 не ответила вовремя"),
+                      {name});
     case EjectProblem::Failed:
         break;
     }

@@ -60,6 +60,10 @@ EjectFailure replyFailure(const QDBusMessage& reply, const std::string& path) {
         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
         return failureOf(EjectProblem::NoService, path);
     }
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+        return failureOf(EjectProblem::NoAnswer, path);
+    }
     if (name.startsWith(QLatin1String("org.freedesktop.UDisks2.Error.NotAuthorized")) ||
         name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) {
         return failureOf(EjectProblem::NotAuthorised, path);
@@ -114,8 +118,13 @@ Objects managedObjects(QDBusConnection& bus, const std::string& path, int timeou
         kService, QStringLiteral("/org/freedesktop/UDisks2"),
         QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+    if (reply.type() != QDBusMessage::ReplyMessage) {
         out.failure = replyFailure(reply, path);
+        return out;
+    }
+    if (reply.signature() != QLatin1String("a{oa{sa{sv}}}")) {
+        out.failure = failureOf(EjectProblem::Failed, path,
+                                "GetManagedObjects: " + reply.signature().toStdString());
         return out;
     }
     out.objects = qdbus_cast<ManagedObjects>(reply.arguments().constFirst());

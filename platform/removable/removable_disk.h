@@ -14,14 +14,15 @@ enum class EjectProblem {
     NoService,     // no udisks2 answers on the bus (or there is no bus)
     Busy,          // a program still has a file or folder open on it
     NotAuthorised, // the system's policy refused it
-    Failed,        // anything else udisks2 said, or no answer in time
+    NoAnswer,      // udisks2 did not answer in time
+    Failed,        // anything else udisks2 said
 };
 
 struct EjectFailure {
     EjectProblem problem = EjectProblem::Failed;
     std::string path;                 // what was asked about: a source, or the device
     std::vector<std::string> holders; // Busy: the programs, as "name (pid)", a bounded few
-    std::string detail;               // Failed: udisks2's own message, or the timeout
+    std::string detail;               // Failed: udisks2's own message
 };
 
 // A file system that udisks2 knows and the drive it is on.

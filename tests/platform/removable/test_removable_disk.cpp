@@ -298,8 +298,8 @@ private slots:
         timeouts.lookupMs = 300;
         const Ejected ejected = ejectDiskOf(tree.root(), timeouts);
         QVERIFY(!ejected.done);
-        QCOMPARE(ejected.failure.problem, EjectProblem::Failed);
-        QVERIFY(!ejected.failure.detail.empty());
+        QCOMPARE(ejected.failure.problem, EjectProblem::NoAnswer);
+        QVERIFY(ejectFailureText(ejected.failure).find("udisks2") != std::string::npos);
         QVERIFY(!called(*mock, "Unmount " + kCardBlock));
     }
 
