@@ -205,35 +205,11 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
     }
 }
 
-// --eject, once every name of the sort is on disk: each removable disk that holds a source is
-// ejected once. A source on a fixed disk beside one on a card is passed by; when no source is
-// on a removable disk, that is the failure told.
+// --eject, once every name of the sort is on disk: each removable disk of the sources, one line
+// each.
 int ejectSources(const CliRequest& request) {
-    std::set<std::string> drives;
-    std::vector<RemovableDisk> disks;
-    std::optional<EjectFailure> notRemovable;
-    for (const std::string& source : request.sources) {
-        const DiskFound found = findRemovableDisk(source);
-        if (!found.disk) {
-            if (found.failure.problem != EjectProblem::NotRemovable) {
-                tellError(ejectFailureText(found.failure));
-                return kCliSomeFailed;
-            }
-            notRemovable = notRemovable ? notRemovable : found.failure;
-            continue;
-        }
-        const RemovableDisk& disk = *found.disk;
-        if (drives.insert(disk.drive != "/" ? disk.drive : disk.block).second) {
-            disks.push_back(disk);
-        }
-    }
-    if (disks.empty()) {
-        tellError(ejectFailureText(*notRemovable));
-        return kCliSomeFailed;
-    }
     bool failed = false;
-    for (const RemovableDisk& disk : disks) {
-        const Ejected ejected = ejectDisk(disk);
+    for (const Ejected& ejected : ejectDisksOf(request.sources)) {
         if (ejected.done) {
             writeSummary(request, ejectedText(ejected));
         } else {

@@ -306,4 +306,39 @@ Ejected ejectDiskOf(const std::string& path, const EjectTimeouts& timeouts) {
     return ejectDisk(*found.disk, timeouts);
 }
 
+std::vector<Ejected> ejectDisksOf(const std::vector<std::string>& paths,
+                                  const EjectTimeouts& timeouts) {
+    std::vector<RemovableDisk> disks;
+    std::optional<EjectFailure> notRemovable;
+    for (const std::string& path : paths) {
+        DiskFound found = findRemovableDisk(path, timeouts);
+        if (!found.disk) {
+            if (found.failure.problem != EjectProblem::NotRemovable) {
+                Ejected refused;
+                refused.failure = std::move(found.failure);
+                return {refused};
+            }
+            notRemovable = notRemovable ? notRemovable : found.failure;
+            continue;
+        }
+        const auto sameDrive = [&found](const RemovableDisk& disk) {
+            return disk.drive != "/" ? disk.drive == found.disk->drive
+                                     : disk.block == found.disk->block;
+        };
+        if (std::none_of(disks.begin(), disks.end(), sameDrive)) {
+            disks.push_back(std::move(*found.disk));
+        }
+    }
+    std::vector<Ejected> outcomes;
+    if (disks.empty()) {
+        Ejected refused;
+        refused.failure = notRemovable.value_or(failureOf(EjectProblem::NotRemovable, {}));
+        outcomes.push_back(std::move(refused));
+    }
+    for (const RemovableDisk& disk : disks) {
+        outcomes.push_back(ejectDisk(disk, timeouts));
+    }
+    return outcomes;
+}
+
 } // namespace brelk

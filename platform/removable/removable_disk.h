@@ -68,4 +68,10 @@ Ejected ejectDisk(const RemovableDisk& disk, const EjectTimeouts& timeouts = {})
 // Both, for the window's one call after a sort.
 Ejected ejectDiskOf(const std::string& path, const EjectTimeouts& timeouts = {});
 
+// The removable disks that hold any of the paths (a sort's sources), each ejected once, in the
+// paths' order. A path on a fixed disk is passed by when another is on a removable one; when
+// none is, or udisks2 can't be asked, the one outcome is that failure.
+std::vector<Ejected> ejectDisksOf(const std::vector<std::string>& paths,
+                                  const EjectTimeouts& timeouts = {});
+
 } // namespace brelk

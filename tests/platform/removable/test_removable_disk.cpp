@@ -172,6 +172,39 @@ private slots:
         QCOMPARE(done, expected);
     }
 
+    // A sort's sources: the card's two folders eject it once; a source on a fixed disk beside
+    // them is passed by; sources on no removable disk are one refusal.
+    void severalSources() {
+        TestTree tree;
+        BRELK_MAKE_DISK(card, DiskKind::Tmpfs, tree.path("card"), 8);
+        const std::string photos = tree.folder("card/DCIM/100CANON");
+        const std::string videos = tree.folder("card/DCIM/101CANON");
+        const std::string fixed = tree.folder("home");
+        BRELK_MAKE_UDISKS(mock, tree.path("bus"),
+                          cardAt(card->path(), deviceNumberOf(card->path())));
+        const PointedAt pointed(mock->address());
+        const std::vector<Ejected> once = ejectDisksOf({fixed, photos, videos});
+        QCOMPARE(once.size(), std::size_t{1});
+        QVERIFY2(once[0].done, ejectFailureText(once[0].failure).c_str());
+        const std::vector<std::string> calls = mock->calls();
+        QCOMPARE(std::count(calls.begin(), calls.end(), ("Unmount " + kCardBlock).toStdString()),
+                 1);
+        QCOMPARE(std::count(calls.begin(), calls.end(), ("PowerOff " + kCardDrive).toStdString()),
+                 1);
+    }
+
+    void severalSourcesNoneRemovable() {
+        TestTree tree;
+        const std::string first = tree.folder("a");
+        BRELK_MAKE_UDISKS(mock, tree.path("bus"), cardAt("/media/card", deviceNumberOf(first) + 1));
+        const PointedAt pointed(mock->address());
+        const std::vector<Ejected> refused = ejectDisksOf({first, tree.folder("b")});
+        QCOMPARE(refused.size(), std::size_t{1});
+        QVERIFY(!refused[0].done);
+        QCOMPARE(refused[0].failure.problem, EjectProblem::NotRemovable);
+        QCOMPARE(refused[0].failure.path, first);
+    }
+
     // A fixed disk, and a path on no disk udisks2 knows, are refused before anything is done.
     void notRemovableRefused_data() {
         QTest::addColumn<bool>("known");
