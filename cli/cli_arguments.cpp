@@ -108,7 +108,8 @@ struct Parser {
             {"--dry-run", &request.dryRun},
             {"--no-journal", &request.noJournal},
             {"--verbose", &request.verbose},
-            {"--json", &request.json}};
+            {"--json", &request.json},
+            {"--eject", &request.eject}};
         for (const auto& [word, target] : flags) {
             if (word == name) {
                 noValue(argument, assign);
@@ -277,6 +278,8 @@ std::string cliUsage() {
         "                     сортировку нельзя будет отменить)\n"
         "  --json             по объекту JSON на строку для каждого файла (для journal:\n"
         "                     для каждой сортировки)\n"
+        "  --eject            когда все файлы записаны, извлечь съёмные диски\n"
+        "                     источников (карту памяти, флешку)\n"
         "  -h, --help         показать эту справку и выйти\n"
         "\n"
         "undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;\n"

@@ -30,6 +30,7 @@ struct CliRequest {
     bool verbose = false;               // each file's outcome on standard output after the sort
     bool json = false;                  // sort and journal: one JSON object per line
     bool prune = false;                 // journal: remove the sorts the retention rule lets go
+    bool eject = false;                 // sort: the sources' removable disks ejected after
     std::optional<std::int64_t> undoId; // undo: the sort to take back; none: the last one
 };
 

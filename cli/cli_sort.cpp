@@ -14,6 +14,8 @@
 #include "platform/desktop/ui_text_translated.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/removable/eject_text.h"
+#include "platform/removable/removable_disk.h"
 #include "platform/search/prefetching_directory_search.h"
 #include "platform/transfer/writable_destination.h"
 #include "text/failure_text.h"
@@ -251,6 +253,35 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
     }
 }
 
+// --eject, once every name of the sort is on disk: each removable disk of the sources, one line
+// each.
+int ejectSources(const CliRequest& request) {
+    bool failed = false;
+    for (const Ejected& ejected : ejectDisksOf(request.sources)) {
+        if (ejected.done) {
+            writeSummary(request, ejectedText(ejected));
+        } else {
+            tellError(ejectFailureText(ejected.failure));
+            failed = true;
+        }
+    }
+    return failed ? kCliSomeFailed : kCliDone;
+}
+
+// The sort's status, then the eject's when it was asked for and every name is on disk.
+int withEject(const CliRequest& request, int status, bool allOnDisk) {
+    if (!request.eject || request.dryRun) {
+        return status;
+    }
+    if (!allOnDisk) {
+        tellError(uiText(BRELK_TR("brelk::Cli", "диски источников не извлечены: не все файлы "
+                                                "записаны")));
+        return status;
+    }
+    const int ejected = ejectSources(request);
+    return status == kCliDone ? ejected : status;
+}
+
 } // namespace
 
 int runCliSort(const CliRequest& request) {
@@ -306,7 +337,7 @@ int runCliSort(const CliRequest& request) {
         nothing.mode = request.choices.mode;
         writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
                                              : sortSummaryText(nothing));
-        return withUnread(kCliDone);
+        return withEject(request, withUnread(kCliDone), true);
     }
     if (preview) {
         return withUnread(preview->finish(total));
@@ -352,7 +383,8 @@ int runCliSort(const CliRequest& request) {
     if (summary.stop == StopReason::User) {
         return stoppedStatus();
     }
-    return withUnread(summary.completed && summary.failures.empty() ? kCliDone : kCliSomeFailed);
+    const bool allOnDisk = summary.completed && summary.failures.empty();
+    return withEject(request, withUnread(allOnDisk ? kCliDone : kCliSomeFailed), allOnDisk);
 }
 
 } // namespace brelk

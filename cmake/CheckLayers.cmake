@@ -11,9 +11,10 @@ cmake_minimum_required(VERSION 3.25)
 
 # The rooms, the deepest first where one holds another.
 set(rooms core/media core platform/posix platform/dates/worker platform/dates platform/search
-          platform/transfer platform/journal platform/desktop commands text cli forms)
+          platform/transfer platform/journal platform/desktop platform/removable commands text
+          cli forms)
 set(platform_engines platform/posix platform/dates platform/search platform/transfer
-                     platform/journal platform/desktop)
+                     platform/journal platform/desktop platform/removable)
 
 # may_<room>: the rooms whose headers it includes (its own always).
 set(may_core)
@@ -26,6 +27,7 @@ set(may_platform/transfer core platform/posix)
 set(may_platform/journal core platform/posix platform/transfer)
 set(may_platform/desktop core)
 # commands/ words nothing (text/ does): no desktop glue, no Qt.
+set(may_platform/removable core platform/desktop)
 set(may_commands core platform/posix platform/dates platform/search platform/transfer
                  platform/journal)
 set(may_text core ${platform_engines} commands)
@@ -43,6 +45,7 @@ set(never_platform/search ${below_qt})
 set(never_platform/transfer ${below_qt})
 set(never_platform/journal qt exiv2 seccomp zlib)
 set(never_platform/desktop widgets exiv2 seccomp sqlite zlib)
+set(never_platform/removable widgets gui exiv2 seccomp sqlite zlib)
 set(never_commands ${below_qt})
 set(never_text widgets gui exiv2 seccomp sqlite zlib)
 set(never_cli widgets gui exiv2 seccomp sqlite zlib)

@@ -187,6 +187,8 @@
                      сортировку нельзя будет отменить)
   --json             по объекту JSON на строку для каждого файла (для journal:
                      для каждой сортировки)
+  --eject            когда все файлы записаны, извлечь съёмные диски
+                     источников (карту памяти, флешку)
   -h, --help         показать эту справку и выйти
 
 undo отменяет сортировку с номером НОМЕР из журнала, без номера — последнюю;
@@ -231,6 +233,8 @@ without a window.
                      sort can&apos;t be undone)
   --json             one JSON object per line for each file (for journal:
                      for each sort)
+  --eject            once every file is written, eject the sources&apos;
+                     removable disks (a memory card, a USB stick)
   -h, --help         show this help and exit
 
 undo takes back sort ID of the journal, without an ID the last one; it names
@@ -251,6 +255,10 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
     <message>
         <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
         <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
+    </message>
+    <message>
+        <source>диски источников не извлечены: не все файлы записаны</source>
+        <translation>the sources&apos; disks were not ejected: not every file was written</translation>
     </message>
 </context>
 <context>
@@ -313,6 +321,45 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>По команде «brelk --help» можно получить дополнительную информацию.</source>
         <translation>Try &apos;brelk --help&apos; for more information.</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::Eject</name>
+    <message>
+        <source>%1: не на съёмном диске, извлекать нечего</source>
+        <translation>%1: not on a removable disk, nothing to eject</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — служба дисков udisks2 не отвечает</source>
+        <translation>%1: disk not ejected — the udisks2 disk service does not answer</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — он занят другой программой</source>
+        <translation>%1: disk not ejected — another program is using it</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — он занят программой %2</source>
+        <translation>%1: disk not ejected — it is held by %2</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — система не разрешила</source>
+        <translation>%1: disk not ejected — the system did not allow it</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — %2</source>
+        <translation>%1: disk not ejected — %2</translation>
+    </message>
+    <message>
+        <source>%1: диск извлечён, его можно вынуть</source>
+        <translation>%1: disk ejected, it can be removed</translation>
+    </message>
+    <message>
+        <source>%1: диск отключён, его можно вынуть</source>
+        <translation>%1: disk unmounted, it can be removed</translation>
+    </message>
+    <message>
+        <source>%1: диск не извлечён — служба дисков udisks2 не ответила вовремя</source>
+        <translation>%1: disk not ejected — the udisks2 disk service did not answer in time</translation>
     </message>
 </context>
 <context>
