@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -62,13 +63,14 @@ ContentDigest DigestStream::digest() const {
 }
 
 Result<ContentDigest> digestOfDescriptor(int fd, const std::function<bool()>& keepGoing) {
-    std::vector<char> block(kBlockBytes);
+    // Kept from call to call: a fresh block per file cost more than a small file's bytes.
+    thread_local const std::unique_ptr<char[]> block(new char[kBlockBytes]);
     DigestStream stream;
     for (off_t offset = 0;;) {
         if (keepGoing && !keepGoing()) {
             return Result<ContentDigest>::failure(failureOf(FailureKind::Cancelled));
         }
-        const ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+        const ssize_t got = ::pread(fd, block.get(), kBlockBytes, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -78,7 +80,7 @@ Result<ContentDigest> digestOfDescriptor(int fd, const std::function<bool()>& ke
         if (got == 0) {
             return Result<ContentDigest>::success(stream.digest());
         }
-        stream.add(block.data(), static_cast<std::size_t>(got));
+        stream.add(block.get(), static_cast<std::size_t>(got));
         offset += got;
     }
 }

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
-#include <vector>
 
 namespace brelk {
 
@@ -35,15 +35,16 @@ ssize_t readFull(int fd, char* into, std::size_t want, off_t offset) {
 } // namespace
 
 Result<bool> sameBytes(int one, int other) {
-    std::vector<char> a(kBlockBytes);
-    std::vector<char> b(kBlockBytes);
+    // Kept from call to call, as a fresh pair of blocks per file cost more than reading them.
+    thread_local const std::unique_ptr<char[]> a(new char[kBlockBytes]);
+    thread_local const std::unique_ptr<char[]> b(new char[kBlockBytes]);
     for (off_t offset = 0;;) {
-        const ssize_t gotA = readFull(one, a.data(), a.size(), offset);
-        const ssize_t gotB = gotA < 0 ? 0 : readFull(other, b.data(), b.size(), offset);
+        const ssize_t gotA = readFull(one, a.get(), kBlockBytes, offset);
+        const ssize_t gotB = gotA < 0 ? 0 : readFull(other, b.get(), kBlockBytes, offset);
         if (gotA < 0 || gotB < 0) {
             return Result<bool>::failure(failureFromError(errno));
         }
-        if (gotA != gotB || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(gotA)) != 0) {
+        if (gotA != gotB || std::memcmp(a.get(), b.get(), static_cast<std::size_t>(gotA)) != 0) {
             return Result<bool>::success(false);
         }
         if (gotA == 0) {

@@ -17,6 +17,9 @@ namespace {
 // Big enough that syscalls don't dominate, small enough that cancel answers within a moment.
 constexpr std::uint64_t kChunkBytes = 8u << 20;
 constexpr std::uint64_t kBufferBytes = 1u << 20;
+// A digest reads each block while it is still in the processor's cache (bench/run digest: a
+// quarter of the buffer cut its cost on a large copy from about 25% to 6%).
+constexpr std::uint64_t kDigestBufferBytes = 256u << 10;
 
 // copy_file_range can't serve this pair of files; read/write can.
 bool copyRangeUnsupported(int error) {
@@ -48,8 +51,12 @@ public:
 
 private:
     ssize_t copyThroughBuffer(std::uint64_t offset, std::uint64_t want) {
-        if (buffer_.empty()) {
-            buffer_.resize(static_cast<std::size_t>(kBufferBytes));
+        // No larger than the file needs: a small file's copy would otherwise spend more on
+        // clearing the buffer than on its bytes.
+        const auto needed = static_cast<std::size_t>(
+            std::min(want, digest_ != nullptr ? kDigestBufferBytes : kBufferBytes));
+        if (buffer_.size() < needed) {
+            buffer_.resize(needed);
         }
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(want, buffer_.size()));
