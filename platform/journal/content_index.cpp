@@ -367,6 +367,11 @@ ContentIndex::findTwin(const std::string& root, int source,
     if (!rootFd.valid()) {
         return R::failure(failureFromError(errno, root, FailureStep::ReadingFolder));
     }
+    // The source itself, below the root (a tree sorted again, a link to it): no twin of its
+    // own, or a move would remove its only copy.
+    const auto isSource = [&](const struct stat& info) {
+        return info.st_dev == sourceInfo.st_dev && info.st_ino == sourceInfo.st_ino;
+    };
     // Whether the candidate holds the source's bytes, as the disk shows them now.
     const auto confirmed = [&](int candidate, const std::string& relative) -> Result<bool> {
         Result<bool> same = sameBytes(source, candidate);
@@ -387,7 +392,7 @@ ContentIndex::findTwin(const std::string& root, int source,
             const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
             struct stat info {};
             if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 ||
-                !S_ISREG(info.st_mode) || info.st_size != sourceInfo.st_size ||
+                !S_ISREG(info.st_mode) || info.st_size != sourceInfo.st_size || isSource(info) ||
                 !sameTimeOrShiftedClock(mtimeNs(info), *sourceMtimeNs)) {
                 continue;
             }
@@ -436,7 +441,7 @@ ContentIndex::findTwin(const std::string& root, int source,
                 continue;
             }
         }
-        if (row.digest != wanted) {
+        if (row.digest != wanted || isSource(info)) {
             continue;
         }
         const Result<bool> same = confirmed(candidate.get(), row.path);

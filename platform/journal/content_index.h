@@ -91,7 +91,8 @@ public:
     // first (none: nothing is read); with `sourceName` and `sourceMtimeNs`, a row of that name
     // whose time is the same or shifted as a camera's clock moves is compared by bytes before
     // any digest is read; then the source's digest (`sourceDigest` if known) against the rows',
-    // each equal one confirmed byte by byte. None when no file is.
+    // each equal one confirmed byte by byte. The source itself (the same device and inode)
+    // is never its own twin. None when no file is.
     Result<std::optional<IndexedTwin>>
     findTwin(const std::string& root, int source,
              const std::optional<ContentDigest>& sourceDigest = std::nullopt,

@@ -81,6 +81,7 @@ private slots:
     void builtOnATreeAndWalkedAgain();
     void twinUnderAnotherName();
     void collisionIsDecidedByTheBytes();
+    void sourceIsNoTwinOfItself();
     void changedFileIsDigestedAgain();
     void keptUpToDateAfterASort();
     void cancelledWalkKeepsItsRows();
@@ -155,6 +156,26 @@ void TestContentIndex::collisionIsDecidedByTheBytes() {
     const std::optional<IndexedTwin> twin = f.twinOf(card.path("second.jpg"));
     QVERIFY(twin);
     QCOMPARE(twin->path, f.archive.path("two.jpg"));
+}
+
+void TestContentIndex::sourceIsNoTwinOfItself() {
+    Fixture f;
+    QVERIFY(f.archive.file("2023/IMG_0001.JPG", "only copy", kTaken));
+    QVERIFY(f.open());
+    Host host;
+    QVERIFY(f.index->build(f.archive.root(), host));
+    // A tree sorted into itself: by digest and by name and time alike.
+    const std::string only = f.archive.path("2023/IMG_0001.JPG");
+    QVERIFY(!f.twinOf(only));
+    QVERIFY(!f.twinOf(only, "IMG_0001.JPG", std::int64_t{kTaken} * 1'000'000'000));
+    QCOMPARE(::link(only.c_str(), f.archive.path("hard link.JPG").c_str()), 0);
+    QVERIFY(f.index->build(f.archive.root(), host));
+    QVERIFY(!f.twinOf(only)); // a second name of the same file is no second copy
+    QVERIFY(f.archive.file("copy.JPG", "only copy", kTaken));
+    QVERIFY(f.index->build(f.archive.root(), host));
+    const std::optional<IndexedTwin> twin = f.twinOf(only);
+    QVERIFY(twin);
+    QCOMPARE(twin->path, f.archive.path("copy.JPG"));
 }
 
 void TestContentIndex::changedFileIsDigestedAgain() {
