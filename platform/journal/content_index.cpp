@@ -72,7 +72,7 @@ struct Row {
 ContentIndex::ContentIndex(sqlite3* db, std::string path, Digester digester)
     : db_(db), path_(std::move(path)), digester_(std::move(digester)) {
     if (!digester_) {
-        digester_ = [](int fd) { return digestOfDescriptor(fd); };
+        digester_ = digestOfDescriptor;
     }
 }
 
@@ -182,7 +182,7 @@ Status ContentIndex::record(const std::string& root, const std::string& relative
     if (digest) {
         content = *digest;
     } else {
-        Result<ContentDigest> read = digester_(fd);
+        Result<ContentDigest> read = digester_(fd, {});
         if (!read) {
             return Status::failure(
                 during(read.reason(), FailureStep::None, joined(root, relative)));
@@ -300,8 +300,11 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
                 struct stat after {};
                 const Result<ContentDigest> digest =
                     file.valid() && ::fstat(file.get(), &before) == 0
-                        ? digester_(file.get())
+                        ? digester_(file.get(), [&host] { return host.keepGoing(); })
                         : Result<ContentDigest>::failure(failureFromError(errno));
+                if (!digest && digest.reason().kind == FailureKind::Cancelled) {
+                    return R::failure(failureOf(FailureKind::Cancelled, root));
+                }
                 // A file written to while it was read has no digest of its own yet.
                 if (!digest || ::fstat(file.get(), &after) != 0 ||
                     after.st_size != before.st_size || mtimeNs(after) != mtimeNs(before)) {
@@ -410,7 +413,7 @@ ContentIndex::findTwin(const std::string& root, int source,
     if (sourceDigest) {
         wanted = *sourceDigest;
     } else {
-        Result<ContentDigest> read = digester_(source);
+        Result<ContentDigest> read = digester_(source, {});
         if (!read) {
             return R::failure(read.reason());
         }
@@ -428,7 +431,7 @@ ContentIndex::findTwin(const std::string& root, int source,
         }
         if (info.st_size != row.size || mtimeNs(info) != row.mtime) {
             // Changed since it was indexed: read again, its row brought up to date.
-            Result<ContentDigest> again = digester_(candidate.get());
+            Result<ContentDigest> again = digester_(candidate.get(), {});
             if (!again) {
                 return R::failure(
                     during(again.reason(), FailureStep::None, joined(root, row.path)));

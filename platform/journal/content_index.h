@@ -50,8 +50,10 @@ struct IndexedTwin {
 // index's path: a busy or damaged index is never read as an empty one.
 class ContentIndex {
 public:
-    // The digest of an open file from its first byte: digestOfDescriptor, or a test's own.
-    using Digester = std::function<Result<ContentDigest>(int fd)>;
+    // The digest of an open file from its first byte, `keepGoing` asked between blocks (may
+    // be empty): digestOfDescriptor, or a test's own.
+    using Digester =
+        std::function<Result<ContentDigest>(int fd, const std::function<bool()>& keepGoing)>;
 
     ~ContentIndex();
     ContentIndex(const ContentIndex&) = delete;
@@ -77,7 +79,8 @@ public:
     // every regular file on the root's disk: a file whose row has its size and time is not read
     // again. Links are not followed; at most three descriptors are open. A walk that completes
     // with every folder read drops the rows of files no longer there. Cancelled when the host
-    // says stop (the rows written so far stay).
+    // says stop, asked between files and between the blocks of a file being read (the rows
+    // written so far stay).
     Result<IndexWalk> build(const std::string& root, IndexWalkHost& host);
 
     // After a sort wrote `relative` below `root`: its row from the open file `fd` (size and time

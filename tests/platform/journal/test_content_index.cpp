@@ -24,10 +24,10 @@ struct CountingDigester {
     bool collide = false;
 
     ContentIndex::Digester function() {
-        return [this](int fd) {
+        return [this](int fd, const std::function<bool()>& keepGoing) {
             ++calls;
             return collide ? Result<ContentDigest>::success(ContentDigest{1, 2})
-                           : digestOfDescriptor(fd);
+                           : digestOfDescriptor(fd, keepGoing);
         };
     }
 };
@@ -85,6 +85,7 @@ private slots:
     void changedFileIsDigestedAgain();
     void keptUpToDateAfterASort();
     void cancelledWalkKeepsItsRows();
+    void cancelledWithinALargeFile();
     void shiftedClockMatchesBeforeADigest_data();
     void shiftedClockMatchesBeforeADigest();
     void lockedIndexIsReportedAndKept();
@@ -242,6 +243,18 @@ void TestContentIndex::cancelledWalkKeepsItsRows() {
         QVERIFY(card.file(std::string(name) + ".jpg", name));
         QVERIFY2(f.twinOf(card.path(std::string(name) + ".jpg")), name);
     }
+}
+
+void TestContentIndex::cancelledWithinALargeFile() {
+    Fixture f;
+    QVERIFY(f.archive.file("video.mts", std::string(8u << 20, 'v'), kTaken));
+    QVERIFY(f.open());
+    Host stopping;
+    stopping.stopAfter = 2; // before the file, then after its first block
+    const Result<IndexWalk> walk = f.index->build(f.archive.root(), stopping);
+    QVERIFY(!walk);
+    QCOMPARE(walk.reason().kind, FailureKind::Cancelled);
+    QCOMPARE(stopping.asked, 3);
 }
 
 void TestContentIndex::shiftedClockMatchesBeforeADigest_data() {
