@@ -50,6 +50,12 @@ set(never_commands ${below_qt})
 set(never_text widgets gui exiv2 seccomp sqlite zlib)
 set(never_cli widgets gui exiv2 seccomp sqlite zlib)
 set(never_forms exiv2 seccomp sqlite zlib)
+# xxHash (the content digests) belongs to platform/posix alone.
+foreach(room IN LISTS rooms)
+    if(NOT room STREQUAL "platform/posix")
+        list(APPEND never_${room} xxhash)
+    endif()
+endforeach()
 
 set(kind_qt "^(Q|Qt)|^q[a-z0-9_]*\\.h$")
 string(CONCAT kind_os "^(sys|linux)/|^(filesystem|windows\\.h)$"
@@ -58,6 +64,7 @@ set(kind_exiv2 "^exiv2/")
 set(kind_seccomp "^seccomp\\.h$")
 set(kind_sqlite "^sqlite3\\.h$")
 set(kind_zlib "^zlib\\.h$")
+set(kind_xxhash "^(xxhash|xxh3|xxh_x86dispatch)\\.h$")
 # Qt's module headers by the names the modules install.
 foreach(module gui widgets)
     string(TOUPPER "${module}" upper)

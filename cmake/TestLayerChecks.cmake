@@ -25,6 +25,7 @@ set(cases
     "platform/search|\"../transfer/transfer_group.h\"|platform"
     "platform/transfer|\"platform/search/directory_search.h\"|platform"
     "platform/transfer|\"platform/elsewhere/thing.h\"|platform"
+    "platform/transfer|<xxhash.h>|platform"
     "platform/journal|\"platform/dates/date_taken.h\"|platform"
     "platform/journal|\"platform/search/directory_search.h\"|platform"
     "platform/desktop|<QWidget>|platform"

@@ -1,0 +1,461 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/journal/content_index.h"
+
+#include "core/clock_shift.h"
+#include "platform/journal/journal_statement.h"
+#include "platform/journal/sort_journal.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/same_bytes.h"
+#include "platform/transfer/destination_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace brelk {
+
+namespace {
+
+constexpr int kIndexVersion = 1;
+// Rows written per transaction while a tree is walked: few syncs, a lock held briefly.
+constexpr int kWalkBatch = 512;
+
+constexpr const char* kSchema =
+    "CREATE TABLE roots(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE files(root INTEGER NOT NULL, path BLOB NOT NULL, size INTEGER NOT NULL,"
+    " mtime INTEGER NOT NULL, high INTEGER NOT NULL, low INTEGER NOT NULL,"
+    " walk INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (root, path)) WITHOUT ROWID;"
+    "CREATE INDEX files_by_size ON files(root, size);";
+
+constexpr const char* kUpsert =
+    "INSERT INTO files(root, path, size, mtime, high, low, walk) VALUES (?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, "
+    "high = excluded.high, low = excluded.low, walk = excluded.walk";
+
+std::int64_t mtimeNs(const struct stat& info) {
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+// Digests are stored as two signed 64-bit columns, bit for bit.
+std::int64_t column(std::uint64_t half) {
+    return static_cast<std::int64_t>(half);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// A regular file below the open root, opened without following a link at its last level.
+FileDescriptor openBelow(int rootFd, const std::string& relative) {
+    return FileDescriptor(
+        ::openat(rootFd, relative.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+struct Row {
+    std::string path;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+    ContentDigest digest;
+};
+
+} // namespace
+
+ContentIndex::ContentIndex(sqlite3* db, std::string path, Digester digester)
+    : db_(db), path_(std::move(path)), digester_(std::move(digester)) {
+    if (!digester_) {
+        digester_ = digestOfDescriptor;
+    }
+}
+
+ContentIndex::~ContentIndex() {
+    sqlite3_close(db_);
+}
+
+std::string ContentIndex::defaultPath() {
+    const std::string journal = SortJournal::defaultPath();
+    return journal.substr(0, journal.rfind('/') + 1) + "content-index.sqlite";
+}
+
+Result<std::string> ContentIndex::setAside(const std::string& path) {
+    return SortJournal::setAside(path);
+}
+
+Failure ContentIndex::failure() const {
+    return journalFailure(db_, path_);
+}
+
+Status ContentIndex::execute(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK
+               ? succeeded()
+               : Status::failure(failure());
+}
+
+Result<std::unique_ptr<ContentIndex>> ContentIndex::open(const std::string& path, int busyWaitMs,
+                                                         Digester digester) {
+    using R = Result<std::unique_ptr<ContentIndex>>;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (const Status made = ensureFolder(path.substr(0, slash)); !made) {
+            return R::failure(
+                Failure{FailureKind::JournalUnwritable, made.reason().error, path, {}});
+        }
+    }
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    std::unique_ptr<ContentIndex> index(new ContentIndex(db, path, std::move(digester)));
+    if (opened != SQLITE_OK) {
+        return R::failure(index->failure());
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyWaitMs);
+    // A cache of what the disks show: a row lost to a power cut is only read again.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (const Status done = index->execute(sql); !done) {
+            return R::failure(done.reason());
+        }
+    }
+    if (const Status up = index->bringUp(); !up) {
+        return R::failure(up.reason());
+    }
+    return R::success(std::move(index));
+}
+
+Status ContentIndex::bringUp() {
+    if (const Status begun = execute("BEGIN IMMEDIATE"); !begun) {
+        return begun;
+    }
+    Statement version(db_, "PRAGMA user_version");
+    if (!version.valid() || version.next() != Statement::Step::Row) {
+        const Failure failed = failure();
+        static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
+        return Status::failure(failed);
+    }
+    const std::int64_t found = version.integer(0);
+    Status done = succeeded();
+    if (found > kIndexVersion) {
+        done = Status::failure(Failure{FailureKind::JournalNewer, 0, path_, {}});
+    } else if (found == 0) {
+        done = execute(
+            (std::string(kSchema) + "PRAGMA user_version = " + std::to_string(kIndexVersion) + ";")
+                .c_str());
+    }
+    if (!done) {
+        static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
+        return done;
+    }
+    return execute("COMMIT");
+}
+
+Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
+    using R = Result<std::int64_t>;
+    Statement insert(db_, "INSERT OR IGNORE INTO roots(path) VALUES (?)");
+    insert.bind(1, root);
+    if (!insert.valid() || !insert.run()) {
+        return R::failure(failure());
+    }
+    Statement select(db_, "SELECT id FROM roots WHERE path = ?");
+    select.bind(1, root);
+    if (!select.valid() || select.next() != Statement::Step::Row) {
+        return R::failure(failure());
+    }
+    return R::success(select.integer(0));
+}
+
+Status ContentIndex::record(const std::string& root, const std::string& relative, int fd,
+                            const std::optional<ContentDigest>& digest) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return Status::failure(failureFromError(errno, joined(root, relative)));
+    }
+    ContentDigest content;
+    if (digest) {
+        content = *digest;
+    } else {
+        Result<ContentDigest> read = digester_(fd, {});
+        if (!read) {
+            return Status::failure(
+                during(read.reason(), FailureStep::None, joined(root, relative)));
+        }
+        content = read.value();
+    }
+    const Result<std::int64_t> id = rootId(root);
+    if (!id) {
+        return Status::failure(id.reason());
+    }
+    Statement upsert(db_, kUpsert);
+    upsert.bind(1, id.value());
+    upsert.bind(2, relative);
+    upsert.bind(3, static_cast<std::int64_t>(info.st_size));
+    upsert.bind(4, mtimeNs(info));
+    upsert.bind(5, column(content.high));
+    upsert.bind(6, column(content.low));
+    upsert.bind(7, std::int64_t{0});
+    return upsert.valid() && upsert.run() ? succeeded() : Status::failure(failure());
+}
+
+Status ContentIndex::forget(const std::string& root, const std::string& relative) {
+    Statement remove(db_, "DELETE FROM files WHERE root = (SELECT id FROM roots WHERE path = ?) "
+                          "AND path = ?");
+    remove.bind(1, root);
+    remove.bind(2, relative);
+    return remove.valid() && remove.run() ? succeeded() : Status::failure(failure());
+}
+
+Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& host) {
+    using R = Result<IndexWalk>;
+    const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat rootInfo {};
+    if (!rootFd.valid() || ::fstat(rootFd.get(), &rootInfo) != 0) {
+        return R::failure(failureFromError(errno, root, FailureStep::ReadingFolder));
+    }
+    const Result<std::int64_t> id = rootId(root);
+    if (!id) {
+        return R::failure(id.reason());
+    }
+    // Each walk marks the rows it sees with its own number; the others are of files gone.
+    Statement last(db_, "SELECT COALESCE(MAX(walk), 0) + 1 FROM files WHERE root = ?");
+    last.bind(1, id.value());
+    if (!last.valid() || last.next() != Statement::Step::Row) {
+        return R::failure(failure());
+    }
+    const std::int64_t number = last.integer(0);
+
+    IndexWalk walk;
+    std::vector<std::string> folders{std::string()};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        const int fd = folder.empty() ? ::fcntl(rootFd.get(), F_DUPFD_CLOEXEC, 0)
+                                      : ::openat(rootFd.get(), folder.c_str(),
+                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* opened = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (opened == nullptr) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            ++walk.unreadable;
+            continue;
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                walk.unreadable += errno != 0 ? 1 : 0;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            if (!host.keepGoing()) {
+                return R::failure(failureOf(FailureKind::Cancelled, root));
+            }
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                ++walk.unreadable;
+                continue;
+            }
+            const std::string relative = joined(folder, name);
+            if (S_ISDIR(info.st_mode) && info.st_dev == rootInfo.st_dev) {
+                folders.push_back(relative);
+                continue;
+            }
+            // A sort's hidden temporary is no file of the archive.
+            if (!S_ISREG(info.st_mode) ||
+                (name.starts_with(".brelk-") && name.ends_with(".part"))) {
+                continue;
+            }
+            ++walk.files;
+            Statement known(db_, "SELECT size, mtime FROM files WHERE root = ? AND path = ?");
+            known.bind(1, id.value());
+            known.bind(2, relative);
+            const Statement::Step step = known.valid() ? known.next() : Statement::Step::Failed;
+            if (step == Statement::Step::Failed) {
+                return R::failure(failure());
+            }
+            if (step == Statement::Step::Row && known.integer(0) == info.st_size &&
+                known.integer(1) == mtimeNs(info)) {
+                Statement seen(db_, "UPDATE files SET walk = ? WHERE root = ? AND path = ?");
+                seen.bind(1, number);
+                seen.bind(2, id.value());
+                seen.bind(3, relative);
+                if (!seen.valid() || !seen.run()) {
+                    return R::failure(failure());
+                }
+            } else {
+                const FileDescriptor file = openBelow(::dirfd(dir.get()), name);
+                struct stat before {};
+                struct stat after {};
+                const Result<ContentDigest> digest =
+                    file.valid() && ::fstat(file.get(), &before) == 0
+                        ? digester_(file.get(), [&host] { return host.keepGoing(); })
+                        : Result<ContentDigest>::failure(failureFromError(errno));
+                if (!digest && digest.reason().kind == FailureKind::Cancelled) {
+                    return R::failure(failureOf(FailureKind::Cancelled, root));
+                }
+                // A file written to while it was read has no digest of its own yet.
+                if (!digest || ::fstat(file.get(), &after) != 0 ||
+                    after.st_size != before.st_size || mtimeNs(after) != mtimeNs(before)) {
+                    ++walk.unreadable;
+                    continue;
+                }
+                Statement upsert(db_, kUpsert);
+                upsert.bind(1, id.value());
+                upsert.bind(2, relative);
+                upsert.bind(3, static_cast<std::int64_t>(after.st_size));
+                upsert.bind(4, mtimeNs(after));
+                upsert.bind(5, column(digest.value().high));
+                upsert.bind(6, column(digest.value().low));
+                upsert.bind(7, number);
+                if (!upsert.valid() || !upsert.run()) {
+                    return R::failure(failure());
+                }
+                ++walk.digested;
+                walk.bytes += static_cast<std::uint64_t>(after.st_size);
+            }
+            host.progress(walk);
+        }
+    }
+    // Rows of files no longer there, known only once every folder was read.
+    if (walk.unreadable == 0) {
+        Statement gone(db_, "DELETE FROM files WHERE root = ? AND walk <> ?");
+        gone.bind(1, id.value());
+        gone.bind(2, number);
+        if (!gone.valid() || !gone.run()) {
+            return R::failure(failure());
+        }
+    }
+    return R::success(walk);
+}
+
+Result<std::optional<IndexedTwin>>
+ContentIndex::findTwin(const std::string& root, int source,
+                       const std::optional<ContentDigest>& sourceDigest,
+                       const std::string& sourceName, std::optional<std::int64_t> sourceMtimeNs) {
+    using R = Result<std::optional<IndexedTwin>>;
+    struct stat sourceInfo {};
+    if (::fstat(source, &sourceInfo) != 0) {
+        return R::failure(failureFromError(errno));
+    }
+    Statement select(db_, "SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
+                          "ON r.id = f.root WHERE r.path = ? AND f.size = ?");
+    select.bind(1, root);
+    select.bind(2, static_cast<std::int64_t>(sourceInfo.st_size));
+    std::vector<Row> rows;
+    for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
+         step != Statement::Step::End; step = select.next()) {
+        if (step == Statement::Step::Failed) {
+            return R::failure(failure());
+        }
+        rows.push_back(Row{select.bytes(0), sourceInfo.st_size, select.integer(1),
+                           ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
+                                         static_cast<std::uint64_t>(select.integer(3))}});
+    }
+    if (rows.empty()) {
+        return R::success(std::nullopt);
+    }
+    const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid()) {
+        return R::failure(failureFromError(errno, root, FailureStep::ReadingFolder));
+    }
+    // The source itself, below the root (a tree sorted again, a link to it): no twin of its
+    // own, or a move would remove its only copy.
+    const auto isSource = [&](const struct stat& info) {
+        return info.st_dev == sourceInfo.st_dev && info.st_ino == sourceInfo.st_ino;
+    };
+    // Whether the candidate holds the source's bytes, as the disk shows them now.
+    const auto confirmed = [&](int candidate, const std::string& relative) -> Result<bool> {
+        Result<bool> same = sameBytes(source, candidate);
+        if (!same) {
+            return Result<bool>::failure(
+                during(same.reason(), FailureStep::None, joined(root, relative)));
+        }
+        return same;
+    };
+
+    // A card seen before: the same name and size at the same or a shifted time is read
+    // against its source once, before a digest of the whole card is taken.
+    if (!sourceName.empty() && sourceMtimeNs) {
+        for (const Row& row : rows) {
+            if (baseName(row.path) != sourceName) {
+                continue;
+            }
+            const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
+            struct stat info {};
+            if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 ||
+                !S_ISREG(info.st_mode) || info.st_size != sourceInfo.st_size || isSource(info) ||
+                !sameTimeOrShiftedClock(mtimeNs(info), *sourceMtimeNs)) {
+                continue;
+            }
+            const Result<bool> same = confirmed(candidate.get(), row.path);
+            if (!same) {
+                return R::failure(same.reason());
+            }
+            if (same.value()) {
+                return R::success(IndexedTwin{joined(root, row.path), TwinFound::ByNameAndClock});
+            }
+        }
+    }
+
+    ContentDigest wanted;
+    if (sourceDigest) {
+        wanted = *sourceDigest;
+    } else {
+        Result<ContentDigest> read = digester_(source, {});
+        if (!read) {
+            return R::failure(read.reason());
+        }
+        wanted = read.value();
+    }
+    for (Row& row : rows) {
+        const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
+        struct stat info {};
+        if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            // Gone, or no longer a file: its row says nothing any more.
+            if (const Status dropped = forget(root, row.path); !dropped) {
+                return R::failure(dropped.reason());
+            }
+            continue;
+        }
+        if (info.st_size != row.size || mtimeNs(info) != row.mtime) {
+            // Changed since it was indexed: read again, its row brought up to date.
+            Result<ContentDigest> again = digester_(candidate.get(), {});
+            if (!again) {
+                return R::failure(
+                    during(again.reason(), FailureStep::None, joined(root, row.path)));
+            }
+            if (const Status kept = record(root, row.path, candidate.get(), again.value()); !kept) {
+                return R::failure(kept.reason());
+            }
+            row.digest = again.value();
+            if (info.st_size != sourceInfo.st_size) {
+                continue;
+            }
+        }
+        if (row.digest != wanted || isSource(info)) {
+            continue;
+        }
+        const Result<bool> same = confirmed(candidate.get(), row.path);
+        if (!same) {
+            return R::failure(same.reason());
+        }
+        if (same.value()) {
+            return R::success(IndexedTwin{joined(root, row.path), TwinFound::ByDigest});
+        }
+    }
+    return R::success(std::nullopt);
+}
+
+} // namespace brelk
