@@ -48,7 +48,8 @@ constexpr unsigned kNamingSeries = 1000;
 
 UndoDecider::UndoDecider(const JournalSort& sort, const UndoContext& context,
                          CheckedFolders::Missing missing)
-    : sort_(sort), context_(context), missing_(missing), folders_(context.levels) {}
+    : sort_(sort), context_(context), missing_(missing), folders_(context.levels),
+      movedFiles_(sort.base) {}
 
 std::optional<UndoDecider::Original> UndoDecider::originalThere(const JournalFile& file) {
     if (!file.sourceStamp) {
@@ -270,7 +271,7 @@ UndoDecision UndoDecider::foundMove(const JournalFile& file) {
         return {};
     }
     const std::optional<std::string> found =
-        findByInode(sort_.base, file.sourceStamp->device, file.sourceStamp->inode);
+        movedFiles_.find(file.sourceStamp->device, file.sourceStamp->inode);
     const std::optional<FileStamp> stamp = found ? stampAt(*found) : std::nullopt;
     if (!stamp || stamp->size != file.sourceStamp->size ||
         stamp->mtimeNs != file.sourceStamp->mtimeNs) {

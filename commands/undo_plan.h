@@ -4,6 +4,7 @@
 #include "commands/sort_summary.h"
 #include "core/result.h"
 #include "platform/journal/checked_folders.h"
+#include "platform/journal/inode_search.h"
 #include "platform/journal/sort_journal.h"
 
 #include <cstdint>
@@ -97,6 +98,8 @@ private:
     CheckedFolders::Missing missing_;
     CheckedFolders folders_;
     std::map<std::string, std::map<std::uint64_t, std::string>> inodes_;
+    // The destination's files by inode, walked once for the moves a crash cut short.
+    InodeIndex movedFiles_;
 };
 
 // What a plan and an undo of a sort go by beyond its files, read at their start.

@@ -209,7 +209,10 @@ bool TransferGroup::due() const {
     // Unnamed temporaries live as open descriptors until their commit, and so do the folders
     // they go to: under a low limit, a group spread over many day folders holds both.
     const std::size_t held = staged_.size() + posted_;
-    return held >= std::min(kGroupFiles, openFileBudget()) ||
+    // Where the group that waits for its sync holds named temporaries, each group is half of
+    // one: a kill leaves those of both, and the promise is of one group at most.
+    const std::size_t files = overlapsNamedTemporaries() ? kGroupFiles / 2 : kGroupFiles;
+    return held >= std::min(files, openFileBudget()) ||
            held + folders_.size() >= openFileBudget() || stagedBytes_ >= kGroupBytes;
 }
 

@@ -326,6 +326,10 @@ private:
     // transfer_pending.cpp: the group committed by commitSoon(), waiting for its sync.
     // Whether the staged files may wait for their sync while more are staged.
     bool mayCommitLater() const;
+    // Whether a disk of the group has no unnamed temporaries, and whether two groups of them
+    // may stand at once (the pending group's and the next one's).
+    bool namedTemporaries() const;
+    bool overlapsNamedTemporaries() const;
     // Whether `request` may be staged while the pending group waits: a copy whose name and
     // twin can't depend on the pending files'.
     bool passesPending(const StageRequest& request) const;

@@ -21,10 +21,9 @@ bool TransferGroup::mayCommitLater() const {
     }
     // On a local disk without unnamed temporaries (FAT, exFAT, NTFS) a killed sort leaves the
     // named temporaries of the groups under way: of one group only, as promised, when the next
-    // is not written while this one syncs. A NAS keeps the overlap, worth most there.
-    if (!slowThreads_ && std::any_of(disks_.begin(), disks_.end(), [](const auto& disk) {
-            return !disk.second.unnamedTemporaries;
-        })) {
+    // is not written while this one syncs. A slow disk (a NAS, a slow stick) keeps the overlap,
+    // worth most there, with groups of half the size (due()).
+    if (!slowThreads_ && namedTemporaries()) {
         return false;
     }
     // A moved source (a twin's too: only a move stages one) goes only after its copy's name:
@@ -32,6 +31,15 @@ bool TransferGroup::mayCommitLater() const {
     return std::all_of(staged_.begin(), staged_.end(), [](const Staged& staged) {
         return !staged.removesSource && !staged.exactName;
     });
+}
+
+bool TransferGroup::namedTemporaries() const {
+    return std::any_of(disks_.begin(), disks_.end(),
+                       [](const auto& disk) { return !disk.second.unnamedTemporaries; });
+}
+
+bool TransferGroup::overlapsNamedTemporaries() const {
+    return slowThreads_ && namedTemporaries();
 }
 
 bool TransferGroup::passesPending(const StageRequest& request) const {

@@ -131,8 +131,9 @@ private slots:
         values.hour.reset();
         values.minute.reset();
         if (text.startsWith("{make}")) {
-            values.make = "..";
-            values.model = ".";
+            // Made by count: GCC 12 sees a false overlap in assigning these short literals.
+            values.make.assign(2, '.');
+            values.model.assign(1, '.');
         }
         QCOMPARE(rendered(text, static_cast<TemplateUse>(use), values), expected);
     }
