@@ -98,6 +98,11 @@ void selectInTree(brelk::TForm2& dialog, const QString& path) {
     dialog.FolderView->scrollTo(dialog.folderIndex(path), QAbstractItemView::PositionAtCenter);
 }
 
+// A control of the main window, found by its name as a screen reader finds it.
+template <class T> T* control(const QObject& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -114,31 +119,31 @@ int main(int argc, char* argv[]) {
 
     // The main window, the folder dialog and the About box, made as the program makes them.
     brelk::TForm1 form1;
-    brelk::TForm2 form2(form1);
+    brelk::TForm2 form2;
     brelk::TAboutBox aboutBox;
     form1.setFolderDialog(&form2);
     form1.setAboutBox(&aboutBox);
     form1.show();
 
-    form1.Edit2->setText(demo.path());
+    control<QLineEdit>(form1, "Edit2")->setText(demo.path());
     form1.FindButClick();
     bool saved = save(form1, out, "main-search.png");
 
-    form1.PageControl1->setCurrentIndex(1);
-    form1.Edit1->setText(demo.path() + QStringLiteral("/Отсортировано"));
-    form1.MonthChk->setChecked(true);
+    control<QTabWidget>(form1, "PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>(form1, "Edit1")->setText(demo.path() + QStringLiteral("/Отсортировано"));
+    control<QCheckBox>(form1, "MonthChk")->setChecked(true);
     saved = save(form1, out, "main-sort.png") && saved;
 
     // "Вид папок" with numbered months and their names, down to the day.
-    form1.DayChk->setChecked(true);
-    form1.LayoutBox->setCurrentIndex(2);
-    form1.LayoutBox->setFocus();
+    control<QCheckBox>(form1, "DayChk")->setChecked(true);
+    control<QComboBox>(form1, "LayoutBox")->setCurrentIndex(2);
+    control<QComboBox>(form1, "LayoutBox")->setFocus();
     saved = save(form1, out, "main-sort-layout.png") && saved;
-    form1.DayChk->setChecked(false);
-    form1.LayoutBox->setCurrentIndex(0);
+    control<QCheckBox>(form1, "DayChk")->setChecked(false);
+    control<QComboBox>(form1, "LayoutBox")->setCurrentIndex(0);
 
     // A larger window: the grid, its path column and the folder edit take the room.
-    form1.PageControl1->setCurrentIndex(0);
+    control<QTabWidget>(form1, "PageControl1")->setCurrentIndex(0);
     form1.resize(900, 600);
     saved = save(form1, out, "main-large.png") && saved;
     form1.resize(630, 448);
