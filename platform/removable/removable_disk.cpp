@@ -154,6 +154,10 @@ RemovableDisk diskOf(const QString& block, const Interfaces& interfaces,
 EjectFailure busyFailure(const std::string& device, std::uint64_t filesystemDevice) {
     EjectFailure failure = failureOf(EjectProblem::Busy, device);
     failure.holders = diskHolders(filesystemDevice);
+    if (failure.holders.empty()) {
+        // Reading /proc while programs start and end may pass over one: looked at once more.
+        failure.holders = diskHolders(filesystemDevice);
+    }
     return failure;
 }
 
