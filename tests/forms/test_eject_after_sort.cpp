@@ -73,6 +73,7 @@ private slots:
     void firstStartPlacesTheBoxInFreeRoom();
     void cardEjectedAfterTheSort();
     void fixedDiskLeavesTheBoxOff();
+    void silentUdisksLeavesTheBoxOff();
     void sortThatFailedEjectsNothing();
 
 private:
@@ -168,6 +169,26 @@ void TestEjectAfterSort::fixedDiskLeavesTheBoxOff() {
     QVERIFY2(!status().contains(QStringLiteral("извлек")), qPrintable(status()));
     QVERIFY2(!unmounted(*mock), callsOf(*mock));
     QVERIFY(tree.exists("archive/2006/IMG_0001.JPG"));
+}
+
+// A udisks2 that never answers holds up neither the search nor the window: the box is off while
+// it is asked, and stays off, saying why, once the question has waited long enough.
+void TestEjectAfterSort::silentUdisksLeavesTheBoxOff() {
+    TestTree tree;
+    BRELK_MAKE_DISK(card, DiskKind::Tmpfs, tree.path("card"), 8);
+    QVERIFY(tree.file("card/IMG_0001.JPG", "x", kOctober2006));
+    QJsonObject config = cardAt(card->path(), true);
+    config["silent"] = true;
+    BRELK_MAKE_UDISKS(mock, tree.path("bus"), config);
+    const PointedAt pointed(mock->address());
+    searchAll(*form_, tree.path("card"));
+    QVERIFY(control<QToolButton>("SortBut")->isEnabled()); // the search has ended meanwhile
+    QVERIFY(!box()->isEnabled());
+    QVERIFY2(box()->toolTip().startsWith(QStringLiteral("Проверяется")),
+             qPrintable(box()->toolTip()));
+    QTRY_VERIFY2_WITH_TIMEOUT(box()->toolTip().contains(QStringLiteral("не ответила вовремя")),
+                              qPrintable(box()->toolTip()), kAnswerMs);
+    QVERIFY(!box()->isEnabled());
 }
 
 // A file that could not be written: the card stays, and the status says why.
