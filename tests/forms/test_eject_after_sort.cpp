@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::time_t kOctober2006 = 1161691200; // 2006-10-24 12:00 UTC
 constexpr int kAnswerMs = 20000;
+// A busy disk's holders are looked for through every process's open files, which takes long on
+// a loaded machine.
+constexpr int kBusyAnswerMs = 120000;
 
 const QString kCardBlock = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdz1");
 const QString kCardDrive = QStringLiteral("/org/freedesktop/UDisks2/drives/Card_Reader");
@@ -74,6 +77,7 @@ private slots:
     void cardEjectedAfterTheSort();
     void fixedDiskLeavesTheBoxOff();
     void silentUdisksLeavesTheBoxOff();
+    void busyCardIsToldAfterTheSummary();
     void sortThatFailedEjectsNothing();
 
 private:
@@ -169,6 +173,34 @@ void TestEjectAfterSort::fixedDiskLeavesTheBoxOff() {
     QVERIFY2(!status().contains(QStringLiteral("извлек")), qPrintable(status()));
     QVERIFY2(!unmounted(*mock), callsOf(*mock));
     QVERIFY(tree.exists("archive/2006/IMG_0001.JPG"));
+}
+
+// A card udisks2 can't unmount: the sort's summary stands, the reason after it; not switched off.
+void TestEjectAfterSort::busyCardIsToldAfterTheSummary() {
+    TestTree tree;
+    BRELK_MAKE_DISK(card, DiskKind::Tmpfs, tree.path("card"), 8);
+    QVERIFY(tree.file("card/IMG_0001.JPG", "x", kOctober2006));
+    QJsonObject config = cardAt(card->path(), true);
+    QJsonArray blocks = config["blocks"].toArray();
+    QJsonObject block = blocks[0].toObject();
+    block["unmountError"] = "org.freedesktop.UDisks2.Error.DeviceBusy";
+    blocks[0] = block;
+    config["blocks"] = blocks;
+    BRELK_MAKE_UDISKS(mock, tree.path("bus"), config);
+    const PointedAt pointed(mock->address());
+    QVERIFY(searchedAndAnswered(tree.path("card")));
+    QVERIFY2(box()->isEnabled(), qPrintable(box()->toolTip()));
+    box()->setChecked(true);
+    sortInto(*form_, tree.folder("archive"));
+    QTRY_VERIFY2_WITH_TIMEOUT(status().contains(QStringLiteral("диск не извлечён — он занят")),
+                              qPrintable(status()), kBusyAnswerMs);
+    QVERIFY2(status().startsWith(QStringLiteral("Скопировано 1 файл;")), qPrintable(status()));
+    const std::vector<std::string> calls = mock->calls();
+    QVERIFY2(std::find(calls.begin(), calls.end(), ("PowerOff " + kCardDrive).toStdString()) ==
+                 calls.end(),
+             callsOf(*mock));
+    QVERIFY(tree.exists("archive/2006/IMG_0001.JPG"));
+    QVERIFY(recorded_.failures.isEmpty()); // not a file's failure
 }
 
 // A udisks2 that never answers holds up neither the search nor the window: the box is off while
