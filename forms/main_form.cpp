@@ -7,6 +7,7 @@
 #include "forms/about_box.h"
 #include "forms/app_font.h"
 #include "forms/design_anchors.h"
+#include "forms/eject_offer.h"
 #include "forms/enabled_follower.h"
 #include "forms/error_guard.h"
 #include "forms/folder_drop.h"
@@ -151,7 +152,10 @@ TForm1::TForm1(QWidget* parent)
         {[this] { ResetToIdle(); }, [this] { return searchFolderBytes(); },
          [this](std::string text) { showReport(std::move(text)); }, [this] { syncView(); },
          [this](std::chrono::steady_clock::time_point start) { ShowElapsedTime(start); },
-         [this] { sortTab_->showMoveNotice(); }});
+         [this] {
+             sortTab_->showMoveNotice();
+             ejectOffer_->lookAt(searchFolderBytes()); // a card may have come since
+         }});
     sortTab_ = new SortTab(
         *this, *ui_, list_, dates_, servicer_, activity_, *journalActions_, *searchTab_,
         {[this] { ResetToIdle(); }, [this](bool editable) { setListEditable(editable); },
@@ -160,7 +164,7 @@ TForm1::TForm1(QWidget* parent)
          [this] { return sortFolderBytes(); },
          [this](const std::string& bytes) { setSortFolder(bytes); },
          [this] { return sortChoices(); },
-         [this]() -> TransferWindows& { return *transferWindows_; }});
+         [this]() -> TransferWindows& { return *transferWindows_; }, ejectOffer_});
     transferWindows_ = std::make_unique<TransferWindows>(this);
     connectHandlers();
     FormCreate();
@@ -256,6 +260,12 @@ void TForm1::buildSortTab() {
     for (QCheckBox* box : {ui_->MonthChk, ui_->DayChk}) {
         box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
     }
+    // Left of the levels, below the folder, where the design has nothing; off until the search
+    // folder is known to be on a removable disk, and unchecked on a first start.
+    ui_->EjectChk =
+        named(new QCheckBox(tr("Изв&лечь карту после сортировки"), ui_->GroupBox4), "EjectChk");
+    ui_->EjectChk->setGeometry(8, 55, 300, 17);
+    ejectOffer_ = new EjectOffer(ui_->EjectChk);
     regularChildren(ui_->GroupBox4);
 
     // Below the folder group the controls keep their design positions (tab top + 76).
@@ -544,6 +554,12 @@ void TForm1::connectHandlers() {
     wire(ui_->SortJournalAction, &QAction::triggered, &TForm1::SortJournalClick);
     wire(ui_->OpenDestinationBut, &QPushButton::clicked, &TForm1::OpenDestinationButClick);
     acceptFolderDrops(ui_->Edit2, [this](const std::string& folder) { setSearchFolder(folder); });
+    // The first start's text names no folder: the box stays off with its first tooltip.
+    connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != tr("НЕ ВЫБРАНА")) {
+            ejectOffer_->lookAt(searchFolderBytes());
+        }
+    });
     acceptFolderDrops(ui_->Edit1, [this](const std::string& folder) { setSortFolder(folder); });
     connectKeyboard();
     connectUndatedFolder();

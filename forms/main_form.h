@@ -35,6 +35,7 @@ class QAbstractButton;
 namespace brelk {
 
 class DesignAnchors;
+class EjectOffer;
 class JournalActions;
 class SearchTab;
 class SortTab;
@@ -163,6 +164,8 @@ private:
     SearchTab* searchTab_ = nullptr;
     // "Сортировать", its pace, its counts and the move notice.
     SortTab* sortTab_ = nullptr;
+    // Whether the search folder's disk can be ejected, and the eject after a sort.
+    EjectOffer* ejectOffer_ = nullptr;
     // Says why "Сортировать" is off; asked again when the activity changes.
     OffHint* sortHint_ = nullptr;
     DesignAnchors* sortAnchors_ = nullptr;

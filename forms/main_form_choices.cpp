@@ -77,6 +77,7 @@ WindowChoices TForm1::windowChoices() const {
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
     choices.undatedFolder = ui_->UndatedChk->isChecked();
     choices.undatedName = ui_->UndatedEdit->text();
+    choices.eject = ui_->EjectChk->isChecked();
     return choices;
 }
 
@@ -117,6 +118,7 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
     applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);
     applyCheck(choices.skipClutter, ui_->SkipClutterChk);
     applyCheck(choices.undatedFolder, ui_->UndatedChk);
+    applyCheck(choices.eject, ui_->EjectChk);
     if (choices.undatedName && !choices.undatedName->isEmpty()) {
         ui_->UndatedEdit->setText(*choices.undatedName);
     }

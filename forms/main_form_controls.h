@@ -48,6 +48,8 @@ struct MainWindowControls {
     QLineEdit* Edit1 = nullptr;
     QCheckBox* MonthChk = nullptr;
     QCheckBox* DayChk = nullptr;
+    // Offered while the search folder is on a removable disk: ejects it after a sort.
+    QCheckBox* EjectChk = nullptr;
     RadioGroup* RadioGroup1 = nullptr;
     RadioGroup* RadioGroup2 = nullptr;
     QCheckBox* SkipIdenticalChk = nullptr;

@@ -72,6 +72,7 @@ void restoreSettings(TForm1& form) {
     choices.skipIdentical = storedCheck(settings, "skipIdentical");
     choices.skipClutter = storedCheck(settings, "skipClutter");
     choices.undatedFolder = storedCheck(settings, "undatedFolder");
+    choices.eject = storedCheck(settings, "eject");
     if (settings.contains(QStringLiteral("undatedName"))) {
         choices.undatedName = settings.value(QStringLiteral("undatedName")).toString();
     }
@@ -107,6 +108,7 @@ void saveSettings(const TForm1& form) {
     settings.setValue(QStringLiteral("skipIdentical"), choices.skipIdentical.value_or(false));
     settings.setValue(QStringLiteral("skipClutter"), choices.skipClutter.value_or(false));
     settings.setValue(QStringLiteral("undatedFolder"), choices.undatedFolder.value_or(false));
+    settings.setValue(QStringLiteral("eject"), choices.eject.value_or(false));
     if (choices.undatedName) {
         settings.setValue(QStringLiteral("undatedName"), *choices.undatedName);
     }

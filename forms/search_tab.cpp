@@ -56,6 +56,7 @@ void SearchTab::setStatusColour(const QColor& colour) {
 
 void SearchTab::reset() {
     unreadFolders_.clear();
+    searchedFolders_.clear();
     ui_.StatusText1->setText(TForm1::tr("Статус поиска"));
     // A search's warning goes with it.
     setStatusColour(window_.palette().color(QPalette::WindowText));
@@ -81,8 +82,12 @@ void SearchTab::search() {
     ui_.StatusText1->setText(TForm1::tr("Идет поиск..."));
 
     ScanHostAdapter host(*this);
+    const std::string folder = hooks_.folder();
     const Result<SearchSummary> searched =
-        runSearch(hooks_.folder(), ui_.ComboBox1->currentText().toStdString(), list_, dates_, host);
+        runSearch(folder, ui_.ComboBox1->currentText().toStdString(), list_, dates_, host);
+    if (searched) {
+        searchedFolders_.push_back(folder);
+    }
     flushCounter();
 
     // A folder it could not read leaves the list as this window has always left it (without

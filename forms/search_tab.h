@@ -46,6 +46,8 @@ public:
     // Shows the count of the last servicing.
     void flushCounter();
     const std::vector<Failure>& unreadFolders() const { return unreadFolders_; }
+    // The folders searched into the list, in their order; gone with the list.
+    const std::vector<std::string>& searchedFolders() const { return searchedFolders_; }
 
 private:
     class ScanHostAdapter;
@@ -60,6 +62,7 @@ private:
     Hooks hooks_;
     // The folders the searches that made the list could not read; gone with the list.
     std::vector<Failure> unreadFolders_;
+    std::vector<std::string> searchedFolders_;
     int pendingCounter_ = -1;
 };
 

@@ -7,6 +7,7 @@
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/shorten_path.h"
+#include "forms/eject_offer.h"
 #include "forms/error_guard.h"
 #include "forms/journal_actions.h"
 #include "forms/question_box.h"
@@ -126,12 +127,17 @@ void SortTab::sort() {
     ui_.ReportBut->hide();
     // The list's own gaps go into the sort's report; a finished sort resets the list with them.
     const std::vector<Failure> unreadFolders = search_.unreadFolders();
+    // Asked at the start; the list, and with it the folders searched, is reset at the end.
+    std::optional<std::vector<std::string>> ejected;
+    if (hooks_.eject != nullptr && hooks_.eject->wanted()) {
+        ejected = search_.searchedFolders();
+    }
     SortHostAdapter host(*this);
     const Result<SortSummary> sorted = runSortRows(list_, total, base, dates_, host);
     if (!sorted) {
         // The sort is over: the list is no longer read, and may be searched or cleared again.
         hooks_.setListEditable(true);
-        showEnd(unreadFolders);
+        showEnd(unreadFolders, ejected);
         throw BrelkError(failureText(sorted.reason()));
     }
     // A sort stopped by a full or gone disk, or by its journal, ends as one that ran out of
@@ -142,7 +148,7 @@ void SortTab::sort() {
         lastDestination_ = base;
         ui_.OpenDestinationBut->show();
     }
-    showEnd(unreadFolders);
+    showEnd(unreadFolders, ejected);
 }
 
 void SortTab::showSummary(const SortSummary& summary, const QString& alsoTold) {
@@ -172,12 +178,35 @@ void SortTab::showSummary(const SortSummary& summary, const QString& alsoTold) {
     }
 }
 
-void SortTab::showEnd(const std::vector<Failure>& unreadFolders) {
+void SortTab::showEnd(const std::vector<Failure>& unreadFolders,
+                      const std::optional<std::vector<std::string>>& sources) {
     // The prune first, so that its failure is told beside the summary, not in its place.
     const QString pruneFailure = recordingJournal_ != nullptr ? journal_.prune(true) : QString();
     showSummary(lastSort_, pruneFailure);
     hooks_.showReport(sortReportText(lastSort_, unreadFolders));
     journal_.showSorts();
+    if (sources) {
+        ejectSources(*sources, pruneFailure);
+    }
+}
+
+void SortTab::ejectSources(const std::vector<std::string>& sources, const QString& alsoTold) {
+    const auto told = [alsoTold](const QString& eject) {
+        return alsoTold.isEmpty() ? eject : alsoTold + QStringLiteral("; ") + eject;
+    };
+    const SortSummary sorted = lastSort_;
+    if (!sorted.completed || !sorted.failures.empty() || sorted.stop != StopReason::None) {
+        showSummary(sorted, told(TForm1::tr("карта не извлечена: не все файлы записаны")));
+        return;
+    }
+    showSummary(sorted, told(TForm1::tr("извлекается диск…")));
+    ejectingStatus_ = ui_.Label4->text();
+    hooks_.eject->eject(sources, [this, sorted, told](const QString& outcome) {
+        // A later search or sort has its own status by now.
+        if (ui_.Label4->text() == ejectingStatus_) {
+            showSummary(sorted, told(outcome));
+        }
+    });
 }
 
 QString SortTab::choicesText() const {

@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace brelk {
 
+class EjectOffer;
 class EventServicer;
 class JournalActions;
 class SearchTab;
@@ -40,6 +43,7 @@ public:
         std::function<void(std::string)> setDestination;
         std::function<SortChoices()> choices;
         std::function<TransferWindows&()> transferWindows;
+        EjectOffer* eject = nullptr; // "Извлечь карту после сортировки"
     };
 
     // `window` owns the tab.
@@ -60,7 +64,12 @@ public:
 
 private:
     class SortHostAdapter;
-    void showEnd(const std::vector<Failure>& unreadFolders);
+    // `sources`: the searched folders whose disks are ejected, when that was asked for.
+    void showEnd(const std::vector<Failure>& unreadFolders,
+                 const std::optional<std::vector<std::string>>& sources = std::nullopt);
+    // Once every file is on disk: the sources' disks ejected off the window's thread, the
+    // outcome after the summary; otherwise the summary says they were not.
+    void ejectSources(const std::vector<std::string>& sources, const QString& alsoTold);
     void showPace(const SortPace& pace);
     // The tab's rule and levels in words, for the journal's list.
     QString choicesText() const;
@@ -84,6 +93,8 @@ private:
     std::string lastDestination_;
     // The move notice the status shows, while it does.
     QString moveNotice_;
+    // The status while the disks are ejected: the outcome replaces only that.
+    QString ejectingStatus_;
 };
 
 } // namespace brelk

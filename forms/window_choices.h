@@ -26,6 +26,8 @@ struct WindowChoices {
     // Files without a date taken into a folder of their own, and its name.
     std::optional<bool> undatedFolder;
     std::optional<QString> undatedName;
+    // The sources' removable disk ejected after a sort.
+    std::optional<bool> eject;
 };
 
 } // namespace brelk

@@ -1231,6 +1231,34 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>«%1» не годится как папка для файлов без даты: нужно одно имя, без / \ : * ? &quot; &lt; &gt; | и без точки или пробела в конце.</source>
         <translation>“%1” can&apos;t be the folder for undated files: it must be one name, without / \ : * ? &quot; &lt; &gt; | and without a dot or space at its end.</translation>
     </message>
+    <message>
+        <source>Доступно, когда папка поиска на съёмном диске (карта памяти, флешка)</source>
+        <translation>Available when the search folder is on a removable disk (a memory card, a USB stick)</translation>
+    </message>
+    <message>
+        <source>Проверяется, на съёмном ли диске папка поиска…</source>
+        <translation>Checking whether the search folder is on a removable disk…</translation>
+    </message>
+    <message>
+        <source>Когда все файлы записаны, отключить диск «%1», чтобы его можно было вынуть</source>
+        <translation>Once every file is written, switch off the disk “%1” so that it can be removed</translation>
+    </message>
+    <message>
+        <source>Недоступно: %1</source>
+        <translation>Not available: %1</translation>
+    </message>
+    <message>
+        <source>Изв&amp;лечь карту после сортировки</source>
+        <translation>E&amp;ject the card after sorting</translation>
+    </message>
+    <message>
+        <source>карта не извлечена: не все файлы записаны</source>
+        <translation>the card was not ejected: not every file was written</translation>
+    </message>
+    <message>
+        <source>извлекается диск…</source>
+        <translation>ejecting the disk…</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>

@@ -31,7 +31,8 @@ QStringList choicesOf(const TForm1& form) {
             QString::number(control<QCheckBox>(form, "MonthChk")->isChecked()),
             QString::number(control<QCheckBox>(form, "DayChk")->isChecked()),
             QString::number(control<QCheckBox>(form, "SkipIdenticalChk")->isChecked()),
-            QString::number(control<QCheckBox>(form, "SkipClutterChk")->isChecked())};
+            QString::number(control<QCheckBox>(form, "SkipClutterChk")->isChecked()),
+            QString::number(control<QCheckBox>(form, "EjectChk")->isChecked())};
 }
 
 } // namespace
@@ -79,8 +80,9 @@ void TestRememberedSettings::firstStartIsTheProgramsOwn() {
     QCOMPARE(remembered->geometry(), plain->geometry());
     QCOMPARE(control<QLineEdit>(*remembered, "Edit2")->text(), QStringLiteral("НЕ ВЫБРАНА"));
     QVERIFY(!control<QCheckBox>(*remembered, "SkipClutterChk")
-                 ->isChecked());           // every file sorted, as described
-    QVERIFY(!QFile::exists(configFile())); // reading made no file
+                 ->isChecked()); // every file sorted, as described
+    QVERIFY(!control<QCheckBox>(*remembered, "EjectChk")->isChecked()); // no disk ejected
+    QVERIFY(!QFile::exists(configFile()));                              // reading made no file
 }
 
 void TestRememberedSettings::choicesComeBackOnTheNextStart() {
@@ -102,6 +104,7 @@ void TestRememberedSettings::choicesComeBackOnTheNextStart() {
         control<QCheckBox>(*form, "DayChk")->setChecked(true);
         control<QCheckBox>(*form, "SkipIdenticalChk")->setChecked(true);
         control<QCheckBox>(*form, "SkipClutterChk")->setChecked(true);
+        control<QCheckBox>(*form, "EjectChk")->setChecked(true);
         form->resize(800, 600);
         form->move(40, 30);
         chosen = choicesOf(*form);
