@@ -2,6 +2,7 @@
 #include "cli/cli_request.h"
 
 #include "core/absolute_path.h"
+#include "core/clock_shift.h"
 #include "core/undated_folder.h"
 #include "platform/desktop/ui_text_translated.h"
 
@@ -57,6 +58,22 @@ struct Parser {
             if (const auto given = value(argument, assign)) {
                 if (checkUndatedFolder(*given)) {
                     choices.undated = *given;
+                } else {
+                    badValue(name, *given);
+                }
+            }
+        } else if (name == "--shift") {
+            if (const auto given = value(argument, assign)) {
+                if (const std::optional<int> minutes = parseClockShift(*given)) {
+                    choices.clock.shiftMinutes = *minutes;
+                } else {
+                    badValue(name, *given);
+                }
+            }
+        } else if (name == "--day-starts") {
+            if (const auto given = value(argument, assign)) {
+                if (const std::optional<int> minutes = parseDayStart(*given)) {
+                    choices.clock.dayStartMinutes = *minutes;
                 } else {
                     badValue(name, *given);
                 }
@@ -183,6 +200,12 @@ struct Parser {
                     BRELK_TR("brelk::Cli", "«--undated-folder» действует только с «--by taken»")));
                 return;
             }
+            if (!request.choices.clock.changesNothing() &&
+                request.choices.rule != SortRule::DateTaken) {
+                fail(uiText(BRELK_TR(
+                    "brelk::Cli", "«--shift» и «--day-starts» действуют только с «--by taken»")));
+                return;
+            }
             request.destination = absolutePath(operands.back(), currentFolder);
             operands.pop_back();
             for (const std::string& source : operands) {
@@ -269,6 +292,11 @@ std::string cliUsage() {
         "  --undated-folder ИМЯ\n"
         "                     с --by taken: файлы без даты съёмки — в папку ИМЯ, а не\n"
         "                     по дате изменения\n"
+        "  --shift [+|-][Nd][Nh][Nm]\n"
+        "                     с --by taken: поправить часы камеры на столько дней,\n"
+        "                     часов и минут (например, -1h30m)\n"
+        "  --day-starts ЧЧ:ММ с --by taken: день начинается в это время (по умолчанию\n"
+        "                     00:00; с 03:00 снимки ночи остаются в дне её вечера)\n"
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
         "  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)\n"

@@ -83,6 +83,7 @@ public:
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
     std::string undatedFolder() const override { return choices_.undated; }
+    ClockRules clockRules() const override { return choices_.clock; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         progress_.clear();

@@ -24,7 +24,7 @@ RowDates::RowDates(const ResultsList& list, int total, DateReaders* readers)
                       .year +
                   1) {}
 
-std::optional<CivilDate> RowDates::nameDate(const std::string& path) {
+std::optional<TakenDate> RowDates::nameDate(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name =
         std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
@@ -32,7 +32,17 @@ std::optional<CivilDate> RowDates::nameDate(const std::string& path) {
     if (!found) {
         return std::nullopt;
     }
-    return found->utc ? localDates_.dateOf(utcSeconds(*found)) : found->date;
+    TakenDate named{TakenOutcome::FileName, found->date, TakenFrom::Exif, {}};
+    // A name with the date alone ("IMG-20190714-WA0001") says no time of day.
+    const bool timed = found->hour != 0 || found->minute != 0 || found->second != 0;
+    if (found->utc) {
+        const std::int64_t local = localDates_.localSeconds(utcSeconds(*found));
+        named.date = localDates_.dateOf(utcSeconds(*found));
+        named.secondsOfDay = secondsOfDayOf(local);
+    } else if (timed) {
+        named.secondsOfDay = found->hour * 3600 + found->minute * 60 + found->second;
+    }
+    return named;
 }
 
 std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& keepWaiting) {
@@ -51,8 +61,8 @@ std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& ke
     const std::optional<TakenDate> read =
         readers_->take(static_cast<std::uint64_t>(row), path, keepWaiting);
     if (read && !read->dated()) {
-        if (const std::optional<CivilDate> named = nameDate(path)) {
-            return TakenDate{TakenOutcome::FileName, *named};
+        if (const std::optional<TakenDate> named = nameDate(path)) {
+            return named;
         }
     }
     return read;

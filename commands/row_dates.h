@@ -27,7 +27,7 @@ public:
 
 private:
     // The date `path`'s name holds, if any.
-    std::optional<CivilDate> nameDate(const std::string& path);
+    std::optional<TakenDate> nameDate(const std::string& path);
 
     const ResultsList& list_;
     int total_;

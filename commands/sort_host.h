@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/sort_summary.h"
+#include "core/clock_shift.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
 #include "core/sort_pace.h"
@@ -37,6 +38,9 @@ public:
     // Under the date-taken rule, the folder files without a date taken go to (checked by
     // checkUndatedFolder()); empty: by their modification date, as described.
     virtual std::string undatedFolder() const { return {}; }
+    // Under the date-taken rule, the camera clock's shift and the hour the day begins
+    // (filingDate()); the defaults file by the date taken as read.
+    virtual ClockRules clockRules() const { return {}; }
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;

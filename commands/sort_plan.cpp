@@ -48,7 +48,7 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         }
         planned.taken = read->outcome;
         if (read->dated()) {
-            taken = read->date;
+            taken = filingDate(read->date, read->secondsOfDay, choices_.clock).date;
         }
     }
     planned.dateSource = dateSourceOf(choices_.rule, read, !choices_.undated.empty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/clock_shift.h"
 #include "core/date_source.h"
 #include "core/date_text.h"
 #include "core/destination_rules.h"
@@ -29,6 +30,7 @@ struct SortChoices {
     bool skipIdentical = false;
     bool skipClutter = false; // see isCardClutter()
     std::string undated;      // see SortHost::undatedFolder()
+    ClockRules clock;         // see SortHost::clockRules()
 };
 
 // What the sort would do with one row.

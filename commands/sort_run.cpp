@@ -319,7 +319,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                 return finish(StopReason::User, row);
             }
             if (read->dated()) {
-                taken = read->date;
+                taken = filingDate(read->date, read->secondsOfDay, host.clockRules()).date;
             }
             countDate(summary, reports, list.cell(ResultsList::Path, row), *read);
         }

@@ -1,26 +1,128 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clock_shift.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace brelk {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-constexpr std::int64_t kQuarterHour = 15 * 60;
-constexpr std::int64_t kDay = 24 * 60 * 60;
+// Days since 1970-01-01 of a civil date, and back (Howard Hinnant's algorithms).
+std::int64_t daysFromCivil(const CivilDate& date) {
+    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = date.month > 2 ? date.month - 3 : date.month + 9;
+    const std::int64_t doy = (153 * mp + 2) / 5 + date.day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
 
-// Whole seconds, rounded down also before 1970: FAT keeps two seconds, ext4 nanoseconds.
-std::int64_t seconds(std::int64_t ns) {
-    return ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond);
+CivilDate civilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    return {static_cast<int>(year), month, day};
+}
+
+// Floor division: -1 second is the day before, not the same day.
+std::int64_t floorDiv(std::int64_t value, std::int64_t by) {
+    const std::int64_t quotient = value / by;
+    return quotient * by > value ? quotient - 1 : quotient;
+}
+
+// A number of digits at the front of `text`, taken off it.
+std::optional<int> leadingNumber(std::string_view& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return value;
 }
 
 } // namespace
 
-bool sameTimeOrShiftedClock(std::int64_t oneNs, std::int64_t otherNs) {
-    const std::int64_t a = seconds(oneNs);
-    const std::int64_t b = seconds(otherNs);
-    const std::int64_t apart = a > b ? a - b : b - a;
-    return apart <= kDay && apart % kQuarterHour == 0;
+std::optional<int> parseClockShift(std::string_view text) {
+    int sign = 1;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    static constexpr struct {
+        char unit;
+        std::int64_t minutes;
+    } kUnits[] = {{'d', 24 * 60}, {'h', 60}, {'m', 1}};
+    std::int64_t total = 0;
+    bool any = false;
+    for (const auto& unit : kUnits) {
+        std::string_view rest = text;
+        if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
+            continue;
+        }
+        const std::optional<int> number = leadingNumber(rest);
+        if (!number || rest.empty() || rest.front() != unit.unit) {
+            continue; // perhaps a later unit's number
+        }
+        total += *number * unit.minutes;
+        if (total > kMaxShiftMinutes) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(1);
+        text = rest;
+        any = true;
+    }
+    if (!any || !text.empty()) {
+        return std::nullopt;
+    }
+    return sign * static_cast<int>(total);
+}
+
+std::optional<int> parseDayStart(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != colon && (text[i] < '0' || text[i] > '9')) {
+            return std::nullopt;
+        }
+    }
+    std::string_view hours = text.substr(0, colon);
+    std::string_view minutes = text.substr(colon + 1);
+    const std::optional<int> h = leadingNumber(hours);
+    const std::optional<int> m = leadingNumber(minutes);
+    if (!h || !m || *h > 23 || *m > 59) {
+        return std::nullopt;
+    }
+    return *h * 60 + *m;
+}
+
+FilingDate filingDate(const CivilDate& date, std::optional<int> secondsOfDay,
+                      const ClockRules& rules) {
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t days = daysFromCivil(date);
+    std::int64_t filed = days;
+    bool exact = true;
+    if (secondsOfDay && *secondsOfDay >= 0 && *secondsOfDay < kDay) {
+        const std::int64_t seconds = days * kDay + *secondsOfDay +
+                                     std::int64_t{rules.shiftMinutes} * 60 -
+                                     std::int64_t{rules.dayStartMinutes} * 60;
+        filed = floorDiv(seconds, kDay);
+    } else {
+        const bool wholeDays = rules.shiftMinutes % (24 * 60) == 0;
+        filed = days + (wholeDays ? rules.shiftMinutes / (24 * 60) : 0);
+        exact = wholeDays && rules.dayStartMinutes == 0;
+    }
+    return {nearestRepresentableDate(civilFromDays(filed)), exact};
 }
 
 } // namespace brelk

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/metadata_date.h"
 
+#include <algorithm>
+
 namespace brelk {
 
 namespace {
@@ -26,7 +28,9 @@ std::optional<int> fixedNumber(std::string_view text, std::size_t pos, std::size
 
 } // namespace
 
-std::optional<CivilDate> parseMetadataDate(std::string_view text) {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
     // Some writers pad the field with spaces or end it with NUL.
     while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) {
         text.remove_suffix(1);
@@ -34,6 +38,13 @@ std::optional<CivilDate> parseMetadataDate(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
     }
+    return text;
+}
+
+} // namespace
+
+std::optional<CivilDate> parseMetadataDate(std::string_view text) {
+    text = trimmed(text);
     const std::optional<int> year = fixedNumber(text, 0, 4);
     const std::optional<int> month = fixedNumber(text, 5, 2);
     const std::optional<int> day = fixedNumber(text, 8, 2);
@@ -57,6 +68,27 @@ std::optional<CivilDate> parseMetadataDate(std::string_view text) {
         return std::nullopt;
     }
     return date;
+}
+
+std::optional<int> parseMetadataTime(std::string_view text) {
+    if (!parseMetadataDate(text)) {
+        return std::nullopt;
+    }
+    text = trimmed(text);
+    const std::optional<int> hour = fixedNumber(text, 11, 2);
+    const std::optional<int> minute = fixedNumber(text, 14, 2);
+    if (!hour || !minute || *hour > 23 || *minute > 59) {
+        return std::nullopt;
+    }
+    int second = 0;
+    if (text.size() > 16 && text[16] == ':') {
+        const std::optional<int> given = fixedNumber(text, 17, 2);
+        if (!given || *given > 60) {
+            return std::nullopt;
+        }
+        second = std::min(*given, 59);
+    }
+    return *hour * 3600 + *minute * 60 + second;
 }
 
 } // namespace brelk

@@ -14,4 +14,8 @@ namespace brelk {
 // ("2006", "2006-10") or impossible date, or for text after the date that is no time.
 std::optional<CivilDate> parseMetadataDate(std::string_view text);
 
+// The time of day (seconds, 0..86399) of a text parseMetadataDate() takes, as written: nothing
+// for a date alone, no date, or an impossible time. A leap second counts as :59.
+std::optional<int> parseMetadataTime(std::string_view text);
+
 } // namespace brelk

@@ -4,6 +4,7 @@
 #include "core/date_text.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace brelk {
 
@@ -22,17 +23,25 @@ struct TakenDate {
     TakenOutcome outcome = TakenOutcome::None;
     CivilDate date{};
     TakenFrom from = TakenFrom::Exif; // for a Date only
+    // The local time of day the date was taken at (0..86399), where its source has one: what a
+    // clock shift and the day's start (filingDate()) need.
+    std::optional<int> secondsOfDay;
 
-    static TakenDate of(const CivilDate& date, TakenFrom from) {
-        return {TakenOutcome::Date, date, from};
+    static TakenDate of(const CivilDate& date, TakenFrom from,
+                        std::optional<int> secondsOfDay = std::nullopt) {
+        return {TakenOutcome::Date, date, from, secondsOfDay};
     }
     static TakenDate none() { return {}; }
-    static TakenDate unreadable() { return {TakenOutcome::Unreadable, {}}; }
+    static TakenDate unreadable() { return {TakenOutcome::Unreadable, {}, TakenFrom::Exif, {}}; }
     // Whether `date` holds the date to sort by.
     bool dated() const {
         return outcome == TakenOutcome::Date || outcome == TakenOutcome::FileName;
     }
-    friend bool operator==(const TakenDate&, const TakenDate&) = default;
+    // The same date taken from the same source; the time of day is compared on its own, so
+    // that a day read alike from a source with a time and from one without still compares so.
+    friend bool operator==(const TakenDate& a, const TakenDate& b) {
+        return a.outcome == b.outcome && a.date == b.date && a.from == b.from;
+    }
 };
 
 } // namespace brelk

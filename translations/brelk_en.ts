@@ -160,6 +160,18 @@
         <translation>“--undated-folder” works only with “--by taken”</translation>
     </message>
     <message>
+        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
+        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
+    </message>
+    <message>
+        <source>диски источников не извлечены: не все файлы записаны</source>
+        <translation>the sources&apos; disks were not ejected: not every file was written</translation>
+    </message>
+    <message>
+        <source>«--shift» и «--day-starts» действуют только с «--by taken»</source>
+        <translation>“--shift” and “--day-starts” work only with “--by taken”</translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
@@ -178,6 +190,11 @@
   --undated-folder ИМЯ
                      с --by taken: файлы без даты съёмки — в папку ИМЯ, а не
                      по дате изменения
+  --shift [+|-][Nd][Nh][Nm]
+                     с --by taken: поправить часы камеры на столько дней,
+                     часов и минут (например, -1h30m)
+  --day-starts ЧЧ:ММ с --by taken: день начинается в это время (по умолчанию
+                     00:00; с 03:00 снимки ночи остаются в дне её вечера)
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
   --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
@@ -224,6 +241,11 @@ without a window.
   --undated-folder NAME
                      with --by taken: files without a date taken go into
                      folder NAME, not by their modification date
+  --shift [+|-][Nd][Nh][Nm]
+                     with --by taken: put the camera&apos;s clock right by so many
+                     days, hours and minutes (e.g. -1h30m)
+  --day-starts HH:MM with --by taken: a day begins at this time (00:00 by
+                     default; with 03:00 a night&apos;s photos stay on its evening)
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
   --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
@@ -251,14 +273,6 @@ names stay, the rest is not done.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
-    </message>
-    <message>
-        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
-        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
-    </message>
-    <message>
-        <source>диски источников не извлечены: не все файлы записаны</source>
-        <translation>the sources&apos; disks were not ejected: not every file was written</translation>
     </message>
 </context>
 <context>

@@ -18,7 +18,10 @@ struct Reply {
     std::uint8_t day;
     std::uint8_t from; // a Date's TakenFrom
     std::int32_t year;
+    std::int32_t secondsOfDay; // kNoTime, or 0..86399
 };
+
+constexpr std::int32_t kNoTime = -1;
 
 ssize_t retried(auto call) {
     ssize_t result = 0;
@@ -86,7 +89,8 @@ bool sendDateReply(int socket, std::uint32_t serial, const TakenDate& date) {
                       static_cast<std::uint8_t>(date.date.month),
                       static_cast<std::uint8_t>(date.date.day),
                       static_cast<std::uint8_t>(date.from),
-                      date.date.year};
+                      date.date.year,
+                      date.secondsOfDay.value_or(kNoTime)};
     return retried([&] { return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL); }) ==
            static_cast<ssize_t>(sizeof reply);
 }
@@ -118,8 +122,14 @@ std::optional<TakenDate> receiveDateReply(int socket, std::uint32_t serial) {
         const auto from = static_cast<TakenFrom>(reply.from);
         const bool known =
             from == TakenFrom::Exif || from == TakenFrom::Xmp || from == TakenFrom::Video;
-        return known && isValidDate(date) ? std::optional<TakenDate>(TakenDate::of(date, from))
-                                          : std::nullopt;
+        const bool timeValid = reply.secondsOfDay == kNoTime ||
+                               (reply.secondsOfDay >= 0 && reply.secondsOfDay < 86400);
+        if (!known || !isValidDate(date) || !timeValid) {
+            return std::nullopt;
+        }
+        return TakenDate::of(
+            date, from,
+            reply.secondsOfDay == kNoTime ? std::nullopt : std::optional<int>(reply.secondsOfDay));
     }
     case TakenOutcome::None:
         return TakenDate::none();

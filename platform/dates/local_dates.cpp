@@ -48,6 +48,10 @@ CivilDate civilFromDays(std::int64_t z) {
 }
 
 CivilDate LocalDates::dateOf(std::int64_t givenSeconds) {
+    return nearestRepresentableDate(civilFromDays(floorDiv(localSeconds(givenSeconds), 86400)));
+}
+
+std::int64_t LocalDates::localSeconds(std::int64_t givenSeconds) {
     const std::int64_t seconds = std::clamp(givenSeconds, kEarliestSeconds, kLatestSeconds);
     const std::int64_t bucket = floorDiv(seconds, kBucketSeconds);
     Slot& slot = slots_[static_cast<std::size_t>(bucket) % slots_.size()];
@@ -67,12 +71,16 @@ CivilDate LocalDates::dateOf(std::int64_t givenSeconds) {
             slot.offsetSeconds = offset;
         }
     }
-    return nearestRepresentableDate(civilFromDays(floorDiv(seconds + offset, 86400)));
+    return seconds + offset;
 }
 
 void LocalDates::forgetZone() {
     tzset();
     slots_.fill(Slot{});
+}
+
+int secondsOfDayOf(std::int64_t localSeconds) {
+    return static_cast<int>(localSeconds - floorDiv(localSeconds, 86400) * 86400);
 }
 
 } // namespace brelk

@@ -15,6 +15,9 @@ namespace brelk {
 class LocalDates {
 public:
     CivilDate dateOf(std::int64_t secondsSinceEpoch);
+    // The local wall clock of an instant as seconds since 1970-01-01 00:00 of that clock (the
+    // instant plus the zone's offset then), within the same years.
+    std::int64_t localSeconds(std::int64_t secondsSinceEpoch);
 
     // Call after TZ changed in this process.
     void forgetZone();
@@ -28,5 +31,7 @@ private:
 };
 
 CivilDate civilFromDays(std::int64_t daysSinceEpoch);
+// The time of day (0..86399) of a localSeconds() value.
+int secondsOfDayOf(std::int64_t localSeconds);
 
 } // namespace brelk

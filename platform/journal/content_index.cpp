@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/journal/content_index.h"
 
-#include "core/clock_shift.h"
+#include "core/shifted_clock.h"
 #include "platform/journal/journal_statement.h"
 #include "platform/journal/sort_journal.h"
 #include "platform/posix/file_descriptor.h"

@@ -272,6 +272,57 @@ private slots:
         QVERIFY(!run.out.isEmpty()); // the summary
     }
 
+    // The camera's clock put right and the hour the day begins, on a photo's EXIF time
+    // (23:30) and a name's (02:00), in the sort and its dry run alike.
+    void clockShiftAndDayStart_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("as read") << QStringList{}
+                                 << QStringList{"2019-07-14/IMG_20190714_020000.jpg",
+                                                "2019-07-14/shot.tif"};
+        QTest::newRow("an hour on: 23:30 is the next day")
+            << QStringList{"--shift", "+1h"}
+            << QStringList{"2019-07-14/IMG_20190714_020000.jpg", "2019-07-15/shot.tif"};
+        QTest::newRow("the day starts at 03:00: 02:00 is the day before")
+            << QStringList{"--day-starts", "03:00"}
+            << QStringList{"2019-07-13/IMG_20190714_020000.jpg", "2019-07-14/shot.tif"};
+        QTest::newRow("both, backwards")
+            << QStringList{"--shift=-2h30m", "--day-starts=3:00"}
+            << QStringList{"2019-07-13/IMG_20190714_020000.jpg", "2019-07-14/shot.tif"};
+        QTest::newRow("a day back")
+            << QStringList{"--shift", "-1d"}
+            << QStringList{"2019-07-13/IMG_20190714_020000.jpg", "2019-07-13/shot.tif"};
+    }
+    void clockShiftAndDayStart() {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        TestTree tree;
+        QVERIFY(tree.file("src/shot.tif", media::tiffWithDate("2019:07:14 23:30:00", false),
+                          kOctober2006));
+        QVERIFY(tree.file("src/IMG_20190714_020000.jpg", "no EXIF", kOctober2006));
+        std::vector<std::string> arguments = {"sort",  tree.path("src"), tree.path("dest"),
+                                              "--by",  "taken",          "--month",
+                                              "--day", "--layout",       "one-level"};
+        for (const QString& option : options) {
+            arguments.push_back(option.toStdString());
+        }
+        std::vector<std::string> dry = arguments;
+        dry.push_back("--dry-run");
+        const Run planned = runBrelk(tree, dry);
+        QVERIFY2(planned.exitCode == 0, qPrintable(described(planned)));
+        for (const QString& path : expected) {
+            QVERIFY2(planned.out.contains(path.toUtf8()), planned.out.constData());
+        }
+        QVERIFY(!tree.exists("dest"));
+        const Run run = runBrelk(tree, arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        QStringList made;
+        for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+            made << QString::fromStdString(path);
+        }
+        QCOMPARE(made, expected);
+    }
+
     // Files and folders both as sources, a file listed as itself whatever the pattern, and
     // names left out by --exclude (files and whole folders), also among the files named.
     void sourcesAndExcludes_data() {
@@ -658,6 +709,16 @@ private slots:
             << QStringList{"sort", "src", "dest", "--by=taken", "--undated-folder=a/b"};
         QTest::newRow("an undated folder by modification date")
             << QStringList{"sort", "src", "dest", "--undated-folder", "undated"};
+        QTest::newRow("a shift of no unit")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--shift", "5"};
+        QTest::newRow("a shift out of order")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--shift=1h2d"};
+        QTest::newRow("a day start past midnight")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--day-starts", "24:00"};
+        QTest::newRow("a day start without minutes")
+            << QStringList{"sort", "src", "dest", "--by=taken", "--day-starts=3"};
+        QTest::newRow("a shift by modification date")
+            << QStringList{"sort", "src", "dest", "--shift", "+1h"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);

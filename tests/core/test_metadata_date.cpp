@@ -11,6 +11,8 @@ class TestMetadataDate : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void time_data();
+    void time();
 };
 
 void TestMetadataDate::parse_data() {
@@ -54,6 +56,30 @@ void TestMetadataDate::parse() {
     if (date) {
         QCOMPARE(QDate(date->year, date->month, date->day), expected);
     }
+}
+
+void TestMetadataDate::time_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expected"); // -1: no time
+    QTest::newRow("EXIF") << QByteArray("2006:10:24 23:59:58") << 86398;
+    QTest::newRow("midnight") << QByteArray("2006:10:24 00:00:00") << 0;
+    QTest::newRow("date alone") << QByteArray("2006:10:24") << -1;
+    QTest::newRow("XMP, minutes") << QByteArray("2019-03-07T23:30") << 84600;
+    QTest::newRow("XMP, zone as written") << QByteArray("2019-03-07T00:10:00-11:00") << 600;
+    QTest::newRow("padded") << QByteArray("2006:10:24 01:02:03  \0", 23) << 3723;
+    QTest::newRow("leap second") << QByteArray("2016:12:31 23:59:60") << 86399;
+    QTest::newRow("hour 24") << QByteArray("2006:10:24 24:00:00") << -1;
+    QTest::newRow("minute 60") << QByteArray("2006:10:24 10:60:00") << -1;
+    QTest::newRow("blank time") << QByteArray("2006:10:24   :  :  ") << -1;
+    QTest::newRow("no date") << QByteArray("0000:00:00 10:00:00") << -1;
+}
+
+void TestMetadataDate::time() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, expected);
+    const std::optional<int> seconds = parseMetadataTime(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    QCOMPARE(seconds.value_or(-1), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMetadataDate)

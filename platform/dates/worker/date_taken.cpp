@@ -34,6 +34,20 @@ namespace brelk {
 
 namespace {
 
+// A date found, with its local time of day where the source gives one.
+struct Stamp {
+    Stamp(const CivilDate& day, std::optional<int> seconds = std::nullopt) // a date alone too
+        : date(day), secondsOfDay(seconds) {}
+    CivilDate date;
+    std::optional<int> secondsOfDay;
+};
+
+// A metadata date-time text's date and, where it has one, its time of day.
+std::optional<Stamp> metadataStamp(std::string_view text) {
+    const std::optional<CivilDate> date = parseMetadataDate(text);
+    return date ? std::optional<Stamp>(Stamp(*date, parseMetadataTime(text))) : std::nullopt;
+}
+
 // Seconds from 1904-01-01, where QuickTime counts from, to 1970-01-01.
 constexpr std::int64_t kQuickTimeToUnix = 2'082'844'800;
 
@@ -84,14 +98,14 @@ const Exiv2::Xmpdatum* findXmp(const Exiv2::XmpData& xmp, std::string_view key) 
     return nullptr;
 }
 
-std::optional<CivilDate> exifDate(const Exiv2::ExifData& exif) {
+std::optional<Stamp> exifDate(const Exiv2::ExifData& exif) {
     static const Exiv2::ExifKey kKeys[] = {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
                                            Exiv2::ExifKey("Exif.Image.DateTimeOriginal"),
                                            Exiv2::ExifKey("Exif.Photo.DateTimeDigitized")};
     for (const Exiv2::ExifKey& key : kKeys) {
         const auto found = exif.findKey(key);
         if (found != exif.end()) {
-            if (std::optional<CivilDate> date = parseMetadataDate(found->toString())) {
+            if (std::optional<Stamp> date = metadataStamp(found->toString())) {
                 return date;
             }
         }
@@ -99,11 +113,11 @@ std::optional<CivilDate> exifDate(const Exiv2::ExifData& exif) {
     return std::nullopt;
 }
 
-std::optional<CivilDate> xmpDate(const Exiv2::XmpData& xmp) {
+std::optional<Stamp> xmpDate(const Exiv2::XmpData& xmp) {
     for (std::string_view key :
          {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"}) {
         if (const Exiv2::Xmpdatum* found = findXmp(xmp, key)) {
-            if (std::optional<CivilDate> date = parseMetadataDate(found->toString())) {
+            if (std::optional<Stamp> date = metadataStamp(found->toString())) {
                 return date;
             }
         }
@@ -113,7 +127,7 @@ std::optional<CivilDate> xmpDate(const Exiv2::XmpData& xmp) {
 
 // TIFF-structured Exif found inside a container, decoded by Exiv2's TIFF reader. Some writers
 // put JPEG's "Exif\0\0" header before it, where it doesn't belong.
-std::optional<CivilDate> exifBlobDate(const std::vector<std::uint8_t>& blob) {
+std::optional<Stamp> exifBlobDate(const std::vector<std::uint8_t>& blob) {
     static constexpr std::uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
     const std::size_t skip =
         blob.size() > sizeof kHeader && std::equal(kHeader, kHeader + 6, blob.begin()) ? 6 : 0;
@@ -281,23 +295,27 @@ struct Reading {
         return image.get();
     }
     // The date of an instant, where this machine is, by the zone's rules at that instant.
-    std::optional<CivilDate> localDateOf(std::int64_t unixSeconds) {
-        return valid(localDates.dateOf(unixSeconds));
+    std::optional<Stamp> localDateOf(std::int64_t unixSeconds) {
+        const std::optional<CivilDate> date = valid(localDates.dateOf(unixSeconds));
+        if (!date) {
+            return std::nullopt;
+        }
+        return Stamp(*date, secondsOfDayOf(localDates.localSeconds(unixSeconds)));
     }
 };
 
-std::optional<CivilDate> fromExif(Reading& file) {
+std::optional<Stamp> fromExif(Reading& file) {
     Exiv2::Image* image = file.exiv2();
     return image != nullptr ? exifDate(image->exifData()) : std::nullopt;
 }
 
-std::optional<CivilDate> fromXmp(Reading& file) {
+std::optional<Stamp> fromXmp(Reading& file) {
     Exiv2::Image* image = file.exiv2();
     return image != nullptr ? xmpDate(image->xmpData()) : std::nullopt;
 }
 
 // IPTC's DateCreated: the day the picture was taken, as the photographer's software wrote it.
-std::optional<CivilDate> fromIptc(Reading& file) {
+std::optional<Stamp> fromIptc(Reading& file) {
     Exiv2::Image* image = file.exiv2();
     if (image == nullptr) {
         return std::nullopt;
@@ -308,7 +326,7 @@ std::optional<CivilDate> fromIptc(Reading& file) {
 }
 
 // The GPS receiver's date and time: UTC, so the local date where this machine is, as a video's.
-std::optional<CivilDate> fromGps(Reading& file) {
+std::optional<Stamp> fromGps(Reading& file) {
     Exiv2::Image* image = file.exiv2();
     if (image == nullptr) {
         return std::nullopt;
@@ -339,7 +357,7 @@ std::optional<CivilDate> fromGps(Reading& file) {
 
 // The Exif a container holds where Exiv2 doesn't look: a HEIF/AVIF image's Exif item, a PNG's
 // eXIf chunk, a WebP's EXIF chunk.
-std::optional<CivilDate> fromContainerExif(Reading& file) {
+std::optional<Stamp> fromContainerExif(Reading& file) {
     std::optional<std::vector<std::uint8_t>> blob;
     if (file.container == Container::StillIso) {
         blob = heifExifItem(file.bytes);
@@ -353,7 +371,7 @@ std::optional<CivilDate> fromContainerExif(Reading& file) {
 
 // A date as text a container holds: a PNG's "Creation Time" (plain or deflated), an AVI's IDIT,
 // then its INFO list's ICRD.
-std::optional<CivilDate> fromContainerText(Reading& file) {
+std::optional<Stamp> fromContainerText(Reading& file) {
     constexpr std::size_t kMaxInflated = 1024;
     if (file.container == Container::Png) {
         const PngDates png = pngDates(file.bytes);
@@ -374,17 +392,17 @@ std::optional<CivilDate> fromContainerText(Reading& file) {
 }
 
 // A movie's creation date with the offset of where it was taken: its local date there.
-std::optional<CivilDate> fromMovieZoned(Reading& file) {
+std::optional<Stamp> fromMovieZoned(Reading& file) {
     if (file.container != Container::Movie) {
         return std::nullopt;
     }
     const std::optional<std::string> text = movieTags(file.bytes).creationDate;
-    return text && hasOffset(*text) ? parseMetadataDate(*text) : std::nullopt;
+    return text && hasOffset(*text) ? metadataStamp(*text) : std::nullopt;
 }
 
 // The movie header's creation time: UTC, so the local date where this machine is at that
 // instant; as written for a make whose cameras write their own clock there.
-std::optional<CivilDate> fromMovieHeader(Reading& file) {
+std::optional<Stamp> fromMovieHeader(Reading& file) {
     if (file.container != Container::Movie) {
         return std::nullopt;
     }
@@ -394,13 +412,14 @@ std::optional<CivilDate> fromMovieHeader(Reading& file) {
         return std::nullopt;
     }
     if (writesLocalClock(movieTags(file.bytes).make)) {
-        return valid(civilFromDays(*seconds / 86400));
+        const std::optional<CivilDate> date = valid(civilFromDays(*seconds / 86400));
+        return date ? std::optional<Stamp>(Stamp(*date, secondsOfDayOf(*seconds))) : std::nullopt;
     }
     return file.localDateOf(*seconds);
 }
 
 // Matroska's and WebM's DateUTC, as a movie header's.
-std::optional<CivilDate> fromMatroska(Reading& file) {
+std::optional<Stamp> fromMatroska(Reading& file) {
     if (file.container != Container::Matroska) {
         return std::nullopt;
     }
@@ -409,12 +428,12 @@ std::optional<CivilDate> fromMatroska(Reading& file) {
 }
 
 // An AVCHD camera's clock in its H.264 stream, as written.
-std::optional<CivilDate> fromMpegTs(Reading& file) {
+std::optional<Stamp> fromMpegTs(Reading& file) {
     return file.container == Container::MpegTs ? mpegTsDate(file.bytes) : std::nullopt;
 }
 
 // The XMP packet read as text: the one Exiv2 held, or the first one in the file.
-std::optional<CivilDate> fromXmpText(Reading& file) {
+std::optional<Stamp> fromXmpText(Reading& file) {
     file.exiv2();
     if (file.xmpPacket.empty()) {
         file.xmpPacket = findXmpPacket(file.bytes).value_or(std::string());
@@ -424,7 +443,7 @@ std::optional<CivilDate> fromXmpText(Reading& file) {
 
 struct SourceRow {
     std::string_view name;
-    std::optional<CivilDate> (*find)(Reading&);
+    std::optional<Stamp> (*find)(Reading&);
     TakenFrom (*from)(const Reading&); // what the date found is said to come from
 };
 
@@ -489,9 +508,9 @@ TakenDate DateTakenReader::read(int fd) {
     bool damaged = false;
     for (const SourceRow& source : kSources) {
         try {
-            const std::optional<CivilDate> date = source.find(file);
-            if (date && isValidDate(*date)) {
-                return TakenDate::of(*date, source.from(file));
+            const std::optional<Stamp> found = source.find(file);
+            if (found && isValidDate(found->date)) {
+                return TakenDate::of(found->date, source.from(file), found->secondsOfDay);
             }
         } catch (...) {
             damaged = true; // Exiv2::Error and allocation failures on damaged files alike

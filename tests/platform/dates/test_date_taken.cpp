@@ -119,6 +119,8 @@ private slots:
     void manyFilesAtOnce();
     void saysWhereTheDateWasFound_data();
     void saysWhereTheDateWasFound();
+    void readsTheTimeOfDay_data();
+    void readsTheTimeOfDay();
 
 private:
     // A JPEG written by Qt, then given the EXIF and XMP fields through Exiv2.
@@ -668,6 +670,60 @@ void TestDateTaken::sourcesInTheDocumentedOrder() {
 
 // Each way a reader finds a date names its source: the column and counts of the preview and
 // the summary, and --json's date_source, tell the person which date decided.
+// The local time of day beside the date, where the source has one: as written for a camera's
+// clock, by this machine's zone (Berlin, summer: UTC+2) for a UTC time.
+void TestDateTaken::readsTheTimeOfDay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("seconds"); // -1: no time of day
+    const std::string original = "Exif.Photo.DateTimeOriginal";
+    const int at2330 = 23 * 3600 + 30 * 60;
+    QTest::newRow("EXIF") << "a.jpg" << photo({{original, "2006:10:24 23:59:59"}})
+                          << QDate(2006, 10, 24) << 86399;
+    QTest::newRow("XMP, its zone as written")
+        << "a.jpg" << photo({}, {{"Xmp.photoshop.DateCreated", "2019-03-07T23:30:00+14:00"}})
+        << QDate(2019, 3, 7) << at2330;
+    QTest::newRow("XMP, a date alone")
+        << "a.jpg" << photo({}, {{"Xmp.xmp.CreateDate", "2018-12-31"}}) << QDate(2018, 12, 31)
+        << -1;
+    QTest::newRow("IPTC, a date alone")
+        << "a.jpg" << photo({}, {}, {{"Iptc.Application2.DateCreated", "2019-07-14"}})
+        << QDate(2019, 7, 14) << -1;
+    QTest::newRow("GPS, UTC") << "a.jpg"
+                              << photo({{"Exif.GPSInfo.GPSDateStamp", "2019:07:14"},
+                                        {"Exif.GPSInfo.GPSTimeStamp", "21/1 30/1 0/1"}})
+                              << QDate(2019, 7, 14) << at2330;
+    QTest::newRow("Exif in a HEIC")
+        << "a.heic" << heicWithExif(tiffWithDate("2019:05:04 18:40:09", false)) << QDate(2019, 5, 4)
+        << 18 * 3600 + 40 * 60 + 9;
+    QTest::newRow("movie header, UTC, past midnight here")
+        << "v.mp4" << movie("isom", quickTimeSeconds(utc(2019, 7, 14, 22, 10, 0)))
+        << QDate(2019, 7, 15) << 600;
+    QTest::newRow("movie creation date with its zone")
+        << "v.mov" << taggedMovie(utc(2019, 7, 14, 16, 30, 0), "2019-07-15T01:30:00+0900", "Apple")
+        << QDate(2019, 7, 15) << 5400;
+    QTest::newRow("a camera's own clock in the movie header")
+        << "v.mov" << taggedMovie(utc(2019, 7, 14, 23, 30, 0), "", "", box("CNCV", "CanonAVC0004"))
+        << QDate(2019, 7, 14) << at2330;
+    QTest::newRow("Matroska, UTC")
+        << "v.mkv" << bytes(media::matroskaWithDate(matroskaTime(utc(2019, 7, 14, 21, 30, 0))))
+        << QDate(2019, 7, 14) << at2330;
+}
+
+void TestDateTaken::readsTheTimeOfDay() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QDate, date);
+    QFETCH(int, seconds);
+    const QString path = dir_.filePath(name);
+    QVERIFY(writeFile(path, content));
+    const TakenDate read = readDate(path.toStdString());
+    QCOMPARE(read.outcome, TakenOutcome::Date);
+    QCOMPARE(QDate(read.date.year, read.date.month, read.date.day), date);
+    QCOMPARE(read.secondsOfDay.value_or(-1), seconds);
+}
+
 void TestDateTaken::saysWhereTheDateWasFound_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
