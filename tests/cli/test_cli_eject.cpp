@@ -118,7 +118,7 @@ private slots:
         QProcess holder;
         if (!unmountError.isEmpty()) {
             holder.setWorkingDirectory(QString::fromStdString(tree.path("card/DCIM")));
-            holder.start("sleep", {"60"});
+            holder.start("sleep", {"3600"}); // ended below; outlives a slow scan
             QVERIFY(holder.waitForStarted());
         }
         const Run run = runBrelk(tree, mock->address(),

@@ -241,7 +241,7 @@ private slots:
         const PointedAt pointed(mock->address());
         QProcess holder;
         holder.setWorkingDirectory(QString::fromStdString(tree.path("card/DCIM")));
-        holder.start("sleep", {"60"});
+        holder.start("sleep", {"3600"}); // ended below; outlives a scan slowed by a busy disk
         QVERIFY(holder.waitForStarted());
         const qint64 pid = holder.processId();
         const Ejected ejected = ejectDiskOf(card->path());
