@@ -121,6 +121,9 @@ private slots:
                                                   << "IMG_0003_";
         QTest::newRow("a value of dots stays inside the destination") << folders << "{make}/{model}"
                                                                       << "__/_/";
+        QTest::newRow("no date: its fallbacks")
+            << name << "{year|no date}-{month}{day}{doy}{week}-{name}"
+            << "no date--IMG_0003";
     }
     void emptyValues() {
         QFETCH(int, use);
@@ -133,6 +136,9 @@ private slots:
         if (text.startsWith("{make}")) {
             values.make = "..";
             values.model = ".";
+        }
+        if (text.startsWith("{year|")) {
+            values.date = CivilDate{};
         }
         QCOMPARE(rendered(text, static_cast<TemplateUse>(use), values), expected);
     }
