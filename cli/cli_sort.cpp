@@ -83,6 +83,8 @@ public:
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
     std::string undatedFolder() const override { return choices_.undated; }
+    std::optional<PathTemplate> folderTemplate() const override { return choices_.folders; }
+    std::optional<PathTemplate> nameTemplate() const override { return choices_.names; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         progress_.clear();
