@@ -646,7 +646,7 @@ void TestDateTaken::tiffLargerThanTheReadersMemory() {
 // The order of the sources stands in the code once and in the architecture document: both the
 // same.
 void TestDateTaken::sourcesInTheDocumentedOrder() {
-    QFile doc(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/architecture.md"));
+    QFile doc(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../../docs/architecture.md"));
     QVERIFY(doc.open(QIODevice::ReadOnly));
     const QByteArray whole = doc.readAll();
     const qsizetype start = whole.indexOf("### Where a date taken comes from");
