@@ -412,24 +412,34 @@ private slots:
         QCOMPARE(numbers, expected);
     }
 
-    // A name the template makes too long for the disk fails that file with its reason; the
-    // others are sorted. Undo puts the files moved back under their own names.
+    // A name or folder the template makes too long for the disk fails that file with its
+    // reason; the others are sorted. Undo puts the files moved back under their own names.
+    void aNameTooLongFailsItsFile_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a name") << "--names"
+                                << QStringList{"2006/aaa.jpg", "2006/ccc.JPG", "2007/bbb.txt"};
+        QTest::newRow("a folder") << "--folders"
+                                  << QStringList{"aaa/a.jpg", "bbb/b.txt", "ccc/c.JPG"};
+    }
     void aNameTooLongFailsItsFile() {
+        QFETCH(QString, option);
+        QFETCH(QStringList, expected);
         TestTree tree;
         makeSources(tree);
         const std::string longName(100, 'x');
         QVERIFY(tree.file("src/" + longName + ".jpg", "long", kOctober2006));
         const Run run = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest"), "--move",
-                                        "--names", "{name}{name}{name}-{seq}"});
+                                        option.toStdString(), "{name}{name}{name}"});
         QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
         QVERIFY2(run.err.contains(longName.c_str()), qPrintable(described(run)));
         QVERIFY2(run.err.contains("too long"), qPrintable(described(run)));
-        const std::map<std::string, std::string> made = filesBelow(tree.path("dest"));
-        QCOMPARE(made.size(), std::size_t(3));
-        QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(1));
-        for (const auto& [path, data] : made) {
-            QVERIFY2(path.find("-") != std::string::npos, path.c_str());
+        QStringList made;
+        for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+            made << QString::fromStdString(path);
         }
+        QCOMPARE(made, expected);
+        QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(1));
         const Run undo = runBrelk(tree, {"undo", "--yes"});
         QVERIFY2(undo.exitCode == 0, qPrintable(described(undo)));
         QCOMPARE(filesBelow(tree.path("dest")).size(), std::size_t(0));
