@@ -134,8 +134,9 @@ private slots:
         values.hour.reset();
         values.minute.reset();
         if (text.startsWith("{make}")) {
-            values.make = "..";
-            values.model = ".";
+            // Assigned as strings: GCC 12's -Wrestrict misreads a char array assigned here at -O3.
+            values.make = std::string("..");
+            values.model = std::string(".");
         }
         if (text.startsWith("{year|")) {
             values.date = CivilDate{};
