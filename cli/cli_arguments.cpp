@@ -3,14 +3,42 @@
 
 #include "core/absolute_path.h"
 #include "core/clock_shift.h"
+#include "core/path_template.h"
 #include "core/undated_folder.h"
 #include "platform/desktop/ui_text_translated.h"
 
 #include <charconv>
+#include <utility>
 
 namespace brelk {
 
 namespace {
+
+std::string templateFault(TemplateError error) {
+    switch (error) {
+    case TemplateError::Unclosed:
+        return uiText(BRELK_TR("brelk::Cli", "нет закрывающей «}»"));
+    case TemplateError::StrayBrace:
+        return uiText(BRELK_TR("brelk::Cli", "«}» без открывающей «{»"));
+    case TemplateError::UnknownToken:
+        return uiText(BRELK_TR("brelk::Cli", "неизвестное поле"));
+    case TemplateError::BadWidth:
+        return uiText(BRELK_TR("brelk::Cli", "неверная ширина"));
+    case TemplateError::BadModifier:
+        return uiText(BRELK_TR("brelk::Cli", "после «:» нужны ширина, lower или upper"));
+    case TemplateError::Absolute:
+        return uiText(BRELK_TR("brelk::Cli", "папки не могут начинаться с «/»"));
+    case TemplateError::DotLevel:
+        return uiText(BRELK_TR("brelk::Cli", "папка не может называться «.» или «..»"));
+    case TemplateError::Separator:
+        return uiText(BRELK_TR("brelk::Cli", "в имени файла не может быть «/»"));
+    case TemplateError::MayBeEmpty:
+        return uiText(BRELK_TR("brelk::Cli", "имя может оказаться пустым"));
+    case TemplateError::None:
+        break;
+    }
+    return {};
+}
 
 struct Parser {
     const std::vector<std::string>& arguments;
@@ -41,6 +69,12 @@ struct Parser {
     void badValue(const std::string& option, const std::string& given) {
         fail(
             uiText(BRELK_TR("brelk::Cli", "недопустимое значение «%2» для «%1»"), {option, given}));
+    }
+
+    void badTemplate(const std::string& option, const std::string& given,
+                     const TemplateParse& parsed) {
+        fail(uiText(BRELK_TR("brelk::Cli", "шаблон «%2» для «%1»: %3 (символ %4)"),
+                    {option, given, templateFault(parsed.error), std::to_string(parsed.at + 1)}));
     }
 
     void sortOption(const std::string& name, const std::string& argument, std::size_t assign) {
@@ -76,6 +110,17 @@ struct Parser {
                     choices.clock.dayStartMinutes = *minutes;
                 } else {
                     badValue(name, *given);
+                }
+            }
+        } else if (name == "--folders" || name == "--names") {
+            if (const auto given = value(argument, assign)) {
+                const bool folders = name == "--folders";
+                TemplateParse parsed =
+                    parseTemplate(*given, folders ? TemplateUse::Folders : TemplateUse::Name);
+                if (!parsed.ok()) {
+                    badTemplate(name, *given, parsed);
+                } else {
+                    (folders ? choices.folders : choices.names) = std::move(parsed.value);
                 }
             }
         } else if (name == "--by") {
@@ -289,6 +334,15 @@ std::string cliUsage() {
         "  --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number\n"
         "                     (2006/10/24), number-and-name (2006/10 Октябрь/24),\n"
         "                     one-level (2006-10-24)\n"
+        "  --folders ШАБЛОН   папки по шаблону вместо --month, --day и --layout, например\n"
+        "                     '{year}/{month}/{day}'; поля: {year} {month} {month-name}\n"
+        "                     {day} {hour} {minute} {second} {doy} {week} {source}\n"
+        "                     {name} {ext} {folder} {parent} {make} {model} {seq}\n"
+        "                     {day-seq}; {seq:4} — ширина, {name:lower}, {name:upper} —\n"
+        "                     регистр, {model|Без камеры} — замена пустого значения\n"
+        "  --names ШАБЛОН     имена файлов по шаблону (расширение добавляется, если в\n"
+        "                     шаблоне нет {ext}), например\n"
+        "                     '{year}{month}{day}-{hour}{minute}{second}-{name}'\n"
         "  --undated-folder ИМЯ\n"
         "                     с --by taken: файлы без даты съёмки — в папку ИМЯ, а не\n"
         "                     по дате изменения\n"

@@ -84,6 +84,8 @@ public:
     bool skipClutter() const override { return choices_.skipClutter; }
     std::string undatedFolder() const override { return choices_.undated; }
     ClockRules clockRules() const override { return choices_.clock; }
+    std::optional<PathTemplate> folderTemplate() const override { return choices_.folders; }
+    std::optional<PathTemplate> nameTemplate() const override { return choices_.names; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         progress_.clear();

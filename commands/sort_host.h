@@ -5,10 +5,12 @@
 #include "core/clock_shift.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
+#include "core/path_template.h"
 #include "core/sort_pace.h"
 #include "platform/journal/sort_journal.h"
 #include "platform/transfer/transfer_observer.h"
 
+#include <optional>
 #include <string>
 
 namespace brelk {
@@ -41,6 +43,12 @@ public:
     // Under the date-taken rule, the camera clock's shift and the hour the day begins
     // (filingDate()); the defaults file by the date taken as read.
     virtual ClockRules clockRules() const { return {}; }
+    // The folder template below the destination, in place of the date levels of the date rules
+    // (not for the undated folder); and the name template (the extension follows unless it has
+    // {ext}). Read once, at the sort's start, so that {seq} counts the whole run. None: the
+    // rule's folders and the sources' names.
+    virtual std::optional<PathTemplate> folderTemplate() const { return std::nullopt; }
+    virtual std::optional<PathTemplate> nameTemplate() const { return std::nullopt; }
     // Shows the progress of a long file; may be null.
     virtual TransferObserver* observer() = 0;
     virtual void reportFailure(const std::string& source, const Failure& failure) = 0;

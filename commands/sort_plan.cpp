@@ -2,6 +2,7 @@
 #include "commands/sort_plan.h"
 
 #include "commands/row_dates.h"
+#include "commands/row_naming.h"
 
 #include "core/card_clutter.h"
 #include "core/date_source.h"
@@ -17,6 +18,7 @@ struct SortPlanner::State {
     SourceFolders sources;
     PreviewFolders folders;
     std::map<std::string, PlannedFolder> shown;
+    std::optional<RowNaming> naming;
 };
 
 SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
@@ -24,6 +26,7 @@ SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
                          DateReaders* readers, int total)
     : list_(list), base_(base), dates_(dates), choices_(choices),
       state_(std::make_unique<State>()) {
+    state_->naming.emplace(choices.folders, choices.names);
     if (choices.rule == SortRule::DateTaken) {
         state_->rowDates.emplace(list, total, readers);
     }
@@ -61,7 +64,14 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         ended_ = true;
         return planned;
     }
-    planned.folder = folder.value();
+    const Result<RowPlace> place =
+        state_->naming->place(base_, folder.value(), list_, row, choices_.rule, levels, dates_,
+                              taken, planned.dateSource);
+    if (!place) {
+        planned.failure = place.reason();
+        return planned;
+    }
+    planned.folder = place.value().folder;
     const Result<PreviewFolders::Found> found = state_->folders.view(base_, planned.folder);
     if (!found) {
         planned.failure = found.reason();
@@ -75,7 +85,7 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
     }
     Placement placement =
         decidePlacement(state_->sources, planned.source, planned.folder, *found.value().view,
-                        choices_.mode, choices_.skipIdentical);
+                        choices_.mode, choices_.skipIdentical, place.value().name);
     planned.name = std::move(placement.name);
     planned.failure = std::move(placement.failure);
     switch (placement.step) {

@@ -6,6 +6,7 @@
 #include "core/date_text.h"
 #include "core/destination_rules.h"
 #include "core/failure.h"
+#include "core/path_template.h"
 #include "core/result.h"
 #include "core/results_list.h"
 #include "core/taken_date.h"
@@ -31,6 +32,9 @@ struct SortChoices {
     bool skipClutter = false; // see isCardClutter()
     std::string undated;      // see SortHost::undatedFolder()
     ClockRules clock;         // see SortHost::clockRules()
+    // See SortHost::folderTemplate() and nameTemplate(); none: as today.
+    std::optional<PathTemplate> folders;
+    std::optional<PathTemplate> names;
 };
 
 // What the sort would do with one row.

@@ -2,6 +2,7 @@
 #include "commands/sort_run.h"
 
 #include "commands/row_dates.h"
+#include "commands/row_naming.h"
 #include "commands/sort_recorder.h"
 
 #include "core/card_clutter.h"
@@ -226,6 +227,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     using R = Result<SortSummary>;
     SortSummary summary;
     RowDates rowDates(list, total, readers);
+    RowNaming naming(host.folderTemplate(), host.nameTemplate());
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
@@ -342,8 +344,18 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         // Read now: the progress window services events, and "clear" may rewrite the row.
         const std::string source = list.cell(ResultsList::Path, row);
         host.showSource(source);
-        const std::string& path = folder.value();
-        // destinationFolder() builds every rule's folder below the base.
+        const DateSource dateSource = summary.dateSources[static_cast<std::size_t>(row)];
+        const Result<RowPlace> place =
+            naming.place(base, folder.value(), list, row, rule, levels, dates, taken, dateSource);
+        if (!place) {
+            reports.report(source, place.reason());
+            if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
+                return finish(stop, row + 1);
+            }
+            continue;
+        }
+        const std::string& path = place.value().folder;
+        // destinationFolder() and the folder template build every folder below the base.
         const Result<KeptFolder> opened = folders.open(base, path.substr(base.size()));
         if (record != nullptr) {
             record->foldersMade(folders.takeMade());
@@ -366,7 +378,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                                    &counted,
                                    host.skipIdentical() ? IdenticalTwins::Skip
                                                         : IdenticalTwins::Write,
-                                   {},
+                                   place.value().name,
                                    false,
                                    static_cast<std::size_t>(row)};
         const Status staged = group.stage(request, opened.value());

@@ -190,6 +190,21 @@ std::optional<std::uint64_t> numberOf(TemplateToken token, const TemplateValues&
                     : std::nullopt;
     };
     const auto unsignedOf = [](int value) { return static_cast<std::uint64_t>(value); };
+    // A file without a date (one for the undated folder) has no date values: fallbacks apply.
+    const bool dated = isValidDate(values.date);
+    switch (token) {
+    case TemplateToken::Year:
+    case TemplateToken::Month:
+    case TemplateToken::Day:
+    case TemplateToken::DayOfYear:
+    case TemplateToken::Week:
+        if (!dated) {
+            return std::nullopt;
+        }
+        break;
+    default:
+        break;
+    }
     switch (token) {
     case TemplateToken::Year:
         return unsignedOf(values.date.year);

@@ -172,6 +172,46 @@
         <translation>“--shift” and “--day-starts” work only with “--by taken”</translation>
     </message>
     <message>
+        <source>нет закрывающей «}»</source>
+        <translation>no closing “}”</translation>
+    </message>
+    <message>
+        <source>«}» без открывающей «{»</source>
+        <translation>a “}” without its “{”</translation>
+    </message>
+    <message>
+        <source>неизвестное поле</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>неверная ширина</source>
+        <translation>invalid width</translation>
+    </message>
+    <message>
+        <source>после «:» нужны ширина, lower или upper</source>
+        <translation>“:” needs a width, lower or upper after it</translation>
+    </message>
+    <message>
+        <source>папки не могут начинаться с «/»</source>
+        <translation>folders can&apos;t begin with “/”</translation>
+    </message>
+    <message>
+        <source>папка не может называться «.» или «..»</source>
+        <translation>a folder can&apos;t be named “.” or “..”</translation>
+    </message>
+    <message>
+        <source>в имени файла не может быть «/»</source>
+        <translation>a file name can&apos;t hold “/”</translation>
+    </message>
+    <message>
+        <source>имя может оказаться пустым</source>
+        <translation>the name may come out empty</translation>
+    </message>
+    <message>
+        <source>шаблон «%2» для «%1»: %3 (символ %4)</source>
+        <translation>template “%2” for “%1”: %3 (character %4)</translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
@@ -187,6 +227,15 @@
   --layout ВИД       month-name (2006/Октябрь/24, по умолчанию), month-number
                      (2006/10/24), number-and-name (2006/10 Октябрь/24),
                      one-level (2006-10-24)
+  --folders ШАБЛОН   папки по шаблону вместо --month, --day и --layout, например
+                     &apos;{year}/{month}/{day}&apos;; поля: {year} {month} {month-name}
+                     {day} {hour} {minute} {second} {doy} {week} {source}
+                     {name} {ext} {folder} {parent} {make} {model} {seq}
+                     {day-seq}; {seq:4} — ширина, {name:lower}, {name:upper} —
+                     регистр, {model|Без камеры} — замена пустого значения
+  --names ШАБЛОН     имена файлов по шаблону (расширение добавляется, если в
+                     шаблоне нет {ext}), например
+                     &apos;{year}{month}{day}-{hour}{minute}{second}-{name}&apos;
   --undated-folder ИМЯ
                      с --by taken: файлы без даты съёмки — в папку ИМЯ, а не
                      по дате изменения
@@ -238,6 +287,15 @@ without a window.
   --layout LAYOUT    month-name (2006/October/24, the default), month-number
                      (2006/10/24), number-and-name (2006/10 October/24),
                      one-level (2006-10-24)
+  --folders TEMPLATE folders by a template instead of --month, --day and --layout,
+                     e.g. &apos;{year}/{month}/{day}&apos;; fields: {year} {month} {month-name}
+                     {day} {hour} {minute} {second} {doy} {week} {source}
+                     {name} {ext} {folder} {parent} {make} {model} {seq}
+                     {day-seq}; {seq:4} a width, {name:lower}, {name:upper} the
+                     letter case, {model|No camera} for an empty value
+  --names TEMPLATE   file names by a template (the extension follows unless the
+                     template has {ext}), e.g.
+                     &apos;{year}{month}{day}-{hour}{minute}{second}-{name}&apos;
   --undated-folder NAME
                      with --by taken: files without a date taken go into
                      folder NAME, not by their modification date

@@ -78,7 +78,7 @@ Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPa
 
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical) {
+                          bool skipIdentical, const std::string& wanted) {
     if (source.empty()) {
         return failed(failureOf(FailureKind::NoFileGiven));
     }
@@ -103,6 +103,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             return stays;
         }
     }
+    const std::string& own = wanted.empty() ? parts.name : wanted;
     // Within one disk a move is a rename: the file's data is neither read nor written again.
     const bool link = S_ISLNK(found.linkInfo.st_mode);
     const bool rename = move && found.linkInfo.st_dev == folder.identity().st_dev;
@@ -118,7 +119,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     }
     // A link moved is made anew, never compared.
     if (skipIdentical && folder.exists() && !(move && link)) {
-        const std::string name = twinSeriesName(parts.name, folder.traits());
+        const std::string name = twinSeriesName(own, folder.traits());
         struct stat first {};
         // The series begins with the name itself: where it is free there is no twin, and the
         // source is not opened.
@@ -136,7 +137,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             }
         }
     }
-    const Result<std::string> name = giveFreeName(folder, folderPath, parts.name);
+    const Result<std::string> name = giveFreeName(folder, folderPath, own);
     if (!name) {
         return failed(name.reason());
     }

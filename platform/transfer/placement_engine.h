@@ -60,9 +60,11 @@ struct Placement {
 // order: the source looked up (its folder through `sources`, kept from file to file), a move
 // into its own folder, the disk's size limit, an identical twin (the source is read only when a
 // file of its series stands there), then the first free name, given through the view. The
-// source's content is opened only for a twin; everything else is what a stat shows.
+// source's content is opened only for a twin; everything else is what a stat shows. `wanted`
+// is the name it asks for (its "(n)" series searched for twins and a free name); empty: the
+// source's own. A file that stays keeps its own name.
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical);
+                          bool skipIdentical, const std::string& wanted = {});
 
 } // namespace brelk

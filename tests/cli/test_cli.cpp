@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as a user runs it: `brelk sort|undo|journal` started as a process, with no
 // display, on fixtures in a folder of each case's own, its journal there too.
+#include "core/destination_rules.h"
 #include "tests/support/files.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/mounts.h"
@@ -24,6 +25,9 @@
 #include <unistd.h>
 
 using namespace brelk::testing;
+using brelk::DateLevels;
+using brelk::FolderLayout;
+using brelk::folderPreset;
 
 namespace {
 
@@ -249,6 +253,31 @@ private slots:
         QTest::newRow("without that folder, by their modification date")
             << QStringList{"--by", "taken", "--month", "--layout", "month-number"}
             << QStringList{"2006/10/a.jpg", "2006/10/c.JPG", "2007/01/b.txt"};
+        QTest::newRow("a folder template")
+            << QStringList{"--folders", "{year}/{month}/{day}"}
+            << QStringList{"2006/10/24/a.jpg", "2006/10/24/c.JPG", "2007/01/02/b.txt"};
+        QTest::newRow("the source folder's name kept")
+            << QStringList{"--folders={year}-{month}/{folder}"}
+            << QStringList{"2006-10/src/a.jpg", "2006-10/sub/c.JPG", "2007-01/sub/b.txt"};
+        QTest::newRow("a name template, the extension following")
+            << QStringList{"--names", "{year}{month}{day}-{name:upper}"}
+            << QStringList{"2006/20061024-A.jpg", "2006/20061024-C.JPG", "2007/20070102-B.txt"};
+        QTest::newRow("a name template with its extension")
+            << QStringList{"--names", "{name}_{ext:lower}"}
+            << QStringList{"2006/a_jpg", "2006/c_jpg", "2007/b_txt"};
+        QTest::newRow("no camera model: its fallback")
+            << QStringList{"--names", "{model|Без камеры}-{folder}-{name}"}
+            << QStringList{"2006/Без камеры-src-a.jpg", "2006/Без камеры-sub-c.JPG",
+                           "2007/Без камеры-sub-b.txt"};
+        QTest::newRow("both, under the date-taken rule")
+            << QStringList{"--by",          "taken",   "--folders",
+                           "{year}/{week}", "--names", "{source}-{name}"}
+            << QStringList{"2006/43/modified-a.jpg", "2006/43/modified-c.JPG",
+                           "2007/01/modified-b.txt"};
+        QTest::newRow("a name template into the undated folder")
+            << QStringList{"--by",      "taken",  "--undated-folder", "Без даты",
+                           "--folders", "{year}", "--names",          "{year|0000}-{name}"}
+            << QStringList{"Без даты/0000-a.jpg", "Без даты/0000-b.txt", "Без даты/0000-c.JPG"};
     }
     void sortsByTheChoices() {
         QFETCH(QStringList, options);
@@ -321,6 +350,155 @@ private slots:
             made << QString::fromStdString(path);
         }
         QCOMPARE(made, expected);
+    }
+
+    // The folder presets of the layouts, given as templates, make today's folders byte for byte.
+    void presetsMakeTodaysFolders_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<bool>("day");
+        QTest::addColumn<int>("layout");
+        const std::vector<std::pair<std::string, FolderLayout>> layouts = {
+            {"month-name", FolderLayout::MonthName},
+            {"month-number", FolderLayout::MonthNumber},
+            {"number-and-name", FolderLayout::NumberAndName},
+            {"one-level", FolderLayout::OneLevel}};
+        for (const auto& [word, layout] : layouts) {
+            for (const auto& [month, day] :
+                 {std::pair{false, false}, {true, false}, {true, true}}) {
+                QStringList options{"--layout", QString::fromStdString(word)};
+                if (month) {
+                    options << "--month";
+                }
+                if (day) {
+                    options << "--day";
+                }
+                QTest::addRow("%s%s%s", word.c_str(), month ? " month" : "", day ? " day" : "")
+                    << options << month << day << static_cast<int>(layout);
+            }
+        }
+    }
+    void presetsMakeTodaysFolders() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, month);
+        QFETCH(bool, day);
+        QFETCH(int, layout);
+        TestTree tree;
+        makeSources(tree);
+        std::vector<std::string> today = {"sort", tree.path("src"), tree.path("today")};
+        for (const QString& option : options) {
+            today.push_back(option.toStdString());
+        }
+        const Run byLayout = runBrelk(tree, today);
+        QVERIFY2(byLayout.exitCode == 0, qPrintable(described(byLayout)));
+        const std::string preset =
+            folderPreset(DateLevels{month, day, static_cast<FolderLayout>(layout)});
+        const Run byTemplate =
+            runBrelk(tree, {"sort", tree.path("src"), tree.path("templated"), "--folders", preset});
+        QVERIFY2(byTemplate.exitCode == 0, qPrintable(described(byTemplate)));
+        QCOMPARE(filesBelow(tree.path("templated")), filesBelow(tree.path("today")));
+        QCOMPARE(filesBelow(tree.path("today")).size(), std::size_t(3));
+    }
+
+    // {seq} counts the rows of the whole run, over more than one group of files and in two
+    // folders; a number whose name is taken gets " (2)", the next rows keep their numbers; and
+    // the dry run names every file as the sort then does.
+    void sequenceOverGroupsAndATakenName() {
+        TestTree tree;
+        constexpr int kFiles = 1100;
+        constexpr std::time_t kDay = 24 * 3600;
+        std::set<std::string> contents;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string data = "photo " + std::to_string(i);
+            // Two days, in two folders of the source.
+            QVERIFY(tree.file("src/" + std::string(i % 2 == 0 ? "a/" : "b/") + "IMG_" +
+                                  std::to_string(i) + ".JPG",
+                              data, kOctober2006 + (i % 2) * kDay));
+            contents.insert(data);
+        }
+        QVERIFY(tree.file("dest/2006/0001.JPG", "there before", kOctober2006));
+        const std::vector<std::string> sort = {"sort",      tree.path("src"), tree.path("dest"),
+                                               "--folders", "{year}",         "--names",
+                                               "{seq:4}"};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.exitCode == 0, qPrintable(described(preview)));
+        std::vector<std::string> verbose = sort;
+        verbose.push_back("-v");
+        const Run run = runBrelk(tree, verbose);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const auto arrows = [](const QByteArray& out) {
+            std::set<QByteArray> lines;
+            for (const QByteArray& line : out.split('\n')) {
+                if (line.contains(" -> ")) {
+                    lines.insert(line);
+                }
+            }
+            return lines;
+        };
+        QCOMPARE(arrows(preview.out).size(), std::size_t(kFiles));
+        QCOMPARE(arrows(run.out), arrows(preview.out));
+
+        const std::map<std::string, std::string> made = filesBelow(tree.path("dest"));
+        QCOMPARE(made.size(), std::size_t(kFiles + 1));
+        QCOMPARE(made.at("2006/0001.JPG"), std::string("there before"));
+        std::set<std::string> numbers;
+        std::set<std::string> copied;
+        for (const auto& [path, data] : made) {
+            if (path == "2006/0001.JPG") {
+                continue;
+            }
+            copied.insert(data);
+            numbers.insert(path);
+        }
+        QCOMPARE(copied, contents);
+        std::set<std::string> expected = {"2006/0001 (2).JPG"};
+        for (int seq = 2; seq <= kFiles; ++seq) {
+            char name[16];
+            std::snprintf(name, sizeof name, "2006/%04d.JPG", seq);
+            expected.insert(name);
+        }
+        QCOMPARE(numbers.size(), std::size_t(kFiles));
+        QCOMPARE(numbers, expected);
+    }
+
+    // A name or folder the template makes too long for the disk fails that file with its
+    // reason; the others are sorted. Undo puts the files moved back under their own names.
+    void aNameTooLongFailsItsFile_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a name") << "--names"
+                                << QStringList{"2006/aaa.jpg", "2006/ccc.JPG", "2007/bbb.txt"};
+        QTest::newRow("a folder") << "--folders"
+                                  << QStringList{"aaa/a.jpg", "bbb/b.txt", "ccc/c.JPG"};
+    }
+    void aNameTooLongFailsItsFile() {
+        QFETCH(QString, option);
+        QFETCH(QStringList, expected);
+        TestTree tree;
+        makeSources(tree);
+        const std::string longName(100, 'x');
+        QVERIFY(tree.file("src/" + longName + ".jpg", "long", kOctober2006));
+        const Run run = runBrelk(tree, {"sort", tree.path("src"), tree.path("dest"), "--move",
+                                        option.toStdString(), "{name}{name}{name}"});
+        QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
+        QVERIFY2(run.err.contains(longName.c_str()), qPrintable(described(run)));
+        QVERIFY2(run.err.contains("too long"), qPrintable(described(run)));
+        QStringList made;
+        for (const auto& [path, data] : filesBelow(tree.path("dest"))) {
+            made << QString::fromStdString(path);
+        }
+        QCOMPARE(made, expected);
+        QCOMPARE(filesBelow(tree.path("src")).size(), std::size_t(1));
+        const Run undo = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undo.exitCode == 0, qPrintable(described(undo)));
+        QCOMPARE(filesBelow(tree.path("dest")).size(), std::size_t(0));
+        const std::map<std::string, std::string> back = filesBelow(tree.path("src"));
+        QCOMPARE(back.size(), std::size_t(4));
+        QCOMPARE(back.at("a.jpg"), std::string("photo a"));
+        QCOMPARE(back.at("sub/b.txt"), std::string("text b"));
+        QCOMPARE(back.at("sub/c.JPG"), std::string("photo c"));
     }
 
     // Files and folders both as sources, a file listed as itself whatever the pattern, and
@@ -719,6 +897,20 @@ private slots:
             << QStringList{"sort", "src", "dest", "--by=taken", "--day-starts=3"};
         QTest::newRow("a shift by modification date")
             << QStringList{"sort", "src", "dest", "--shift", "+1h"};
+        QTest::newRow("a folder template of an unknown field")
+            << QStringList{"sort", "src", "dest", "--folders", "{year}/{colour}"};
+        QTest::newRow("an absolute folder template")
+            << QStringList{"sort", "src", "dest", "--folders=/{year}"};
+        QTest::newRow("a folder template out of the destination")
+            << QStringList{"sort", "src", "dest", "--folders", "{year}/.."};
+        QTest::newRow("a name template with a separator")
+            << QStringList{"sort", "src", "dest", "--names", "{year}/{name}"};
+        QTest::newRow("a name template that may be empty")
+            << QStringList{"sort", "src", "dest", "--names", "{model}"};
+        QTest::newRow("a name template unclosed")
+            << QStringList{"sort", "src", "dest", "--names", "{name"};
+        QTest::newRow("a template without its text")
+            << QStringList{"sort", "src", "dest", "--names"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -752,6 +944,12 @@ private slots:
             << QStringList{"sort", "a", "b", "-x"} << "brelk: unknown option '-x'";
         QTest::newRow("unknown rule") << QStringList{"sort", "a", "b", "--by=colour"}
                                       << "brelk: invalid value “colour” for “--by”";
+        QTest::newRow("a template's fault and where")
+            << QStringList{"sort", "a", "b", "--folders", "{year}/{colour}"}
+            << "brelk: template “{year}/{colour}” for “--folders”: unknown field (character 8)";
+        QTest::newRow("a width given to a text")
+            << QStringList{"sort", "a", "b", "--names={name:3}"}
+            << "brelk: template “{name:3}” for “--names”: invalid width (character 1)";
     }
     void aUsageErrorSaysWhat() {
         QFETCH(QStringList, arguments);

@@ -121,6 +121,9 @@ private slots:
                                                   << "IMG_0003_";
         QTest::newRow("a value of dots stays inside the destination") << folders << "{make}/{model}"
                                                                       << "__/_/";
+        QTest::newRow("no date: its fallbacks")
+            << name << "{year|no date}-{month}{day}{doy}{week}-{name}"
+            << "no date--IMG_0003";
     }
     void emptyValues() {
         QFETCH(int, use);
@@ -134,6 +137,9 @@ private slots:
             // Made by count: GCC 12 sees a false overlap in assigning these short literals.
             values.make.assign(2, '.');
             values.model.assign(1, '.');
+        }
+        if (text.startsWith("{year|")) {
+            values.date = CivilDate{};
         }
         QCOMPARE(rendered(text, static_cast<TemplateUse>(use), values), expected);
     }
