@@ -97,6 +97,8 @@ private:
     CheckedFolders::Missing missing_;
     CheckedFolders folders_;
     std::map<std::string, std::map<std::uint64_t, std::string>> inodes_;
+    std::map<std::uint64_t, bool> stableInodes_; // by device: see FileSystemTraits
+    bool stableInodes(const KeptFolder& folder, std::uint64_t device);
 };
 
 // What a plan and an undo of a sort go by beyond its files, read at their start.

@@ -559,9 +559,9 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QFETCH(DiskKind, kind);
     QFETCH(int, files);
     if (card && kind == DiskKind::ExFat) {
-        // exfat-fuse hands out inode numbers per look-up and gives them again to other names:
-        // a copy named as the sort was killed is now and then taken for another's and neither
-        // removed nor named (1 of 67 in one run of four). Known, in docs/reliability.md.
+        // Through exfat-fuse the rename a kill cuts short may land after the kill: the undo
+        // then finds the name it was to get still empty, and a moment later it holds the copy,
+        // neither removed nor named (1 of 50-100 in 4 of 16 runs). Known, in docs/reliability.md.
         QSKIP("exFAT through FUSE: a copy named at the kill may go unreported (known)");
     }
     FaultTree tree;
