@@ -559,9 +559,9 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QFETCH(DiskKind, kind);
     QFETCH(int, files);
     if (card && kind == DiskKind::ExFat) {
-        // Through exfat-fuse the rename a kill cuts short may land after the kill: the undo
-        // then finds the name it was to get still empty, and a moment later it holds the copy,
-        // neither removed nor named (1 of 50-100 in 4 of 16 runs). Known, in docs/reliability.md.
+        // Through FUSE the last copy named at the kill is now and then seen by the undo as its
+        // empty reservation, and afterwards holds the copy, neither removed nor named (4 of 10
+        // runs here; FAT32 fails so less often). Known, in docs/reliability.md.
         QSKIP("exFAT through FUSE: a copy named at the kill may go unreported (known)");
     }
     FaultTree tree;
