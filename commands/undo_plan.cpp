@@ -7,6 +7,7 @@
 #include "platform/journal/undo_steps.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/file_system_traits.h"
 #include "platform/transfer/source_file.h"
 
 #include <algorithm>
@@ -81,9 +82,17 @@ UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::strin
         return {}; // removed already
     }
     // A copy whose name was being given when a sort was killed: its times may have been set
-    // after the identity was taken, and the bytes decide.
-    const bool same = timesKnown ? sameFileAndData(*now, stamp)
-                                 : sameInode(*now, stamp) && now->st_size == stamp.size;
+    // after the identity was taken, and the bytes decide. Where inode numbers are handed out
+    // again (FAT, exFAT) a copy's may have changed: its size and mtime, then its bytes, tell.
+    const bool stable = stableInodes(from.value(), stamp.device);
+    const bool sameData =
+        now->st_size == stamp.size &&
+        (!timesKnown ||
+         static_cast<std::int64_t>(now->st_mtim.tv_sec) * 1'000'000'000 + now->st_mtim.tv_nsec ==
+             stamp.mtimeNs);
+    const bool same = !stable      ? sameData
+                      : timesKnown ? sameFileAndData(*now, stamp)
+                                   : sameInode(*now, stamp) && sameData;
     if (!S_ISREG(now->st_mode) || !same) {
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
     }
@@ -93,7 +102,7 @@ UndoDecision UndoDecider::copyDecision(const JournalFile& file, const std::strin
     }
     // The ctime moves with an edit whose tool puts the mtime back, and with every rename (a
     // later sort's and its undo's): then only the same bytes as the original let it go.
-    const bool untouched = timesKnown && stampOf(*now).ctimeNs == stamp.ctimeNs;
+    const bool untouched = stable && timesKnown && stampOf(*now).ctimeNs == stamp.ctimeNs;
     if (!untouched &&
         !sameBytes(from.value().fd, parts.name, original->folder.fd, splitPath(file.source).name)) {
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
@@ -206,6 +215,17 @@ std::optional<std::string> UndoDecider::nameOfInode(const KeptFolder& folder,
     return found->second;
 }
 
+bool UndoDecider::stableInodes(const KeptFolder& folder, std::uint64_t device) {
+    if (folder.fd < 0) {
+        return true; // a folder still to be made holds nothing to look for
+    }
+    const auto [known, added] = stableInodes_.try_emplace(device, true);
+    if (added) {
+        known->second = fileSystemTraits(folder.fd).stableInodes;
+    }
+    return known->second;
+}
+
 UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
     // Its data was on disk and its name about to be given when the sort ended: found in its
     // folder by its inode, or, where a rename gives a new inode (FAT, exFAT through FUSE), under
@@ -224,9 +244,14 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
     const auto pathIn = [&meant](const std::string& name) {
         return meant.folder == "/" ? "/" + name : meant.folder + "/" + name;
     };
-    if (const std::optional<std::string> name =
-            nameOfInode(folder.value(), meant.folder, written.inode)) {
-        return copyDecision(file, pathIn(*name), written, false);
+    // Where numbers are handed out again (FAT, exFAT), the recorded one may now be another
+    // file's: only the name and the bytes tell there.
+    if (stableInodes(folder.value(), written.device)) {
+        const std::optional<std::string> name =
+            nameOfInode(folder.value(), meant.folder, written.inode);
+        if (name && lookUp(folder.value().fd, *name)) {
+            return copyDecision(file, pathIn(*name), written, false);
+        }
     }
     const std::optional<Original> original = originalThere(file);
     if (!original) {

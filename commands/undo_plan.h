@@ -100,6 +100,8 @@ private:
     std::map<std::string, std::map<std::uint64_t, std::string>> inodes_;
     // The destination's files by inode, walked once for the moves a crash cut short.
     InodeIndex movedFiles_;
+    std::map<std::uint64_t, bool> stableInodes_; // by device: see FileSystemTraits
+    bool stableInodes(const KeptFolder& folder, std::uint64_t device);
 };
 
 // What a plan and an undo of a sort go by beyond its files, read at their start.

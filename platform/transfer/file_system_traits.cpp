@@ -23,7 +23,7 @@ constexpr long kFuseMagic = 0x65735546;
 constexpr std::uint64_t kFat32MaxFileSize = 0xFFFFFFFFu;
 
 FileSystemTraits fat32() {
-    return {true, false, kFat32MaxFileSize};
+    return {true, false, kFat32MaxFileSize, false};
 }
 
 // The type /proc/self/mountinfo gives for the mount of `device` ("fuse.fusefat", "fuseblk"),
@@ -84,7 +84,7 @@ FileSystemTraits examine(int folderFd, dev_t device) {
     case kMsdosMagic:
         return fat32();
     case kExfatMagic:
-        return {true, false, FileSystemTraits{}.maxFileSize};
+        return {true, false, FileSystemTraits{}.maxFileSize, false};
     case kNtfsMagic:
     case kNtfs3Magic:
         return {false, false, FileSystemTraits{}.maxFileSize};
@@ -98,15 +98,17 @@ FileSystemTraits examine(int folderFd, dev_t device) {
         return fat32();
     }
     if (type.find("exfat") != std::string::npos) {
-        return {true, false, FileSystemTraits{}.maxFileSize};
+        return {true, false, FileSystemTraits{}.maxFileSize, false};
     }
     if (type.find("ntfs") != std::string::npos) {
         return {false, false, FileSystemTraits{}.maxFileSize};
     }
     if (type == "fuseblk") {
         // A block device behind FUSE is nearly always NTFS (ntfs-3g) or exFAT (exfat-fuse):
-        // neither keeps modes, and exFAT ignores case where NTFS doesn't.
-        return {ignoresCase(folderFd), false, FileSystemTraits{}.maxFileSize};
+        // neither keeps modes, and exFAT ignores case where NTFS doesn't. ntfs-3g's inode
+        // numbers are its MFT's; exfat-fuse's are handed out per look-up.
+        const bool exfat = ignoresCase(folderFd);
+        return {exfat, false, FileSystemTraits{}.maxFileSize, !exfat};
     }
     return {};
 }

@@ -14,6 +14,10 @@ struct FileSystemTraits {
     // driver (often 0777) and say nothing of the owner's intent.
     bool keepsModes = true;
     std::uint64_t maxFileSize = std::numeric_limits<std::uint64_t>::max();
+    // A file keeps its inode number while it exists. FAT and exFAT hand numbers out as a file
+    // is looked up (the kernel's per loaded inode, FUSE's per node it holds) and give them
+    // again to other files once dropped: a recorded number may name another file.
+    bool stableInodes = true;
 };
 
 // The traits of the file system that holds the open folder `folderFd`. It costs a few calls

@@ -559,9 +559,9 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QFETCH(DiskKind, kind);
     QFETCH(int, files);
     if (card && kind == DiskKind::ExFat) {
-        // exfat-fuse hands out inode numbers per look-up and gives them again to other names:
-        // a copy named as the sort was killed is now and then taken for another's and neither
-        // removed nor named (1 of 67 in one run of four). Known, in docs/reliability.md.
+        // Through FUSE the last copy named at the kill is now and then seen by the undo as its
+        // empty reservation, and afterwards holds the copy, neither removed nor named (4 of 10
+        // runs here; FAT32 fails so less often). Known, in docs/reliability.md.
         QSKIP("exFAT through FUSE: a copy named at the kill may go unreported (known)");
     }
     FaultTree tree;
