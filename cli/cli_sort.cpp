@@ -82,6 +82,7 @@ public:
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
+    bool companions() const override { return choices_.companions; }
     std::string undatedFolder() const override { return choices_.undated; }
     TransferObserver* observer() override { return &stopOnSignal_; }
     void reportFailure(const std::string& source, const Failure& failure) override {

@@ -160,6 +160,14 @@
         <translation>“--undated-folder” works only with “--by taken”</translation>
     </message>
     <message>
+        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
+        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
+    </message>
+    <message>
+        <source>диски источников не извлечены: не все файлы записаны</source>
+        <translation>the sources&apos; disks were not ejected: not every file was written</translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
@@ -181,6 +189,9 @@
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
   --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
+  --companions       спутники (NAME.xmp, .thm, .aae, видео живого фото, JPEG
+                     рядом с RAW) — в папку своего снимка; сортируются только
+                     файлы, подходящие под --pattern
   -n, --dry-run      показать, что будет сделано, ничего не записывая
   -v, --verbose      после сортировки показать, что стало с каждым файлом
   --no-journal       сортировать, даже если журнал сортировок недоступен (такую
@@ -227,6 +238,9 @@ without a window.
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
   --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
+  --companions       companions (NAME.xmp, .thm, .aae, a Live Photo&apos;s video, a
+                     JPEG beside its RAW) go to their photo&apos;s folder; only files
+                     matching --pattern are sorted
   -n, --dry-run      show what would be done, writing nothing
   -v, --verbose      after the sort, tell what became of each file
   --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
@@ -253,12 +267,8 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
     </message>
     <message>
-        <source>Сортировка № %1 записывается в журнал; отменить её: brelk undo %1</source>
-        <translation>Sort %1 is being recorded in the journal; to undo it: brelk undo %1</translation>
-    </message>
-    <message>
-        <source>диски источников не извлечены: не все файлы записаны</source>
-        <translation>the sources&apos; disks were not ejected: not every file was written</translation>
+        <source>спутник %1</source>
+        <translation>companion of %1</translation>
     </message>
 </context>
 <context>
