@@ -1241,6 +1241,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>«%1» не годится как папка для файлов без даты: нужно одно имя, без / \ : * ? &quot; &lt; &gt; | и без точки или пробела в конце.</source>
         <translation>“%1” can&apos;t be the folder for undated files: it must be one name, without / \ : * ? &quot; &lt; &gt; | and without a dot or space at its end.</translation>
     </message>
+    <message>
+        <source>Сп&amp;утники со снимком</source>
+        <translation>With compa&amp;nions</translation>
+    </message>
+    <message>
+        <source>Файлы описания (.xmp, .thm, .aae...), видео живого фото и JPEG рядом с RAW попадут в папку своего снимка, по его дате. Сортируются только файлы, подходящие под шаблон.</source>
+        <translation>Sidecars (.xmp, .thm, .aae...), a Live Photo&apos;s video and a JPEG beside its RAW go to their photo&apos;s folder, by its date. Only files that match the pattern are sorted.</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>
