@@ -624,6 +624,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>XMP</source>
         <translation>XMP</translation>
     </message>
+    <message>
+        <source>Спутник %1</source>
+        <translation>Companion of %1</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
