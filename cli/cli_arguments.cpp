@@ -167,6 +167,7 @@ struct Parser {
             {"--day", &choices.day},
             {"--skip-identical", &choices.skipIdentical},
             {"--skip-clutter", &choices.skipClutter},
+            {"--companions", &choices.companions},
             {"--dry-run", &request.dryRun},
             {"--no-journal", &request.noJournal},
             {"--verbose", &request.verbose},
@@ -354,6 +355,9 @@ std::string cliUsage() {
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
         "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
         "  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)\n"
+        "  --companions       спутники (NAME.xmp, .thm, .aae, видео живого фото, JPEG\n"
+        "                     рядом с RAW) — в папку своего снимка; сортируются только\n"
+        "                     файлы, подходящие под --pattern\n"
         "  -n, --dry-run      показать, что будет сделано, ничего не записывая\n"
         "  -v, --verbose      после сортировки показать, что стало с каждым файлом\n"
         "  --no-journal       сортировать, даже если журнал сортировок недоступен (такую\n"

@@ -117,6 +117,12 @@ std::string plannedText(const PlannedRow& row) {
     const std::string source = quotedName(row.source);
     switch (row.step) {
     case PlannedStep::Transfer:
+        if (!row.companionOf.empty()) {
+            return source + " -> " + quotedName(row.folder + row.name) + " (" +
+                   uiText(BRELK_TR("brelk::Cli", "спутник %1"),
+                          {quotedName(row.companionOf.substr(row.companionOf.rfind('/') + 1))}) +
+                   ")\n";
+        }
         return source + " -> " + quotedName(row.folder + row.name) + "\n";
     case PlannedStep::SkipIdentical:
         return source + " -> " + quotedName(row.folder + row.name) + " (" +
@@ -152,6 +158,9 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode) {
     line.optionalText("reason",
                       fails ? std::optional<std::string>(failureText(*row.failure)) : std::nullopt);
     line.text("date_source", dateSourceName(row.dateSource));
+    if (!row.companionOf.empty()) {
+        line.text("companion_of", row.companionOf);
+    }
     return line.line();
 }
 

@@ -18,7 +18,8 @@ bool stopAsked() {
 StreamedPreview::StreamedPreview(const CliRequest& request, const ResultsList& list,
                                  const std::string& base, const DateSettings& dates)
     : request_(request), list_(list), base_(base), dates_(dates) {
-    if (request.choices.rule != SortRule::DateTaken) {
+    // Companions are known only once the whole list is: such a preview is planned at its end.
+    if (request.choices.rule != SortRule::DateTaken && !request.choices.companions) {
         planner_ = std::make_unique<SortPlanner>(list, base, dates, request.choices);
     }
 }
@@ -36,7 +37,10 @@ void StreamedPreview::planUpTo(int end) {
             stopped_ = true;
             break;
         }
-        const std::optional<PlannedRow> row = planner_->plan(next_, [] { return !stopAsked(); });
+        const int listed = request_.choices.companions
+                               ? planner_->order()[static_cast<std::size_t>(next_ - 1)]
+                               : next_;
+        const std::optional<PlannedRow> row = planner_->plan(listed, [] { return !stopAsked(); });
         if (!row) {
             stopped_ = true;
             break;

@@ -82,6 +82,7 @@ public:
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
+    bool companions() const override { return choices_.companions; }
     std::string undatedFolder() const override { return choices_.undated; }
     ClockRules clockRules() const override { return choices_.clock; }
     std::optional<PathTemplate> folderTemplate() const override { return choices_.folders; }

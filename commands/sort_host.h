@@ -37,6 +37,8 @@ public:
     virtual bool skipIdentical() const = 0;
     // Skip what cameras and desktops leave on a card beside the photos (isCardClutter()).
     virtual bool skipClutter() const { return false; }
+    // Let sidecars and pairs go with their photo (findCompanions()); read once, at the start.
+    virtual bool companions() const { return false; }
     // Under the date-taken rule, the folder files without a date taken go to (checked by
     // checkUndatedFolder()); empty: by their modification date, as described.
     virtual std::string undatedFolder() const { return {}; }

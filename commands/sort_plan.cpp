@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/sort_plan.h"
 
+#include "commands/companion_rows.h"
 #include "commands/row_dates.h"
 #include "commands/row_naming.h"
 
@@ -15,6 +16,10 @@ namespace brelk {
 
 struct SortPlanner::State {
     std::optional<RowDates> rowDates;
+    std::optional<CompanionRows> rows;
+    std::optional<PairedDates> paired;
+    // The folder and source of each primary planned, for its companions.
+    std::map<int, std::pair<std::string, std::string>> primaries;
     SourceFolders sources;
     PreviewFolders folders;
     std::map<std::string, PlannedFolder> shown;
@@ -30,6 +35,14 @@ SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
     if (choices.rule == SortRule::DateTaken) {
         state_->rowDates.emplace(list, total, readers);
     }
+    state_->rows.emplace(list, total, choices.companions);
+    if (state_->rowDates) {
+        state_->paired.emplace(*state_->rowDates, *state_->rows);
+    }
+}
+
+const std::vector<int>& SortPlanner::order() const {
+    return state_->rows->order();
 }
 
 SortPlanner::~SortPlanner() = default;
@@ -45,7 +58,7 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
     std::optional<CivilDate> taken;
     std::optional<TakenDate> read;
     if (state_->rowDates) {
-        read = state_->rowDates->take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
+        read = state_->paired->take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
         if (!read) {
             return std::nullopt;
         }
@@ -56,8 +69,16 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
     }
     planned.dateSource = dateSourceOf(choices_.rule, read, !choices_.undated.empty());
     const DateLevels levels{choices_.month, choices_.day, choices_.layout, choices_.undated};
+    // A companion goes where its primary goes, whatever its own dates say.
+    const int primary = choices_.companions ? state_->rows->primaryOf(row) : 0;
+    const auto leader = state_->primaries.find(primary);
+    if (leader != state_->primaries.end()) {
+        planned.companionOf = leader->second.second;
+    }
     const Result<std::string> folder =
-        destinationFolder(base_, list_, row, choices_.rule, levels, dates_, taken);
+        leader != state_->primaries.end()
+            ? Result<std::string>::success(leader->second.first)
+            : destinationFolder(base_, list_, row, choices_.rule, levels, dates_, taken);
     if (!folder) {
         // The sort ends at this row.
         planned.failure = folder.reason();
@@ -71,7 +92,11 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         planned.failure = place.reason();
         return planned;
     }
-    planned.folder = place.value().folder;
+    // A companion's folder is its primary's, whatever the folder template says of its own values.
+    planned.folder = leader != state_->primaries.end() ? folder.value() : place.value().folder;
+    if (choices_.companions && state_->rows->hasCompanions(row)) {
+        state_->primaries[row] = {planned.folder, planned.source};
+    }
     const Result<PreviewFolders::Found> found = state_->folders.view(base_, planned.folder);
     if (!found) {
         planned.failure = found.reason();
@@ -120,13 +145,14 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
                   const std::function<bool()>& keepGoing) {
     SortPlan plan;
     SortPlanner planner(list, base, dates, choices, readers, total);
-    for (int row = 1; row < total && !planner.ended(); ++row) {
-        std::optional<PlannedRow> planned = planner.plan(row, keepGoing);
+    const std::vector<int>& order = planner.order();
+    for (std::size_t at = 0; at < order.size() && !planner.ended(); ++at) {
+        std::optional<PlannedRow> planned = planner.plan(order[at], keepGoing);
         if (!planned) {
             break;
         }
         plan.rows.push_back(std::move(*planned));
-        plan.completed = row == total - 1 && !planner.ended();
+        plan.completed = at + 1 == order.size() && !planner.ended();
     }
     plan.completed = plan.completed || total <= 1;
     plan.folders = planner.folders();

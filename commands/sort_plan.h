@@ -30,6 +30,7 @@ struct SortChoices {
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
     bool skipClutter = false; // see isCardClutter()
+    bool companions = false;  // sidecars and pairs go with their photo (findCompanions())
     std::string undated;      // see SortHost::undatedFolder()
     ClockRules clock;         // see SortHost::clockRules()
     // See SortHost::folderTemplate() and nameTemplate(); none: as today.
@@ -56,6 +57,8 @@ struct PlannedRow {
     // mtime is used).
     std::optional<TakenOutcome> taken;
     DateSource dateSource = DateSource::None; // where the date it is sorted by came from
+    // The source of the photo it goes with, as a companion; empty: it goes on its own.
+    std::string companionOf;
     std::optional<Failure> failure;
 };
 
@@ -77,8 +80,9 @@ struct SortPlan {
 
 // Plans a sort one row at a time, in the list's order, as the sort decides it
 // (decidePlacement() over read-only folder views): planSort() runs it over a whole list, the
-// command line's dry run over the rows as the search lists them. Rows must come in order, each
-// once; a row is planned from its cells alone, so it may be planned as soon as it is listed.
+// command line's dry run over the rows as the search lists them. Rows must come in order(), each
+// once; without companions a row is planned from its cells alone, so it may be planned as soon
+// as it is listed; with them, only once the whole list (`total` rows) is.
 class SortPlanner {
 public:
     // `total` is the list's row count for the readers of dates taken, which read ahead; it
@@ -89,6 +93,8 @@ public:
     SortPlanner(const SortPlanner&) = delete;
     SortPlanner& operator=(const SortPlanner&) = delete;
 
+    // The rows in the order they are to be planned (CompanionRows::order()).
+    const std::vector<int>& order() const;
     // Row `row`'s plan; none when a wait for its date taken was stopped by `keepGoing`. After
     // a row whose date text is no date the sort ends: ended() says so.
     std::optional<PlannedRow> plan(int row, const std::function<bool()>& keepGoing = {});

@@ -90,7 +90,9 @@ Status SortRecorder::beforeStaging(const ResultsList& list, int row, int total, 
     std::vector<JournalFile> files;
     const int last = std::min(total - 1, row + kIntentBatch - 1);
     FolderStamps stamps;
-    for (int next = row; next <= last; ++next) {
+    // From the first row not intended yet: rows may come out of the list's order (a companion
+    // listed before its primary comes after it), and every row staged must be known.
+    for (int next = intendedUpTo_ + 1; next <= last; ++next) {
         JournalFile file;
         file.seq = next;
         file.source = list.cell(ResultsList::Path, next);

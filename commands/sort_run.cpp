@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/sort_run.h"
 
+#include "commands/companion_rows.h"
 #include "commands/row_dates.h"
 #include "commands/row_naming.h"
 #include "commands/sort_recorder.h"
@@ -228,6 +229,11 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
     SortSummary summary;
     RowDates rowDates(list, total, readers);
     RowNaming naming(host.folderTemplate(), host.nameTemplate());
+    const bool companions = host.companions();
+    const CompanionRows rows(list, total, companions);
+    PairedDates pairedDates(rowDates, rows);
+    // The folder each primary went to, for its companions.
+    std::map<int, std::string> primaryFolders;
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t written = 0; // by the observers of the rows done
     DestinationFolders folders;
@@ -298,12 +304,16 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         return reports.fatal() ? StopReason::Fatal : StopReason::None;
     };
     summary.dateSources.assign(static_cast<std::size_t>(std::max(total, 1)), DateSource::None);
-    for (int row = 1; row < total; ++row) {
+    // `at`, as a row number, counts the rows begun: with companions rows come out of the list's
+    // order, and what is not done, the progress and the pace count by it.
+    const std::vector<int>& order = rows.order();
+    for (int at = 1; at < total; ++at) {
+        const int row = order[static_cast<std::size_t>(at - 1)];
         host.serviceEvents();
         if (host.stopRequested()) {
-            return finish(StopReason::User, row);
+            return finish(StopReason::User, at);
         }
-        host.showProgress(row);
+        host.showProgress(at);
         // Card clutter is counted and left where it is, its date never read.
         if (host.skipClutter() && isCardClutter(list.cell(ResultsList::Path, row))) {
             ++summary.clutter;
@@ -313,12 +323,12 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         std::optional<CivilDate> taken;
         std::optional<TakenDate> read;
         if (rule == SortRule::DateTaken) {
-            read = rowDates.take(row, [&host] {
+            read = pairedDates.take(row, [&host] {
                 host.serviceEvents();
                 return !host.stopRequested();
             });
             if (!read) {
-                return finish(StopReason::User, row);
+                return finish(StopReason::User, at);
             }
             if (read->dated()) {
                 taken = filingDate(read->date, read->secondsOfDay, host.clockRules()).date;
@@ -329,14 +339,19 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         summary.dateSources[static_cast<std::size_t>(row)] =
             dateSourceOf(rule, read, !undated.empty());
         const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout(), undated};
+        // A companion goes where its primary went, whatever its own dates say.
+        const auto leader =
+            companions ? primaryFolders.find(rows.primaryOf(row)) : primaryFolders.end();
         const Result<std::string> folder =
-            destinationFolder(base, list, row, rule, levels, dates, taken);
+            leader != primaryFolders.end()
+                ? Result<std::string>::success(leader->second)
+                : destinationFolder(base, list, row, rule, levels, dates, taken);
         if (!folder) {
             // Not reported to the host: the window shows the error itself.
             summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
             committer.finishSort();
             endRecord(SortState::Cancelled);
-            summary.notDone += total - row - 1 + cancelled;
+            summary.notDone += total - at - 1 + cancelled;
             summary.mode = host.mode();
             host.sortEnded(summary);
             return R::failure(folder.reason());
@@ -349,12 +364,17 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
             naming.place(base, folder.value(), list, row, rule, levels, dates, taken, dateSource);
         if (!place) {
             reports.report(source, place.reason());
-            if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
-                return finish(stop, row + 1);
+            if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
+                return finish(stop, at + 1);
             }
             continue;
         }
-        const std::string& path = place.value().folder;
+        // A companion's folder is its primary's, whatever the folder template says of it.
+        const std::string& path =
+            leader != primaryFolders.end() ? folder.value() : place.value().folder;
+        if (companions && rows.hasCompanions(row)) {
+            primaryFolders[row] = path;
+        }
         // destinationFolder() and the folder template build every folder below the base.
         const Result<KeptFolder> opened = folders.open(base, path.substr(base.size()));
         if (record != nullptr) {
@@ -362,14 +382,14 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         }
         if (!opened) {
             reports.report(source, opened.reason());
-            if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
-                return finish(stop, row + 1);
+            if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
+                return finish(stop, at + 1);
             }
             continue;
         }
         // A row the journal doesn't know is never staged: the sort stops before it.
         if (record != nullptr && !record->beforeStaging(list, row, total, host.mode())) {
-            return finish(StopReason::Journal, row);
+            return finish(StopReason::Journal, at);
         }
         CountingObserver counted(host.observer());
         const StageRequest request{source,
@@ -383,7 +403,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
                                    static_cast<std::size_t>(row)};
         const Status staged = group.stage(request, opened.value());
         written += counted.bytes();
-        host.showPace({row, total - 1, written,
+        host.showPace({at, total - 1, written,
                        std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count()});
@@ -404,8 +424,8 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         // each group the kept folders are checked to be still at their paths.
         const bool due = group.due();
         const bool failedLater = due ? committer.commit() : committer.reportFinished();
-        if (const StopReason stop = stopAfter(row); stop != StopReason::None) {
-            return finish(stop, row + 1);
+        if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
+            return finish(stop, at + 1);
         }
         if (!staged || failedLater) {
             folders.forget();

@@ -407,6 +407,14 @@ void TForm1::buildSortChoices(QWidget* rest) {
     ui_->SkipClutterChk =
         named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
     ui_->SkipClutterChk->setGeometry(262, 97, 355, 17);
+    // Beside "Пропускать одинаковые", where the design has nothing; unchecked, every file goes
+    // by its own date, as described.
+    ui_->CompanionsChk = named(new QCheckBox(tr("Сп&утники со снимком"), rest), "CompanionsChk");
+    ui_->CompanionsChk->setGeometry(470, 8, 152, 17);
+    ui_->CompanionsChk->setToolTip(
+        tr("Файлы описания (.xmp, .thm, .aae...), видео живого фото и JPEG рядом с RAW попадут "
+           "в папку своего снимка, по его дате. Сортируются только файлы, подходящие под "
+           "шаблон."));
     buildUndatedFolder(rest);
 }
 
@@ -573,6 +581,7 @@ void TForm1::connectHandlers() {
     connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index == ui_->ComboBox1->count() - 1) {
             ui_->SkipClutterChk->setChecked(true);
+            ui_->CompanionsChk->setChecked(true);
         }
     });
     for (QComboBox* box : findChildren<QComboBox*>()) {

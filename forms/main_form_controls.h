@@ -59,6 +59,7 @@ struct MainWindowControls {
     QLabel* LayoutExample = nullptr;
     // Leaves out what cameras and desktops leave on a card beside the photos.
     QCheckBox* SkipClutterChk = nullptr;
+    QCheckBox* CompanionsChk = nullptr;
     QCheckBox* UndatedChk = nullptr;
     QLineEdit* UndatedEdit = nullptr;
     QGroupBox* GroupBox5 = nullptr;

@@ -74,6 +74,11 @@ QString SortPlanModel::note(const PlannedRow& row) const {
         notes << QString::fromStdString(failureText(*row.failure));
         break;
     }
+    if (!row.companionOf.empty()) {
+        notes << tr("Спутник %1")
+                     .arg(QString::fromStdString(
+                         row.companionOf.substr(row.companionOf.rfind('/') + 1)));
+    }
     if (row.taken == TakenOutcome::None) {
         notes << tr("Дата съёмки не найдена: взята дата изменения");
     } else if (row.taken == TakenOutcome::Unreadable) {

@@ -53,6 +53,7 @@ public:
     TransferMode mode() const override { return choices().mode; }
     bool skipIdentical() const override { return choices().skipIdentical; }
     bool skipClutter() const override { return choices().skipClutter; }
+    bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }
     void reportFailure(const std::string& source, const Failure& failure) override {

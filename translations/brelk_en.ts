@@ -212,6 +212,10 @@
         <translation>template “%2” for “%1”: %3 (character %4)</translation>
     </message>
     <message>
+        <source></source>
+        <translation></translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
@@ -247,6 +251,9 @@
   --copy, --move     копировать (по умолчанию) или перемещать
   --skip-identical   пропускать файлы, такие же файлы которых уже есть
   --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
+  --companions       спутники (NAME.xmp, .thm, .aae, видео живого фото, JPEG
+                     рядом с RAW) — в папку своего снимка; сортируются только
+                     файлы, подходящие под --pattern
   -n, --dry-run      показать, что будет сделано, ничего не записывая
   -v, --verbose      после сортировки показать, что стало с каждым файлом
   --no-journal       сортировать, даже если журнал сортировок недоступен (такую
@@ -307,6 +314,9 @@ without a window.
   --copy, --move     copy (the default) or move
   --skip-identical   skip files whose identical twin is there already
   --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
+  --companions       companions (NAME.xmp, .thm, .aae, a Live Photo&apos;s video, a
+                     JPEG beside its RAW) go to their photo&apos;s folder; only files
+                     matching --pattern are sorted
   -n, --dry-run      show what would be done, writing nothing
   -v, --verbose      after the sort, tell what became of each file
   --no-journal       sort even when the sorts&apos; journal can&apos;t be had (such a
@@ -331,6 +341,10 @@ names stay, the rest is not done.
 Exit status: 0 all done, 1 some files failed, 2 bad command line, 3 could not
 start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
+    </message>
+    <message>
+        <source>спутник %1</source>
+        <translation>companion of %1</translation>
     </message>
 </context>
 <context>
@@ -685,6 +699,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>XMP</source>
         <translation>XMP</translation>
+    </message>
+    <message>
+        <source>Спутник %1</source>
+        <translation>Companion of %1</translation>
     </message>
 </context>
 <context>
@@ -1330,6 +1348,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>извлекается диск…</source>
         <translation>ejecting the disk…</translation>
+    </message>
+    <message>
+        <source>Сп&amp;утники со снимком</source>
+        <translation>With compa&amp;nions</translation>
+    </message>
+    <message>
+        <source>Файлы описания (.xmp, .thm, .aae...), видео живого фото и JPEG рядом с RAW попадут в папку своего снимка, по его дате. Сортируются только файлы, подходящие под шаблон.</source>
+        <translation>Sidecars (.xmp, .thm, .aae...), a Live Photo&apos;s video and a JPEG beside its RAW go to their photo&apos;s folder, by its date. Only files that match the pattern are sorted.</translation>
     </message>
 </context>
 <context>

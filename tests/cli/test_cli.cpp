@@ -785,6 +785,105 @@ private slots:
         QCOMPARE(filesBelow(tree.path("plain")).size(), std::size_t(2));
     }
 
+    // --companions on a card: sidecars in both spellings, a Live Photo, a RAW with its JPEG twin
+    // listed before it, a sidecar without its photo. Each companion goes where its primary
+    // goes, by the primary's date (a RAW without one by its sidecar's), the preview saying so as
+    // the sort does; without --companions each file goes by its own date.
+    void companionsGoWithTheirPhoto() {
+        TestTree tree;
+        const std::string card = "src/DCIM/100CANON/";
+        const std::string xmp2015 =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+            "xmp:CreateDate=\"2015-08-09T10:11:12\"/></rdf:RDF></x:xmpmeta>";
+        const std::string tiff2012 = media::tiffWithDate("2012:09:10 20:52:00", false);
+        constexpr std::time_t k2001 = 989064000; // 2001-05-05 12:00 UTC
+        const std::map<std::string, std::pair<std::string, std::time_t>> files = {
+            {"IMG_0003.TIF", {tiff2012, kOctober2006}},
+            {"IMG_0003.xmp", {"sidecar", kJanuary2007}},
+            {"IMG_0005.TIF", {tiff2012, kOctober2006}},
+            {"IMG_0005.TIF.XMP", {"sidecar", kJanuary2007}},
+            {"IMG_0100.HEIC", {"no date", kOctober2006}},
+            {"IMG_0100.MOV", {media::movie("qt  ", media::quickTimeSeconds(k2001)), kJanuary2007}},
+            {"P1000001.JPG", {tiff2012, kJanuary2007}},
+            {"P1000001.RW2", {"no date", kOctober2006}},
+            {"P1000001.xmp", {xmp2015, kJanuary2007}},
+            {"IMG_0009.xmp", {"sidecar", kJanuary2007}}};
+        for (const auto& [name, file] : files) {
+            QVERIFY(tree.file(card + name, file.first, file.second));
+        }
+        // The primary's name is taken where it goes; its sidecar goes to that folder all the same.
+        QVERIFY(tree.file("dest/2012/IMG_0005.TIF", "another photo"));
+        const std::map<std::string, std::string> expected = {
+            {"IMG_0003.TIF", "2012"},     {"IMG_0003.xmp", "2012"},  {"IMG_0005.TIF", "2012"},
+            {"IMG_0005.TIF.XMP", "2012"}, {"IMG_0100.HEIC", "2006"}, {"IMG_0100.MOV", "2006"},
+            {"P1000001.JPG", "2015"},     {"P1000001.RW2", "2015"},  {"P1000001.xmp", "2015"},
+            {"IMG_0009.xmp", "2007"}};
+        const std::map<std::string, std::string> companionOf = {
+            {"IMG_0003.xmp", "IMG_0003.TIF"},
+            {"IMG_0005.TIF.XMP", "IMG_0005.TIF"},
+            {"IMG_0100.MOV", "IMG_0100.HEIC"},
+            {"P1000001.JPG", "P1000001.RW2"},
+            {"P1000001.xmp", "P1000001.RW2"}};
+        const std::vector<std::string> arguments = {"sort",   tree.path("src"), tree.path("dest"),
+                                                    "--by",   "taken",          "--companions",
+                                                    "--move", "--json"};
+        const auto nameOf = [](const std::string& path) {
+            return path.substr(path.rfind('/') + 1);
+        };
+        std::map<std::string, std::string> planned;
+        for (const bool dry : {true, false}) {
+            std::vector<std::string> run = arguments;
+            if (dry) {
+                run.push_back("--dry-run");
+            }
+            const Run sorted = runBrelk(tree, run);
+            QVERIFY2(sorted.exitCode == 0, qPrintable(described(sorted)));
+            std::map<std::string, std::string> years;
+            std::map<std::string, std::string> companions;
+            for (const QJsonObject& line : jsonLines(sorted.out)) {
+                const std::string source = nameOf(pathOf(line, "source"));
+                const std::string destination = pathOf(line, "destination");
+                years[source] = destination.substr(tree.path("dest/").size(), 4);
+                if (dry) {
+                    planned[source] = destination;
+                    if (line.contains("companion_of")) {
+                        companions[source] = nameOf(pathOf(line, "companion_of"));
+                    }
+                } else {
+                    QCOMPARE(destination, planned[source]);
+                }
+            }
+            QCOMPARE(years, expected);
+            if (dry) {
+                QCOMPARE(companions, companionOf);
+            }
+        }
+        QCOMPARE(tree.read("dest/2012/IMG_0005 (2).TIF"), tiff2012);
+        QCOMPARE(tree.read("dest/2012/IMG_0005.TIF"), std::string("another photo"));
+        QCOMPARE(tree.read("dest/2015/P1000001.xmp"), xmp2015);
+        QVERIFY(filesBelow(tree.path("src")).empty());
+
+        // The preview's text names the photo a companion goes with.
+        for (const auto& [name, file] : files) {
+            QVERIFY(tree.file(card + name, file.first, file.second));
+        }
+        const Run text = runBrelk(tree, {"sort", tree.path("src"), tree.path("text"), "--by",
+                                         "taken", "--companions", "--dry-run"});
+        QVERIFY2(text.exitCode == 0, qPrintable(described(text)));
+        QVERIFY2(text.out.contains("/text/2015/P1000001.JPG (companion of P1000001.RW2)\n"),
+                 qPrintable(described(text)));
+        // Without --companions each goes by its own dates.
+        const Run apart =
+            runBrelk(tree, {"sort", tree.path("src"), tree.path("apart"), "--by", "taken"});
+        QVERIFY2(apart.exitCode == 0, qPrintable(described(apart)));
+        QVERIFY(tree.exists("apart/2007/IMG_0003.xmp"));
+        QVERIFY(tree.exists("apart/2012/P1000001.JPG"));
+        QVERIFY(tree.exists("apart/2006/P1000001.RW2"));
+        QVERIFY(tree.exists("apart/2001/IMG_0100.MOV"));
+    }
+
     // A name that would clear the screen and break its line is shown quoted, as ls shows it;
     // --json keeps its bytes.
     void namesThatCouldRewriteTheTerminalAreQuoted() {

@@ -108,6 +108,7 @@ void TestKeyboard::altLetterPresses_data() {
     QTest::newRow("Пропускать одинаковые") << 1 << "SkipIdenticalChk" << 0x041E;    // О
     QTest::newRow("Вид папок") << 1 << "LayoutBox" << 0x0410;                       // А
     QTest::newRow("Пропускать служебные файлы") << 1 << "SkipClutterChk" << 0x0424; // Ф
+    QTest::newRow("Спутники со снимком") << 1 << "CompanionsChk" << 0x0423;         // У
 }
 
 void TestKeyboard::altLetterPresses() {

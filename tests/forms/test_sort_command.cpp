@@ -65,6 +65,7 @@ private slots:
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
     void cameraPresetSkipsCardClutter();
+    void companionsGoWithTheirPhoto();
     void moveOffARemovableDiskIsSaidFirst();
     void sortWaitsForAnAppendingSearch();
     void byDateTakenReadsTheDateInTheName();
@@ -529,6 +530,42 @@ void TestSortCommand::cameraPresetSkipsCardClutter() {
                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"IMG_0001.JPG"});
     QVERIFY(exists(src_ + "/._IMG_0001.JPG"));
+}
+
+// "Спутники вместе со снимком": off on a first start, in free room of the tab, its caption
+// whole; ticked, a sidecar goes to its photo's folder, not by its own date. The camera's pattern
+// ticks it.
+void TestSortCommand::companionsGoWithTheirPhoto() {
+    makeSource("IMG_0001.JPG", "photo", kOctober2006);
+    makeSource("IMG_0001.xmp", "sidecar", kMarch2007);
+    auto* box = control<QCheckBox>("CompanionsChk");
+    QVERIFY(!box->isChecked());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QVERIFY(box->isVisible());
+    QVERIFY2(box->sizeHint().width() <= box->width(),
+             qPrintable(box->text() + " " + QString::number(box->sizeHint().width())));
+    QVERIFY(box->parentWidget()->rect().contains(box->geometry()));
+    for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
+        if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
+            QVERIFY2(!other->geometry().intersects(box->geometry()),
+                     qPrintable(other->objectName()));
+        }
+    }
+    box->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"IMG_0001.JPG", "IMG_0001.xmp"}));
+    box->setChecked(false);
+    auto* patterns = control<QComboBox>("ComboBox1");
+    patterns->setCurrentIndex(1); // "*.jpg"
+    QVERIFY(!box->isChecked());
+    patterns->setCurrentIndex(patterns->count() - 1);
+    QVERIFY(box->isChecked());
 }
 
 // Before a move off a card or a stick the status says that the files will be gone from it, with

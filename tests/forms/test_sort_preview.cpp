@@ -33,6 +33,7 @@ private slots:
     void showsTheSortAndStartsIt();
     void opensWideWithOneLineRowsAndCounts();
     void showsCardClutterAsSkipped();
+    void showsCompanionsUnderTheirPhoto();
     void showsWhereEachDateCameFrom();
 
 private:
@@ -204,6 +205,26 @@ void TestSortPreview::showsCardClutterAsSkipped() {
     QVERIFY(shown["IMG_0001.JPG"].at(0).endsWith("/IMG_0001.JPG"));
     QCOMPARE(shown["IMG_0001.JPG"].at(1), "");
     QCOMPARE(control<QTreeWidget>(window, "FolderTree")->topLevelItem(0)->text(1), "1");
+}
+
+// With "Спутники со снимком", a companion listed before its photo comes right under it, into
+// its folder, with a note naming it.
+void TestSortPreview::showsCompanionsUnderTheirPhoto() {
+    QVERIFY(dir_->file("src/P1.JPG", "twin", 1167739200)); // 2007
+    QVERIFY(dir_->file("src/P1.RW2", "raw", 1161691200));  // 2006
+    searchAll();
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<QCheckBox>("CompanionsChk")->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+    auto* window = form_->findChild<SortPreviewWindow*>();
+    QVERIFY(window != nullptr && window->isVisible());
+    QAbstractItemModel* rows = control<QTableView>(window, "PlanTable")->model();
+    QCOMPARE(rows->rowCount(), 2);
+    QVERIFY(rows->index(0, 0).data().toString().endsWith("/P1.RW2"));
+    QVERIFY(rows->index(1, 0).data().toString().endsWith("/P1.JPG"));
+    QVERIFY(rows->index(1, SortPlanModel::Destination).data().toString().endsWith("2006/P1.JPG"));
+    QCOMPARE(rows->index(1, SortPlanModel::Note).data().toString(), "Спутник P1.RW2");
 }
 
 // A column says where each row's date came from, by the sort's rule.

@@ -382,6 +382,7 @@ void TestTranslations::windowsSpeakTheLanguage_data() {
     row("Form1", "RadioGroup2/item1", "caption", "Переместить", "Move");
     row("Form1", "SkipIdenticalChk", "caption", "Пропускать одинаковые", "Skip identical files");
     row("Form1", "SkipClutterChk", "caption", "Пропускать служебные файлы", "Skip system files");
+    row("Form1", "CompanionsChk", "caption", "Спутники со снимком", "With companions");
     row("Form1", "LayoutLabel", "caption", "Вид папок:", "Folder layout:");
     row("Form1", "GroupBox5", "caption", "Состояние:", "Progress:");
     row("Form1", "Label4", "caption", " Статус сортировки", " Sort status");
