@@ -212,10 +212,6 @@
         <translation>template “%2” for “%1”: %3 (character %4)</translation>
     </message>
     <message>
-        <source></source>
-        <translation></translation>
-    </message>
-    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
