@@ -6,7 +6,6 @@
 #include "platform/journal/sort_journal.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/same_bytes.h"
-#include "platform/transfer/destination_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,23 +101,11 @@ Status ContentIndex::execute(const char* sql) {
 Result<std::unique_ptr<ContentIndex>> ContentIndex::open(const std::string& path, int busyWaitMs,
                                                          Digester digester) {
     using R = Result<std::unique_ptr<ContentIndex>>;
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        if (const Status made = ensureFolder(path.substr(0, slash)); !made) {
-            return R::failure(
-                Failure{FailureKind::JournalUnwritable, made.reason().error, path, {}});
-        }
+    Result<sqlite3*> db = openDatabaseFile(path, busyWaitMs);
+    if (!db) {
+        return R::failure(db.reason());
     }
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
-    std::unique_ptr<ContentIndex> index(new ContentIndex(db, path, std::move(digester)));
-    if (opened != SQLITE_OK) {
-        return R::failure(index->failure());
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyWaitMs);
+    std::unique_ptr<ContentIndex> index(new ContentIndex(db.value(), path, std::move(digester)));
     // A cache of what the disks show: a row lost to a power cut is only read again.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
         if (const Status done = index->execute(sql); !done) {

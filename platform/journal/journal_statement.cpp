@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/journal/journal_statement.h"
 
+#include "platform/transfer/destination_folders.h"
+
 #include <cerrno>
 
 namespace brelk {
@@ -8,6 +10,29 @@ namespace brelk {
 Failure journalFailure(sqlite3* db, const std::string& path) {
     return journalFailure(db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
                           db != nullptr ? sqlite3_system_errno(db) : 0, path);
+}
+
+Result<sqlite3*> openDatabaseFile(const std::string& path, int busyWaitMs) {
+    using R = Result<sqlite3*>;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (const Status made = ensureFolder(path.substr(0, slash)); !made) {
+            return R::failure(
+                Failure{FailureKind::JournalUnwritable, made.reason().error, path, {}});
+        }
+    }
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    if (opened != SQLITE_OK) {
+        const Failure failed = journalFailure(db, path);
+        sqlite3_close(db);
+        return R::failure(failed);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyWaitMs);
+    return R::success(db);
 }
 
 Failure journalFailure(int code, int system, const std::string& path) {

@@ -4,6 +4,7 @@
 // A prepared statement of the sorts' journal, for the journal's own files.
 #include "core/failure.h"
 #include "core/file_stamp.h"
+#include "core/result.h"
 
 #include <sqlite3.h>
 
@@ -18,6 +19,11 @@ namespace brelk {
 Failure journalFailure(sqlite3* db, const std::string& path);
 // The same for a result `code` and the system's errno behind it.
 Failure journalFailure(int code, int systemError, const std::string& path);
+
+// The database at `path` opened for reading and writing (made, and its folder, when missing),
+// with SQLite's extended result codes and another writer waited for up to `busyWaitMs`: the
+// journal's and the content index's common start.
+Result<sqlite3*> openDatabaseFile(const std::string& path, int busyWaitMs);
 
 // Whether the process that wrote `owner` (a sort's "boot:pid") is gone: another boot, or no
 // such process.

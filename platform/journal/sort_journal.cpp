@@ -3,7 +3,6 @@
 
 #include "platform/journal/journal_schema.h"
 #include "platform/journal/journal_statement.h"
-#include "platform/transfer/destination_folders.h"
 
 #include <cerrno>
 #include <csignal>
@@ -147,24 +146,11 @@ std::string SortJournal::defaultPath() {
 
 Result<std::unique_ptr<SortJournal>> SortJournal::open(const std::string& path, int busyWaitMs) {
     using R = Result<std::unique_ptr<SortJournal>>;
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        if (const Status made = ensureFolder(path.substr(0, slash)); !made) {
-            return R::failure(
-                Failure{FailureKind::JournalUnwritable, made.reason().error, path, {}});
-        }
+    Result<sqlite3*> db = openDatabaseFile(path, busyWaitMs);
+    if (!db) {
+        return R::failure(db.reason());
     }
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
-    std::unique_ptr<SortJournal> journal(new SortJournal(db, path));
-    if (opened != SQLITE_OK) {
-        return R::failure(journal->failure());
-    }
-    sqlite3_extended_result_codes(db, 1);
-    // Another program writing (a second window, `brelk` in a terminal) is waited for.
-    sqlite3_busy_timeout(db, busyWaitMs);
+    std::unique_ptr<SortJournal> journal(new SortJournal(db.value(), path));
     // WAL: a reader (a second window listing the journal) never blocks a sort's writes.
     // Pages freed by a prune can go back to the disk: for a new journal this must come before
     // WAL and the first table; one brought up from an earlier version gets it with its VACUUM.
