@@ -7,6 +7,7 @@
 #include "tests/support/mounts.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -89,11 +90,12 @@ Run runBrelk(const TestTree& tree, const std::vector<std::string>& arguments) {
 // The program run through another that changes how it runs (prlimit, setpriv): `wrapper`, then
 // the program and its arguments.
 Run runWrapped(const TestTree& tree, const std::vector<std::string>& wrapper,
-               const std::vector<std::string>& arguments) {
+               const std::vector<std::string>& arguments,
+               const QString& brelk = QStringLiteral(BRELK_PROGRAM)) {
     QProcess program;
     program.setProcessEnvironment(environmentFor(tree));
     QStringList all = texts(std::vector<std::string>(wrapper.begin() + 1, wrapper.end()));
-    all << BRELK_PROGRAM << texts(arguments);
+    all << brelk << texts(arguments);
     program.start(QString::fromStdString(findTool(wrapper.front())), all);
     Run run;
     if (program.waitForFinished(300000) && program.exitStatus() == QProcess::NormalExit) {
@@ -1560,10 +1562,21 @@ private slots:
         QVERIFY(tree.file("src/closed/b.jpg", "photo b", kOctober2006));
         QVERIFY(tree.file("src/closed/inner/c.jpg", "photo c", kOctober2006));
         QCOMPARE(::chmod(tree.root().c_str(), 0755), 0);
+        // The programs where that user can reach them: the build tree may lie in a folder of
+        // root's own (a clone in `mktemp -d`), and the launcher finds brelk-cli beside itself.
+        const QString bin = QString::fromStdString(tree.folder("bin"));
+        const QString built = QFileInfo(QStringLiteral(BRELK_PROGRAM)).absolutePath();
+        for (const QString& name : {QStringLiteral("brelk"), QStringLiteral("brelk-cli")}) {
+            QVERIFY(QFile::copy(built + "/" + name, bin + "/" + name));
+            QVERIFY(QFile::setPermissions(bin + "/" + name, QFile::ReadOwner | QFile::ExeOwner |
+                                                                QFile::ReadOther |
+                                                                QFile::ExeOther));
+        }
         QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0), 0);
         const Run run =
             runWrapped(tree, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
-                       {"sort", tree.path("src"), tree.path("dest"), "--dry-run"});
+                       {"sort", tree.path("src"), tree.path("dest"), "--dry-run"},
+                       bin + QStringLiteral("/brelk"));
         QCOMPARE(::chmod(tree.path("src/closed").c_str(), 0755), 0);
         QVERIFY2(run.exitCode == 1, qPrintable(described(run)));
         QCOMPARE(run.out.count(" -> "), qsizetype(1)); // the one file, then the summary line
