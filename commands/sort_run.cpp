@@ -221,219 +221,294 @@ private:
     std::uint64_t fileDone_ = 0;
 };
 
-} // namespace
-
-Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
-                                const DateSettings& dates, SortHost& host, DateReaders* readers) {
+// One sort's rows, from its journal's first record to the summary given to the host. Each step
+// that may end the sort returns the sort's result when it does (std::nullopt: go on).
+class SortRun {
+public:
     using R = Result<SortSummary>;
-    SortSummary summary;
-    RowDates rowDates(list, total, readers);
-    RowNaming naming(host.folderTemplate(), host.nameTemplate());
-    const bool companions = host.companions();
-    const CompanionRows rows(list, total, companions);
-    PairedDates pairedDates(rowDates, rows);
-    // The folder each primary went to, for its companions.
-    std::map<int, std::string> primaryFolders;
-    const auto start = std::chrono::steady_clock::now();
-    std::uint64_t written = 0; // by the observers of the rows done
-    DestinationFolders folders;
-    TransferGroup group;
-    // A slow stick's sync takes seconds: the window is serviced meanwhile, and a stop asked
-    // there ends the sort after the group, as one asked between rows does.
-    group.setWhileWaiting([&host] { host.serviceEvents(); });
-    // A stop asked ends the group begun within seconds: its files not named yet are not done.
-    group.setStopAsked([&host] { return host.stopRequested(); });
-    // The journal, when there is one: a sort it can't begin to record does not start, and one
-    // whose journal fails on the way stops after the group begun.
-    std::optional<SortRecorder> recorder;
-    if (SortJournal* journal = host.journal()) {
-        const Result<std::int64_t> id =
-            journal->beginSort(base, sourcesFolder(list, total), host.choicesText(), host.mode());
-        if (!id) {
-            summary.failures.push_back({journal->path(), id.reason()});
-            summary.mode = host.mode();
-            host.sortEnded(summary);
-            return R::failure(id.reason());
-        }
-        summary.sortId = id.value();
-        host.sortBegun(id.value());
-        recorder.emplace(*journal, id.value());
-        group.setNamesComing([&recorder](const std::vector<TransferGroup::NameComing>& coming) {
-            return recorder->namesComing(coming);
-        });
-        group.setNamesGiven([&recorder](const std::vector<TransferGroup::Outcome>& given) {
-            return recorder->namesGiven(given);
-        });
+    using Ended = std::optional<R>;
+
+    SortRun(const ResultsList& list, int total, const std::string& base, const DateSettings& dates,
+            SortHost& host, DateReaders* readers)
+        : list_(list), total_(total), base_(base), dates_(dates), host_(host),
+          rowDates_(list, total, readers), naming_(host.folderTemplate(), host.nameTemplate()),
+          companions_(host.companions()), rows_(list, total, companions_),
+          pairedDates_(rowDates_, rows_), reports_(host, summary_) {
+        // A slow stick's sync takes seconds: the window is serviced meanwhile, and a stop asked
+        // there ends the sort after the group, as one asked between rows does.
+        group_.setWhileWaiting([&host] { host.serviceEvents(); });
+        // A stop asked ends the group begun within seconds: its files not named yet are not
+        // done.
+        group_.setStopAsked([&host] { return host.stopRequested(); });
     }
-    SortRecorder* const record = recorder ? &*recorder : nullptr;
-    FailureReports reports(host, summary);
-    GroupCommitter committer(group, reports, summary, base, record);
-    int cancelled = 0; // files cancelled on their way, counted as not done
-    const auto endRecord = [&](SortState state) {
-        if (record != nullptr) {
-            record->end(state);
-            if (const std::optional<Failure> failed = record->takeFailure()) {
-                reports.report(failed->path, *failed);
+
+    R run() {
+        if (Ended ended = beginJournal()) {
+            return *ended;
+        }
+        committer_.emplace(group_, reports_, summary_, base_, record());
+        summary_.dateSources.assign(static_cast<std::size_t>(std::max(total_, 1)),
+                                    DateSource::None);
+        // `at`, as a row number, counts the rows begun: with companions rows come out of the
+        // list's order, and what is not done, the progress and the pace count by it.
+        const std::vector<int>& order = rows_.order();
+        for (int at = 1; at < total_; ++at) {
+            if (Ended ended = sortRow(at, order[static_cast<std::size_t>(at - 1)])) {
+                return *ended;
             }
         }
-    };
+        return finish(StopReason::None, total_);
+    }
+
+private:
+    SortRecorder* record() { return recorder_ ? &*recorder_ : nullptr; }
+
+    // The journal, when there is one: a sort it can't begin to record does not start, and one
+    // whose journal fails on the way stops after the group begun.
+    Ended beginJournal() {
+        SortJournal* journal = host_.journal();
+        if (journal == nullptr) {
+            return std::nullopt;
+        }
+        const Result<std::int64_t> id = journal->beginSort(base_, sourcesFolder(list_, total_),
+                                                           host_.choicesText(), host_.mode());
+        if (!id) {
+            summary_.failures.push_back({journal->path(), id.reason()});
+            summary_.mode = host_.mode();
+            host_.sortEnded(summary_);
+            return R::failure(id.reason());
+        }
+        summary_.sortId = id.value();
+        host_.sortBegun(id.value());
+        recorder_.emplace(*journal, id.value());
+        group_.setNamesComing([this](const std::vector<TransferGroup::NameComing>& coming) {
+            return recorder_->namesComing(coming);
+        });
+        group_.setNamesGiven([this](const std::vector<TransferGroup::Outcome>& given) {
+            return recorder_->namesGiven(given);
+        });
+        return std::nullopt;
+    }
+
+    void endRecord(SortState state) {
+        if (SortRecorder* recorder = record()) {
+            recorder->end(state);
+            if (const std::optional<Failure> failed = recorder->takeFailure()) {
+                reports_.report(failed->path, *failed);
+            }
+        }
+    }
+
     // Every way out finishes the group so far; an error finishes it as the committer goes.
     // `next`: the first row not begun.
-    const auto finish = [&](StopReason stop, int next) {
-        committer.finishSort();
+    R finish(StopReason stop, int next) {
+        committer_->finishSort();
         endRecord(stop == StopReason::None ? SortState::Done : SortState::Cancelled);
-        summary.completed = stop == StopReason::None;
-        summary.stop = stop;
-        summary.stopFailure = stop == StopReason::Fatal     ? reports.fatal()
-                              : stop == StopReason::Journal ? reports.journal()
-                                                            : std::nullopt;
-        summary.notDone += total - next + cancelled;
-        summary.mode = host.mode();
-        host.sortEnded(summary);
-        return R::success(summary);
-    };
+        summary_.completed = stop == StopReason::None;
+        summary_.stop = stop;
+        summary_.stopFailure = stop == StopReason::Fatal     ? reports_.fatal()
+                               : stop == StopReason::Journal ? reports_.journal()
+                                                             : std::nullopt;
+        summary_.notDone += total_ - next + cancelled_;
+        summary_.mode = host_.mode();
+        host_.sortEnded(summary_);
+        return R::success(summary_);
+    }
+
     // After a row: a journal that failed, or a failure every later file would meet too, stops
     // the sort before the next row, once the group begun is finished, as "Отмена" does.
-    const auto stopAfter = [&](int row) {
-        if (row + 1 >= total) {
+    StopReason stopAfter(int at) {
+        if (at + 1 >= total_) {
             return StopReason::None;
         }
-        if (record != nullptr && record->broken()) {
+        if (SortRecorder* recorder = record(); recorder != nullptr && recorder->broken()) {
             return StopReason::Journal;
         }
-        return reports.fatal() ? StopReason::Fatal : StopReason::None;
-    };
-    summary.dateSources.assign(static_cast<std::size_t>(std::max(total, 1)), DateSource::None);
-    // `at`, as a row number, counts the rows begun: with companions rows come out of the list's
-    // order, and what is not done, the progress and the pace count by it.
-    const std::vector<int>& order = rows.order();
-    for (int at = 1; at < total; ++at) {
-        const int row = order[static_cast<std::size_t>(at - 1)];
-        host.serviceEvents();
-        if (host.stopRequested()) {
+        return reports_.fatal() ? StopReason::Fatal : StopReason::None;
+    }
+
+    // A row that failed on its own: reported, and the sort goes on unless the failure stops it.
+    Ended rowFailed(int at, const std::string& source, const Failure& failure) {
+        reports_.report(source, failure);
+        if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
+            return finish(stop, at + 1);
+        }
+        return std::nullopt;
+    }
+
+    // A row whose date is no date ends the sort with its conversion error.
+    R dateFailed(int at, int row, const Failure& failure) {
+        // Not reported to the host: the window shows the error itself.
+        summary_.failures.push_back({list_.cell(ResultsList::Path, row), failure});
+        committer_->finishSort();
+        endRecord(SortState::Cancelled);
+        summary_.notDone += total_ - at - 1 + cancelled_;
+        summary_.mode = host_.mode();
+        host_.sortEnded(summary_);
+        return R::failure(failure);
+    }
+
+    Ended sortRow(int at, int row) {
+        host_.serviceEvents();
+        if (host_.stopRequested()) {
             return finish(StopReason::User, at);
         }
-        host.showProgress(at);
+        host_.showProgress(at);
         // Card clutter is counted and left where it is, its date never read.
-        if (host.skipClutter() && isCardClutter(list.cell(ResultsList::Path, row))) {
-            ++summary.clutter;
-            continue;
+        if (host_.skipClutter() && isCardClutter(list_.cell(ResultsList::Path, row))) {
+            ++summary_.clutter;
+            return std::nullopt;
         }
-        const SortRule rule = host.rule();
+        const SortRule rule = host_.rule();
         std::optional<CivilDate> taken;
-        std::optional<TakenDate> read;
         if (rule == SortRule::DateTaken) {
-            read = pairedDates.take(row, [&host] {
-                host.serviceEvents();
-                return !host.stopRequested();
-            });
+            std::optional<TakenDate> read = readTaken(row);
             if (!read) {
                 return finish(StopReason::User, at);
             }
             if (read->dated()) {
-                taken = filingDate(read->date, read->secondsOfDay, host.clockRules()).date;
+                taken = filingDate(read->date, read->secondsOfDay, host_.clockRules()).date;
             }
-            countDate(summary, reports, list.cell(ResultsList::Path, row), *read);
+            summary_.dateSources[static_cast<std::size_t>(row)] =
+                dateSourceOf(rule, read, !host_.undatedFolder().empty());
+        } else {
+            summary_.dateSources[static_cast<std::size_t>(row)] =
+                dateSourceOf(rule, std::nullopt, !host_.undatedFolder().empty());
         }
-        const std::string undated = host.undatedFolder();
-        summary.dateSources[static_cast<std::size_t>(row)] =
-            dateSourceOf(rule, read, !undated.empty());
-        const DateLevels levels{host.monthLevel(), host.dayLevel(), host.layout(), undated};
+        return placeRow(at, row, rule, taken);
+    }
+
+    // The date taken of `row`, counted by its source; std::nullopt: a stop was asked meanwhile.
+    std::optional<TakenDate> readTaken(int row) {
+        std::optional<TakenDate> read = pairedDates_.take(row, [this] {
+            host_.serviceEvents();
+            return !host_.stopRequested();
+        });
+        if (read) {
+            countDate(summary_, reports_, list_.cell(ResultsList::Path, row), *read);
+        }
+        return read;
+    }
+
+    // Works out the row's folder and name, opens the folder and stages the file there.
+    Ended placeRow(int at, int row, SortRule rule, const std::optional<CivilDate>& taken) {
+        const DateLevels levels{host_.monthLevel(), host_.dayLevel(), host_.layout(),
+                                host_.undatedFolder()};
         // A companion goes where its primary went, whatever its own dates say.
         const auto leader =
-            companions ? primaryFolders.find(rows.primaryOf(row)) : primaryFolders.end();
+            companions_ ? primaryFolders_.find(rows_.primaryOf(row)) : primaryFolders_.end();
+        const bool led = leader != primaryFolders_.end();
         const Result<std::string> folder =
-            leader != primaryFolders.end()
-                ? Result<std::string>::success(leader->second)
-                : destinationFolder(base, list, row, rule, levels, dates, taken);
+            led ? Result<std::string>::success(leader->second)
+                : destinationFolder(base_, list_, row, rule, levels, dates_, taken);
         if (!folder) {
-            // Not reported to the host: the window shows the error itself.
-            summary.failures.push_back({list.cell(ResultsList::Path, row), folder.reason()});
-            committer.finishSort();
-            endRecord(SortState::Cancelled);
-            summary.notDone += total - at - 1 + cancelled;
-            summary.mode = host.mode();
-            host.sortEnded(summary);
-            return R::failure(folder.reason());
+            return dateFailed(at, row, folder.reason());
         }
         // Read now: the progress window services events, and "clear" may rewrite the row.
-        const std::string source = list.cell(ResultsList::Path, row);
-        host.showSource(source);
-        const DateSource dateSource = summary.dateSources[static_cast<std::size_t>(row)];
-        const Result<RowPlace> place =
-            naming.place(base, folder.value(), list, row, rule, levels, dates, taken, dateSource);
+        const std::string source = list_.cell(ResultsList::Path, row);
+        host_.showSource(source);
+        const DateSource dateSource = summary_.dateSources[static_cast<std::size_t>(row)];
+        const Result<RowPlace> place = naming_.place(base_, folder.value(), list_, row, rule,
+                                                     levels, dates_, taken, dateSource);
         if (!place) {
-            reports.report(source, place.reason());
-            if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
-                return finish(stop, at + 1);
-            }
-            continue;
+            return rowFailed(at, source, place.reason());
         }
         // A companion's folder is its primary's, whatever the folder template says of it.
-        const std::string& path =
-            leader != primaryFolders.end() ? folder.value() : place.value().folder;
-        if (companions && rows.hasCompanions(row)) {
-            primaryFolders[row] = path;
+        const std::string& path = led ? folder.value() : place.value().folder;
+        if (companions_ && rows_.hasCompanions(row)) {
+            primaryFolders_[row] = path;
         }
         // destinationFolder() and the folder template build every folder below the base.
-        const Result<KeptFolder> opened = folders.open(base, path.substr(base.size()));
-        if (record != nullptr) {
-            record->foldersMade(folders.takeMade());
+        const Result<KeptFolder> opened = folders_.open(base_, path.substr(base_.size()));
+        if (SortRecorder* recorder = record()) {
+            recorder->foldersMade(folders_.takeMade());
         }
         if (!opened) {
-            reports.report(source, opened.reason());
-            if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
-                return finish(stop, at + 1);
-            }
-            continue;
+            return rowFailed(at, source, opened.reason());
         }
         // A row the journal doesn't know is never staged: the sort stops before it.
-        if (record != nullptr && !record->beforeStaging(list, row, total, host.mode())) {
+        if (SortRecorder* recorder = record();
+            recorder != nullptr && !recorder->beforeStaging(list_, row, total_, host_.mode())) {
             return finish(StopReason::Journal, at);
         }
-        CountingObserver counted(host.observer());
         const StageRequest request{source,
                                    path,
-                                   host.mode(),
-                                   &counted,
-                                   host.skipIdentical() ? IdenticalTwins::Skip
-                                                        : IdenticalTwins::Write,
+                                   host_.mode(),
+                                   nullptr,
+                                   host_.skipIdentical() ? IdenticalTwins::Skip
+                                                         : IdenticalTwins::Write,
                                    place.value().name,
                                    false,
                                    static_cast<std::size_t>(row)};
-        const Status staged = group.stage(request, opened.value());
-        written += counted.bytes();
-        host.showPace({at, total - 1, written,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count()});
+        return stageRow(at, row, request, opened.value());
+    }
+
+    Ended stageRow(int at, int row, StageRequest request, const KeptFolder& folder) {
+        CountingObserver counted(host_.observer());
+        request.observer = &counted;
+        const Status staged = group_.stage(request, folder);
+        written_ += counted.bytes();
+        host_.showPace({at, total_ - 1, written_,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start_)
+                            .count()});
         if (staged) {
-            committer.staged(row, request.mode);
-            if (record != nullptr) {
-                record->staged(row, source, request.mode);
+            committer_->staged(row, request.mode);
+            if (SortRecorder* recorder = record()) {
+                recorder->staged(row, request.source, request.mode);
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
-            reports.report(source, staged.reason());
+            reports_.report(request.source, staged.reason());
         } else {
             // A file cancelled in the progress window (or by a signal) is no failure to
             // report, but it is not done.
-            ++cancelled;
+            ++cancelled_;
         }
         // A folder kept open may have gone meanwhile: after any failure (a file handled on a
         // thread reports it a few rows later) the next row opens its folder afresh, and with
         // each group the kept folders are checked to be still at their paths.
-        const bool due = group.due();
-        const bool failedLater = due ? committer.commit() : committer.reportFinished();
+        const bool due = group_.due();
+        const bool failedLater = due ? committer_->commit() : committer_->reportFinished();
         if (const StopReason stop = stopAfter(at); stop != StopReason::None) {
             return finish(stop, at + 1);
         }
         if (!staged || failedLater) {
-            folders.forget();
+            folders_.forget();
         } else if (due) {
-            folders.checkAgain();
+            folders_.checkAgain();
         }
+        return std::nullopt;
     }
-    return finish(StopReason::None, total);
+
+    const ResultsList& list_;
+    const int total_;
+    const std::string& base_;
+    const DateSettings& dates_;
+    SortHost& host_;
+    SortSummary summary_;
+    RowDates rowDates_;
+    RowNaming naming_;
+    const bool companions_;
+    const CompanionRows rows_;
+    PairedDates pairedDates_;
+    // The folder each primary went to, for its companions.
+    std::map<int, std::string> primaryFolders_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::uint64_t written_ = 0; // by the observers of the rows done
+    DestinationFolders folders_;
+    TransferGroup group_;
+    std::optional<SortRecorder> recorder_;
+    FailureReports reports_;
+    // Made once the journal is begun; its destructor finishes the group on every way out.
+    std::optional<GroupCommitter> committer_;
+    int cancelled_ = 0; // files cancelled on their way, counted as not done
+};
+
+} // namespace
+
+Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::string& base,
+                                const DateSettings& dates, SortHost& host, DateReaders* readers) {
+    return SortRun(list, total, base, dates, host, readers).run();
 }
 
 } // namespace brelk
