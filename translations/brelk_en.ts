@@ -1475,6 +1475,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Не подтверждено, что файл «%1» записан на диск (исходный файл на месте): %2</source>
         <translation>It is not confirmed that “%1” was written to the disk (the original is kept): %2</translation>
     </message>
+    <message>
+        <source>Папка назначения была переименована в «%1»</source>
+        <translation>Destination folder was renamed to “%1”</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TransferReason</name>

@@ -4,6 +4,7 @@
 #include "platform/posix/file_identity.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/posix/open_file_limit.h"
+#include "platform/transfer/name_placement.h"
 #include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/transfer_group_parts.h"
 
@@ -35,11 +36,11 @@ void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const st
 }
 
 Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPath) {
-    // A disk may answer a call in a removed folder with another errno than ENOENT (ext4 gave
-    // EPERM for a temporary made there); the removed folder is the cause the user can act on.
-    if (why.error != 0 && why.kind != FailureKind::Cancelled && why.step == FailureStep::None &&
-        folderRemoved(folderFd)) {
-        return failureFromError(ENOENT, folderPath, FailureStep::PlacingInFolder);
+    // A folder renamed or removed is the cause the user can act on.
+    if (why.error != 0 && why.kind != FailureKind::Cancelled && why.step == FailureStep::None) {
+        if (std::optional<Failure> gone = folderGoneFailure(why.error, folderFd, folderPath)) {
+            return std::move(*gone);
+        }
     }
     return why;
 }
