@@ -262,12 +262,22 @@ Status TransferGroup::syncDestinationsAtEnd() {
 }
 
 std::map<dev_t, int> TransferGroup::foldersToSync() const {
-    // A folder of each file system a staged file is on.
+    // A folder of each file system a staged file is on, or a name given waits on (a move
+    // within a disk).
     std::map<dev_t, int> folders;
     for (const Staged& staged : staged_) {
         if (staged.holds != Staged::Holds::Failed) {
             const auto& [identity, fd] = folders_[staged.folder];
             folders.try_emplace(identity.info.st_dev, fd.get());
+        }
+    }
+    const std::lock_guard lock(finishedMutex_);
+    for (const Unconfirmed& waiting : unconfirmed_) {
+        if (folders.count(waiting.device) == 0) {
+            const auto disk = disks_.find(waiting.device);
+            if (disk != disks_.end() && disk->second.folder.valid()) {
+                folders.emplace(waiting.device, disk->second.folder.get());
+            }
         }
     }
     return folders;

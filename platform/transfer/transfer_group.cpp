@@ -213,8 +213,16 @@ bool TransferGroup::due() const {
     // Where the group that waits for its sync holds named temporaries, each group is half of
     // one: a kill leaves those of both, and the promise is of one group at most.
     const std::size_t files = overlapsNamedTemporaries() ? kGroupFiles / 2 : kGroupFiles;
+    // Moves within a disk stage nothing: their names wait for a sync as a group's do, and are
+    // counted only then. Without one they would all wait for the end, in memory.
+    std::size_t unconfirmed = 0;
+    {
+        const std::lock_guard lock(finishedMutex_);
+        unconfirmed = unconfirmed_.size();
+    }
     return held >= std::min(files, openFileBudget()) ||
-           held + folders_.size() >= openFileBudget() || stagedBytes_ >= kGroupBytes;
+           held + folders_.size() >= openFileBudget() || stagedBytes_ >= kGroupBytes ||
+           unconfirmed >= kGroupFiles;
 }
 
 Status TransferGroup::stage(const StageRequest& request, int folderFd) {

@@ -341,7 +341,7 @@ private:
 
     // A deque: a file's data is written on a thread while more files are staged.
     std::deque<Staged> staged_;
-    std::mutex finishedMutex_; // threads add to finished_
+    mutable std::mutex finishedMutex_; // threads add to finished_
     std::vector<Outcome> finished_;
     std::vector<Unconfirmed> unconfirmed_; // names given, not yet synced; under finishedMutex_
     // The destination folders of staged files, kept open (by device and inode) for the commit.

@@ -63,6 +63,8 @@ void TransferGroup::commitSoon() {
     finishPending();
     waitForThreads();
     if (staged_.empty()) {
+        // Only moves within a disk: their names are confirmed by a sync of their own.
+        commit();
         return;
     }
     // The folders' descriptors stay open in pending_ until it is finished.
