@@ -5,9 +5,12 @@
 #include "tests/support/gui_test.h"
 
 #include "forms/remembered_settings.h"
+#include "forms/sort_plan_model.h"
+#include "forms/sort_preview_window.h"
 #include "forms/template_dialog.h"
 #include "platform/journal/sort_journal.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <ctime>
@@ -306,6 +311,20 @@ void TestTemplateDialog::sortPutsFilesWhereTheCommandLineDoes() {
     control<QCheckBox>("MonthChk")->setChecked(true); // the template's levels go instead
     chooseTemplates(folders, names);
     searchAll(*form_, dir_->path("src"));
+    // The preview names each file as the sort then does.
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QString base = QString::fromStdString(dir_->path("window"));
+    control<QLineEdit>("Edit1")->setText(base);
+    QTest::mouseClick(control<QPushButton>("PreviewBut"), Qt::LeftButton);
+    auto* preview = form_->findChild<SortPreviewWindow*>();
+    QVERIFY(preview != nullptr && preview->isVisible());
+    QAbstractItemModel* rows = control<QTableView>(preview, "PlanTable")->model();
+    QStringList previewed;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        previewed
+            << rows->index(row, SortPlanModel::Destination).data().toString().mid(base.size() + 1);
+    }
+    previewed.sort();
     sortInto(*form_, dir_->path("window"));
     QVERIFY(recorded_.errors.isEmpty());
     QVERIFY(recorded_.failures.isEmpty());
@@ -324,6 +343,7 @@ void TestTemplateDialog::sortPutsFilesWhereTheCommandLineDoes() {
         numbers.insert(sorted[i].section('-', 1, 1));
     }
     QCOMPARE(numbers, QSet<QString>({"01", "02", "03"}));
+    QCOMPARE(previewed, sorted);
     // The journal's list says which templates the sort went by, and no levels beside them.
     {
         Result<std::unique_ptr<SortJournal>> journal =
