@@ -6,6 +6,7 @@
 #include "core/path_template.h"
 #include "core/undated_folder.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/template_text.h"
 
 #include <charconv>
 #include <utility>
@@ -13,32 +14,6 @@
 namespace brelk {
 
 namespace {
-
-std::string templateFault(TemplateError error) {
-    switch (error) {
-    case TemplateError::Unclosed:
-        return uiText(BRELK_TR("brelk::Cli", "нет закрывающей «}»"));
-    case TemplateError::StrayBrace:
-        return uiText(BRELK_TR("brelk::Cli", "«}» без открывающей «{»"));
-    case TemplateError::UnknownToken:
-        return uiText(BRELK_TR("brelk::Cli", "неизвестное поле"));
-    case TemplateError::BadWidth:
-        return uiText(BRELK_TR("brelk::Cli", "неверная ширина"));
-    case TemplateError::BadModifier:
-        return uiText(BRELK_TR("brelk::Cli", "после «:» нужны ширина, lower или upper"));
-    case TemplateError::Absolute:
-        return uiText(BRELK_TR("brelk::Cli", "папки не могут начинаться с «/»"));
-    case TemplateError::DotLevel:
-        return uiText(BRELK_TR("brelk::Cli", "папка не может называться «.» или «..»"));
-    case TemplateError::Separator:
-        return uiText(BRELK_TR("brelk::Cli", "в имени файла не может быть «/»"));
-    case TemplateError::MayBeEmpty:
-        return uiText(BRELK_TR("brelk::Cli", "имя может оказаться пустым"));
-    case TemplateError::None:
-        break;
-    }
-    return {};
-}
 
 struct Parser {
     const std::vector<std::string>& arguments;
@@ -73,8 +48,9 @@ struct Parser {
 
     void badTemplate(const std::string& option, const std::string& given,
                      const TemplateParse& parsed) {
-        fail(uiText(BRELK_TR("brelk::Cli", "шаблон «%2» для «%1»: %3 (символ %4)"),
-                    {option, given, templateFault(parsed.error), std::to_string(parsed.at + 1)}));
+        fail(uiText(
+            BRELK_TR("brelk::Cli", "шаблон «%2» для «%1»: %3 (символ %4)"),
+            {option, given, templateFaultText(parsed.error), std::to_string(parsed.at + 1)}));
     }
 
     void sortOption(const std::string& name, const std::string& argument, std::size_t assign) {

@@ -65,6 +65,37 @@ std::optional<Failure> checkLevels(const std::string& base, const std::string& r
 
 } // namespace
 
+Result<RowPlace> placeByTemplates(const std::string& base, std::string folder,
+                                  const std::optional<PathTemplate>& folders,
+                                  const std::optional<PathTemplate>& names,
+                                  const TemplateValues& values, bool byDate,
+                                  const DateSettings& dates) {
+    using R = Result<RowPlace>;
+    RowPlace place{std::move(folder), {}};
+    if (folders && byDate) {
+        const std::string relative = renderTemplate(*folders, values, dates, TemplateUse::Folders);
+        if (const std::optional<Failure> refused = checkLevels(base, relative)) {
+            return R::failure(*refused);
+        }
+        place.folder = base + relative;
+    }
+    if (names) {
+        std::string name = renderTemplate(*names, values, dates, TemplateUse::Name);
+        if (!names->uses(TemplateToken::Ext) && !values.ext.empty()) {
+            name += '.';
+            name += values.ext;
+        }
+        if (name.empty() || name == "." || name == "..") {
+            return R::failure(failureOf(FailureKind::NameRefused, place.folder + name));
+        }
+        if (name.size() > kNameLimit) {
+            return R::failure(Failure{FailureKind::NameRefused, ENAMETOOLONG, place.folder + name});
+        }
+        place.name = std::move(name);
+    }
+    return R::success(std::move(place));
+}
+
 RowNaming::RowNaming(std::optional<PathTemplate> folders, std::optional<PathTemplate> names)
     : folders_(std::move(folders)), names_(std::move(names)),
       wantsTime_(usesTime(folders_) || usesTime(names_)) {}
@@ -121,28 +152,7 @@ Result<RowPlace> RowNaming::place(const std::string& base, std::string folder,
     const TemplateValues values =
         valuesOf(list, row, date.value_or(CivilDate{}), source, date.has_value());
     const bool byDate = rule != SortRule::Extension && date.has_value();
-    if (folders_ && byDate) {
-        const std::string relative = renderTemplate(*folders_, values, dates, TemplateUse::Folders);
-        if (const std::optional<Failure> refused = checkLevels(base, relative)) {
-            return R::failure(*refused);
-        }
-        place.folder = base + relative;
-    }
-    if (names_) {
-        std::string name = renderTemplate(*names_, values, dates, TemplateUse::Name);
-        if (!names_->uses(TemplateToken::Ext) && !values.ext.empty()) {
-            name += '.';
-            name += values.ext;
-        }
-        if (name.empty() || name == "." || name == "..") {
-            return R::failure(failureOf(FailureKind::NameRefused, place.folder + name));
-        }
-        if (name.size() > kNameLimit) {
-            return R::failure(Failure{FailureKind::NameRefused, ENAMETOOLONG, place.folder + name});
-        }
-        place.name = std::move(name);
-    }
-    return R::success(std::move(place));
+    return placeByTemplates(base, std::move(place.folder), folders_, names_, values, byDate, dates);
 }
 
 } // namespace brelk

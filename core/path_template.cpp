@@ -326,6 +326,33 @@ bool PathTemplate::uses(TemplateToken token) const {
                        [&](const TemplatePart& part) { return part.token == token; });
 }
 
+std::string templateText(const PathTemplate& pattern) {
+    std::string text;
+    for (const TemplatePart& part : pattern.parts) {
+        if (!part.token) {
+            for (const char c : part.literal) {
+                text += c;
+                if (c == '{' || c == '}') {
+                    text += c;
+                }
+            }
+            continue;
+        }
+        text += '{';
+        text += tokenSpelling(*part.token);
+        if (part.width > 0) {
+            text += ':' + std::to_string(part.width);
+        } else if (part.letterCase != LetterCase::Keep) {
+            text += part.letterCase == LetterCase::Lower ? ":lower" : ":upper";
+        }
+        if (!part.fallback.empty()) {
+            text += '|' + part.fallback;
+        }
+        text += '}';
+    }
+    return text;
+}
+
 std::string_view tokenSpelling(TemplateToken token) {
     for (const auto& [each, spelling] : kSpellings) {
         if (each == token) {

@@ -7,6 +7,7 @@
 #include "core/undated_folder.h"
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
+#include "forms/template_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,12 +23,13 @@ SortChoices TForm1::sortChoices() const {
     choices.rule = static_cast<SortRule>(ui_->RadioGroup1->itemIndex());
     choices.month = ui_->MonthChk->isChecked();
     choices.day = ui_->DayChk->isChecked();
-    choices.layout = static_cast<FolderLayout>(ui_->LayoutBox->currentIndex());
+    choices.layout = static_cast<FolderLayout>(presetLayout_);
     choices.mode = ui_->RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undated = undatedFolder();
+    applyTemplates(choices);
     return choices;
 }
 
@@ -80,6 +82,7 @@ WindowChoices TForm1::windowChoices() const {
     choices.undatedFolder = ui_->UndatedChk->isChecked();
     choices.undatedName = ui_->UndatedEdit->text();
     choices.eject = ui_->EjectChk->isChecked();
+    choices.templates = templates_;
     return choices;
 }
 
@@ -113,8 +116,16 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
                [this](int index) { ui_->RadioGroup1->setItemIndex(index); });
     applyIndex(choices.mode, ui_->RadioGroup2->count(),
                [this](int index) { ui_->RadioGroup2->setItemIndex(index); });
+    if (choices.templates) {
+        templates_ = choices.templates;
+    }
     applyIndex(choices.layout, ui_->LayoutBox->count(),
                [this](int index) { ui_->LayoutBox->setCurrentIndex(index); });
+    // Templates that can't be used (none kept, or a text edited by hand) leave the first layout.
+    if (ui_->LayoutBox->currentIndex() == kFolderLayouts &&
+        (!templates_ || !templateRefusal(*templates_, dates_).isEmpty())) {
+        ui_->LayoutBox->setCurrentIndex(0);
+    }
     applyCheck(choices.month, ui_->MonthChk);
     applyCheck(choices.day, ui_->DayChk);
     applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);

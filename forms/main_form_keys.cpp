@@ -4,6 +4,7 @@
 #include "forms/main_form_controls.h"
 
 #include "core/destination_rules.h"
+#include "forms/template_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,9 +30,24 @@ void TForm1::connectKeyboard() {
 }
 
 void TForm1::showLayoutExample() {
+    if (templatesChosen()) {
+        // The folder and the name a photo of today gets by the templates, as the dialog shows.
+        const Result<RowPlace> place = todaysExample(readTemplates(*templates_), dates_);
+        const QString shown =
+            place ? tr("Пример: %1")
+                        .arg(QString::fromStdString(place.value().folder +
+                                                    (place.value().name.empty()
+                                                         ? std::string("IMG_0001.JPG")
+                                                         : place.value().name)))
+                  : templateRefusal(*templates_, dates_);
+        ui_->LayoutExample->setText(shown);
+        ui_->LayoutExample->setToolTip(shown);
+        return;
+    }
+    ui_->LayoutExample->setToolTip(QString());
     const QDate today = QDate::currentDate();
     const DateLevels levels{ui_->MonthChk->isChecked(), ui_->DayChk->isChecked(),
-                            static_cast<FolderLayout>(ui_->LayoutBox->currentIndex())};
+                            static_cast<FolderLayout>(presetLayout_)};
     std::string path =
         DateFolder(CivilDate{today.year(), today.month(), today.day()}, levels, dates_);
     path.pop_back(); // the last level's separator

@@ -77,6 +77,12 @@ void restoreSettings(TForm1& form) {
     if (settings.contains(QStringLiteral("undatedName"))) {
         choices.undatedName = settings.value(QStringLiteral("undatedName")).toString();
     }
+    if (settings.contains(QStringLiteral("folderTemplate")) &&
+        settings.contains(QStringLiteral("nameTemplate"))) {
+        choices.templates =
+            TemplateTexts{settings.value(QStringLiteral("folderTemplate")).toString(),
+                          settings.value(QStringLiteral("nameTemplate")).toString()};
+    }
     form.applyWindowChoices(choices);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
@@ -113,6 +119,11 @@ void saveSettings(const TForm1& form) {
     settings.setValue(QStringLiteral("eject"), choices.eject.value_or(false));
     if (choices.undatedName) {
         settings.setValue(QStringLiteral("undatedName"), *choices.undatedName);
+    }
+    // Kept also while a preset is chosen: the dialog opens with them again.
+    if (choices.templates) {
+        settings.setValue(QStringLiteral("folderTemplate"), choices.templates->folders);
+        settings.setValue(QStringLiteral("nameTemplate"), choices.templates->names);
     }
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());

@@ -21,6 +21,7 @@
 #include "platform/transfer/writable_destination.h"
 #include "text/failure_text.h"
 #include "text/sort_summary_text.h"
+#include "text/template_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +56,8 @@ public:
     bool skipClutter() const override { return choices().skipClutter; }
     bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
+    std::optional<PathTemplate> folderTemplate() const override { return choices().folders; }
+    std::optional<PathTemplate> nameTemplate() const override { return choices().names; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         tab_.hooks_.transferWindows().reportFailure(source, failureText(failure));
@@ -213,12 +216,14 @@ void SortTab::ejectSources(const std::vector<std::string>& sources, const QStrin
 QString SortTab::choicesText() const {
     const QRadioButton* rule = ui_.RadioGroup1->item(ui_.RadioGroup1->itemIndex());
     QString text = rule != nullptr ? rule->text().remove(QLatin1Char('&')) : QString();
+    const SortChoices chosen = hooks_.choices();
+    // A folder template says the levels itself.
     for (const QCheckBox* level : {ui_.MonthChk, ui_.DayChk}) {
-        if (level->isChecked()) {
+        if (level->isChecked() && !chosen.folders) {
             text += QStringLiteral(", ") + level->text().remove(QLatin1Char('&'));
         }
     }
-    return text;
+    return text + QString::fromStdString(templatesChoiceText(chosen.folders, chosen.names));
 }
 
 void SortTab::showPace(const SortPace& pace) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/placement_engine.h"
 
+#include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
@@ -8,6 +9,7 @@
 #include "platform/transfer/name_placement.h"
 #include "platform/transfer/source_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +49,31 @@ Status fitsOnDisk(std::uint64_t bytes, const FileSystemTraits& traits) {
 
 std::string twinSeriesName(const std::string& name, const FileSystemTraits& traits) {
     return traits.windowsNames ? windowsSafeName(name) : name;
+}
+
+bool keepsItsName(const std::string& own, const std::string& wanted,
+                  const FileSystemTraits& traits) {
+    if (wanted.empty()) {
+        return true;
+    }
+    const std::string series = twinSeriesName(wanted, traits);
+    if (own == series) {
+        return true;
+    }
+    // "name (n).ext": the number read back, and its name made again to compare.
+    const std::size_t open = own.rfind(" (");
+    if (open == std::string::npos) {
+        return false;
+    }
+    unsigned number = 0;
+    std::size_t at = open + 2;
+    for (; at < own.size() && own[at] >= '0' && own[at] <= '9' && number < 1'000'000; ++at) {
+        number = number * 10 + static_cast<unsigned>(own[at] - '0');
+    }
+    if (number < 2 || at >= own.size() || own[at] != ')') {
+        return false;
+    }
+    return collisionName(series, number, std::max(own.size(), series.size())) == own;
 }
 
 Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode) {
@@ -94,9 +121,12 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     }
     const LookedUpSource& found = looked.value();
     const bool move = mode == TransferMode::Move;
+    bool inItsFolder = false;
     if (move && folder.exists()) {
         const KeptFolder* here = sources.identity();
-        if (here != nullptr && staysInItsFolder(here->info, folder.identity())) {
+        inItsFolder = here != nullptr && staysInItsFolder(here->info, folder.identity());
+        // Asked for another name (a name template), it is renamed in its folder instead.
+        if (inItsFolder && keepsItsName(parts.name, wanted, folder.traits())) {
             Placement stays;
             stays.step = PlacementStep::Stays;
             stays.name = parts.name;
@@ -117,8 +147,9 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             return failed(failureFromError(error));
         }
     }
-    // A link moved is made anew, never compared.
-    if (skipIdentical && folder.exists() && !(move && link)) {
+    // A link moved is made anew, never compared; in its own folder the twin found could be the
+    // file itself.
+    if (skipIdentical && folder.exists() && !(move && link) && !inItsFolder) {
         const std::string name = twinSeriesName(own, folder.traits());
         struct stat first {};
         // The series begins with the name itself: where it is free there is no twin, and the

@@ -280,7 +280,8 @@ Result<bool> TransferGroup::stageMoveOntoTwin(const StageRequest& request, std::
     staged.row = request.row;
     staged.folder = folder;
     staged.folderPath = request.folderPath;
-    staged.name = from.name;
+    // The twin is looked for under the name it would get, as for a copy.
+    staged.name = request.name.empty() ? from.name : request.name;
     staged.removesSource = true;
     staged.sourceInfo = opened.value().info;
     staged.sourceId = {staged.sourceInfo.st_dev, staged.sourceInfo.st_ino};

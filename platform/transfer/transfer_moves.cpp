@@ -114,8 +114,10 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
     }
     const MovedFile& moved = looked.value();
     // Into the folder that holds it already, also reached through another path (a bind mount,
-    // a link): it stays.
-    if (sourceFolder != nullptr && staysInItsFolder(sourceFolder->info, destination.info)) {
+    // a link): it stays, unless asked for another name (a name template) to be renamed there.
+    const bool inItsFolder =
+        sourceFolder != nullptr && staysInItsFolder(sourceFolder->info, destination.info);
+    if (inItsFolder && keepsItsName(from.name, request.name, diskOf(folder).traits)) {
         addOutcome(
             {request.source, Result<std::string>::success(request.source), false, {}, request.row});
         return succeeded();
@@ -125,7 +127,9 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
     }
     bool crossed = moved.linkInfo.st_dev != destination.info.st_dev;
     if (!crossed) {
-        if (request.twins == IdenticalTwins::Skip && S_ISREG(moved.linkInfo.st_mode)) {
+        // In its own folder the twin found could be the file itself.
+        if (request.twins == IdenticalTwins::Skip && S_ISREG(moved.linkInfo.st_mode) &&
+            !inItsFolder) {
             const Result<bool> onTwin = stageMoveOntoTwin(request, folder, from);
             if (!onTwin) {
                 return Status::failure(onTwin.reason());
