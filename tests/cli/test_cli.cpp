@@ -1685,6 +1685,31 @@ private slots:
         QCOMPARE(run.err.count('\n'), qsizetype(1));
     }
 
+    // The launcher alone, without the programs it hands over to: a command names brelk-cli,
+    // anything else the window's program, each as a shell reports a program not found.
+    void launcherAloneNamesTheMissingProgram_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("a command") << QStringList{"journal"} << QByteArray("brelk: brelk-cli: ");
+        QTest::newRow("the window") << QStringList{} << QByteArray("brelk: brelk-window: ");
+    }
+    void launcherAloneNamesTheMissingProgram() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, named);
+        TestTree tree;
+        const QString launcher = QString::fromStdString(tree.folder("bin")) + "/brelk";
+        QVERIFY(QFile::copy(QStringLiteral(BRELK_PROGRAM), launcher));
+        QProcess program;
+        QProcessEnvironment environment = environmentFor(tree);
+        environment.insert("LC_ALL", "C");
+        program.setProcessEnvironment(environment);
+        program.start(launcher, arguments);
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 127);
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.startsWith(named) && said.contains("No such file"), said.constData());
+    }
+
     // The dynamic loader names each library it loads (LD_DEBUG=libs), in the launcher and in
     // brelk-cli after it alike: Qt Core for the command line, never Qt Widgets nor Qt Gui.
     void widgetsAreNotLoaded() {
