@@ -14,6 +14,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,20 @@ constexpr unsigned kNamingSeries = 1000;
 // How long a name's empty reservation is looked at for the rename onto it: past the second for
 // which the kernel keeps a FUSE disk's answers about a name.
 constexpr std::chrono::milliseconds kReservationWait{3000};
+
+// `name` in the open folder, looked at again every so often for up to kReservationWait while
+// `waiting` says so of what it shows.
+std::optional<struct stat>
+lookedUpAfterWait(int folderFd, const std::string& name,
+                  const std::function<bool(const std::optional<struct stat>&)>& waiting) {
+    std::optional<struct stat> now = lookUp(folderFd, name);
+    const auto poll = kReservationWait / 20;
+    for (auto waited = poll; waiting(now) && waited <= kReservationWait; waited += poll) {
+        std::this_thread::sleep_for(poll);
+        now = lookUp(folderFd, name);
+    }
+    return now;
+}
 
 } // namespace
 
@@ -273,7 +288,9 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
         const std::optional<std::string> reserved =
             held && !stable ? emptySeriesEnd(folder.value(), meant.name) : std::nullopt;
         if (reserved) {
-            held = temporaryAfterWait(folder.value(), file.temporary);
+            held = lookedUpAfterWait(
+                folder.value().fd, file.temporary,
+                [](const std::optional<struct stat>& now) { return now.has_value(); });
             if (held) {
                 // Without its original the temporary may hold the only copy: it is told.
                 return original
@@ -310,7 +327,8 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
         return keep(failureOf(FailureKind::PossibleCopy, pathIn(*name)));
     }
     if (!original) {
-        // Nothing to tell it by: the file of its size that the name would be is told, and kept.
+        // No original to compare with: the last file of the copy's size in the series is told
+        // as the copy, and kept.
         return sameSize ? keep(failureOf(FailureKind::OriginalGone, pathIn(*sameSize)))
                         : UndoDecision{};
     }
@@ -340,17 +358,6 @@ std::optional<std::string> UndoDecider::emptySeriesEnd(const KeptFolder& folder,
     return last;
 }
 
-std::optional<struct stat> UndoDecider::temporaryAfterWait(const KeptFolder& folder,
-                                                           const std::string& temporary) {
-    std::optional<struct stat> held = lookUp(folder.fd, temporary);
-    const auto poll = kReservationWait / 20;
-    for (auto waited = poll; held && waited <= kReservationWait; waited += poll) {
-        std::this_thread::sleep_for(poll);
-        held = lookUp(folder.fd, temporary);
-    }
-    return held;
-}
-
 UndoDecision UndoDecider::temporaryDecision(const JournalFile& file, const KeptFolder& folder,
                                             const std::string& path, const struct stat& held,
                                             const std::optional<Original>& original) {
@@ -376,16 +383,14 @@ UndoDecision UndoDecider::temporaryDecision(const JournalFile& file, const KeptF
 UndoDecision UndoDecider::reservedDecision(const JournalFile& file, const KeptFolder& folder,
                                            const std::string& name, const std::string& path,
                                            const Original& original) {
-    const auto poll = kReservationWait / 20;
-    std::optional<struct stat> now = lookUp(folder.fd, name);
-    if (!now || !S_ISREG(now->st_mode) || now->st_size != 0) {
+    const std::optional<struct stat> found = lookUp(folder.fd, name);
+    if (!found || !S_ISREG(found->st_mode) || found->st_size != 0) {
         return {}; // not a reservation: the series holds no copy of it
     }
-    for (auto waited = poll; waited <= kReservationWait && now && now->st_size == 0;
-         waited += poll) {
-        std::this_thread::sleep_for(poll);
-        now = lookUp(folder.fd, name);
-    }
+    const std::optional<struct stat> now =
+        lookedUpAfterWait(folder.fd, name, [](const std::optional<struct stat>& seen) {
+            return seen && seen->st_size == 0;
+        });
     if (now && S_ISREG(now->st_mode) && now->st_size == file.destinationStamp->size &&
         sameBytes(folder.fd, name, original.folder.fd, splitPath(file.source).name)) {
         return copyDecision(file, path, stampOf(*now), true);

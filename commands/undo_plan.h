@@ -93,9 +93,6 @@ private:
     UndoDecision namingDecision(const JournalFile& file);
     // The last name of `name`'s "(n)" series in the folder, if it is an empty file.
     std::optional<std::string> emptySeriesEnd(const KeptFolder& folder, const std::string& name);
-    // The temporary as found after a while for a rename of it to land, if it is still there.
-    std::optional<struct stat> temporaryAfterWait(const KeptFolder& folder,
-                                                  const std::string& temporary);
     // A file being named whose data is still in its hidden temporary (`held`, at `path`).
     UndoDecision temporaryDecision(const JournalFile& file, const KeptFolder& folder,
                                    const std::string& path, const struct stat& held,
