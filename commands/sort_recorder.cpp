@@ -164,6 +164,7 @@ Status SortRecorder::namesComing(const std::vector<TransferGroup::NameComing>& c
         // through FUSE) the copy is found by it, or by its "(n)" series.
         naming.destination = joinedPath(file.folderPath, file.name);
         naming.destinationStamp = file.written;
+        naming.temporary = file.temporary;
         naming.fate = FileFate::Naming;
         levelsOf(file.folderPath);
         files.push_back(std::move(naming));

@@ -7,7 +7,7 @@ namespace brelk {
 
 namespace {
 
-// Version 3. The numbers stored for fates, marks, states, kinds and modes are those written
+// Version 4. The numbers stored for fates, marks, states, kinds and modes are those written
 // out in sort_journal.h; failures are stored by the names core/failure.h gives them. A file's
 // paths are its folder's number in the sort (file_folders) and its name: a folder's path is
 // stored once per sort. A sort's counts are kept in its row by the triggers below, so that the
@@ -43,7 +43,7 @@ CREATE TABLE levels(
 CREATE INDEX sorts_by_undoes ON sorts(undoes);
 )";
 
-// The files of version 3, and what keeps the sorts' counts. A file leaves only with its sort.
+// The files of version 4, and what keeps the sorts' counts. A file leaves only with its sort.
 constexpr const char* kFiles = R"(
 CREATE TABLE file_folders(
     sort INTEGER NOT NULL,
@@ -63,6 +63,7 @@ CREATE TABLE files(
     fate INTEGER NOT NULL,
     fail_kind TEXT, fail_step TEXT, fail_errno INTEGER, fail_path BLOB,
     undo INTEGER NOT NULL DEFAULT 0,
+    dst_temp BLOB,
     PRIMARY KEY(sort, seq)) WITHOUT ROWID;
 CREATE INDEX files_by_inode ON files(src_ino);
 CREATE INDEX folders_by_sort ON folders(sort);
@@ -142,6 +143,12 @@ DROP TABLE paths_2;
 DROP TABLE folder_ids_2;
 )";
 
+// Version 3 to 4: a file being named keeps the name of the hidden temporary that holds its data
+// (in its destination's folder), so that an undo can tell a name still to come from one given.
+constexpr const char* kFrom3 = R"(
+ALTER TABLE files ADD COLUMN dst_temp BLOB;
+)";
+
 // The folder part of a path, up to and with its last '/' (empty for a bare name), and the name
 // after it: the two together are the path's bytes again.
 void pathPart(sqlite3_context* context, int, sqlite3_value** values, bool folder) {
@@ -201,6 +208,9 @@ std::string stepsFrom(int version, bool tables) {
     if (!tables) {
         return std::string(kTables) + kFiles;
     }
+    if (version == 3) {
+        return kFrom3;
+    }
     std::string steps = version < 2 ? kFrom0 : "";
     steps += std::string(kFrom2) + kFiles + kFrom2Rows;
     // Counted once here; the triggers keep them from now on.
@@ -246,7 +256,8 @@ int bringUpJournal(sqlite3* db) {
     if (code == SQLITE_OK && version > kJournalVersion) {
         code = SQLITE_MISMATCH;
     }
-    const bool migrated = code == SQLITE_OK && version < kJournalVersion && tables;
+    // Rows rewritten (before version 3); a column added frees no page.
+    const bool rewritten = code == SQLITE_OK && version < 3 && tables;
     if (code == SQLITE_OK && version < kJournalVersion) {
         code = exec(db, stepsFrom(version, tables) +
                             "PRAGMA user_version = " + std::to_string(kJournalVersion) + ";");
@@ -257,7 +268,7 @@ int bringUpJournal(sqlite3* db) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return failed;
     }
-    if (code = exec(db, "COMMIT"); code != SQLITE_OK || !migrated) {
+    if (code = exec(db, "COMMIT"); code != SQLITE_OK || !rewritten) {
         return code;
     }
     // The old rows' pages are given back once. A VACUUM that can't run (no room for its copy)

@@ -81,6 +81,9 @@ struct JournalFile {
     std::optional<FileStamp> sourceStamp; // the source as the sort found it
     std::string destination;
     std::optional<FileStamp> destinationStamp; // what the sort left there
+    // Naming: the hidden temporary in `destination`'s folder that holds its data until the name
+    // is given (empty for an unnamed one, and in journals before version 4).
+    std::string temporary;
     FileFate fate = FileFate::Intended;
     UndoMark undo = UndoMark::None;
     // Why it failed, or why an undo kept it.

@@ -160,8 +160,8 @@ std::optional<Failure> TransferGroup::tellNamesComing() {
         const bool known = staged.data.valid() ? ::fstat(staged.data.get(), &now) == 0
                                                : ::fstatat(folderFd, staged.temporary.c_str(), &now,
                                                            AT_SYMLINK_NOFOLLOW) == 0;
-        coming.push_back(
-            {staged.source, staged.folderPath, staged.name, stampOf(known ? now : staged.written)});
+        coming.push_back({staged.source, staged.folderPath, staged.name,
+                          stampOf(known ? now : staged.written), staged.temporary});
     }
     if (coming.empty()) {
         return std::nullopt;

@@ -166,6 +166,9 @@ public:
         std::string folderPath;
         std::string name;  // the name it is to get, or the first free one of its "(n)" series
         FileStamp written; // its data as it stands now, all written
+        // The hidden temporary in the folder that holds the data until the name is given (empty
+        // for an unnamed one): a kill leaves the data there, or under the name, never in both.
+        std::string temporary;
     };
     // Told in each commit, after the data's sync and before any name is given, which files are
     // about to get names: the sorts' journal records them first, so that a process killed while

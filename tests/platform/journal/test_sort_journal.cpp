@@ -99,6 +99,7 @@ private slots:
     void failuresComeBackAsTheyWere();
     void aJournalOfTheLastReleaseIsBroughtUp();
     void aJournalOfVersion2IsBroughtUp();
+    void aJournalOfVersion3IsBroughtUp();
     void aNewerJournalIsRefused();
     void damagedJournalsAreToldAndSetAside_data();
     void damagedJournalsAreToldAndSetAside();
@@ -228,6 +229,49 @@ void TestSortJournal::aJournalOfVersion2IsBroughtUp() {
     QVERIFY(journal->intend(id, more));
     QCOMPARE(journal->sort(id).value().undoable, 1);
     QCOMPARE(journal->files(id).value()[0].source, std::string("/src/new.jpg"));
+}
+
+// Version 3 kept no temporary with a file being named: its rows open as they were, with none,
+// and a file being named from now on keeps its temporary's name.
+void TestSortJournal::aJournalOfVersion3IsBroughtUp() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    std::int64_t id = 0;
+    std::vector<JournalFile> files(1);
+    files[0].seq = 1;
+    files[0].source = "/src/a.jpg";
+    {
+        const std::unique_ptr<SortJournal> journal = opened(path);
+        QVERIFY(journal);
+        id = journal->beginSort("/dst/", "/src", "", TransferMode::Copy).value();
+        QVERIFY(journal->intend(id, files));
+        files[0].fate = FileFate::Naming;
+        files[0].destination = "/dst/a.jpg";
+        files[0].destinationStamp = FileStamp{1, 2, 3, 4, 5};
+        QVERIFY(journal->settle(id, files));
+    }
+    // As version 3 wrote it.
+    QVERIFY(runSql(path, "ALTER TABLE files DROP COLUMN dst_temp; PRAGMA user_version = 3;"));
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> old = journal->files(id);
+    QVERIFY(old);
+    QCOMPARE(old.value().size(), std::size_t(1));
+    QCOMPARE(old.value()[0].fate, FileFate::Naming);
+    QCOMPARE(old.value()[0].destination, std::string("/dst/a.jpg"));
+    QCOMPARE(old.value()[0].temporary, std::string());
+    QCOMPARE(journal->sort(id).value().undoable, 1);
+    files[0].temporary = std::string(".brelk-a\xff") + ".part"; // a name that is no UTF-8
+    QVERIFY(journal->settle(id, files));
+    const Result<std::vector<JournalFile>> batch = journal->filesToUndo(id, 2, 10);
+    QVERIFY(batch);
+    QCOMPARE(batch.value().size(), std::size_t(1));
+    QCOMPARE(batch.value()[0].temporary, files[0].temporary);
+    // Its name given, the row keeps no temporary.
+    files[0].fate = FileFate::Done;
+    files[0].temporary.clear();
+    QVERIFY(journal->settle(id, files));
+    QCOMPARE(journal->files(id).value()[0].temporary, std::string());
 }
 
 void TestSortJournal::aNewerJournalIsRefused() {
