@@ -410,7 +410,7 @@ Result<SortSummary> runSortRows(const ResultsList& list, int total, const std::s
         if (staged) {
             committer.staged(row, request.mode);
             if (record != nullptr) {
-                record->staged(row, source, request.mode);
+                record->staged(row, request.mode);
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
             reports.report(source, staged.reason());
