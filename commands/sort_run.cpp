@@ -455,7 +455,7 @@ private:
         if (staged) {
             committer_->staged(row, request.mode);
             if (SortRecorder* recorder = record()) {
-                recorder->staged(row, request.source, request.mode);
+                recorder->staged(row, request.mode);
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
             reports_.report(request.source, staged.reason());

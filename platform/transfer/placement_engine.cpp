@@ -103,6 +103,55 @@ Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPa
         [&folder](const std::string& candidate) { return folder.place(candidate); });
 }
 
+namespace {
+
+// A placement of `step` under `name`.
+Placement placement(PlacementStep step, std::string name) {
+    Placement decided;
+    decided.step = step;
+    decided.name = std::move(name);
+    return decided;
+}
+
+// Whether the source's data goes to the folder (not a rename, not a link moved): it must fit
+// there and be readable.
+Status checkDataGoes(const SourceRef& ref, const LookedUpSource& found, FolderView& folder) {
+    if (const Status fits =
+            fitsOnDisk(static_cast<std::uint64_t>(found.fileInfo.st_size), folder.traits());
+        !fits) {
+        return fits;
+    }
+    if (const int error = readable(ref)) {
+        return Status::failure(failureFromError(error));
+    }
+    return succeeded();
+}
+
+// The name of the source's identical twin in the folder, under `own` or its "(n)" series; none
+// if no twin stands there.
+Result<std::optional<std::string>> identicalTwinName(const SourceRef& ref, FolderView& folder,
+                                                     const std::string& own, bool move) {
+    using R = Result<std::optional<std::string>>;
+    const std::string name = twinSeriesName(own, folder.traits());
+    struct stat first {};
+    // The series begins with the name itself: where it is free there is no twin, and the
+    // source is not opened.
+    if (cachedStat(folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, first) != 0) {
+        return R::success(std::nullopt);
+    }
+    const Result<OpenedSource> opened = openSource(ref, !move);
+    if (!opened) {
+        return R::failure(opened.reason());
+    }
+    if (const std::optional<Twin> twin = findIdenticalTwin(
+            folder.fd(), name, opened.value().fd.get(), opened.value().info.st_size)) {
+        return R::success(twin->name);
+    }
+    return R::success(std::nullopt);
+}
+
+} // namespace
+
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
                           bool skipIdentical, const std::string& wanted) {
@@ -127,10 +176,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
         inItsFolder = here != nullptr && staysInItsFolder(here->info, folder.identity());
         // Asked for another name (a name template), it is renamed in its folder instead.
         if (inItsFolder && keepsItsName(parts.name, wanted, folder.traits())) {
-            Placement stays;
-            stays.step = PlacementStep::Stays;
-            stays.name = parts.name;
-            return stays;
+            return placement(PlacementStep::Stays, parts.name);
         }
     }
     const std::string& own = wanted.empty() ? parts.name : wanted;
@@ -138,44 +184,26 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     const bool link = S_ISLNK(found.linkInfo.st_mode);
     const bool rename = move && found.linkInfo.st_dev == folder.identity().st_dev;
     if (!rename && !(move && link)) {
-        if (const Status fits =
-                fitsOnDisk(static_cast<std::uint64_t>(found.fileInfo.st_size), folder.traits());
-            !fits) {
-            return failed(fits.reason());
-        }
-        if (const int error = readable(ref)) {
-            return failed(failureFromError(error));
+        if (const Status goes = checkDataGoes(ref, found, folder); !goes) {
+            return failed(goes.reason());
         }
     }
     // A link moved is made anew, never compared; in its own folder the twin found could be the
     // file itself.
     if (skipIdentical && folder.exists() && !(move && link) && !inItsFolder) {
-        const std::string name = twinSeriesName(own, folder.traits());
-        struct stat first {};
-        // The series begins with the name itself: where it is free there is no twin, and the
-        // source is not opened.
-        if (cachedStat(folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, first) == 0) {
-            const Result<OpenedSource> opened = openSource(ref, !move);
-            if (!opened) {
-                return failed(opened.reason());
-            }
-            if (const std::optional<Twin> twin = findIdenticalTwin(
-                    folder.fd(), name, opened.value().fd.get(), opened.value().info.st_size)) {
-                Placement skipped;
-                skipped.step = PlacementStep::SkipIdentical;
-                skipped.name = twin->name;
-                return skipped;
-            }
+        const Result<std::optional<std::string>> twin = identicalTwinName(ref, folder, own, move);
+        if (!twin) {
+            return failed(twin.reason());
+        }
+        if (twin.value()) {
+            return placement(PlacementStep::SkipIdentical, *twin.value());
         }
     }
     const Result<std::string> name = giveFreeName(folder, folderPath, own);
     if (!name) {
         return failed(name.reason());
     }
-    Placement placed;
-    placed.step = PlacementStep::Transfer;
-    placed.name = name.value();
-    return placed;
+    return placement(PlacementStep::Transfer, name.value());
 }
 
 } // namespace brelk
