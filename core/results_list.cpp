@@ -143,7 +143,7 @@ ListedDate ResultsList::date(Column column, int row) const {
                               : std::string_view{}};
 }
 
-std::string ResultsList::dateText(std::int64_t seconds) const {
+std::string ResultsList::FileDateText(std::int64_t seconds) const {
     return formatDate(LocalTime{seconds}.date(), dates_);
 }
 
@@ -165,9 +165,9 @@ std::string ResultsList::cell(int column, int row) const {
     case Path:
         return std::string(pathOf(*stored));
     case Created:
-        return dateText(stored->created);
+        return FileDateText(stored->created);
     case Modified:
-        return dateText(stored->modified);
+        return FileDateText(stored->modified);
     default:
         return std::string(extension(row));
     }

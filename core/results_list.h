@@ -108,7 +108,8 @@ private:
     void dropEdit(Row& stored, int column, int row);
     void storePath(Row& stored, std::string_view path);
     void compactPaths();
-    std::string dateText(std::int64_t seconds) const;
+    // The date text of a file time, as the search writes it.
+    std::string FileDateText(std::int64_t seconds) const;
 
     void unindexPath(int row);
     void indexPath(int row) const;
