@@ -99,7 +99,7 @@ std::string_view ResultsList::pathOf(const Row& row) const {
     if ((row.held & bitOf(Path)) == 0) {
         return {};
     }
-    return {blocks_[row.block].get() + row.offset, row.pathSize};
+    return {blocks_[row.block].bytes.get() + row.offset, row.pathSize};
 }
 
 const std::string& ResultsList::editOf(int column, int row) const {
@@ -186,49 +186,58 @@ void ResultsList::dropEdit(Row& stored, int column, int row) {
     }
 }
 
+void ResultsList::releasePath(const Row& stored) {
+    Block& block = blocks_[stored.block];
+    block.live -= stored.pathSize;
+    livePathBytes_ -= stored.pathSize;
+    if (block.live == 0 && stored.block + 1 != blocks_.size()) {
+        pathBytes_ -= block.capacity;
+        block = Block{};
+    }
+}
+
 void ResultsList::storePath(Row& stored, std::string_view path) {
     if ((stored.held & bitOf(Path)) != 0) {
-        livePathBytes_ -= stored.pathSize;
+        releasePath(stored);
+        stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(Path));
     }
     if (path.empty()) {
-        stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(Path));
         return;
     }
     if (path.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("path too long for the list");
     }
-    if (path.size() > blockCapacity_ - blockUsed_) {
-        blockCapacity_ = std::max(kBlockSize, path.size());
-        blocks_.push_back(std::make_unique<char[]>(blockCapacity_));
-        blockUsed_ = 0;
+    if (blocks_.empty() || path.size() > blocks_.back().capacity - blocks_.back().used) {
+        Block fresh;
+        fresh.capacity = std::max(kBlockSize, path.size());
+        fresh.bytes = std::make_unique<char[]>(fresh.capacity);
+        pathBytes_ += fresh.capacity;
+        blocks_.push_back(std::move(fresh));
     }
-    std::memcpy(blocks_.back().get() + blockUsed_, path.data(), path.size());
+    Block& block = blocks_.back();
+    std::memcpy(block.bytes.get() + block.used, path.data(), path.size());
     stored.block = static_cast<std::uint32_t>(blocks_.size() - 1);
-    stored.offset = static_cast<std::uint32_t>(blockUsed_);
+    stored.offset = static_cast<std::uint32_t>(block.used);
     stored.pathSize = static_cast<std::uint32_t>(path.size());
     stored.held = static_cast<std::uint8_t>(stored.held | bitOf(Path));
-    blockUsed_ += path.size();
-    pathBytes_ += path.size();
+    block.used += path.size();
+    block.live += path.size();
     livePathBytes_ += path.size();
-    // Lists searched again and again rewrite their rows: bytes no row holds never outweigh
-    // the held ones for long.
     if (pathBytes_ > 4 * kBlockSize && pathBytes_ - livePathBytes_ > livePathBytes_) {
         compactPaths();
     }
 }
 
 void ResultsList::compactPaths() {
-    std::vector<std::unique_ptr<char[]>> old;
+    std::vector<Block> old;
     old.swap(blocks_);
-    blockUsed_ = 0;
-    blockCapacity_ = 0;
     pathBytes_ = 0;
     livePathBytes_ = 0;
     for (Row& row : rows_) {
         if ((row.held & bitOf(Path)) == 0) {
             continue;
         }
-        const std::string_view path(old[row.block].get() + row.offset, row.pathSize);
+        const std::string_view path(old[row.block].bytes.get() + row.offset, row.pathSize);
         row.held = static_cast<std::uint8_t>(row.held & ~bitOf(Path));
         storePath(row, path);
     }

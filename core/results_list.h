@@ -77,7 +77,7 @@ public:
 
     // Rows that have storage (written at least once, shown or not).
     int storedRows() const { return static_cast<int>(rows_.size()); }
-    // Bytes held for paths, those of paths since overwritten included.
+    // Bytes of the blocks that hold paths, those of paths since overwritten included.
     std::size_t pathBytes() const { return pathBytes_; }
 
 private:
@@ -107,6 +107,7 @@ private:
     void setEdit(Row& stored, int column, int row, std::string_view text);
     void dropEdit(Row& stored, int column, int row);
     void storePath(Row& stored, std::string_view path);
+    void releasePath(const Row& stored);
     void compactPaths();
     // The date text of a file time, as the search writes it.
     std::string FileDateText(std::int64_t seconds) const;
@@ -120,13 +121,18 @@ private:
     // into a buffer twice the size (tens of milliseconds with the window unserviced).
     std::deque<Row> rows_;
     int rowCount_ = 2;
-    // Paths packed into blocks of kBlockSize bytes (a longer one has a block of its own); an
-    // overwritten path's bytes stay until they outweigh the live ones, then the paths are
-    // packed anew.
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t blockUsed_ = 0;
-    std::size_t blockCapacity_ = 0;
-    std::size_t pathBytes_ = 0;
+    // Paths packed into blocks of kBlockSize bytes (a longer one has a block of its own). A
+    // block whose paths were all overwritten is given back, as a search writing its rows over
+    // an earlier one's does in order; should overwritten bytes still outweigh the live ones,
+    // the paths are packed anew.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+        std::size_t live = 0; // of paths rows hold
+    };
+    std::vector<Block> blocks_;
+    std::size_t pathBytes_ = 0; // of the blocks kept
     std::size_t livePathBytes_ = 0;
     // Texts written into cells no value holds, by row and column.
     std::unordered_map<std::uint64_t, std::string> edits_;

@@ -12,6 +12,18 @@ using brelk::DateSettings;
 using brelk::LocalTime;
 using brelk::ResultsList;
 
+namespace {
+
+// "/" and `length` times `letter`, then `end`.
+std::string longPath(char letter, std::size_t length, const std::string& end) {
+    std::string path("/");
+    path.append(length, letter);
+    path.append(end);
+    return path;
+}
+
+} // namespace
+
 class TestResultsList : public QObject {
     Q_OBJECT
 private slots:
@@ -29,6 +41,7 @@ private slots:
     void foundRowsReadAsTheSearchWroteThem();
     void editedCellsKeepTheirText();
     void typedRowsAgreeWithTheirTextsOverRewrites();
+    void rowsWrittenAgainInOrderGiveTheirBytesBack();
 };
 
 void TestResultsList::resetWritesHeaderOnly() {
@@ -283,10 +296,9 @@ void TestResultsList::typedRowsAgreeWithTheirTextsOverRewrites() {
     const auto pick = [&](int bound) { return static_cast<int>(random() % bound); };
     for (int step = 0; step < 20000; ++step) {
         const int row = 1 + pick(200);
-        const std::string path = "/" +
-                                 std::string(static_cast<std::size_t>(500 + pick(1500)),
-                                             static_cast<char>('a' + pick(26))) +
-                                 std::to_string(step) + ".e" + std::to_string(pick(3));
+        const std::string path =
+            longPath(static_cast<char>('a' + pick(26)), static_cast<std::size_t>(500 + pick(1500)),
+                     std::to_string(step) + ".e" + std::to_string(pick(3)));
         auto& texts = expected[row];
         switch (pick(6)) {
         case 0: {
@@ -326,6 +338,27 @@ void TestResultsList::typedRowsAgreeWithTheirTextsOverRewrites() {
         held += cells[ResultsList::Path].size();
     }
     QVERIFY2(list.pathBytes() <= 2 * held + (4U << 20), std::to_string(list.pathBytes()).c_str());
+}
+
+// A search over the rows of an earlier one writes them again in order: the old paths' bytes
+// are given back as it goes, so the list never holds both searches' paths.
+void TestResultsList::rowsWrittenAgainInOrderGiveTheirBytesBack() {
+    ResultsList list;
+    constexpr int kRows = 20000;
+    const LocalTime time = LocalTime::at(CivilDate{2006, 10, 24});
+    std::size_t held = 0;
+    for (int round = 0; round < 3; ++round) {
+        held = 0;
+        for (int row = 1; row <= kRows; ++row) {
+            const std::string path =
+                longPath(static_cast<char>('a' + round), 500, std::to_string(row));
+            list.setFound(row, path, 0, time, time);
+            held += path.size();
+        }
+        QVERIFY2(list.pathBytes() <= held + (2U << 20), std::to_string(list.pathBytes()).c_str());
+        QCOMPARE(list.cell(ResultsList::Path, kRows / 2),
+                 longPath(static_cast<char>('a' + round), 500, std::to_string(kRows / 2)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResultsList)
