@@ -244,7 +244,7 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
     // one pass, only when there are any.
     std::map<std::string, DateSource> unseenSources;
     for (int row = 1; !unseen.empty() && row < list.rowCount(); ++row) {
-        const std::string source = list.cell(ResultsList::Path, row);
+        const std::string source(list.path(row));
         if (unseen.count(source) != 0) {
             unseenSources.emplace(source, host.dateSource(row));
         }
@@ -335,7 +335,7 @@ int runCliSort(const CliRequest& request) {
     const int total = list.rowCount();
     // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
     // of its one empty row ends with that row's date error, which tells a script nothing.)
-    if (total <= 1 || list.cell(ResultsList::Path, 1).empty()) {
+    if (total <= 1 || list.path(1).empty()) {
         SortSummary nothing;
         nothing.completed = true;
         nothing.mode = request.choices.mode;

@@ -4,9 +4,7 @@
 #include "core/failure.h"
 
 #include <cerrno>
-#include <ctime>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 
 namespace brelk {
@@ -103,19 +101,18 @@ RowNaming::RowNaming(std::optional<PathTemplate> folders, std::optional<PathTemp
 TemplateValues RowNaming::valuesOf(const ResultsList& list, int row, const CivilDate& date,
                                    DateSource source, bool dated) {
     TemplateValues values;
-    const std::string& path = list.cell(ResultsList::Path, row);
+    const std::string_view path = list.path(row);
     if (dated) {
         values.date = date;
     }
-    // The time of day is known for a modification date alone: the file's own mtime.
-    struct stat info {};
-    if (wantsTime_ && dated && source == DateSource::Modified &&
-        ::lstat(path.c_str(), &info) == 0) {
-        std::tm local{};
-        if (::localtime_r(&info.st_mtime, &local) != nullptr) {
-            values.hour = local.tm_hour;
-            values.minute = local.tm_min;
-            values.second = local.tm_sec;
+    // The time of day is known for a modification date alone: the file's own mtime, as the
+    // search found it.
+    if (wantsTime_ && dated && source == DateSource::Modified) {
+        if (const ListedDate modified = list.date(ResultsList::Modified, row); modified.time) {
+            const int secondsOfDay = modified.time->secondsOfDay();
+            values.hour = secondsOfDay / 3600;
+            values.minute = secondsOfDay / 60 % 60;
+            values.second = secondsOfDay % 60;
         }
     }
     values.source = std::string(dateSourceName(source));
@@ -144,8 +141,8 @@ Result<RowPlace> RowNaming::place(const std::string& base, std::string folder,
     if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
         date = taken;
     } else if (rule != SortRule::DateTaken || levels.undated.empty()) {
-        date = parseDate(
-            list.cell(rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified,
+        date = dateOf(
+            list.date(rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified,
                       row),
             dates);
     }

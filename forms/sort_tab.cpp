@@ -113,7 +113,7 @@ void SortTab::sort() {
     hooks_.setDestination(base);
     // A destination no file can reach is one answer before the sort, not one box per file. An
     // empty list makes no folder, as it always has.
-    if (total > 1 && !list_.cell(ResultsList::Path, 1).empty()) {
+    if (total > 1 && !list_.path(1).empty()) {
         if (const Status ready = prepareDestination(base); !ready) {
             notStarted();
             throw BrelkError(failureText(ready.reason()));
@@ -250,7 +250,7 @@ QString SortTab::moveNoticeText() const {
     const Place* named = nullptr;
     int files = 0;
     for (int row = 1; row < list_.rowCount() && !disks.empty(); ++row) {
-        const std::string& path = list_.cell(ResultsList::Path, row);
+        const std::string_view path = list_.path(row);
         for (const Place& disk : disks) {
             if (path.size() > disk.path.size() &&
                 path.compare(0, disk.path.size(), disk.path) == 0 &&
