@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The commit: the group's data made durable, then its names given in list order, then the
 // sources of moves between disks removed once those names are durable too.
+#include "core/debug_log.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group_parts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -64,6 +67,7 @@ void TransferGroup::commit() {
     waitForThreads();
     if (stopping()) {
         // A slow disk would take minutes for the sync and the names of a group: none are given.
+        BRELK_DEBUG(Transfer) << "group of " << staged_.size() << " files left unnamed: stopping";
         leaveUnnamed();
         return;
     }
@@ -71,7 +75,10 @@ void TransferGroup::commit() {
     // names given there before it on disk.
     const std::map<dev_t, int> toSync = foldersToSync();
     std::vector<Unconfirmed> covered = takeUnconfirmed(toSync);
+    const auto syncBegan = std::chrono::steady_clock::now();
     const std::map<dev_t, int> synced = syncServiced(toSync);
+    BRELK_DEBUG(Transfer) << "group synced (disks: " << toSync.size() << ") in "
+                          << DebugSince{syncBegan};
     confirm(std::move(covered), synced);
     giveNamesAndFinish(synced);
 }
@@ -171,6 +178,7 @@ std::optional<Failure> TransferGroup::tellNamesComing() {
 }
 
 void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
+    const auto began = std::chrono::steady_clock::now();
     followMovedFolders();
     const std::optional<Failure> refused = tellNamesComing();
     std::vector<Outcome> outcomes = giveFinalNames(dataSynced, refused);
@@ -209,6 +217,12 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
             }
         }
     }
+    BRELK_DEBUG(Transfer) << "group committed: " << staged_.size() << " files, "
+                          << std::count_if(staged_.begin(), staged_.end(),
+                                           [](const Staged& staged) {
+                                               return staged.holds == Staged::Holds::Failed;
+                                           })
+                          << " failed, names given in " << DebugSince{began};
     discard();
 }
 
