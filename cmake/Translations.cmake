@@ -20,10 +20,14 @@ set(BRELK_LUPDATE_OPTIONS
     ${PROJECT_SOURCE_DIR}/core ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/commands
     ${PROJECT_SOURCE_DIR}/text ${PROJECT_SOURCE_DIR}/forms ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/app)
 
+# Each file's own options, by its name (the translations check runs lupdate with them too).
+set(BRELK_LUPDATE_OPTIONS_brelk_en -target-language en)
+set(BRELK_LUPDATE_OPTIONS_brelk_ru -target-language ru -pluralonly)
+
 add_custom_target(update_translations
-    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} -target-language en
+    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} ${BRELK_LUPDATE_OPTIONS_brelk_en}
             -ts ${PROJECT_SOURCE_DIR}/translations/brelk_en.ts
-    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} -target-language ru -pluralonly
+    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} ${BRELK_LUPDATE_OPTIONS_brelk_ru}
             -ts ${PROJECT_SOURCE_DIR}/translations/brelk_ru.ts
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Updating the translations from the sources"
