@@ -7,7 +7,7 @@
 //   brelk.transfer  groups committed (files, disks, time), a sort stopped by a fatal failure
 //   brelk.search    a search's walk ended (folders, files, time), a folder left unread
 //   brelk.dates     date readers started, killed past their time limit or for a bad answer
-//   brelk.journal   the journal's database busy, waited for, given up on
+//   brelk.journal   the journal's database still busy after its wait
 #include "core/debug_log.h"
 
 #include <QLoggingCategory>

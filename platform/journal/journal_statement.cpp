@@ -4,39 +4,9 @@
 #include "core/debug_log.h"
 #include "platform/transfer/destination_folders.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 
 namespace brelk {
-
-namespace {
-
-// sqlite3_busy_timeout's own waits (1, 2, 5 ... 100 ms, as SQLite's default busy handler takes
-// them, up to `arg` ms in all), with a debug line when the wait begins and when it is given up.
-int waitWhileBusy(void* arg, int count) {
-    static constexpr std::array<int, 12> kDelays{1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    static constexpr std::array<int, 12> kTotals{0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-    const auto timeout = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
-    const auto at = static_cast<std::size_t>(count);
-    int delay = at < kDelays.size() ? kDelays[at] : kDelays.back();
-    const int prior =
-        at < kDelays.size() ? kTotals[at] : kTotals.back() + kDelays.back() * (count - 11);
-    if (prior + delay > timeout) {
-        delay = timeout - prior;
-        if (delay <= 0) {
-            BRELK_DEBUG(Journal) << "database still busy after " << timeout << " ms: given up";
-            return 0;
-        }
-    }
-    if (count == 0) {
-        BRELK_DEBUG(Journal) << "database busy: waiting up to " << timeout << " ms";
-    }
-    sqlite3_sleep(delay);
-    return 1;
-}
-
-} // namespace
 
 Failure journalFailure(sqlite3* db, const std::string& path) {
     return journalFailure(db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
@@ -62,11 +32,7 @@ Result<sqlite3*> openDatabaseFile(const std::string& path, int busyWaitMs) {
         return R::failure(failed);
     }
     sqlite3_extended_result_codes(db, 1);
-    // As sqlite3_busy_timeout(db, busyWaitMs), told in the journal's debug lines.
-    if (busyWaitMs > 0) {
-        sqlite3_busy_handler(db, waitWhileBusy,
-                             reinterpret_cast<void*>(static_cast<std::intptr_t>(busyWaitMs)));
-    }
+    sqlite3_busy_timeout(db, busyWaitMs);
     return R::success(db);
 }
 
@@ -76,6 +42,9 @@ Failure journalFailure(int code, int system, const std::string& path) {
         return Failure{FailureKind::JournalNewer, 0, path, {}};
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        // SQLite's own busy handler has waited its time (sqlite3_busy_timeout) by now.
+        BRELK_DEBUG(Journal) << "database still busy after its wait (SQLite " << code
+                             << "): " << path;
         return Failure{FailureKind::JournalBusy, 0, path, {}};
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:

@@ -132,8 +132,8 @@ void TestJournalDebugLines::aBusyJournalIsToldOnlyWhenAsked_data() {
     QTest::newRow("another category") << "brelk.transfer.debug=true" << false;
 }
 
-// The journal still waits for another program's lock as long as it did, and fails as busy; the
-// wait and its end are told only when the journal's lines are on.
+// The journal still waits for another program's lock as long as it did, and fails as busy; that it
+// gave up is told only when the journal's lines are on.
 void TestJournalDebugLines::aBusyJournalIsToldOnlyWhenAsked() {
     QFETCH(QString, rules);
     QFETCH(bool, told);
@@ -160,12 +160,13 @@ void TestJournalDebugLines::aBusyJournalIsToldOnlyWhenAsked() {
         QCOMPARE(lines.size(), 0);
         return;
     }
-    QVERIFY(lines.size() >= 2);
+    QVERIFY(!lines.isEmpty());
     for (const Line& line : lines) {
         QCOMPARE(line.category, "brelk.journal");
     }
-    QCOMPARE(lines.front().text, "database busy: waiting up to 300 ms");
-    QCOMPARE(lines.back().text, "database still busy after 300 ms: given up");
+    const QString givenUp = "database still busy after its wait (SQLite " +
+                            QString::number(SQLITE_BUSY) + "): " + QString::fromStdString(path);
+    QCOMPARE(lines.back().text, givenUp);
 }
 
 QTEST_GUILESS_MAIN(TestJournalDebugLines)
