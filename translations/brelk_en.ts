@@ -771,24 +771,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
-        <source>Дата съёмки не найдена у %n файла: взята дата изменения</source>
-        <translation>
-            <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
-            <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Дата съёмки не найдена у %n файлов: взята дата изменения</source>
         <translation>
             <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
             <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Дату съёмки не удалось прочитать у %n файла: взята дата изменения</source>
-        <translation>
-            <numerusform>Date taken could not be read for %n file: its modification date was used</numerusform>
-            <numerusform>Date taken could not be read for %n files: their modification dates were used</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -799,38 +785,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
-        <source>Скопировано %n файл</source>
-        <translation>
-            <numerusform>%n file copied</numerusform>
-            <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Скопировано %n файла</source>
-        <translation>
-            <numerusform>%n file copied</numerusform>
-            <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Скопировано %n файлов</source>
         <translation>
             <numerusform>%n file copied</numerusform>
             <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Перемещено %n файл</source>
-        <translation>
-            <numerusform>%n file moved</numerusform>
-            <numerusform>%n files moved</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Перемещено %n файла</source>
-        <translation>
-            <numerusform>%n file moved</numerusform>
-            <numerusform>%n files moved</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -3,6 +3,7 @@
 // sources of moves between disks removed once those names are durable too.
 #include "platform/transfer/transfer_commit.h"
 
+#include "core/debug_log.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/group_stop.h"
@@ -11,8 +12,10 @@
 #include "platform/transfer/transfer_pool.h"
 #include "platform/transfer/transfer_stager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -72,6 +75,7 @@ void CommitPipeline::commit() {
     waitForThreads();
     if (stop_.stopping()) {
         // A slow disk would take minutes for the sync and the names of a group: none are given.
+        BRELK_DEBUG(Transfer) << "group of " << files_.staged.size() << " files left unnamed: stopping";
         leaveUnnamed();
         return;
     }
@@ -79,7 +83,10 @@ void CommitPipeline::commit() {
     // names given there before it on disk.
     const std::map<dev_t, int> toSync = foldersToSync();
     std::vector<Unconfirmed> covered = outcomes_.takeUnconfirmed(toSync);
+    const auto syncBegan = std::chrono::steady_clock::now();
     const std::map<dev_t, int> synced = syncServiced(toSync);
+    BRELK_DEBUG(Transfer) << "group synced (disks: " << toSync.size() << ") in "
+                          << DebugSince{syncBegan};
     outcomes_.confirm(std::move(covered), synced);
     giveNamesAndFinish(synced);
 }
@@ -148,6 +155,7 @@ std::optional<Failure> CommitPipeline::tellNamesComing() {
 }
 
 void CommitPipeline::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
+    const auto began = std::chrono::steady_clock::now();
     files_.followMovedFolders();
     const std::optional<Failure> refused = tellNamesComing();
     std::vector<Outcome> outcomes = giveFinalNames(dataSynced, refused);
@@ -157,6 +165,12 @@ void CommitPipeline::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) 
     }
     const std::optional<Failure> keepSources = tellNamesGiven(outcomes);
     confirmAndRemoveSources(outcomes, keepSources);
+    BRELK_DEBUG(Transfer) << "group committed: " << files_.staged.size() << " files, "
+                          << std::count_if(files_.staged.begin(), files_.staged.end(),
+                                           [](const StagedFile& staged) {
+                                               return staged.holds == StagedFile::Holds::Failed;
+                                           })
+                          << " failed, names given in " << DebugSince{began};
     files_.discard(pool_);
 }
 
