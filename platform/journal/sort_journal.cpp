@@ -438,51 +438,70 @@ template <class Write> Status SortJournal::written(Durability durability, Write&
     return done;
 }
 
+bool SortJournal::settleRows(std::int64_t id, const std::vector<JournalFile>& files) {
+    Statement& update =
+        prepared(settleFile_, "UPDATE files SET mode = ?, dst_folder = ?, dst_name = ?, "
+                              "dst_dev = ?, dst_ino = ?, dst_size = ?, dst_mtime = ?, "
+                              "dst_ctime = ?, fate = ?, fail_kind = ?, fail_step = ?, "
+                              "fail_errno = ?, fail_path = ?, dst_temp = ? "
+                              "WHERE sort = ? AND seq = ?");
+    bool ok = update.valid();
+    std::int64_t folder = 0;
+    std::string name;
+    for (const JournalFile& file : files) {
+        if (!ok) {
+            break;
+        }
+        update.bind(1, modeColumn(file.mode));
+        if (file.destination.empty()) {
+            update.bindNull(2);
+            update.bindNull(3);
+        } else if ((ok = folderOf(id, file.destination, folder, name))) {
+            update.bind(2, folder);
+            update.bind(3, name);
+        } else {
+            break;
+        }
+        update.bindStamp(4, file.destinationStamp);
+        update.bind(9, static_cast<std::int64_t>(file.fate));
+        update.bindFailure(10, file.failure);
+        if (file.temporary.empty()) {
+            update.bindNull(14);
+        } else {
+            update.bind(14, file.temporary);
+        }
+        update.bind(15, id);
+        update.bind(16, file.seq);
+        ok = update.run();
+    }
+    return ok;
+}
+
+bool SortJournal::markRows(std::int64_t id, const std::vector<JournalFile>& files) {
+    Statement& update =
+        prepared(markFile_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
+                            "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
+    bool ok = update.valid();
+    for (const JournalFile& file : files) {
+        if (!ok) {
+            break;
+        }
+        update.bind(1, static_cast<std::int64_t>(file.undo));
+        update.bindFailure(2, file.failure);
+        update.bind(6, id);
+        update.bind(7, file.seq);
+        ok = update.run();
+    }
+    return ok;
+}
+
 Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& files,
                            Durability durability) {
     if (files.empty()) {
         return succeeded();
     }
-    return written(durability, [&] {
-        return inTransaction([&] {
-            Statement& update =
-                prepared(settleFile_, "UPDATE files SET mode = ?, dst_folder = ?, dst_name = ?, "
-                                      "dst_dev = ?, dst_ino = ?, dst_size = ?, dst_mtime = ?, "
-                                      "dst_ctime = ?, fate = ?, fail_kind = ?, fail_step = ?, "
-                                      "fail_errno = ?, fail_path = ?, dst_temp = ? "
-                                      "WHERE sort = ? AND seq = ?");
-            bool ok = update.valid();
-            std::int64_t folder = 0;
-            std::string name;
-            for (const JournalFile& file : files) {
-                if (!ok) {
-                    break;
-                }
-                update.bind(1, modeColumn(file.mode));
-                if (file.destination.empty()) {
-                    update.bindNull(2);
-                    update.bindNull(3);
-                } else if ((ok = folderOf(id, file.destination, folder, name))) {
-                    update.bind(2, folder);
-                    update.bind(3, name);
-                } else {
-                    break;
-                }
-                update.bindStamp(4, file.destinationStamp);
-                update.bind(9, static_cast<std::int64_t>(file.fate));
-                update.bindFailure(10, file.failure);
-                if (file.temporary.empty()) {
-                    update.bindNull(14);
-                } else {
-                    update.bind(14, file.temporary);
-                }
-                update.bind(15, id);
-                update.bind(16, file.seq);
-                ok = update.run();
-            }
-            return ok;
-        });
-    });
+    return written(durability,
+                   [&] { return inTransaction([&] { return settleRows(id, files); }); });
 }
 
 Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
@@ -490,24 +509,17 @@ Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
     if (files.empty()) {
         return succeeded();
     }
+    return written(durability, [&] { return inTransaction([&] { return markRows(id, files); }); });
+}
+
+Status SortJournal::settleAndMark(std::int64_t undoId, const std::vector<JournalFile>& own,
+                                  std::int64_t sortId, const std::vector<JournalFile>& marked,
+                                  Durability durability) {
+    if (own.empty() && marked.empty()) {
+        return succeeded();
+    }
     return written(durability, [&] {
-        return inTransaction([&] {
-            Statement& update =
-                prepared(markFile_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
-                                    "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
-            bool ok = update.valid();
-            for (const JournalFile& file : files) {
-                if (!ok) {
-                    break;
-                }
-                update.bind(1, static_cast<std::int64_t>(file.undo));
-                update.bindFailure(2, file.failure);
-                update.bind(6, id);
-                update.bind(7, file.seq);
-                ok = update.run();
-            }
-            return ok;
-        });
+        return inTransaction([&] { return settleRows(undoId, own) && markRows(sortId, marked); });
     });
 }
 

@@ -491,30 +491,38 @@ void TestUndoAttacks::cardPulledOutKeepsItsFiles() {
     QVERIFY(filesBelow(base).named.empty());
 }
 
-// A move of 3,000 files from a card to another disk, so that its undo copies them back; the
-// undo killed part way (SIGKILL, nothing more written), at a file or while files come back or
-// leave the destination. The next undo finishes it: every file once, at its path, byte for
+// A move of 3,000 files from a card to another disk, so that its undo copies them back, or
+// within the card, so that it renames them back and records a group's renames after its sync;
+// the undo killed part way (SIGKILL, nothing more written), at a file or while files come back
+// or leave the destination. The next undo finishes it: every file once, at its path, byte for
 // byte, nothing left in the destination, and the sort marked undone.
 void TestUndoAttacks::killedUndoIsFinishedByTheNext_data() {
     QTest::addColumn<Killer>("killer");
     QTest::addColumn<int>("at");
-    QTest::newRow("at its first file") << Killer::AtFile << 1;
-    QTest::newRow("at file 1001") << Killer::AtFile << 1001;
-    QTest::newRow("at file 2999") << Killer::AtFile << 2999;
-    QTest::newRow("once files are back") << Killer::WhenBack << 1;
-    QTest::newRow("once 1500 are back") << Killer::WhenBack << 1500;
-    QTest::newRow("as files leave the destination") << Killer::WhenLeaving << 0;
+    QTest::addColumn<bool>("oneDisk");
+    QTest::newRow("at its first file") << Killer::AtFile << 1 << false;
+    QTest::newRow("at file 1001") << Killer::AtFile << 1001 << false;
+    QTest::newRow("at file 2999") << Killer::AtFile << 2999 << false;
+    QTest::newRow("once files are back") << Killer::WhenBack << 1 << false;
+    QTest::newRow("once 1500 are back") << Killer::WhenBack << 1500 << false;
+    QTest::newRow("as files leave the destination") << Killer::WhenLeaving << 0 << false;
+    QTest::newRow("renamed back, at its first file") << Killer::AtFile << 1 << true;
+    QTest::newRow("renamed back, at file 1001") << Killer::AtFile << 1001 << true;
+    QTest::newRow("renamed back, at file 2999") << Killer::AtFile << 2999 << true;
+    QTest::newRow("renamed back, once 1500 are back") << Killer::WhenBack << 1500 << true;
+    QTest::newRow("renamed back, as files leave") << Killer::WhenLeaving << 0 << true;
 }
 
 void TestUndoAttacks::killedUndoIsFinishedByTheNext() {
     QFETCH(Killer, killer);
     QFETCH(int, at);
+    QFETCH(bool, oneDisk);
     FaultTree tree;
     QVERIFY(tree.valid());
     BRELK_MAKE_DISK(card, DiskKind::Tmpfs, tree.path("card"), 64);
     const std::vector<std::string> names = photoNames(3000, "DCIM");
     const ResultsList list = rowsOf(card->path(), names);
-    const std::string base = tree.folder("to") + "/";
+    const std::string base = oneDisk ? card->path() + "/to/" : tree.folder("to") + "/";
     const std::string journalPath = tree.path("state/journal.sqlite");
     const SortDone sorted = sortRecorded(journalPath, list, base, TransferMode::Move);
     QVERIFY2(sorted.id != 0, sorted.problem.c_str());
