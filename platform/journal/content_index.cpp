@@ -19,21 +19,30 @@ namespace brelk {
 
 namespace {
 
-constexpr int kIndexVersion = 1;
-// Rows written per transaction while a tree is walked: few syncs, a lock held briefly.
-constexpr int kWalkBatch = 512;
+// 2: the rows a sort wrote are told from those a walk found (files.sorted), and each root
+// keeps the number of its last walk (roots.walk).
+constexpr int kIndexVersion = 2;
 
 constexpr const char* kSchema =
-    "CREATE TABLE roots(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE roots(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
+    " walk INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE files(root INTEGER NOT NULL, path BLOB NOT NULL, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, high INTEGER NOT NULL, low INTEGER NOT NULL,"
-    " walk INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (root, path)) WITHOUT ROWID;"
+    " walk INTEGER NOT NULL DEFAULT 0, sorted INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (root, path)) WITHOUT ROWID;"
     "CREATE INDEX files_by_size ON files(root, size);";
 
+constexpr const char* kFromVersion1 =
+    "ALTER TABLE roots ADD COLUMN walk INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE files ADD COLUMN sorted INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE roots SET walk = (SELECT COALESCE(MAX(walk), 0) FROM files WHERE root = roots.id);";
+
+// A row once written by a sort stays the sort's; a walk that reads it again keeps that.
 constexpr const char* kUpsert =
-    "INSERT INTO files(root, path, size, mtime, high, low, walk) VALUES (?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, "
-    "high = excluded.high, low = excluded.low, walk = excluded.walk";
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?, ?, ?, ?, ?, "
+    "?, ?, ?) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, "
+    "high = excluded.high, low = excluded.low, walk = excluded.walk, "
+    "sorted = MAX(sorted, excluded.sorted)";
 
 std::int64_t mtimeNs(const struct stat& info) {
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
@@ -132,10 +141,10 @@ Status ContentIndex::bringUp() {
     Status done = succeeded();
     if (found > kIndexVersion) {
         done = Status::failure(Failure{FailureKind::JournalNewer, 0, path_, {}});
-    } else if (found == 0) {
+    } else if (found < kIndexVersion) {
+        const std::string steps = found == 0 ? kSchema : kFromVersion1;
         done = execute(
-            (std::string(kSchema) + "PRAGMA user_version = " + std::to_string(kIndexVersion) + ";")
-                .c_str());
+            (steps + "PRAGMA user_version = " + std::to_string(kIndexVersion) + ";").c_str());
     }
     if (!done) {
         static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
@@ -161,6 +170,11 @@ Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
 
 Status ContentIndex::record(const std::string& root, const std::string& relative, int fd,
                             const std::optional<ContentDigest>& digest) {
+    return write(root, relative, fd, digest, true);
+}
+
+Status ContentIndex::write(const std::string& root, const std::string& relative, int fd,
+                           const std::optional<ContentDigest>& digest, bool sorted) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return Status::failure(failureFromError(errno, joined(root, relative)));
@@ -187,7 +201,17 @@ Status ContentIndex::record(const std::string& root, const std::string& relative
     upsert.bind(4, mtimeNs(info));
     upsert.bind(5, column(content.high));
     upsert.bind(6, column(content.low));
-    upsert.bind(7, std::int64_t{0});
+    // The root's walk as it stands: a walk under way in another sort keeps the row.
+    Statement walk(db_, "SELECT walk FROM roots WHERE id = ?");
+    walk.bind(1, id.value());
+    if (!walk.valid() || walk.next() != Statement::Step::Row) {
+        return Status::failure(failure());
+    }
+    upsert.bind(7, walk.integer(0));
+    // Read done before the write: a read still open would make the write fail at once when
+    // another program wrote since it began, without the busy wait.
+    walk.reset();
+    upsert.bind(8, std::int64_t{sorted ? 1 : 0});
     return upsert.valid() && upsert.run() ? succeeded() : Status::failure(failure());
 }
 
@@ -210,13 +234,18 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     if (!id) {
         return R::failure(id.reason());
     }
-    // Each walk marks the rows it sees with its own number; the others are of files gone.
-    Statement last(db_, "SELECT COALESCE(MAX(walk), 0) + 1 FROM files WHERE root = ?");
+    // Each walk marks the rows it sees with its own number, and so does a sort that records a
+    // file meanwhile; the rows of older numbers left at its end are of files gone. Taken in
+    // one statement: two walks at once get numbers of their own.
+    Statement last(db_, "UPDATE roots SET walk = walk + 1 WHERE id = ? RETURNING walk");
     last.bind(1, id.value());
     if (!last.valid() || last.next() != Statement::Step::Row) {
         return R::failure(failure());
     }
     const std::int64_t number = last.integer(0);
+    if (last.next() != Statement::Step::End) {
+        return R::failure(failure());
+    }
 
     IndexWalk walk;
     std::vector<std::string> folders{std::string()};
@@ -272,8 +301,11 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
             if (step == Statement::Step::Failed) {
                 return R::failure(failure());
             }
-            if (step == Statement::Step::Row && known.integer(0) == info.st_size &&
-                known.integer(1) == mtimeNs(info)) {
+            const bool unchanged = step == Statement::Step::Row &&
+                                   known.integer(0) == info.st_size &&
+                                   known.integer(1) == mtimeNs(info);
+            known.reset(); // its read ends before the writes below
+            if (unchanged) {
                 Statement seen(db_, "UPDATE files SET walk = ? WHERE root = ? AND path = ?");
                 seen.bind(1, number);
                 seen.bind(2, id.value());
@@ -306,6 +338,7 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
                 upsert.bind(5, column(digest.value().high));
                 upsert.bind(6, column(digest.value().low));
                 upsert.bind(7, number);
+                upsert.bind(8, std::int64_t{0});
                 if (!upsert.valid() || !upsert.run()) {
                     return R::failure(failure());
                 }
@@ -317,7 +350,7 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     }
     // Rows of files no longer there, known only once every folder was read.
     if (walk.unreadable == 0) {
-        Statement gone(db_, "DELETE FROM files WHERE root = ? AND walk <> ?");
+        Statement gone(db_, "DELETE FROM files WHERE root = ? AND walk < ?");
         gone.bind(1, id.value());
         gone.bind(2, number);
         if (!gone.valid() || !gone.run()) {
@@ -327,19 +360,19 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     return R::success(walk);
 }
 
-Result<std::optional<IndexedTwin>>
-ContentIndex::findTwin(const std::string& root, int source,
-                       const std::optional<ContentDigest>& sourceDigest,
-                       const std::string& sourceName, std::optional<std::int64_t> sourceMtimeNs) {
+Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
+    const std::string& root, int source, const std::optional<ContentDigest>& sourceDigest,
+    const std::string& sourceName, std::optional<std::int64_t> sourceMtimeNs, TwinRows among) {
     using R = Result<std::optional<IndexedTwin>>;
     struct stat sourceInfo {};
     if (::fstat(source, &sourceInfo) != 0) {
         return R::failure(failureFromError(errno));
     }
     Statement select(db_, "SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
-                          "ON r.id = f.root WHERE r.path = ? AND f.size = ?");
+                          "ON r.id = f.root WHERE r.path = ? AND f.size = ? AND f.sorted >= ?");
     select.bind(1, root);
     select.bind(2, static_cast<std::int64_t>(sourceInfo.st_size));
+    select.bind(3, std::int64_t{among == TwinRows::Sorted ? 1 : 0});
     std::vector<Row> rows;
     for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
          step != Statement::Step::End; step = select.next()) {
@@ -423,7 +456,8 @@ ContentIndex::findTwin(const std::string& root, int source,
                 return R::failure(
                     during(again.reason(), FailureStep::None, joined(root, row.path)));
             }
-            if (const Status kept = record(root, row.path, candidate.get(), again.value()); !kept) {
+            if (const Status kept = write(root, row.path, candidate.get(), again.value(), false);
+                !kept) {
                 return R::failure(kept.reason());
             }
             row.digest = again.value();

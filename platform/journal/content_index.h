@@ -36,6 +36,12 @@ enum class TwinFound {
     ByDigest,       // the same size and digest
 };
 
+// The rows a twin is looked for among.
+enum class TwinRows {
+    Any,   // every file known below the root
+    Sorted // only those a sort wrote there (record())
+};
+
 struct IndexedTwin {
     std::string path; // the root and the twin's path below it
     TwinFound how = TwinFound::ByDigest;
@@ -84,7 +90,8 @@ public:
     Result<IndexWalk> build(const std::string& root, IndexWalkHost& host);
 
     // After a sort wrote `relative` below `root`: its row from the open file `fd` (size and time
-    // from fstat), with `digest` when the copy took it, else read from `fd`.
+    // from fstat), with `digest` when the copy took it, else read from `fd`. The row is marked
+    // as the sort's (TwinRows::Sorted) from then on.
     Status record(const std::string& root, const std::string& relative, int fd,
                   const std::optional<ContentDigest>& digest = std::nullopt);
     // After a file below `root` was removed or renamed away.
@@ -95,17 +102,21 @@ public:
     // whose time is the same or shifted as a camera's clock moves is compared by bytes before
     // any digest is read; then the source's digest (`sourceDigest` if known) against the rows',
     // each equal one confirmed byte by byte. The source itself (the same device and inode)
-    // is never its own twin. None when no file is.
+    // is never its own twin. None when no file is. `among`: which rows are looked at.
     Result<std::optional<IndexedTwin>>
     findTwin(const std::string& root, int source,
              const std::optional<ContentDigest>& sourceDigest = std::nullopt,
-             const std::string& sourceName = {}, std::optional<std::int64_t> sourceMtimeNs = {});
+             const std::string& sourceName = {}, std::optional<std::int64_t> sourceMtimeNs = {},
+             TwinRows among = TwinRows::Any);
 
 private:
     ContentIndex(sqlite3* db, std::string path, Digester digester);
     Status execute(const char* sql);
     Status bringUp();
     Result<std::int64_t> rootId(const std::string& root);
+    // record(), with the row marked as the sort's or left as it was.
+    Status write(const std::string& root, const std::string& relative, int fd,
+                 const std::optional<ContentDigest>& digest, bool sorted);
     Failure failure() const;
 
     sqlite3* db_;

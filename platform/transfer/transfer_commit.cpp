@@ -177,6 +177,7 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         outcomes[i].stamp = staged_[i].placed;
         outcomes[i].metadataLoss = staged_[i].metadataLoss;
+        outcomes[i].digest = staged_[i].contentDigest;
     }
     std::optional<Failure> keepSources;
     if (namesGiven_) {

@@ -172,6 +172,7 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     staged.folderPath = request.folderPath;
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
     staged.exactName = request.exactName;
+    staged.digest = request.digest;
     staged.removesSource = move;
     staged.sourceInfo = info;
     staged.sourceId = {info.st_dev, info.st_ino};
@@ -307,7 +308,12 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
         observer->begin(staged.source, size);
     }
     const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
-    const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
+    std::optional<DigestStream> digest;
+    if (staged.digest) {
+        digest.emplace();
+    }
+    const Status copied =
+        copyFileData(from, to, size, observer, mayHaveHoles, digest ? &*digest : nullptr);
     if (observer != nullptr) {
         observer->end();
     }
@@ -320,6 +326,9 @@ Status TransferGroup::writeData(Staged& staged, int from, int folderFd, Disk& di
     }
     if (changedSince(info, after)) {
         return Status::failure(failureOf(FailureKind::SourceChanged));
+    }
+    if (digest) {
+        staged.contentDigest = digest->digest();
     }
     FileSystemTraits sourceTraits;
     sourceTraits.keepsModes = keepsModes;

@@ -77,6 +77,8 @@ struct TransferGroup::Staged {
     std::optional<FileStamp> placed;
     // What of the source's metadata its data's copy did not get (the job's, as `data` is).
     MetadataLoss metadataLoss{};
+    bool digest = false;                        // StageRequest::digest
+    std::optional<ContentDigest> contentDigest; // of the data written, when asked for
 };
 
 // A small copy's data, to be written to its temporary on a thread.
