@@ -198,6 +198,24 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
     return line.line();
 }
 
+std::string skippedJson(const SkippedFile& skipped) {
+    JsonLine line;
+    line.text("source", skipped.source);
+    line.optionalText("destination", std::nullopt);
+    line.text("outcome", "skipped");
+    line.text("twin", skipped.twin);
+    line.text("date_source", dateSourceName(DateSource::None));
+    line.optionalText("warning", std::nullopt);
+    return line.line();
+}
+
+std::string skippedText(const SkippedFile& skipped) {
+    return quotedName(skipped.source) + " (" +
+           uiText(BRELK_TR("brelk::Cli", "пропущен: уже в архиве: %1"),
+                  {quotedName(skipped.twin)}) +
+           ")\n";
+}
+
 std::string failedJson(const std::string& source, const std::string& reason,
                        DateSource dateSource) {
     JsonLine line;

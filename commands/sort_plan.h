@@ -29,6 +29,7 @@ struct SortChoices {
     FolderLayout layout = FolderLayout::MonthName;
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
+    bool skipSorted = false;  // see SortHost::skipSorted()
     bool skipClutter = false; // see isCardClutter()
     bool companions = false;  // sidecars and pairs go with their photo (findCompanions())
     std::string undated;      // see SortHost::undatedFolder()

@@ -87,6 +87,10 @@ std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
     if (summary.identical > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical));
     }
+    if (!summary.skipped.empty()) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено, уже в архиве: %n"),
+                   static_cast<int>(summary.skipped.size())));
+    }
     if (summary.clutter > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено служебных: %n"), summary.clutter));
     }
