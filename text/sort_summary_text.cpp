@@ -186,6 +186,17 @@ std::string sortReportText(const SortSummary& summary, const std::vector<Failure
         text.append("\n").append(note.source).append("\n    ").append(noteText(note));
         text.append("\n");
     }
+    // Left where they were, their content in the destination already.
+    if (!summary.skipped.empty()) {
+        text.append("\n")
+            .append(uiText(BRELK_TR("brelk::SortRun", "Уже в архиве, оставлены на месте:")))
+            .append("\n");
+    }
+    for (const SkippedFile& skipped : summary.skipped) {
+        text.append("\n").append(skipped.source).append("\n    ");
+        text.append(uiText(BRELK_TR("brelk::SortRun", "уже в архиве: %1"), {skipped.twin}));
+        text.append("\n");
+    }
     return text;
 }
 
