@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace brelk {
@@ -38,11 +40,19 @@ constexpr const char* kFromVersion1 =
     "UPDATE roots SET walk = (SELECT COALESCE(MAX(walk), 0) FROM files WHERE root = roots.id);";
 
 // A row once written by a sort stays the sort's; a walk that reads it again keeps that.
+// A walk's row, with its number (?7).
 constexpr const char* kUpsert =
-    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?, ?, ?, ?, ?, "
-    "?, ?, ?) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, "
-    "high = excluded.high, low = excluded.low, walk = excluded.walk, "
-    "sorted = MAX(sorted, excluded.sorted)";
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?1, ?2, ?3, ?4, "
+    "?5, ?6, ?7, ?8) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = "
+    "excluded.mtime, high = excluded.high, low = excluded.low, walk = excluded.walk, sorted = "
+    "MAX(sorted, excluded.sorted)";
+// A sort's row, with the number of its root's walk as it stands (root ?7) taken in the same
+// statement: a walk begun in another program meanwhile keeps the row.
+constexpr const char* kRecord =
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?1, ?2, ?3, ?4, "
+    "?5, ?6, (SELECT walk FROM roots WHERE id = ?7), ?8) ON CONFLICT(root, path) DO UPDATE SET "
+    "size = excluded.size, mtime = excluded.mtime, high = excluded.high, low = excluded.low, "
+    "walk = excluded.walk, sorted = MAX(sorted, excluded.sorted)";
 
 std::int64_t mtimeNs(const struct stat& info) {
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
@@ -116,8 +126,17 @@ Result<std::unique_ptr<ContentIndex>> ContentIndex::open(const std::string& path
     }
     std::unique_ptr<ContentIndex> index(new ContentIndex(db.value(), path, std::move(digester)));
     // A cache of what the disks show: a row lost to a power cut is only read again.
+    // Another program making the same new index holds it for a moment: the change of journal
+    // mode, which can't wait for it as other statements do (it would deadlock), is tried again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyWaitMs);
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (const Status done = index->execute(sql); !done) {
+        Status done = index->execute(sql);
+        while (!done && done.reason().kind == FailureKind::JournalBusy &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            done = index->execute(sql);
+        }
+        if (!done) {
             return R::failure(done.reason());
         }
     }
@@ -194,23 +213,14 @@ Status ContentIndex::write(const std::string& root, const std::string& relative,
     if (!id) {
         return Status::failure(id.reason());
     }
-    Statement upsert(db_, kUpsert);
+    Statement upsert(db_, kRecord);
     upsert.bind(1, id.value());
     upsert.bind(2, relative);
     upsert.bind(3, static_cast<std::int64_t>(info.st_size));
     upsert.bind(4, mtimeNs(info));
     upsert.bind(5, column(content.high));
     upsert.bind(6, column(content.low));
-    // The root's walk as it stands: a walk under way in another sort keeps the row.
-    Statement walk(db_, "SELECT walk FROM roots WHERE id = ?");
-    walk.bind(1, id.value());
-    if (!walk.valid() || walk.next() != Statement::Step::Row) {
-        return Status::failure(failure());
-    }
-    upsert.bind(7, walk.integer(0));
-    // Read done before the write: a read still open would make the write fail at once when
-    // another program wrote since it began, without the busy wait.
-    walk.reset();
+    upsert.bind(7, id.value());
     upsert.bind(8, std::int64_t{sorted ? 1 : 0});
     return upsert.valid() && upsert.run() ? succeeded() : Status::failure(failure());
 }
