@@ -21,8 +21,9 @@ namespace brelk {
 
 namespace {
 
-// 2: the rows a sort wrote are told from those a walk found (files.sorted), and each root
-// keeps the number of its last walk (roots.walk).
+// 2: the rows a sort wrote are told from those a walk found (files.sorted), each root keeps
+// the number of its last walk (roots.walk), and a twin is looked up by its name or its digest
+// through an index, not among every file of its size.
 constexpr int kIndexVersion = 2;
 
 constexpr const char* kSchema =
@@ -31,26 +32,32 @@ constexpr const char* kSchema =
     "CREATE TABLE files(root INTEGER NOT NULL, path BLOB NOT NULL, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, high INTEGER NOT NULL, low INTEGER NOT NULL,"
     " walk INTEGER NOT NULL DEFAULT 0, sorted INTEGER NOT NULL DEFAULT 0,"
-    " PRIMARY KEY (root, path)) WITHOUT ROWID;"
-    "CREATE INDEX files_by_size ON files(root, size);";
+    " name BLOB NOT NULL DEFAULT x'', PRIMARY KEY (root, path)) WITHOUT ROWID;"
+    "CREATE INDEX files_by_content ON files(root, size, high, low);"
+    "CREATE INDEX files_by_name ON files(root, name, size);";
 
+// Its rows are of files walked, none a sort's: read again by the next walk.
 constexpr const char* kFromVersion1 =
+    "DROP INDEX files_by_size; DELETE FROM files;"
     "ALTER TABLE roots ADD COLUMN walk INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE files ADD COLUMN sorted INTEGER NOT NULL DEFAULT 0;"
-    "UPDATE roots SET walk = (SELECT COALESCE(MAX(walk), 0) FROM files WHERE root = roots.id);";
+    "ALTER TABLE files ADD COLUMN name BLOB NOT NULL DEFAULT x'';"
+    "CREATE INDEX files_by_content ON files(root, size, high, low);"
+    "CREATE INDEX files_by_name ON files(root, name, size);";
 
 // A row once written by a sort stays the sort's; a walk that reads it again keeps that.
 // A walk's row, with its number (?7).
 constexpr const char* kUpsert =
-    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?1, ?2, ?3, ?4, "
-    "?5, ?6, ?7, ?8) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = "
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted, name) VALUES (?1, ?2, ?3, "
+    "?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = "
     "excluded.mtime, high = excluded.high, low = excluded.low, walk = excluded.walk, sorted = "
     "MAX(sorted, excluded.sorted)";
 // A sort's row, with the number of its root's walk as it stands (root ?7) taken in the same
 // statement: a walk begun in another program meanwhile keeps the row.
 constexpr const char* kRecord =
-    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted) VALUES (?1, ?2, ?3, ?4, "
-    "?5, ?6, (SELECT walk FROM roots WHERE id = ?7), ?8) ON CONFLICT(root, path) DO UPDATE SET "
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted, name) VALUES (?1, ?2, ?3, "
+    "?4, ?5, ?6, (SELECT walk FROM roots WHERE id = ?7), ?8, ?9) ON CONFLICT(root, path) DO UPDATE "
+    "SET "
     "size = excluded.size, mtime = excluded.mtime, high = excluded.high, low = excluded.low, "
     "walk = excluded.walk, sorted = MAX(sorted, excluded.sorted)";
 
@@ -222,6 +229,7 @@ Status ContentIndex::write(const std::string& root, const std::string& relative,
     upsert.bind(6, column(content.low));
     upsert.bind(7, id.value());
     upsert.bind(8, std::int64_t{sorted ? 1 : 0});
+    upsert.bind(9, baseName(relative));
     return upsert.valid() && upsert.run() ? succeeded() : Status::failure(failure());
 }
 
@@ -349,6 +357,7 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
                 upsert.bind(6, column(digest.value().low));
                 upsert.bind(7, number);
                 upsert.bind(8, std::int64_t{0});
+                upsert.bind(9, name);
                 if (!upsert.valid() || !upsert.run()) {
                     return R::failure(failure());
                 }
@@ -378,22 +387,40 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     if (::fstat(source, &sourceInfo) != 0) {
         return R::failure(failureFromError(errno));
     }
-    Statement select(db_, "SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
-                          "ON r.id = f.root WHERE r.path = ? AND f.size = ? AND f.sorted >= ?");
-    select.bind(1, root);
-    select.bind(2, static_cast<std::int64_t>(sourceInfo.st_size));
-    select.bind(3, std::int64_t{among == TwinRows::Sorted ? 1 : 0});
-    std::vector<Row> rows;
-    for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
-         step != Statement::Step::End; step = select.next()) {
-        if (step == Statement::Step::Failed) {
-            return R::failure(failure());
+    const auto size = static_cast<std::int64_t>(sourceInfo.st_size);
+    const std::int64_t least = among == TwinRows::Sorted ? 1 : 0;
+    // The rows a query of `sql` (the root ?1, the size ?2, the rows looked at ?3, `bind` the
+    // rest) gives, read to their end before anything is written.
+    const auto rowsOf =
+        [&](const std::string& sql,
+            const std::function<void(Statement&)>& bind) -> Result<std::vector<Row>> {
+        Statement select(db_, ("SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
+                               "ON r.id = f.root WHERE r.path = ?1 AND f.size = ?2 AND "
+                               "f.sorted >= ?3" +
+                               sql)
+                                  .c_str());
+        select.bind(1, root);
+        select.bind(2, size);
+        select.bind(3, least);
+        bind(select);
+        std::vector<Row> rows;
+        for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
+             step != Statement::Step::End; step = select.next()) {
+            if (step == Statement::Step::Failed) {
+                return Result<std::vector<Row>>::failure(failure());
+            }
+            rows.push_back(Row{select.bytes(0), size, select.integer(1),
+                               ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
+                                             static_cast<std::uint64_t>(select.integer(3))}});
         }
-        rows.push_back(Row{select.bytes(0), sourceInfo.st_size, select.integer(1),
-                           ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
-                                         static_cast<std::uint64_t>(select.integer(3))}});
+        return Result<std::vector<Row>>::success(std::move(rows));
+    };
+    // No file of its size: nothing is read.
+    const Result<std::vector<Row>> any = rowsOf(" LIMIT 1", [](Statement&) {});
+    if (!any) {
+        return R::failure(any.reason());
     }
-    if (rows.empty()) {
+    if (any.value().empty()) {
         return R::success(std::nullopt);
     }
     const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -418,10 +445,12 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     // A card seen before: the same name and size at the same or a shifted time is read
     // against its source once, before a digest of the whole card is taken.
     if (!sourceName.empty() && sourceMtimeNs) {
-        for (const Row& row : rows) {
-            if (baseName(row.path) != sourceName) {
-                continue;
-            }
+        const Result<std::vector<Row>> named =
+            rowsOf(" AND f.name = ?4", [&](Statement& select) { select.bind(4, sourceName); });
+        if (!named) {
+            return R::failure(named.reason());
+        }
+        for (const Row& row : named.value()) {
             const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
             struct stat info {};
             if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 ||
@@ -449,7 +478,17 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
         }
         wanted = read.value();
     }
-    for (Row& row : rows) {
+    // The rows of its digest: a row whose file changed since is read again, and looked at only
+    // if it still holds the source's size and digest.
+    Result<std::vector<Row>> sameDigest =
+        rowsOf(" AND f.high = ?4 AND f.low = ?5", [&](Statement& select) {
+            select.bind(4, column(wanted.high));
+            select.bind(5, column(wanted.low));
+        });
+    if (!sameDigest) {
+        return R::failure(sameDigest.reason());
+    }
+    for (Row& row : sameDigest.value()) {
         const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
         struct stat info {};
         if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
