@@ -147,6 +147,18 @@ Result<bool> SortTwins::mayBeOnItsWay(int fd, std::uint64_t bytes,
     return R::success(false);
 }
 
+Result<std::unique_ptr<SortTwins>> SortTwins::openAsItStands(const std::string& indexPath,
+                                                             const std::string& base,
+                                                             TwinChoices choices) {
+    using R = Result<std::unique_ptr<SortTwins>>;
+    Result<std::unique_ptr<ContentIndex>> index = ContentIndex::open(indexPath);
+    if (!index) {
+        return R::failure(index.reason());
+    }
+    return R::success(std::unique_ptr<SortTwins>(
+        new SortTwins(std::move(index.value()), withoutLastSlash(base), choices, {})));
+}
+
 Result<SortTwins::Answer> SortTwins::twinOf(const std::string& source, const std::string& folder,
                                             const std::string& name) {
     using R = Result<Answer>;

@@ -44,6 +44,10 @@ public:
     // files read (a test's collisions).
     static Result<std::unique_ptr<SortTwins>> open(const std::string& base, TwinChoices choices,
                                                    SortHost& host);
+    // The index at `indexPath` as it stands, not walked: a preview's, which writes nothing to
+    // the disks (the index, a cache of them, may drop or bring up to date a row it reads).
+    static Result<std::unique_ptr<SortTwins>>
+    openAsItStands(const std::string& indexPath, const std::string& base, TwinChoices choices);
 
     // The twin of the file at `source` (followed as a copy follows it), which would go into
     // `folder` (ending in '/') as `name`. A twin there under a name of its own family is the

@@ -352,6 +352,10 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
         <source>пропущен: уже в архиве: %1</source>
         <translation>skipped: already in the archive: %1</translation>
     </message>
+    <message>
+        <source>пропускается: уже в архиве: %1</source>
+        <translation>skipped: already in the archive: %1</translation>
+    </message>
 </context>
 <context>
     <name>brelk::CommandLine</name>
@@ -709,6 +713,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Спутник %1</source>
         <translation>Companion of %1</translation>
+    </message>
+    <message>
+        <source>уже в архиве: %1</source>
+        <translation>already in the archive: %1</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,15 @@ private slots:
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(linesBySource(first).size(), 2);
         QVERIFY(tree.file("card/DCIM/IMG_0003.JPG", "new", kOctober2006));
+        // The dry run says the same of the files sorted before, writing nothing.
+        const Run preview =
+            runBrelk(tree, {"sort", card, archive, "--skip-sorted", "--dry-run", "--json"});
+        QCOMPARE(preview.exitCode, 0);
+        const QMap<QString, QJsonObject> planned = linesBySource(preview);
+        QCOMPARE(planned.value(card + "/DCIM/IMG_0002.JPG").value("outcome").toString(), "skipped");
+        QCOMPARE(planned.value(card + "/DCIM/IMG_0002.JPG").value("twin").toString(),
+                 archive + "/2006/IMG_0002.JPG");
+        QCOMPARE(planned.value(card + "/DCIM/IMG_0003.JPG").value("outcome").toString(), "copy");
         const Run again = runBrelk(tree, {"sort", card, archive, option, "--json"});
         QVERIFY2(again.exitCode == 0, qPrintable(again.err));
         const QMap<QString, QJsonObject> lines = linesBySource(again);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files skipped for their content: sorted into the destination before, or identical to a file
 // anywhere in it or earlier in the run, through the sort's rows and a content index of its own.
+#include "commands/sort_plan.h"
 #include "commands/sort_run.h"
 #include "tests/support/files.h"
 
@@ -124,6 +125,7 @@ private slots:
     void twinsWithinOneRun();
     void forcedCollisionIsDecidedByTheBytes();
     void stopWhileTheDestinationIsIndexed();
+    void previewMarksWhatIsInTheArchive();
 };
 
 // A first start's sort (both off) opens no index and reads nothing more.
@@ -293,6 +295,31 @@ void TestSortTwins::stopWhileTheDestinationIsIndexed() {
     QCOMPARE(summary.notDone, 1);
     QVERIFY(f.host.indexed < 20);
     QVERIFY(!testing::exists(f.to + "jpg"));
+}
+
+// The preview, writing nothing, says of a file sorted before where its content is, and of a
+// new one where it would go; without the choice, both go.
+void TestSortTwins::previewMarksWhatIsInTheArchive() {
+    Fixture f;
+    f.host.indexPath = ContentIndex::defaultPath(); // the one a preview reads
+    f.host.sorted = true;
+    const std::string old = f.photo("IMG_0001.JPG", content(1));
+    QCOMPARE(f.sort({old}).copied, 1);
+    const std::vector<std::string> card = {old, f.photo("IMG_0002.JPG", content(2))};
+    const ResultsList list = rowsOf(card);
+    SortChoices choices;
+    choices.rule = SortRule::Extension;
+    choices.skipSorted = true;
+    SortPlan plan = planSort(list, list.rowCount(), f.to, DateSettings{}, choices);
+    QCOMPARE(plan.rows.size(), std::size_t{2});
+    QCOMPARE(plan.rows[0].step, PlannedStep::SkipSorted);
+    QCOMPARE(plan.rows[0].twin, f.to + "jpg/IMG_0001.JPG");
+    QCOMPARE(plan.rows[1].step, PlannedStep::Transfer);
+    QCOMPARE(planCounts(plan.rows).identical, 1);
+    choices.skipSorted = false;
+    plan = planSort(list, list.rowCount(), f.to, DateSettings{}, choices);
+    QCOMPARE(plan.rows[0].step, PlannedStep::Transfer);
+    QCOMPARE(plan.rows[0].name, "IMG_0001 (2).JPG");
 }
 
 QTEST_GUILESS_MAIN(TestSortTwins)
