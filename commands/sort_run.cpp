@@ -132,9 +132,7 @@ public:
                 recorder_->finished(outcome);
             }
             if (twins_ != nullptr) {
-                if (const Status recorded = twins_->finished(outcome); !recorded) {
-                    reports_.report(recorded.reason().path, recorded.reason());
-                }
+                twins_->finished(outcome);
             }
             if (!outcome.result && outcome.result.reason().kind == FailureKind::Cancelled) {
                 ++summary_.notDone; // the sort stopped before the file was done
@@ -149,6 +147,11 @@ public:
                     reports_.note(
                         {outcome.source, NoteKind::MetadataNotKept, outcome.metadataLoss});
                 }
+            }
+        }
+        if (twins_ != nullptr) {
+            if (const Status recorded = twins_->flush(); !recorded) {
+                reports_.report(recorded.reason().path, recorded.reason());
             }
         }
         return failed;

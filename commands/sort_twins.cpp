@@ -212,27 +212,43 @@ void SortTwins::staged(std::size_t row, const std::string& source, std::uint64_t
     }
 }
 
-Status SortTwins::finished(const TransferGroup::Outcome& outcome) {
+void SortTwins::finished(const TransferGroup::Outcome& outcome) {
     onItsWay_.erase(outcome.row);
     if (broken_ || !outcome.result || outcome.identical) {
-        return succeeded();
+        return;
     }
     const std::string& path = outcome.result.value();
     const std::string prefix = root_ == "/" ? root_ : root_ + "/";
-    if (!path.starts_with(prefix) || path.size() == prefix.size()) {
+    if (path.starts_with(prefix) && path.size() > prefix.size()) {
+        finished_.emplace_back(path.substr(prefix.size()),
+                               ownDigester_ ? std::nullopt : outcome.digest);
+    }
+}
+
+Status SortTwins::flush() {
+    if (broken_ || finished_.empty()) {
+        finished_.clear();
         return succeeded();
     }
-    // Opened as the disk shows it now; a file gone meanwhile is no row.
-    const FileDescriptor fd = openRead(path, O_NOFOLLOW);
-    if (!fd.valid()) {
-        return succeeded();
+    Status done = index_->begin();
+    if (done) {
+        for (const auto& [relative, digest] : finished_) {
+            // Opened as the disk shows it now; a file gone meanwhile is no row.
+            const FileDescriptor fd = openRead(root_ + "/" + relative, O_NOFOLLOW);
+            if (fd.valid()) {
+                done = index_->record(root_, relative, fd.get(), digest);
+            }
+            if (!done) {
+                break;
+            }
+        }
+        // What was recorded before a failure stays.
+        const Status committed = index_->commit();
+        done = done ? committed : done;
     }
-    const Status recorded = index_->record(root_, path.substr(prefix.size()), fd.get(),
-                                           ownDigester_ ? std::nullopt : outcome.digest);
-    if (!recorded) {
-        broken_ = true;
-    }
-    return recorded;
+    finished_.clear();
+    broken_ = !done;
+    return done;
 }
 
 } // namespace brelk

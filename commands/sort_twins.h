@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brelk {
 
@@ -56,9 +58,12 @@ public:
                           const std::string& name);
     // The file at `source` of `bytes` was staged as `row`: its outcome will come.
     void staged(std::size_t row, const std::string& source, std::uint64_t bytes);
-    // What became of a staged file: a file written below the base gets its row. A failure is
-    // the index's, told once by the caller; later outcomes are then not recorded.
-    Status finished(const TransferGroup::Outcome& outcome);
+    // What became of a staged file: a file written below the base gets its row at the next
+    // flush().
+    void finished(const TransferGroup::Outcome& outcome);
+    // The rows of the files finished since, in one transaction. A failure is the index's, told
+    // once by the caller; later outcomes are then not recorded.
+    Status flush();
     // Whether copies should take their digest as their bytes pass (StageRequest::digest).
     bool digestsCopies() const { return !ownDigester_; }
 
@@ -81,6 +86,8 @@ private:
     ContentIndex::Digester digester_; // the host's, or XXH3
     bool ownDigester_;
     bool broken_ = false;
+    // Files finished, not yet recorded: their paths below the root and the copies' digests.
+    std::vector<std::pair<std::string, std::optional<ContentDigest>>> finished_;
     std::map<std::size_t, OnItsWay> onItsWay_; // by row
 };
 

@@ -181,6 +181,10 @@ Status ContentIndex::bringUp() {
 
 Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
     using R = Result<std::int64_t>;
+    // A root's row, once there, is never removed: its number is kept.
+    if (const auto known = rootIds_.find(root); known != rootIds_.end()) {
+        return R::success(known->second);
+    }
     Statement insert(db_, "INSERT OR IGNORE INTO roots(path) VALUES (?)");
     insert.bind(1, root);
     if (!insert.valid() || !insert.run()) {
@@ -191,7 +195,20 @@ Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
     if (!select.valid() || select.next() != Statement::Step::Row) {
         return R::failure(failure());
     }
+    rootIds_[root] = select.integer(0);
     return R::success(select.integer(0));
+}
+
+Status ContentIndex::begin() {
+    return execute("BEGIN IMMEDIATE");
+}
+
+Status ContentIndex::commit() {
+    if (const Status done = execute("COMMIT"); !done) {
+        static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
+        return done;
+    }
+    return succeeded();
 }
 
 Status ContentIndex::record(const std::string& root, const std::string& relative, int fd,
@@ -389,17 +406,20 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     }
     const auto size = static_cast<std::int64_t>(sourceInfo.st_size);
     const std::int64_t least = among == TwinRows::Sorted ? 1 : 0;
-    // The rows a query of `sql` (the root ?1, the size ?2, the rows looked at ?3, `bind` the
-    // rest) gives, read to their end before anything is written.
+    const Result<std::int64_t> id = rootId(root);
+    if (!id) {
+        return R::failure(id.reason());
+    }
+    // The rows a query through `index` and `sql` (the root ?1, the size ?2, the rows looked at
+    // ?3, `bind` the rest) gives, read to their end before anything is written. The index is
+    // named: without statistics the planner would walk every row of the root by its key.
     const auto rowsOf =
-        [&](const std::string& sql,
+        [&](const char* index, const std::string& sql,
             const std::function<void(Statement&)>& bind) -> Result<std::vector<Row>> {
-        Statement select(db_, ("SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
-                               "ON r.id = f.root WHERE r.path = ?1 AND f.size = ?2 AND "
-                               "f.sorted >= ?3" +
-                               sql)
+        Statement select(db_, (std::string("SELECT path, mtime, high, low FROM files INDEXED BY ") +
+                               index + " WHERE root = ?1 AND size = ?2 AND sorted >= ?3" + sql)
                                   .c_str());
-        select.bind(1, root);
+        select.bind(1, id.value());
         select.bind(2, size);
         select.bind(3, least);
         bind(select);
@@ -416,7 +436,7 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
         return Result<std::vector<Row>>::success(std::move(rows));
     };
     // No file of its size: nothing is read.
-    const Result<std::vector<Row>> any = rowsOf(" LIMIT 1", [](Statement&) {});
+    const Result<std::vector<Row>> any = rowsOf("files_by_content", " LIMIT 1", [](Statement&) {});
     if (!any) {
         return R::failure(any.reason());
     }
@@ -446,7 +466,8 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     // against its source once, before a digest of the whole card is taken.
     if (!sourceName.empty() && sourceMtimeNs) {
         const Result<std::vector<Row>> named =
-            rowsOf(" AND f.name = ?4", [&](Statement& select) { select.bind(4, sourceName); });
+            rowsOf("files_by_name", " AND name = ?4",
+                   [&](Statement& select) { select.bind(4, sourceName); });
         if (!named) {
             return R::failure(named.reason());
         }
@@ -481,7 +502,7 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     // The rows of its digest: a row whose file changed since is read again, and looked at only
     // if it still holds the source's size and digest.
     Result<std::vector<Row>> sameDigest =
-        rowsOf(" AND f.high = ?4 AND f.low = ?5", [&](Statement& select) {
+        rowsOf("files_by_content", " AND high = ?4 AND low = ?5", [&](Statement& select) {
             select.bind(4, column(wanted.high));
             select.bind(5, column(wanted.low));
         });

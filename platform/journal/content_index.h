@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,10 @@ public:
     // as the sort's (TwinRows::Sorted) from then on.
     Status record(const std::string& root, const std::string& relative, int fd,
                   const std::optional<ContentDigest>& digest = std::nullopt);
+    // Many records in one transaction: begin() first, commit() after (which rolls back what it
+    // could not commit).
+    Status begin();
+    Status commit();
     // After a file below `root` was removed or renamed away.
     Status forget(const std::string& root, const std::string& relative);
 
@@ -121,6 +126,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    std::map<std::string, std::int64_t> rootIds_; // the roots' numbers met so far
     Digester digester_;
 };
 
