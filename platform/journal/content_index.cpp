@@ -102,6 +102,7 @@ ContentIndex::ContentIndex(sqlite3* db, std::string path, Digester digester)
 }
 
 ContentIndex::~ContentIndex() {
+    prepared_.clear(); // finalized before the database is closed
     sqlite3_close(db_);
 }
 
@@ -199,6 +200,15 @@ Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
     return R::success(select.integer(0));
 }
 
+Statement& ContentIndex::prepared(const std::string& sql) {
+    std::unique_ptr<Statement>& kept = prepared_[sql];
+    if (!kept) {
+        kept = std::make_unique<Statement>(db_, sql.c_str());
+    }
+    kept->reset();
+    return *kept;
+}
+
 Status ContentIndex::begin() {
     return execute("BEGIN IMMEDIATE");
 }
@@ -237,7 +247,7 @@ Status ContentIndex::write(const std::string& root, const std::string& relative,
     if (!id) {
         return Status::failure(id.reason());
     }
-    Statement upsert(db_, kRecord);
+    Statement& upsert = prepared(kRecord);
     upsert.bind(1, id.value());
     upsert.bind(2, relative);
     upsert.bind(3, static_cast<std::int64_t>(info.st_size));
@@ -416,9 +426,9 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
     const auto rowsOf =
         [&](const char* index, const std::string& sql,
             const std::function<void(Statement&)>& bind) -> Result<std::vector<Row>> {
-        Statement select(db_, (std::string("SELECT path, mtime, high, low FROM files INDEXED BY ") +
-                               index + " WHERE root = ?1 AND size = ?2 AND sorted >= ?3" + sql)
-                                  .c_str());
+        Statement& select =
+            prepared(std::string("SELECT path, mtime, high, low FROM files INDEXED BY ") + index +
+                     " WHERE root = ?1 AND size = ?2 AND sorted >= ?3" + sql);
         select.bind(1, id.value());
         select.bind(2, size);
         select.bind(3, least);
@@ -433,6 +443,7 @@ Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
                                ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
                                              static_cast<std::uint64_t>(select.integer(3))}});
         }
+        select.reset(); // its read ends here
         return Result<std::vector<Row>>::success(std::move(rows));
     };
     // No file of its size: nothing is read.

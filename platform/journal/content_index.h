@@ -14,6 +14,10 @@
 struct sqlite3;
 
 namespace brelk {
+class Statement;
+}
+
+namespace brelk {
 
 // What a walk of a destination tree did so far.
 struct IndexWalk {
@@ -117,6 +121,8 @@ public:
 private:
     ContentIndex(sqlite3* db, std::string path, Digester digester);
     Status execute(const char* sql);
+    // The statement of `sql`, prepared the first time, reset and unbound.
+    Statement& prepared(const std::string& sql);
     Status bringUp();
     Result<std::int64_t> rootId(const std::string& root);
     // record(), with the row marked as the sort's or left as it was.
@@ -127,6 +133,8 @@ private:
     sqlite3* db_;
     std::string path_;
     std::map<std::string, std::int64_t> rootIds_; // the roots' numbers met so far
+    // The statements of every lookup and record, prepared once (by their text).
+    std::map<std::string, std::unique_ptr<Statement>> prepared_;
     Digester digester_;
 };
 
