@@ -173,6 +173,14 @@ Result<SortTwins::Answer> SortTwins::twinOf(const std::string& source, const std
     if (!S_ISREG(info.st_mode)) {
         return R::success(answer);
     }
+    // Under "twins anywhere" alone, a file of its size under its own name in its folder is the
+    // transfer's to compare (IdenticalTwins): it is not read twice.
+    const std::string wanted = name.empty() ? baseName(source) : name;
+    struct stat there {};
+    if (choices_.anywhere && !choices_.sorted && ::stat((folder + wanted).c_str(), &there) == 0 &&
+        S_ISREG(there.st_mode) && there.st_size == info.st_size) {
+        return R::success(answer);
+    }
     std::optional<ContentDigest> digest;
     if (choices_.anywhere) {
         const Result<bool> coming = mayBeOnItsWay(fd.get(), answer.bytes, digest);
@@ -196,7 +204,6 @@ Result<SortTwins::Answer> SortTwins::twinOf(const std::string& source, const std
     const std::string& twin = found.value()->path;
     // Under "twins anywhere" alone, a twin under its own name in its folder stays the
     // transfer's, which counts it as identical and removes a moved source as it always did.
-    const std::string wanted = name.empty() ? baseName(source) : name;
     const bool inItsFolder =
         withoutLastSlash(twin.substr(0, twin.rfind('/') + 1)) == withoutLastSlash(folder) &&
         inSeriesOf(baseName(twin), wanted);
