@@ -5,8 +5,10 @@
 // ROOT gets about sqrt(FOLDERS) top folders, each with subfolders, FOLDERS in all; FILES files
 // of BYTES bytes each are dealt round-robin over the folders, with a handful of extensions and
 // modification dates spread over DAYS days (default 40), so that a sort by date makes several
-// year/month/day folders. A chain is LEVELS folders "d" each inside the one before, with an
+// year/month/day folders. Each file's content is its own (its number in its first bytes), as a
+// card's photos are. A chain is LEVELS folders "d" each inside the one before, with an
 // empty file f.txt at every thousandth level and at the bottom.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
         if (fd < 0) {
             return fail("create", name);
         }
+        // Its number first: no two files of the tree are identical twins.
+        std::snprintf(name, sizeof name, "%07ld\n", i);
+        std::memcpy(content.data(), name, std::min(content.size(), std::strlen(name)));
+        std::snprintf(name, sizeof name, "file%07ld.%s", i, kExtensions[i % 6]);
         for (std::size_t done = 0; done < content.size();) {
             const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
             if (n < 0) {

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sort command of the real main window, shown on the offscreen platform:
-//   brelk_bench_sort SRC DEST copy|move|resort|move-undo
+//   brelk_bench_sort SRC DEST copy|move|resort|move-undo|import|copy-indexed
 // lists every file below SRC (not timed), then sorts them into DEST by modification date with
 // month and day levels, and prints the sort's wall time. "resort" copies them, then lists and
 // sorts them again with "Пропускать одинаковые" checked, and prints both times. "move-undo"
 // moves them, then takes the move back ("Файл → Отменить последнюю сортировку") and prints the
-// undo's time too. Failure boxes never block: they are counted; a question (a journal that
-// can't be written, the undo's "are you sure") is answered yes. The journal is the one under
-// $XDG_STATE_HOME: pointed at a file, the sort runs without one. Under bench/run nas, the file
-// system's call counters over the (first) sort are printed too, as "fs NAME: VALUE" lines.
+// undo's time too. "import" copies them with "Пропускать уже отсортированные" checked (each copy
+// digested and recorded in the content index), then lists and sorts them again, and prints both
+// times; "copy-indexed" is that first copy alone. Failure boxes never block: they are counted; a
+// question (a journal that can't be written, the undo's "are you sure") is answered yes. The
+// journal is the one under $XDG_STATE_HOME: pointed at a file, the sort runs without one. Under
+// bench/run nas, the file system's call counters over the (first) sort are printed too, as "fs
+// NAME: VALUE" lines.
 #include "bench_common.h"
 
 #include "forms/question_box.h"
@@ -26,10 +29,13 @@ using namespace brelk::bench;
 
 int main(int argc, char** argv) {
     const bool resort = argc >= 4 && std::strcmp(argv[3], "resort") == 0;
+    const bool import = argc >= 4 && std::strcmp(argv[3], "import") == 0;
+    const bool indexed = import || (argc >= 4 && std::strcmp(argv[3], "copy-indexed") == 0);
     const bool undo = argc >= 4 && std::strcmp(argv[3], "move-undo") == 0;
     const bool move = undo || (argc >= 4 && std::strcmp(argv[3], "move") == 0);
-    if (argc < 4 || (std::strcmp(argv[3], "copy") != 0 && !move && !resort)) {
-        std::fprintf(stderr, "usage: %s SRC DEST copy|move|resort|move-undo\n", argv[0]);
+    if (argc < 4 || (std::strcmp(argv[3], "copy") != 0 && !move && !resort && !indexed)) {
+        std::fprintf(stderr, "usage: %s SRC DEST copy|move|resort|move-undo|import|copy-indexed\n",
+                     argv[0]);
         return 2;
     }
     setQuestionPresenter([](const QString&) { return true; });
@@ -62,6 +68,7 @@ int main(int argc, char** argv) {
         form.findChild<RadioGroup*>(QStringLiteral("RadioGroup2"))->setItemIndex(move ? 1 : 0);
         form.findChild<QCheckBox*>(QStringLiteral("MonthChk"))->setChecked(true);
         form.findChild<QCheckBox*>(QStringLiteral("DayChk"))->setChecked(true);
+        form.findChild<QCheckBox*>(QStringLiteral("SkipSortedChk"))->setChecked(indexed);
         const auto start = Clock::now();
         form.SortButClick();
         return secondsSince(start);
@@ -76,6 +83,11 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         form.UndoLastSortClick();
         figure("undo seconds", secondsSince(start));
+    }
+    if (import) {
+        search();
+        figure("first seconds", seconds);
+        figure("again seconds", sort());
     }
     if (resort) {
         search();

@@ -171,6 +171,7 @@ struct Parser {
             {"--month", &choices.month},
             {"--day", &choices.day},
             {"--skip-identical", &choices.skipIdentical},
+            {"--skip-sorted", &choices.skipSorted},
             {"--skip-clutter", &choices.skipClutter},
             {"--companions", &choices.companions},
             {"--dry-run", &request.dryRun},
@@ -358,7 +359,10 @@ std::string cliUsage() {
         "  --day-starts ЧЧ:ММ с --by taken: день начинается в это время (по умолчанию\n"
         "                     00:00; с 03:00 снимки ночи остаются в дне её вечера)\n"
         "  --copy, --move     копировать (по умолчанию) или перемещать\n"
-        "  --skip-identical   пропускать файлы, такие же файлы которых уже есть\n"
+        "  --skip-identical   пропускать файлы, такие же файлы которых уже есть в папке\n"
+        "                     назначения (в любой её папке, под любым именем) или\n"
+        "                     скопированы раньше в этой же сортировке\n"
+        "  --skip-sorted      пропускать файлы, уже отсортированные в эту папку раньше\n"
         "  --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)\n"
         "  --companions       спутники (NAME.xmp, .thm, .aae, видео живого фото, JPEG\n"
         "                     рядом с RAW) — в папку своего снимка; сортируются только\n"

@@ -133,6 +133,11 @@ std::string plannedText(const PlannedRow& row) {
     case PlannedStep::SkipClutter:
         return source + " (" + uiText(BRELK_TR("brelk::Cli", "пропускается: служебный файл")) +
                ")\n";
+    case PlannedStep::SkipSorted:
+        return source + " (" +
+               uiText(BRELK_TR("brelk::Cli", "пропускается: уже в архиве: %1"),
+                      {quotedName(row.twin)}) +
+               ")\n";
     case PlannedStep::Fails:
         return source + ": " + shownFailureText(*row.failure) + "\n";
     }
@@ -143,8 +148,10 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode) {
     JsonLine line;
     line.text("source", row.source);
     const bool fails = row.step == PlannedStep::Fails;
-    line.optionalText("destination",
-                      fails ? std::nullopt : std::optional<std::string>(row.folder + row.name));
+    const bool skipped = row.step == PlannedStep::SkipSorted;
+    line.optionalText("destination", fails || skipped
+                                         ? std::nullopt
+                                         : std::optional<std::string>(row.folder + row.name));
     const char* outcome = "fail";
     if (row.step == PlannedStep::Transfer) {
         outcome = modeWord(mode);
@@ -154,8 +161,13 @@ std::string plannedJson(const PlannedRow& row, TransferMode mode) {
         outcome = "stays";
     } else if (row.step == PlannedStep::SkipClutter) {
         outcome = "clutter";
+    } else if (skipped) {
+        outcome = "skipped";
     }
     line.text("outcome", outcome);
+    if (skipped) {
+        line.text("twin", row.twin);
+    }
     line.optionalText("reason",
                       fails ? std::optional<std::string>(failureText(*row.failure)) : std::nullopt);
     line.text("date_source", dateSourceName(row.dateSource));
@@ -197,6 +209,24 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
     line.text("date_source", dateSourceName(dateSource));
     line.optionalText("warning", warning);
     return line.line();
+}
+
+std::string skippedJson(const SkippedFile& skipped) {
+    JsonLine line;
+    line.text("source", skipped.source);
+    line.optionalText("destination", std::nullopt);
+    line.text("outcome", "skipped");
+    line.text("twin", skipped.twin);
+    line.text("date_source", dateSourceName(DateSource::None));
+    line.optionalText("warning", std::nullopt);
+    return line.line();
+}
+
+std::string skippedText(const SkippedFile& skipped) {
+    return quotedName(skipped.source) + " (" +
+           uiText(BRELK_TR("brelk::Cli", "пропущен: уже в архиве: %1"),
+                  {quotedName(skipped.twin)}) +
+           ")\n";
 }
 
 std::string failedJson(const std::string& source, const std::string& reason,

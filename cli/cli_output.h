@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/sort_plan.h"
+#include "commands/sort_summary.h"
 #include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "core/failure.h"
@@ -41,6 +42,9 @@ std::string sortedJson(const JournalFile& file, const std::optional<std::string>
                        DateSource dateSource, const std::optional<std::string>& warning);
 // A failure the journal never saw (a folder that could not be made, the last sync), with its
 // date's source (none for the last sync, which is no file's).
+// A file left where it is for its content, in the destination at `twin` already.
+std::string skippedJson(const SkippedFile& skipped);
+std::string skippedText(const SkippedFile& skipped);
 std::string failedJson(const std::string& source, const std::string& reason, DateSource dateSource);
 // A sorted file as --verbose tells it: "SOURCE -> DESTINATION", a note when it was not
 // transferred, or "SOURCE: REASON".

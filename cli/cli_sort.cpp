@@ -82,6 +82,7 @@ public:
     TransferMode mode() const override { return choices_.mode; }
     bool skipIdentical() const override { return choices_.skipIdentical; }
     bool skipClutter() const override { return choices_.skipClutter; }
+    bool skipSorted() const override { return choices_.skipSorted; }
     bool companions() const override { return choices_.companions; }
     std::string undatedFolder() const override { return choices_.undated; }
     ClockRules clockRules() const override { return choices_.clock; }
@@ -128,6 +129,9 @@ public:
         }
     }
     std::string choicesText() const override { return cliChoicesText(choices_); }
+    // Files left where they are for their content: not in the journal, nothing was done.
+    void reportSkipped(const SkippedFile& skipped) override { skipped_.push_back(skipped); }
+    const std::vector<SkippedFile>& skipped() const { return skipped_; }
 
     // The number the journal gave this sort, also one that ended with an error.
     std::optional<std::int64_t> sortId() const { return sortId_; }
@@ -152,6 +156,7 @@ private:
     std::multimap<std::string, std::string> warnings_;
     std::vector<DateSource> dateSources_;
     std::optional<std::int64_t> sortId_;
+    std::vector<SkippedFile> skipped_;
 };
 
 // What the sources are searched as: a folder walked, or files named, which are listed from one
@@ -239,6 +244,9 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
             writeOut(json ? sortedJson(file, reason, host.dateSource(file.seq), warning)
                           : sortedText(file, reason));
         }
+    }
+    for (const SkippedFile& skipped : host.skipped()) {
+        writeOut(json ? skippedJson(skipped) : skippedText(skipped));
     }
     // The rows of the failures the journal never saw, for their dates' sources: looked up in
     // one pass, only when there are any.

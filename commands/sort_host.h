@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/path_template.h"
 #include "core/sort_pace.h"
+#include "platform/journal/content_index.h"
 #include "platform/journal/sort_journal.h"
 #include "platform/transfer/transfer_observer.h"
 
@@ -33,8 +34,21 @@ public:
     // How the date levels are named and nested ("Вид папок").
     virtual FolderLayout layout() const { return FolderLayout::MonthName; }
     virtual TransferMode mode() const = 0;
-    // Skip a file whose identical twin already stands in its destination folder.
+    // Skip a file whose identical twin already stands in the destination: anywhere below it
+    // (the content index), or sorted earlier in the run.
     virtual bool skipIdentical() const = 0;
+    // Skip a file whose content was sorted into this destination before, wherever it is now
+    // (the content index's rows written by sorts).
+    virtual bool skipSorted() const { return false; }
+    // The content index of destinations, used when a file is skipped for its content
+    // (skipSorted(), skipIdentical()), and the digest it takes: empty, XXH3 (a test's own
+    // makes collisions).
+    virtual std::string contentIndexPath() const { return ContentIndex::defaultPath(); }
+    virtual ContentIndex::Digester contentDigester() const { return {}; }
+    // How far the index of a destination not indexed before has come, before the first file.
+    virtual void showIndexing(const IndexWalk& /*walk*/) {}
+    // A file left where it is: its content is in the destination already, at `twin`.
+    virtual void reportSkipped(const SkippedFile& /*skipped*/) {}
     // Skip what cameras and desktops leave on a card beside the photos (isCardClutter()).
     virtual bool skipClutter() const { return false; }
     // Let sidecars and pairs go with their photo (findCompanions()); read once, at the start.

@@ -4,6 +4,7 @@
 #include "commands/companion_rows.h"
 #include "commands/row_dates.h"
 #include "commands/row_naming.h"
+#include "commands/sort_twins.h"
 
 #include "core/card_clutter.h"
 #include "core/date_source.h"
@@ -24,6 +25,9 @@ struct SortPlanner::State {
     PreviewFolders folders;
     std::map<std::string, PlannedFolder> shown;
     std::optional<RowNaming> naming;
+    // Files skipped for their content: the content index as it stands, opened at the first
+    // row that asks.
+    std::unique_ptr<SortTwins> twins;
 };
 
 SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
@@ -60,6 +64,16 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         return std::nullopt;
     }
     const std::optional<std::string> name = placeRow(planned, taken);
+    if (name && (choices_.skipSorted || choices_.skipIdentical)) {
+        const Result<bool> skipped = skipTwin(planned, *name);
+        if (!skipped) {
+            planned.failure = skipped.reason();
+            return planned;
+        }
+        if (skipped.value()) {
+            return planned;
+        }
+    }
     FolderView* folder = name ? viewFolder(planned) : nullptr;
     if (folder != nullptr) {
         decideRow(planned, *folder, *name);
@@ -162,6 +176,28 @@ void SortPlanner::decideRow(PlannedRow& planned, FolderView& folder, const std::
     }
 }
 
+Result<bool> SortPlanner::skipTwin(PlannedRow& planned, const std::string& name) {
+    if (!state_->twins) {
+        Result<std::unique_ptr<SortTwins>> opened = SortTwins::openAsItStands(
+            ContentIndex::defaultPath(), base_, {choices_.skipSorted, choices_.skipIdentical});
+        if (!opened) {
+            return Result<bool>::failure(opened.reason());
+        }
+        state_->twins = std::move(opened.value());
+    }
+    const Result<SortTwins::Answer> answer =
+        state_->twins->twinOf(planned.source, planned.folder, name);
+    if (!answer) {
+        return Result<bool>::failure(answer.reason());
+    }
+    if (!answer.value().twin) {
+        return Result<bool>::success(false);
+    }
+    planned.step = PlannedStep::SkipSorted;
+    planned.twin = *answer.value().twin;
+    return Result<bool>::success(true);
+}
+
 std::vector<PlannedFolder> SortPlanner::folders() const {
     std::vector<PlannedFolder> out;
     out.reserve(state_->shown.size());
@@ -196,6 +232,7 @@ void countRow(PlanCounts& counts, const PlannedRow& row) {
         ++counts.transferred;
         break;
     case PlannedStep::SkipIdentical:
+    case PlannedStep::SkipSorted:
         ++counts.identical;
         break;
     case PlannedStep::Stays:

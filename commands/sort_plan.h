@@ -31,6 +31,7 @@ struct SortChoices {
     FolderLayout layout = FolderLayout::MonthName;
     TransferMode mode = TransferMode::Copy;
     bool skipIdentical = false;
+    bool skipSorted = false;  // see SortHost::skipSorted()
     bool skipClutter = false; // see isCardClutter()
     bool companions = false;  // sidecars and pairs go with their photo (findCompanions())
     std::string undated;      // see SortHost::undatedFolder()
@@ -46,6 +47,7 @@ enum class PlannedStep {
     SkipIdentical, // its identical twin stands at `folder` + `name` already
     Stays,         // moved into the folder that holds it: it stays where it is
     SkipClutter,   // left alone as card clutter (isCardClutter()): no folder, no name
+    SkipSorted,    // its content is in the destination already, at `twin`: it stays
     Fails          // `failure` says why
 };
 
@@ -62,6 +64,7 @@ struct PlannedRow {
     // The source of the photo it goes with, as a companion; empty: it goes on its own.
     std::string companionOf;
     std::optional<Failure> failure;
+    std::string twin; // SkipSorted
 };
 
 struct PlannedFolder {
@@ -113,6 +116,9 @@ private:
     std::optional<std::string> placeRow(PlannedRow& planned, const std::optional<CivilDate>& taken);
     FolderView* viewFolder(PlannedRow& planned);
     void decideRow(PlannedRow& planned, FolderView& folder, const std::string& name);
+    // Whether the row's content is in the destination already (the content index as it
+    // stands): then `planned` says where.
+    Result<bool> skipTwin(PlannedRow& planned, const std::string& name);
 
     const ResultsList& list_;
     std::string base_;
@@ -137,8 +143,9 @@ SortPlan planSort(const ResultsList& list, int total, const std::string& base,
 // How many rows of a plan take each step: the counts a preview's summary gives.
 struct PlanCounts {
     int transferred = 0; // copied or moved
-    int identical = 0;   // skipped for an identical twin
-    int stay = 0;        // moved into the folder that holds them already
+    // Skipped for an identical twin, in their folder or elsewhere in the destination.
+    int identical = 0;
+    int stay = 0; // moved into the folder that holds them already
     int fail = 0;
     int clutter = 0; // card clutter left alone
 };

@@ -5,6 +5,7 @@
 #include "commands/row_dates.h"
 #include "commands/row_naming.h"
 #include "commands/sort_recorder.h"
+#include "commands/sort_twins.h"
 
 #include "core/card_clutter.h"
 #include "core/debug_log.h"
@@ -102,8 +103,22 @@ public:
         }
     }
 
+    // Told each file's outcome: its content's row in the index.
+    void setTwins(SortTwins* twins) { twins_ = twins; }
+
     // The file of `row` staged in `mode`: its outcome counts as a copy or a move.
     void staged(int row, TransferMode mode) { modes_[static_cast<std::size_t>(row)] = mode; }
+
+    // Finishes the files staged so far, their names on disk and their outcomes taken, in the
+    // middle of a sort.
+    void finishGroup() {
+        const Status synced = group_.syncDestinationsAtEnd();
+        reportFinished();
+        flushRecord();
+        if (!synced) {
+            reports_.report(base_, synced.reason());
+        }
+    }
 
     // Both return whether a file failed.
     bool commit() {
@@ -120,6 +135,9 @@ public:
             if (recorder_ != nullptr) {
                 recorder_->finished(outcome);
             }
+            if (twins_ != nullptr) {
+                twins_->finished(outcome);
+            }
             if (!outcome.result && outcome.result.reason().kind == FailureKind::Cancelled) {
                 ++summary_.notDone; // the sort stopped before the file was done
             } else if (!outcome.result) {
@@ -133,6 +151,11 @@ public:
                     reports_.note(
                         {outcome.source, NoteKind::MetadataNotKept, outcome.metadataLoss});
                 }
+            }
+        }
+        if (twins_ != nullptr) {
+            if (const Status recorded = twins_->flush(); !recorded) {
+                reports_.report(recorded.reason().path, recorded.reason());
             }
         }
         return failed;
@@ -166,6 +189,7 @@ private:
     SortSummary& summary_;
     const std::string& base_;
     SortRecorder* recorder_;
+    SortTwins* twins_ = nullptr;
     std::map<std::size_t, TransferMode> modes_; // the rows staged, not yet finished
     bool finished_ = false;
 };
@@ -251,6 +275,9 @@ public:
             return *ended;
         }
         committer_.emplace(group_, reports_, summary_, base_, record());
+        if (Ended ended = openTwins()) {
+            return *ended;
+        }
         summary_.dateSources.assign(static_cast<std::size_t>(std::max(total_, 1)),
                                     DateSource::None);
         // `at`, as a row number, counts the rows begun: with companions rows come out of the
@@ -301,6 +328,49 @@ private:
                 reports_.report(failed->path, *failed);
             }
         }
+    }
+
+    // With files skipped for their content, the content index, and the destination's files
+    // indexed when twins are looked for anywhere: a sort that can't use it does not start.
+    Ended openTwins() {
+        const TwinChoices choices{host_.skipSorted(), host_.skipIdentical()};
+        if (!choices.any()) {
+            return std::nullopt;
+        }
+        Result<std::unique_ptr<SortTwins>> opened = SortTwins::open(base_, choices, host_);
+        if (!opened && opened.reason().kind == FailureKind::Cancelled) {
+            return finish(StopReason::User, 1);
+        }
+        if (!opened) {
+            reports_.report(opened.reason().path, opened.reason());
+            return finish(StopReason::Fatal, 1);
+        }
+        twins_ = std::move(opened.value());
+        committer_->setTwins(twins_.get());
+        return std::nullopt;
+    }
+
+    // A row whose content the destination holds already is skipped (true), its source left
+    // where it is, also in a move: its twin is a file this sort did not write, which an undo
+    // could not give back and the person may change or remove. A twin looked for in a file
+    // still on its way is looked for once the group so far is done.
+    Result<bool> skipTwin(const std::string& source, const RowPlace& place) {
+        Result<SortTwins::Answer> answer = twins_->twinOf(source, place.folder, place.name);
+        if (answer && answer.value().finishGroupFirst) {
+            committer_->finishGroup();
+            answer = twins_->twinOf(source, place.folder, place.name);
+        }
+        if (!answer) {
+            return Result<bool>::failure(answer.reason());
+        }
+        stagedBytes_ = answer.value().bytes;
+        if (!answer.value().twin) {
+            return Result<bool>::success(false);
+        }
+        const SkippedFile skipped{source, *answer.value().twin};
+        host_.reportSkipped(skipped);
+        summary_.skipped.push_back(skipped);
+        return Result<bool>::success(true);
     }
 
     // Every way out finishes the group so far; an error finishes it as the committer goes.
@@ -363,6 +433,7 @@ private:
             ++summary_.clutter;
             return std::nullopt;
         }
+
         const SortRule rule = host_.rule();
         std::optional<CivilDate> taken;
         if (rule == SortRule::DateTaken) {
@@ -422,6 +493,16 @@ private:
         if (companions_ && rows_.hasCompanions(row)) {
             primaryFolders_[row] = path;
         }
+        // Before its folder is made: a file skipped for its content makes none.
+        if (twins_) {
+            const Result<bool> skipped = skipTwin(source, {path, place.value().name});
+            if (!skipped) {
+                return rowFailed(at, source, skipped.reason());
+            }
+            if (skipped.value()) {
+                return std::nullopt;
+            }
+        }
         // destinationFolder() and the folder template build every folder below the base.
         const Result<KeptFolder> opened = folders_.open(base_, path.substr(base_.size()));
         if (SortRecorder* recorder = record()) {
@@ -443,7 +524,8 @@ private:
                                                          : IdenticalTwins::Write,
                                    place.value().name,
                                    false,
-                                   static_cast<std::size_t>(row)};
+                                   static_cast<std::size_t>(row),
+                                   twins_ && twins_->digestsCopies()};
         return stageRow(at, row, request, opened.value());
     }
 
@@ -458,6 +540,9 @@ private:
                             .count()});
         if (staged) {
             committer_->staged(row, request.mode);
+            if (twins_) {
+                twins_->staged(request.row, request.source, stagedBytes_);
+            }
             if (SortRecorder* recorder = record()) {
                 recorder->staged(row, request.mode);
             }
@@ -503,9 +588,13 @@ private:
     TransferGroup group_;
     std::optional<SortRecorder> recorder_;
     FailureReports reports_;
+    // Files skipped for their content: the content index. Before the committer, which tells
+    // it the last outcomes as it goes.
+    std::unique_ptr<SortTwins> twins_;
     // Made once the journal is begun; its destructor finishes the group on every way out.
     std::optional<GroupCommitter> committer_;
-    int cancelled_ = 0; // files cancelled on their way, counted as not done
+    int cancelled_ = 0;             // files cancelled on their way, counted as not done
+    std::uint64_t stagedBytes_ = 0; // the size of the row's source, as its twin was looked for
 };
 
 } // namespace

@@ -34,6 +34,12 @@ struct FileNote {
     MetadataLoss lost{};
 };
 
+// A file left where it is because the destination holds its content already.
+struct SkippedFile {
+    std::string source;
+    std::string twin; // where that content is, as the disk showed it
+};
+
 // Why a sort ended before its last row.
 enum class StopReason {
     None,   // it did not stop: every row was begun
@@ -51,8 +57,11 @@ struct SortSummary {
     std::optional<Failure> stopFailure;
     // Rows never begun, or begun in a group that a stop ended before their names.
     int notDone = 0;
-    int identical = 0;  // files skipped because their identical twin was there already
-    int clutter = 0;    // files skipped as card clutter (isCardClutter())
+    int identical = 0; // files skipped because their identical twin was there already
+    int clutter = 0;   // files skipped as card clutter (isCardClutter())
+    // Files skipped as their content is in the destination already (skipSorted(), and
+    // skipIdentical() for a twin outside the file's own folder), in the order met.
+    std::vector<SkippedFile> skipped;
     int undated = 0;    // files sorted by date taken that had none: their mtime was used
     int unreadable = 0; // ... and those whose date couldn't be read: their mtime too
     int namedDate = 0;  // ... and those dated by their name instead (counted apart)

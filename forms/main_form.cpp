@@ -459,6 +459,15 @@ void TForm1::buildSortButtons(QWidget* rest) {
     ui_->ReportBut->hide();
     ui_->PreviewBut = named(new QPushButton(tr("Предпро&смотр"), rest), "PreviewBut");
     ui_->PreviewBut->setGeometry(242, 220, 120, 33);
+    // Left of the buttons, where the design has nothing (the report's button comes only after
+    // a sort, beside it); in two lines. Unchecked, a file sorted before is sorted again, as
+    // described.
+    ui_->SkipSortedChk =
+        named(new QCheckBox(tr("Пропускать у&же\nотсортированные"), rest), "SkipSortedChk");
+    ui_->SkipSortedChk->setGeometry(0, 220, 110, 33);
+    ui_->SkipSortedChk->setToolTip(
+        tr("Файлы, которые уже были отсортированы в эту папку назначения (где бы они ни лежали "
+           "сейчас), останутся на месте; в отчёте будет сказано, где их копия."));
     new EnabledFollower(ui_->SortBut, ui_->PreviewBut);
 }
 
@@ -498,6 +507,7 @@ void TForm1::anchorSortTab(QWidget* rest) {
           static_cast<QWidget*>(ui_->OpenDestinationBut)}) {
         sortAnchors_->add(widget, Edge::FollowRight | Edge::FollowBottom);
     }
+    sortAnchors_->add(ui_->SkipSortedChk, Edge::FollowBottom);
     for (QWidget* widget :
          {static_cast<QWidget*>(ui_->PaceLabel), static_cast<QWidget*>(ui_->SortHint)}) {
         sortAnchors_->add(widget, Edge::FollowBottom | Edge::StretchRight);
@@ -583,6 +593,12 @@ void TForm1::connectHandlers() {
         if (index == ui_->ComboBox1->count() - 1) {
             ui_->SkipClutterChk->setChecked(true);
             ui_->CompanionsChk->setChecked(true);
+            // A card's photos: by the date taken, to the day, each one imported once.
+            ui_->RadioGroup1->setItemIndex(static_cast<int>(SortRule::DateTaken));
+            ui_->MonthChk->setChecked(true);
+            ui_->DayChk->setChecked(true);
+            ui_->SkipIdenticalChk->setChecked(true);
+            ui_->SkipSortedChk->setChecked(true);
         }
     });
     for (QComboBox* box : findChildren<QComboBox*>()) {

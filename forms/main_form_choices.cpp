@@ -27,6 +27,7 @@ SortChoices TForm1::sortChoices() const {
     choices.mode = ui_->RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    choices.skipSorted = ui_->SkipSortedChk->isChecked();
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undated = undatedFolder();
     applyTemplates(choices);
@@ -78,6 +79,7 @@ WindowChoices TForm1::windowChoices() const {
     choices.day = ui_->DayChk->isChecked();
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
+    choices.skipSorted = ui_->SkipSortedChk->isChecked();
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undatedFolder = ui_->UndatedChk->isChecked();
     choices.undatedName = ui_->UndatedEdit->text();
@@ -130,6 +132,7 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
     applyCheck(choices.day, ui_->DayChk);
     applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);
     applyCheck(choices.skipClutter, ui_->SkipClutterChk);
+    applyCheck(choices.skipSorted, ui_->SkipSortedChk);
     applyCheck(choices.companions, ui_->CompanionsChk);
     applyCheck(choices.undatedFolder, ui_->UndatedChk);
     applyCheck(choices.eject, ui_->EjectChk);

@@ -60,6 +60,8 @@ struct MainWindowControls {
     // Leaves out what cameras and desktops leave on a card beside the photos.
     QCheckBox* SkipClutterChk = nullptr;
     QCheckBox* CompanionsChk = nullptr;
+    // Leaves on the card what was sorted into the destination before.
+    QCheckBox* SkipSortedChk = nullptr;
     QCheckBox* UndatedChk = nullptr;
     QLineEdit* UndatedEdit = nullptr;
     QGroupBox* GroupBox5 = nullptr;

@@ -71,6 +71,7 @@ void restoreSettings(TForm1& form) {
     choices.day = storedCheck(settings, "day");
     choices.skipIdentical = storedCheck(settings, "skipIdentical");
     choices.skipClutter = storedCheck(settings, "skipClutter");
+    choices.skipSorted = storedCheck(settings, "skipSorted");
     choices.companions = storedCheck(settings, "companions");
     choices.undatedFolder = storedCheck(settings, "undatedFolder");
     choices.eject = storedCheck(settings, "eject");
@@ -114,6 +115,7 @@ void saveSettings(const TForm1& form) {
     settings.setValue(QStringLiteral("day"), choices.day.value_or(false));
     settings.setValue(QStringLiteral("skipIdentical"), choices.skipIdentical.value_or(false));
     settings.setValue(QStringLiteral("skipClutter"), choices.skipClutter.value_or(false));
+    settings.setValue(QStringLiteral("skipSorted"), choices.skipSorted.value_or(false));
     settings.setValue(QStringLiteral("companions"), choices.companions.value_or(false));
     settings.setValue(QStringLiteral("undatedFolder"), choices.undatedFolder.value_or(false));
     settings.setValue(QStringLiteral("eject"), choices.eject.value_or(false));

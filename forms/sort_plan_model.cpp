@@ -25,8 +25,9 @@ QVariant SortPlanModel::data(const QModelIndex& index, int role) const {
     case Source:
         return QString::fromUtf8(row.source);
     case Destination:
-        return row.step == PlannedStep::Fails ? QString()
-                                              : QString::fromUtf8(row.folder + row.name);
+        return row.step == PlannedStep::Fails || row.step == PlannedStep::SkipSorted
+                   ? QString()
+                   : QString::fromUtf8(row.folder + row.name);
     case DateFrom:
         return sourceText(row.dateSource);
     case Note:
@@ -69,6 +70,9 @@ QString SortPlanModel::note(const PlannedRow& row) const {
         break;
     case PlannedStep::SkipClutter:
         notes << tr("Пропускается: служебный файл");
+        break;
+    case PlannedStep::SkipSorted:
+        notes << tr("уже в архиве: %1").arg(QString::fromUtf8(row.twin));
         break;
     case PlannedStep::Fails:
         notes << QString::fromStdString(failureText(*row.failure));

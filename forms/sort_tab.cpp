@@ -54,6 +54,12 @@ public:
     TransferMode mode() const override { return choices().mode; }
     bool skipIdentical() const override { return choices().skipIdentical; }
     bool skipClutter() const override { return choices().skipClutter; }
+    bool skipSorted() const override { return choices().skipSorted; }
+    // A destination indexed before the first file: how far it has come.
+    void showIndexing(const IndexWalk& walk) override {
+        tab_.ui_.Label4->setText(
+            TForm1::tr("Просмотр папки назначения: файлов %1").arg(walk.files));
+    }
     bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
     std::optional<PathTemplate> folderTemplate() const override { return choices().folders; }

@@ -30,6 +30,7 @@ struct WindowChoices {
     std::optional<bool> day;
     std::optional<bool> skipIdentical;
     std::optional<bool> skipClutter;
+    std::optional<bool> skipSorted;
     std::optional<bool> companions;
     // Files without a date taken into a folder of their own, and its name.
     std::optional<bool> undatedFolder;

@@ -59,6 +59,10 @@ std::vector<std::string> sortSummaryParts(const SortSummary& summary) {
     if (summary.identical > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено одинаковых: %n"), summary.identical));
     }
+    if (!summary.skipped.empty()) {
+        add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено, уже в архиве: %n"),
+                   static_cast<int>(summary.skipped.size())));
+    }
     if (summary.clutter > 0) {
         add(uiText(BRELK_TR_N("brelk::SortRun", "Пропущено служебных: %n"), summary.clutter));
     }
@@ -152,6 +156,17 @@ std::string sortReportText(const SortSummary& summary, const std::vector<Failure
     }
     for (const FileNote& note : summary.notes) {
         text.append("\n").append(note.source).append("\n    ").append(noteText(note));
+        text.append("\n");
+    }
+    // Left where they were, their content in the destination already.
+    if (!summary.skipped.empty()) {
+        text.append("\n")
+            .append(uiText(BRELK_TR("brelk::SortRun", "Уже в архиве, оставлены на месте:")))
+            .append("\n");
+    }
+    for (const SkippedFile& skipped : summary.skipped) {
+        text.append("\n").append(skipped.source).append("\n    ");
+        text.append(uiText(BRELK_TR("brelk::SortRun", "уже в архиве: %1"), {skipped.twin}));
         text.append("\n");
     }
     return text;

@@ -176,6 +176,10 @@
         <translation>template “%2” for “%1”: %3 (character %4)</translation>
     </message>
     <message>
+        <source>спутник %1</source>
+        <translation>companion of %1</translation>
+    </message>
+    <message>
         <source>Использование: brelk sort ИСТОЧНИК... НАЗНАЧЕНИЕ [ПАРАМЕТР]...
        brelk undo [НОМЕР] [-y|--yes] [-n|--dry-run]
        brelk journal [--json] [--prune]
@@ -209,7 +213,10 @@
   --day-starts ЧЧ:ММ с --by taken: день начинается в это время (по умолчанию
                      00:00; с 03:00 снимки ночи остаются в дне её вечера)
   --copy, --move     копировать (по умолчанию) или перемещать
-  --skip-identical   пропускать файлы, такие же файлы которых уже есть
+  --skip-identical   пропускать файлы, такие же файлы которых уже есть в папке
+                     назначения (в любой её папке, под любым именем) или
+                     скопированы раньше в этой же сортировке
+  --skip-sorted      пропускать файлы, уже отсортированные в эту папку раньше
   --skip-clutter     пропускать служебные файлы (._*, .DS_Store, Thumbs.db...)
   --companions       спутники (NAME.xmp, .thm, .aae, видео живого фото, JPEG
                      рядом с RAW) — в папку своего снимка; сортируются только
@@ -272,7 +279,10 @@ without a window.
   --day-starts HH:MM with --by taken: a day begins at this time (00:00 by
                      default; with 03:00 a night&apos;s photos stay on its evening)
   --copy, --move     copy (the default) or move
-  --skip-identical   skip files whose identical twin is there already
+  --skip-identical   skip files whose identical twin is in the destination
+                     already (in any of its folders, under any name) or was
+                     copied earlier in the same sort
+  --skip-sorted      skip files sorted into this destination before
   --skip-clutter     skip system files (._*, .DS_Store, Thumbs.db...)
   --companions       companions (NAME.xmp, .thm, .aae, a Live Photo&apos;s video, a
                      JPEG beside its RAW) go to their photo&apos;s folder; only files
@@ -303,8 +313,12 @@ start, 130 stopped by Ctrl-C, 143 stopped by SIGTERM.
 </translation>
     </message>
     <message>
-        <source>спутник %1</source>
-        <translation>companion of %1</translation>
+        <source>пропущен: уже в архиве: %1</source>
+        <translation>skipped: already in the archive: %1</translation>
+    </message>
+    <message>
+        <source>пропускается: уже в архиве: %1</source>
+        <translation>skipped: already in the archive: %1</translation>
     </message>
 </context>
 <context>
@@ -664,6 +678,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Спутник %1</source>
         <translation>Companion of %1</translation>
     </message>
+    <message>
+        <source>уже в архиве: %1</source>
+        <translation>already in the archive: %1</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
@@ -872,6 +890,21 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Примечания:</source>
         <translation>Notes:</translation>
+    </message>
+    <message numerus="yes">
+        <source>Пропущено, уже в архиве: %n</source>
+        <translation>
+            <numerusform>%n already in the archive, skipped</numerusform>
+            <numerusform>%n already in the archive, skipped</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Уже в архиве, оставлены на месте:</source>
+        <translation>Already in the archive, left where they are:</translation>
+    </message>
+    <message>
+        <source>уже в архиве: %1</source>
+        <translation>already in the archive: %1</translation>
     </message>
 </context>
 <context>
@@ -1274,6 +1307,20 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Файлы описания (.xmp, .thm, .aae...), видео живого фото и JPEG рядом с RAW попадут в папку своего снимка, по его дате. Сортируются только файлы, подходящие под шаблон.</source>
         <translation>Sidecars (.xmp, .thm, .aae...), a Live Photo&apos;s video and a JPEG beside its RAW go to their photo&apos;s folder, by its date. Only files that match the pattern are sorted.</translation>
+    </message>
+    <message>
+        <source>Пропускать у&amp;же
+отсортированные</source>
+        <translation>Skip files sorted
+&amp;before</translation>
+    </message>
+    <message>
+        <source>Файлы, которые уже были отсортированы в эту папку назначения (где бы они ни лежали сейчас), останутся на месте; в отчёте будет сказано, где их копия.</source>
+        <translation>Files sorted into this destination before (wherever they are now) stay where they are; the report says where their copy is.</translation>
+    </message>
+    <message>
+        <source>Просмотр папки назначения: файлов %1</source>
+        <translation>Looking through the destination: %1 files</translation>
     </message>
     <message>
         <source>Свой шаблон…</source>

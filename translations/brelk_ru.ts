@@ -99,6 +99,14 @@
             <numerusform>Дата из видео: %n</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Пропущено, уже в архиве: %n</source>
+        <translation>
+            <numerusform>Пропущено, уже в архиве: %n</numerusform>
+            <numerusform>Пропущено, уже в архиве: %n</numerusform>
+            <numerusform>Пропущено, уже в архиве: %n</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>brelk::Undo</name>

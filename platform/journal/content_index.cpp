@@ -13,27 +13,53 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace brelk {
 
 namespace {
 
-constexpr int kIndexVersion = 1;
-// Rows written per transaction while a tree is walked: few syncs, a lock held briefly.
-constexpr int kWalkBatch = 512;
+// 2: the rows a sort wrote are told from those a walk found (files.sorted), each root keeps
+// the number of its last walk (roots.walk), and a twin is looked up by its name or its digest
+// through an index, not among every file of its size.
+constexpr int kIndexVersion = 2;
 
 constexpr const char* kSchema =
-    "CREATE TABLE roots(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE roots(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
+    " walk INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE files(root INTEGER NOT NULL, path BLOB NOT NULL, size INTEGER NOT NULL,"
     " mtime INTEGER NOT NULL, high INTEGER NOT NULL, low INTEGER NOT NULL,"
-    " walk INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (root, path)) WITHOUT ROWID;"
-    "CREATE INDEX files_by_size ON files(root, size);";
+    " walk INTEGER NOT NULL DEFAULT 0, sorted INTEGER NOT NULL DEFAULT 0,"
+    " name BLOB NOT NULL DEFAULT x'', PRIMARY KEY (root, path)) WITHOUT ROWID;"
+    "CREATE INDEX files_by_content ON files(root, size, high, low);"
+    "CREATE INDEX files_by_name ON files(root, name, size);";
 
+// Its rows are of files walked, none a sort's: read again by the next walk.
+constexpr const char* kFromVersion1 =
+    "DROP INDEX files_by_size; DELETE FROM files;"
+    "ALTER TABLE roots ADD COLUMN walk INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE files ADD COLUMN sorted INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE files ADD COLUMN name BLOB NOT NULL DEFAULT x'';"
+    "CREATE INDEX files_by_content ON files(root, size, high, low);"
+    "CREATE INDEX files_by_name ON files(root, name, size);";
+
+// A row once written by a sort stays the sort's; a walk that reads it again keeps that.
+// A walk's row, with its number (?7).
 constexpr const char* kUpsert =
-    "INSERT INTO files(root, path, size, mtime, high, low, walk) VALUES (?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime, "
-    "high = excluded.high, low = excluded.low, walk = excluded.walk";
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted, name) VALUES (?1, ?2, ?3, "
+    "?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(root, path) DO UPDATE SET size = excluded.size, mtime = "
+    "excluded.mtime, high = excluded.high, low = excluded.low, walk = excluded.walk, sorted = "
+    "MAX(sorted, excluded.sorted)";
+// A sort's row, with the number of its root's walk as it stands (root ?7) taken in the same
+// statement: a walk begun in another program meanwhile keeps the row.
+constexpr const char* kRecord =
+    "INSERT INTO files(root, path, size, mtime, high, low, walk, sorted, name) VALUES (?1, ?2, ?3, "
+    "?4, ?5, ?6, (SELECT walk FROM roots WHERE id = ?7), ?8, ?9) ON CONFLICT(root, path) DO UPDATE "
+    "SET "
+    "size = excluded.size, mtime = excluded.mtime, high = excluded.high, low = excluded.low, "
+    "walk = excluded.walk, sorted = MAX(sorted, excluded.sorted)";
 
 std::int64_t mtimeNs(const struct stat& info) {
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
@@ -76,6 +102,7 @@ ContentIndex::ContentIndex(sqlite3* db, std::string path, Digester digester)
 }
 
 ContentIndex::~ContentIndex() {
+    prepared_.clear(); // finalized before the database is closed
     sqlite3_close(db_);
 }
 
@@ -107,8 +134,17 @@ Result<std::unique_ptr<ContentIndex>> ContentIndex::open(const std::string& path
     }
     std::unique_ptr<ContentIndex> index(new ContentIndex(db.value(), path, std::move(digester)));
     // A cache of what the disks show: a row lost to a power cut is only read again.
+    // Another program making the same new index holds it for a moment: the change of journal
+    // mode, which can't wait for it as other statements do (it would deadlock), is tried again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyWaitMs);
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (const Status done = index->execute(sql); !done) {
+        Status done = index->execute(sql);
+        while (!done && done.reason().kind == FailureKind::JournalBusy &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            done = index->execute(sql);
+        }
+        if (!done) {
             return R::failure(done.reason());
         }
     }
@@ -132,10 +168,10 @@ Status ContentIndex::bringUp() {
     Status done = succeeded();
     if (found > kIndexVersion) {
         done = Status::failure(Failure{FailureKind::JournalNewer, 0, path_, {}});
-    } else if (found == 0) {
+    } else if (found < kIndexVersion) {
+        const std::string steps = found == 0 ? kSchema : kFromVersion1;
         done = execute(
-            (std::string(kSchema) + "PRAGMA user_version = " + std::to_string(kIndexVersion) + ";")
-                .c_str());
+            (steps + "PRAGMA user_version = " + std::to_string(kIndexVersion) + ";").c_str());
     }
     if (!done) {
         static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
@@ -146,6 +182,10 @@ Status ContentIndex::bringUp() {
 
 Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
     using R = Result<std::int64_t>;
+    // A root's row, once there, is never removed: its number is kept.
+    if (const auto known = rootIds_.find(root); known != rootIds_.end()) {
+        return R::success(known->second);
+    }
     Statement insert(db_, "INSERT OR IGNORE INTO roots(path) VALUES (?)");
     insert.bind(1, root);
     if (!insert.valid() || !insert.run()) {
@@ -156,11 +196,38 @@ Result<std::int64_t> ContentIndex::rootId(const std::string& root) {
     if (!select.valid() || select.next() != Statement::Step::Row) {
         return R::failure(failure());
     }
+    rootIds_[root] = select.integer(0);
     return R::success(select.integer(0));
+}
+
+Statement& ContentIndex::prepared(const std::string& sql) {
+    std::unique_ptr<Statement>& kept = prepared_[sql];
+    if (!kept) {
+        kept = std::make_unique<Statement>(db_, sql.c_str());
+    }
+    kept->reset();
+    return *kept;
+}
+
+Status ContentIndex::begin() {
+    return execute("BEGIN IMMEDIATE");
+}
+
+Status ContentIndex::commit() {
+    if (const Status done = execute("COMMIT"); !done) {
+        static_cast<void>(execute("ROLLBACK")); // the first failure is the one told
+        return done;
+    }
+    return succeeded();
 }
 
 Status ContentIndex::record(const std::string& root, const std::string& relative, int fd,
                             const std::optional<ContentDigest>& digest) {
+    return write(root, relative, fd, digest, true);
+}
+
+Status ContentIndex::write(const std::string& root, const std::string& relative, int fd,
+                           const std::optional<ContentDigest>& digest, bool sorted) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return Status::failure(failureFromError(errno, joined(root, relative)));
@@ -180,14 +247,16 @@ Status ContentIndex::record(const std::string& root, const std::string& relative
     if (!id) {
         return Status::failure(id.reason());
     }
-    Statement upsert(db_, kUpsert);
+    Statement& upsert = prepared(kRecord);
     upsert.bind(1, id.value());
     upsert.bind(2, relative);
     upsert.bind(3, static_cast<std::int64_t>(info.st_size));
     upsert.bind(4, mtimeNs(info));
     upsert.bind(5, column(content.high));
     upsert.bind(6, column(content.low));
-    upsert.bind(7, std::int64_t{0});
+    upsert.bind(7, id.value());
+    upsert.bind(8, std::int64_t{sorted ? 1 : 0});
+    upsert.bind(9, baseName(relative));
     return upsert.valid() && upsert.run() ? succeeded() : Status::failure(failure());
 }
 
@@ -210,13 +279,18 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     if (!id) {
         return R::failure(id.reason());
     }
-    // Each walk marks the rows it sees with its own number; the others are of files gone.
-    Statement last(db_, "SELECT COALESCE(MAX(walk), 0) + 1 FROM files WHERE root = ?");
+    // Each walk marks the rows it sees with its own number, and so does a sort that records a
+    // file meanwhile; the rows of older numbers left at its end are of files gone. Taken in
+    // one statement: two walks at once get numbers of their own.
+    Statement last(db_, "UPDATE roots SET walk = walk + 1 WHERE id = ? RETURNING walk");
     last.bind(1, id.value());
     if (!last.valid() || last.next() != Statement::Step::Row) {
         return R::failure(failure());
     }
     const std::int64_t number = last.integer(0);
+    if (last.next() != Statement::Step::End) {
+        return R::failure(failure());
+    }
 
     IndexWalk walk;
     std::vector<std::string> folders{std::string()};
@@ -272,8 +346,11 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
             if (step == Statement::Step::Failed) {
                 return R::failure(failure());
             }
-            if (step == Statement::Step::Row && known.integer(0) == info.st_size &&
-                known.integer(1) == mtimeNs(info)) {
+            const bool unchanged = step == Statement::Step::Row &&
+                                   known.integer(0) == info.st_size &&
+                                   known.integer(1) == mtimeNs(info);
+            known.reset(); // its read ends before the writes below
+            if (unchanged) {
                 Statement seen(db_, "UPDATE files SET walk = ? WHERE root = ? AND path = ?");
                 seen.bind(1, number);
                 seen.bind(2, id.value());
@@ -306,6 +383,8 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
                 upsert.bind(5, column(digest.value().high));
                 upsert.bind(6, column(digest.value().low));
                 upsert.bind(7, number);
+                upsert.bind(8, std::int64_t{0});
+                upsert.bind(9, name);
                 if (!upsert.valid() || !upsert.run()) {
                     return R::failure(failure());
                 }
@@ -317,7 +396,7 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     }
     // Rows of files no longer there, known only once every folder was read.
     if (walk.unreadable == 0) {
-        Statement gone(db_, "DELETE FROM files WHERE root = ? AND walk <> ?");
+        Statement gone(db_, "DELETE FROM files WHERE root = ? AND walk < ?");
         gone.bind(1, id.value());
         gone.bind(2, number);
         if (!gone.valid() || !gone.run()) {
@@ -327,30 +406,52 @@ Result<IndexWalk> ContentIndex::build(const std::string& root, IndexWalkHost& ho
     return R::success(walk);
 }
 
-Result<std::optional<IndexedTwin>>
-ContentIndex::findTwin(const std::string& root, int source,
-                       const std::optional<ContentDigest>& sourceDigest,
-                       const std::string& sourceName, std::optional<std::int64_t> sourceMtimeNs) {
+Result<std::optional<IndexedTwin>> ContentIndex::findTwin(
+    const std::string& root, int source, const std::optional<ContentDigest>& sourceDigest,
+    const std::string& sourceName, std::optional<std::int64_t> sourceMtimeNs, TwinRows among) {
     using R = Result<std::optional<IndexedTwin>>;
     struct stat sourceInfo {};
     if (::fstat(source, &sourceInfo) != 0) {
         return R::failure(failureFromError(errno));
     }
-    Statement select(db_, "SELECT f.path, f.mtime, f.high, f.low FROM files f JOIN roots r "
-                          "ON r.id = f.root WHERE r.path = ? AND f.size = ?");
-    select.bind(1, root);
-    select.bind(2, static_cast<std::int64_t>(sourceInfo.st_size));
-    std::vector<Row> rows;
-    for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
-         step != Statement::Step::End; step = select.next()) {
-        if (step == Statement::Step::Failed) {
-            return R::failure(failure());
-        }
-        rows.push_back(Row{select.bytes(0), sourceInfo.st_size, select.integer(1),
-                           ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
-                                         static_cast<std::uint64_t>(select.integer(3))}});
+    const auto size = static_cast<std::int64_t>(sourceInfo.st_size);
+    const std::int64_t least = among == TwinRows::Sorted ? 1 : 0;
+    const Result<std::int64_t> id = rootId(root);
+    if (!id) {
+        return R::failure(id.reason());
     }
-    if (rows.empty()) {
+    // The rows a query through `index` and `sql` (the root ?1, the size ?2, the rows looked at
+    // ?3, `bind` the rest) gives, read to their end before anything is written. The index is
+    // named: without statistics the planner would walk every row of the root by its key.
+    const auto rowsOf =
+        [&](const char* index, const std::string& sql,
+            const std::function<void(Statement&)>& bind) -> Result<std::vector<Row>> {
+        Statement& select =
+            prepared(std::string("SELECT path, mtime, high, low FROM files INDEXED BY ") + index +
+                     " WHERE root = ?1 AND size = ?2 AND sorted >= ?3" + sql);
+        select.bind(1, id.value());
+        select.bind(2, size);
+        select.bind(3, least);
+        bind(select);
+        std::vector<Row> rows;
+        for (Statement::Step step = select.valid() ? select.next() : Statement::Step::Failed;
+             step != Statement::Step::End; step = select.next()) {
+            if (step == Statement::Step::Failed) {
+                return Result<std::vector<Row>>::failure(failure());
+            }
+            rows.push_back(Row{select.bytes(0), size, select.integer(1),
+                               ContentDigest{static_cast<std::uint64_t>(select.integer(2)),
+                                             static_cast<std::uint64_t>(select.integer(3))}});
+        }
+        select.reset(); // its read ends here
+        return Result<std::vector<Row>>::success(std::move(rows));
+    };
+    // No file of its size: nothing is read.
+    const Result<std::vector<Row>> any = rowsOf("files_by_content", " LIMIT 1", [](Statement&) {});
+    if (!any) {
+        return R::failure(any.reason());
+    }
+    if (any.value().empty()) {
         return R::success(std::nullopt);
     }
     const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -375,10 +476,13 @@ ContentIndex::findTwin(const std::string& root, int source,
     // A card seen before: the same name and size at the same or a shifted time is read
     // against its source once, before a digest of the whole card is taken.
     if (!sourceName.empty() && sourceMtimeNs) {
-        for (const Row& row : rows) {
-            if (baseName(row.path) != sourceName) {
-                continue;
-            }
+        const Result<std::vector<Row>> named =
+            rowsOf("files_by_name", " AND name = ?4",
+                   [&](Statement& select) { select.bind(4, sourceName); });
+        if (!named) {
+            return R::failure(named.reason());
+        }
+        for (const Row& row : named.value()) {
             const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
             struct stat info {};
             if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 ||
@@ -406,7 +510,17 @@ ContentIndex::findTwin(const std::string& root, int source,
         }
         wanted = read.value();
     }
-    for (Row& row : rows) {
+    // The rows of its digest: a row whose file changed since is read again, and looked at only
+    // if it still holds the source's size and digest.
+    Result<std::vector<Row>> sameDigest =
+        rowsOf("files_by_content", " AND high = ?4 AND low = ?5", [&](Statement& select) {
+            select.bind(4, column(wanted.high));
+            select.bind(5, column(wanted.low));
+        });
+    if (!sameDigest) {
+        return R::failure(sameDigest.reason());
+    }
+    for (Row& row : sameDigest.value()) {
         const FileDescriptor candidate = openBelow(rootFd.get(), row.path);
         struct stat info {};
         if (!candidate.valid() || ::fstat(candidate.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -423,7 +537,8 @@ ContentIndex::findTwin(const std::string& root, int source,
                 return R::failure(
                     during(again.reason(), FailureStep::None, joined(root, row.path)));
             }
-            if (const Status kept = record(root, row.path, candidate.get(), again.value()); !kept) {
+            if (const Status kept = write(root, row.path, candidate.get(), again.value(), false);
+                !kept) {
                 return R::failure(kept.reason());
             }
             row.digest = again.value();

@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 struct sqlite3;
+
+namespace brelk {
+class Statement;
+}
 
 namespace brelk {
 
@@ -34,6 +39,12 @@ public:
 enum class TwinFound {
     ByNameAndClock, // the same name and size, its time equal or shifted by whole quarter hours
     ByDigest,       // the same size and digest
+};
+
+// The rows a twin is looked for among.
+enum class TwinRows {
+    Any,   // every file known below the root
+    Sorted // only those a sort wrote there (record())
 };
 
 struct IndexedTwin {
@@ -84,9 +95,14 @@ public:
     Result<IndexWalk> build(const std::string& root, IndexWalkHost& host);
 
     // After a sort wrote `relative` below `root`: its row from the open file `fd` (size and time
-    // from fstat), with `digest` when the copy took it, else read from `fd`.
+    // from fstat), with `digest` when the copy took it, else read from `fd`. The row is marked
+    // as the sort's (TwinRows::Sorted) from then on.
     Status record(const std::string& root, const std::string& relative, int fd,
                   const std::optional<ContentDigest>& digest = std::nullopt);
+    // Many records in one transaction: begin() first, commit() after (which rolls back what it
+    // could not commit).
+    Status begin();
+    Status commit();
     // After a file below `root` was removed or renamed away.
     Status forget(const std::string& root, const std::string& relative);
 
@@ -95,21 +111,30 @@ public:
     // whose time is the same or shifted as a camera's clock moves is compared by bytes before
     // any digest is read; then the source's digest (`sourceDigest` if known) against the rows',
     // each equal one confirmed byte by byte. The source itself (the same device and inode)
-    // is never its own twin. None when no file is.
+    // is never its own twin. None when no file is. `among`: which rows are looked at.
     Result<std::optional<IndexedTwin>>
     findTwin(const std::string& root, int source,
              const std::optional<ContentDigest>& sourceDigest = std::nullopt,
-             const std::string& sourceName = {}, std::optional<std::int64_t> sourceMtimeNs = {});
+             const std::string& sourceName = {}, std::optional<std::int64_t> sourceMtimeNs = {},
+             TwinRows among = TwinRows::Any);
 
 private:
     ContentIndex(sqlite3* db, std::string path, Digester digester);
     Status execute(const char* sql);
+    // The statement of `sql`, prepared the first time, reset and unbound.
+    Statement& prepared(const std::string& sql);
     Status bringUp();
     Result<std::int64_t> rootId(const std::string& root);
+    // record(), with the row marked as the sort's or left as it was.
+    Status write(const std::string& root, const std::string& relative, int fd,
+                 const std::optional<ContentDigest>& digest, bool sorted);
     Failure failure() const;
 
     sqlite3* db_;
     std::string path_;
+    std::map<std::string, std::int64_t> rootIds_; // the roots' numbers met so far
+    // The statements of every lookup and record, prepared once (by their text).
+    std::map<std::string, std::unique_ptr<Statement>> prepared_;
     Digester digester_;
 };
 

@@ -97,6 +97,8 @@ struct StagedFile {
     std::optional<FileStamp> placed;
     // What of the source's metadata its data's copy did not get (the job's, as `data` is).
     MetadataLoss metadataLoss{};
+    bool digest = false;                        // StageRequest::digest
+    std::optional<ContentDigest> contentDigest; // of the data written, when asked for
 };
 
 // The files being staged and the destination folders they go to. The calling thread's: the

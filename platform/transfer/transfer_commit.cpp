@@ -162,6 +162,7 @@ void CommitPipeline::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) 
     for (std::size_t i = 0; i < files_.staged.size(); ++i) {
         outcomes[i].stamp = files_.staged[i].placed;
         outcomes[i].metadataLoss = files_.staged[i].metadataLoss;
+        outcomes[i].digest = files_.staged[i].contentDigest;
     }
     const std::optional<Failure> keepSources = tellNamesGiven(outcomes);
     confirmAndRemoveSources(outcomes, keepSources);

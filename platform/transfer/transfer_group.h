@@ -5,6 +5,7 @@
 #include "core/file_stamp.h"
 #include "core/metadata_loss.h"
 #include "core/result.h"
+#include "platform/posix/content_digest.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/transfer/transfer_observer.h"
 
@@ -49,6 +50,8 @@ struct StageRequest {
     // The caller's index of the file (a sort's row), given back in its Outcome: files done on
     // threads come out of order, and a file may be listed twice.
     std::size_t row = 0;
+    // A copy's data passes through memory and its digest is taken on the way (Outcome::digest).
+    bool digest = false;
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -99,6 +102,9 @@ public:
         std::size_t row = 0; // StageRequest::row
         // What of the source's metadata a copy of its data did not get: a note, not a failure.
         MetadataLoss metadataLoss{};
+        // The digest of the bytes written, when asked for (StageRequest::digest) and the file
+        // was copied; none for a rename, a link, a twin.
+        std::optional<ContentDigest> digest{};
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread

@@ -211,6 +211,7 @@ StagedFile TransferStager::newStaged(const StageRequest& request, std::size_t fo
     staged.folderPath = request.folderPath;
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
     staged.exactName = request.exactName;
+    staged.digest = request.digest;
     staged.removesSource = request.mode == TransferMode::Move;
     staged.sourceInfo = info;
     staged.sourceId = {info.st_dev, info.st_ino};
@@ -358,7 +359,12 @@ Status TransferStager::writeData(StagedFile& staged, int from, int folderFd, Gro
         observer->begin(staged.source, size);
     }
     const bool mayHaveHoles = static_cast<std::uint64_t>(info.st_blocks) * 512 < size;
-    const Status copied = copyFileData(from, to, size, observer, mayHaveHoles);
+    std::optional<DigestStream> digest;
+    if (staged.digest) {
+        digest.emplace();
+    }
+    const Status copied =
+        copyFileData(from, to, size, observer, mayHaveHoles, digest ? &*digest : nullptr);
     if (observer != nullptr) {
         observer->end();
     }
@@ -371,6 +377,9 @@ Status TransferStager::writeData(StagedFile& staged, int from, int folderFd, Gro
     }
     if (changedSince(info, after)) {
         return Status::failure(failureOf(FailureKind::SourceChanged));
+    }
+    if (digest) {
+        staged.contentDigest = digest->digest();
     }
     FileSystemTraits sourceTraits;
     sourceTraits.keepsModes = keepsModes;

@@ -191,6 +191,9 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
         case PlannedStep::SkipClutter:
             said << "-";
             break;
+        case PlannedStep::SkipSorted:
+            said << QString::fromStdString("~" + row.twin);
+            break;
         case PlannedStep::Fails:
             said << "!";
             break;

@@ -232,6 +232,10 @@ void TestSortPlan::previewAgreesWithTheSort() {
             break;
         case PlannedStep::SkipClutter:
             break;
+        case PlannedStep::SkipSorted:
+            planned << "~" + QString::fromStdString(row.twin);
+            ++skipped;
+            break;
         case PlannedStep::Fails:
             QVERIFY(row.failure.has_value());
             planned << "!";

@@ -65,6 +65,7 @@ private slots:
     void byDateTakenFallsBackToTheModificationDate();
     void cardClutterStaysOutWhenAskedTo();
     void cameraPresetSkipsCardClutter();
+    void skipSortedLeavesImportedFilesOnTheCard();
     void companionsGoWithTheirPhoto();
     void moveOffARemovableDiskIsSaidFirst();
     void sortWaitsForAnAppendingSearch();
@@ -509,7 +510,8 @@ void TestSortCommand::cardClutterStaysOutWhenAskedTo() {
 }
 
 // The camera's pattern, picked from the list, ticks "Пропускать служебные файлы" too: its card's
-// clutter stays on the card. Another pattern picked afterwards leaves the box as it is.
+// clutter stays on the card; and the photo choices: date taken, month and day, twins and earlier
+// imports skipped. Another pattern picked afterwards leaves the boxes as they are.
 void TestSortCommand::cameraPresetSkipsCardClutter() {
     makeSource("IMG_0001.JPG", "photo", kOctober2006);
     makeSource("._IMG_0001.JPG", "resource fork", kOctober2006);
@@ -517,19 +519,61 @@ void TestSortCommand::cameraPresetSkipsCardClutter() {
     QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
     patterns->setCurrentIndex(1); // "*.jpg"
     QVERIFY(!control<QCheckBox>("SkipClutterChk")->isChecked());
+    for (const char* box : {"MonthChk", "DayChk", "SkipIdenticalChk", "SkipSortedChk"}) {
+        QVERIFY2(!control<QCheckBox>(box)->isChecked(), box); // a first start's defaults
+    }
+    QCOMPARE(control<RadioGroup>("RadioGroup1")->itemIndex(), 0);
     patterns->setCurrentIndex(patterns->count() - 1);
     QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    for (const char* box : {"MonthChk", "DayChk", "SkipIdenticalChk", "SkipSortedChk"}) {
+        QVERIFY2(control<QCheckBox>(box)->isChecked(), box);
+    }
+    QCOMPARE(control<RadioGroup>("RadioGroup1")->itemIndex(), 3); // "Дате съёмки"
     patterns->setCurrentIndex(0);
     QVERIFY(control<QCheckBox>("SkipClutterChk")->isChecked());
+    QVERIFY(control<QCheckBox>("SkipSortedChk")->isChecked());
     patterns->setCurrentIndex(patterns->count() - 1);
     control<QLineEdit>("Edit2")->setText(QString::fromStdString(src_));
     clickAndRun(control<QPushButton>("FindBut"));
     sortInto(dst_);
     QCOMPARE(recorded_.failures, QStringList{});
-    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+    // No date taken in it: by its modification date, to the day.
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006/Октябрь/24"))
                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"IMG_0001.JPG"});
+    QVERIFY(!exists(dst_ + "/2006/Октябрь/24/._IMG_0001.JPG"));
     QVERIFY(exists(src_ + "/._IMG_0001.JPG"));
+}
+
+// "Пропускать уже отсортированные": off on a first start, clear of every other control of the
+// tab; ticked, a card sorted again copies nothing and the summary says what stayed.
+void TestSortCommand::skipSortedLeavesImportedFilesOnTheCard() {
+    makeSource("IMG_0001.JPG", "photo one", kOctober2006);
+    makeSource("IMG_0002.JPG", "photo two", kOctober2006);
+    auto* box = control<QCheckBox>("SkipSortedChk");
+    QVERIFY(!box->isChecked());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QVERIFY(box->isVisible());
+    control<QPushButton>("ReportBut")->show(); // as after a sort
+    for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
+        if (other != box && other->isVisible() && other->parentWidget() == box->parentWidget()) {
+            QVERIFY2(!other->geometry().intersects(box->geometry()),
+                     qPrintable(other->objectName()));
+        }
+    }
+    box->setChecked(true);
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(QDir(QString::fromStdString(dst_ + "/2006"))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    QCOMPARE(control<QLabel>("Label4")->text(), "Скопировано 0 файлов; Пропущено, уже в архиве: 2");
 }
 
 // "Спутники вместе со снимком": off on a first start, in free room of the tab, its caption

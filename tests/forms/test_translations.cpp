@@ -37,6 +37,7 @@
 #include <QTreeView>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace brelk;
@@ -172,7 +173,11 @@ QStringList cutCaptions(QWidget* window) {
     const auto check = [&](QWidget* widget, const QString& text, int room) {
         QString plain = text;
         plain.remove(QLatin1Char('&'));
-        const int advance = QFontMetrics(widget->font()).horizontalAdvance(plain);
+        // A caption of several lines is as wide as its widest.
+        int advance = 0;
+        for (const QString& line : plain.split(QLatin1Char('\n'))) {
+            advance = std::max(advance, QFontMetrics(widget->font()).horizontalAdvance(line));
+        }
         if (advance > room) {
             cut << QStringLiteral("%1 \"%2\": %3 > %4")
                        .arg(widget->objectName(), plain)

@@ -10,7 +10,10 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 using namespace brelk;
 
@@ -91,6 +94,7 @@ private slots:
     void lockedIndexIsReportedAndKept();
     void damagedIndexIsReportedAndSetAside();
     void newerIndexIsReported();
+    void twoProgramsWritingAtOnceLoseNoRow();
 };
 
 void TestContentIndex::builtOnATreeAndWalkedAgain() {
@@ -345,6 +349,74 @@ void TestContentIndex::newerIndexIsReported() {
     const auto newer = ContentIndex::open(f.indexPath(), 100);
     QVERIFY(!newer);
     QCOMPARE(newer.reason().kind, FailureKind::JournalNewer);
+}
+
+// Two sorts into one archive at once, each recording its files while one also walks the same
+// tree: every row of both is there, marked as sorted, and the database is whole.
+void TestContentIndex::twoProgramsWritingAtOnceLoseNoRow() {
+    Fixture f;
+    constexpr int kFiles = 300;
+    for (const char* folder : {"a", "b"}) {
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(f.archive.file(std::string(folder) + "/" + std::to_string(i) + ".jpg",
+                                   std::string(folder) + std::to_string(i), kTaken));
+        }
+    }
+    // Both open a new index at once: one of them makes it.
+    std::vector<pid_t> children;
+    for (const char* folder : {"a", "b"}) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            auto index = ContentIndex::open(f.indexPath());
+            bool good = static_cast<bool>(index);
+            if (!index) {
+                std::fprintf(stderr, "%s\n", index.reason().describe().c_str());
+            }
+            Host walker;
+            for (int i = 0; good && i < kFiles; ++i) {
+                const std::string relative = std::string(folder) + "/" + std::to_string(i) + ".jpg";
+                const FileDescriptor fd = opened(f.archive.path(relative));
+                const Status recorded = index.value()->record(f.archive.root(), relative, fd.get());
+                good = static_cast<bool>(recorded);
+                if (!recorded) {
+                    std::fprintf(stderr, "%s\n", recorded.reason().describe().c_str());
+                }
+                // One of them walks the tree now and then, as a sort of twins anywhere does.
+                if (good && folder[0] == 'b' && i % 100 == 50) {
+                    const Result<IndexWalk> walked = index.value()->build(f.archive.root(), walker);
+                    good = static_cast<bool>(walked);
+                    if (!walked) {
+                        std::fprintf(stderr, "%s\n", walked.reason().describe().c_str());
+                    }
+                }
+            }
+            ::_exit(good ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(f.indexPath().c_str(), &db), SQLITE_OK);
+    const auto single = [db](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    QCOMPARE(single("PRAGMA integrity_check"), std::string("ok"));
+    QCOMPARE(single("SELECT COUNT(*) FROM files WHERE sorted = 1"), std::to_string(2 * kFiles));
+    QCOMPARE(single("SELECT COUNT(*) FROM files"), std::to_string(2 * kFiles));
+    sqlite3_close(db);
 }
 
 QTEST_APPLESS_MAIN(TestContentIndex)
