@@ -75,7 +75,8 @@ void CommitPipeline::commit() {
     waitForThreads();
     if (stop_.stopping()) {
         // A slow disk would take minutes for the sync and the names of a group: none are given.
-        BRELK_DEBUG(Transfer) << "group of " << files_.staged.size() << " files left unnamed: stopping";
+        BRELK_DEBUG(Transfer) << "group of " << files_.staged.size()
+                              << " files left unnamed: stopping";
         leaveUnnamed();
         return;
     }
