@@ -32,6 +32,9 @@ class TransferPool;
 // A thousand small files or half a gigabyte: a sync per group costs little next to its files,
 // and a crash loses no more than one group's work (never a file).
 inline constexpr std::size_t kGroupFiles = 1000;
+// Names given by renames within a disk that wait for one sync: they hold no descriptor and
+// little memory, and a sync of a busy disk costs as much as thousands of renames.
+inline constexpr std::size_t kUnconfirmedRenames = 10000;
 inline constexpr std::uint64_t kGroupBytes = 512u << 20;
 // The destination folders kept open while no file waits in them; fewer under a low limit on
 // open files (a quarter of the budget), where each is a descriptor a group's copy needs.

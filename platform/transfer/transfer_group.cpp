@@ -70,7 +70,7 @@ bool TransferGroup::due() const {
     return held >= std::min(files, openFileBudget()) ||
            held + parts.files.folders.size() >= openFileBudget() ||
            parts.files.stagedBytes >= kGroupBytes ||
-           parts.outcomes.unconfirmedCount() >= kGroupFiles;
+           parts.outcomes.unconfirmedCount() >= kUnconfirmedRenames;
 }
 
 Status TransferGroup::stage(const StageRequest& request, int folderFd) {

@@ -227,12 +227,12 @@ void TestTransferGroup::sameFileSystemMovesAtOnce() {
     QCOMPARE(finished[0].result.value(), source_ + "/inner/x");
 }
 
-// Renames stage nothing, yet each thousand of them is a group: synced and counted then, not all
-// kept in memory until the end of a sort of a million files.
+// Renames stage nothing, yet each ten thousand of them is a group: synced and counted then, not
+// all kept in memory until the end of a sort of a million files.
 void TestTransferGroup::movesWithinADiskAreConfirmedGroupByGroup() {
     QCOMPARE(::mkdir((source_ + "/inner").c_str(), 0755), 0);
     const FileDescriptor inner(openFolder(source_ + "/inner"));
-    constexpr int kFiles = 1200;
+    constexpr int kFiles = 10200;
     TransferGroup group;
     int due = 0;
     std::size_t before = 0; // outcomes out before the end
@@ -247,7 +247,7 @@ void TestTransferGroup::movesWithinADiskAreConfirmedGroupByGroup() {
         before += group.takeFinished().size();
     }
     QCOMPARE(due, 1);
-    QCOMPARE(before, std::size_t(1000));
+    QCOMPARE(before, std::size_t(10000));
     QVERIFY(group.syncDestinationsAtEnd());
     QCOMPARE(before + group.takeFinished().size(), std::size_t(kFiles));
 }
