@@ -95,7 +95,9 @@ FileSystemTraits examine(int folderFd, dev_t device) {
     }
     const std::string type = mountType(device);
     if (type == "fuse.fusefat" || type == "fuse.vfat") {
-        return fat32();
+        FileSystemTraits traits = fat32();
+        traits.renamesCase = false;
+        return traits;
     }
     if (type.find("exfat") != std::string::npos) {
         return {true, false, FileSystemTraits{}.maxFileSize, false};

@@ -2,6 +2,7 @@
 // Moves: a rename within one mount (on a thread where the disk is slow), a link made anew on
 // another disk, and otherwise a copy whose source goes after the commit (transfer_copy.cpp).
 #include "platform/posix/cached_stat.h"
+#include "platform/posix/case_rename.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/placement_engine.h"
 #include "platform/transfer/transfer_group_parts.h"
@@ -56,6 +57,13 @@ Result<std::string> moveLinkAcross(const SourceRef& source, const struct stat& l
         return R::failure(failureFromError(errno, path, FailureStep::RemovingSource));
     }
     return R::success(path);
+}
+
+Result<std::string> renamedInPlace(const SourceRef& from, int folderFd, const std::string& name) {
+    if (::renameat(from.at(), from.name.c_str(), folderFd, name.c_str()) != 0) {
+        return Result<std::string>::failure(failureFromError(errno));
+    }
+    return Result<std::string>::success(name);
 }
 
 } // namespace
@@ -177,9 +185,15 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     };
     const std::string& name = request.name.empty() ? from.name : request.name;
     LiveFolderView live(folderFd, folders_[folder].first.info, disk.traits, place);
+    // In its own folder in another letter case, where the disk doesn't tell case apart: a
+    // plain rename, which can only meet the file itself.
+    const KeptFolder* home = sourceFolders_.identity();
+    const bool caseOnly = home != nullptr && sameFile(home->info, folders_[folder].first.info) &&
+                          disk.traits.renamesCase && onlyItsCaseChanges(folderFd, from.name, name);
     const Result<std::string> placed =
-        request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
-                          : giveFreeName(live, request.folderPath, name);
+        caseOnly            ? renamedInPlace(from, folderFd, name)
+        : request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+                            : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
     }
