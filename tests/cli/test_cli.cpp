@@ -685,6 +685,126 @@ private slots:
         QCOMPARE(filesBelow(tree.path("dest")), before);
     }
 
+    // Between a sort that renamed files in their folder and its undo, the folder is replaced
+    // by a link to it, a renamed file by another, or its old name taken by another: the undo
+    // renames only what the sort renamed, keeps the rest and says so.
+    void staysRenamesTamperedBeforeUndo_data() {
+        QTest::addColumn<QString>("tamper");
+        QTest::newRow("folder replaced by a link") << "link";
+        QTest::newRow("renamed file replaced") << "replaced";
+        QTest::newRow("old name taken") << "taken";
+    }
+    void staysRenamesTamperedBeforeUndo() {
+        QFETCH(QString, tamper);
+        TestTree tree;
+        QVERIFY(tree.file("dest/2006/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("dest/2006/b.jpg", "photo b", kOctober2006));
+        const Run run = runBrelk(tree, {"sort", tree.path("dest"), tree.path("dest"), "--move",
+                                        "--folders", "{year}", "--names", "n-{name}"});
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        std::map<std::string, std::string> expected = {{"2006/a.jpg", "photo a"},
+                                                       {"2006/b.jpg", "photo b"}};
+        std::string below = tree.path("dest");
+        if (tamper == "link") {
+            QVERIFY(makeFolders(tree.path("elsewhere")));
+            QCOMPARE(
+                std::rename(tree.path("dest/2006").c_str(), tree.path("elsewhere/2006").c_str()),
+                0);
+            QVERIFY(makeLink(tree.path("elsewhere/2006"), tree.path("dest/2006")));
+            expected = {{"2006/n-a.jpg", "photo a"}, {"2006/n-b.jpg", "photo b"}};
+            below = tree.path("elsewhere");
+        } else if (tamper == "replaced") {
+            QCOMPARE(::unlink(tree.path("dest/2006/n-a.jpg").c_str()), 0);
+            QVERIFY(tree.file("dest/2006/n-a.jpg", "someone's", kOctober2006));
+            expected = {{"2006/n-a.jpg", "someone's"}, {"2006/b.jpg", "photo b"}};
+        } else {
+            QVERIFY(tree.file("dest/2006/a.jpg", "someone's", kOctober2006));
+            expected = {{"2006/a.jpg", "someone's"},
+                        {"2006/n-a.jpg", "photo a"},
+                        {"2006/b.jpg", "photo b"}};
+        }
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undone.exitCode != 0, qPrintable(described(undone)));
+        QCOMPARE(filesBelow(below), expected);
+        if (tamper != "link") {
+            QVERIFY2(undone.out.contains(tree.path("dest/2006/n-a.jpg")),
+                     qPrintable(described(undone)));
+        }
+    }
+
+    // A sort renaming thousands of files in their own folder by a name template, killed once
+    // a number of them have their new names; then undo: every file is back under its old name
+    // with its bytes, or reported.
+    void killedStaysRenamesAreUndone_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<DiskKind>("kind");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("killAt"); // renamed files seen
+        QTest::newRow("ext4, early") << false << DiskKind::Ext4 << 3000 << 50;
+        QTest::newRow("ext4, past a group") << false << DiskKind::Ext4 << 3000 << 1500;
+        QTest::newRow("exFAT") << true << DiskKind::ExFat << 400 << 100;
+        QTest::newRow("exFAT, near the end") << true << DiskKind::ExFat << 400 << 395;
+    }
+    void killedStaysRenamesAreUndone() {
+        QFETCH(bool, onDisk);
+        QFETCH(DiskKind, kind);
+        QFETCH(int, files);
+        QFETCH(int, killAt);
+        TestTree tree;
+        BRELK_MAKE_DISK_IF(onDisk, disk, kind, tree.path("disk"), 64);
+        const std::string root = tree.path(onDisk ? "disk" : "plain");
+        QVERIFY(makeFolders(root + "/2006"));
+        for (int i = 0; i < files; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".jpg";
+            QVERIFY(writeFile(root + "/2006/" + name, name, kOctober2006));
+        }
+        const std::map<std::string, std::string> before = filesBelow(root);
+        QProcess program;
+        start(program, tree,
+              {"sort", root, root, "--move", "--folders", "{year}", "--names", "n-{name}"});
+        QVERIFY(program.waitForStarted());
+        int renamed = 0;
+        while (program.state() == QProcess::Running && renamed < killAt) {
+            renamed = 0;
+            for (const auto& [path, data] : filesBelow(root)) {
+                renamed += path.find("/n-") != std::string::npos ? 1 : 0;
+            }
+            QTest::qWait(2);
+        }
+        const bool killed = program.state() == QProcess::Running;
+        if (killed) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(120000));
+        }
+        QVERIFY2(killed, "the sort ended before the kill");
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        const std::map<std::string, std::string> after = filesBelow(root);
+        int reported = 0;
+        for (const auto& [path, data] : before) {
+            const auto now = after.find(path);
+            if (now == after.end()) {
+                ++reported; // still under its new name
+            } else {
+                QCOMPARE(now->second, data);
+            }
+        }
+        // Where a name is an O_EXCL reservation the rename replaces (exFAT through FUSE), a
+        // kill between the two leaves one empty file under the new name.
+        int reservations = 0;
+        for (const auto& [path, data] : after) {
+            reservations += before.count(path) == 0 && data.empty() ? 1 : 0;
+        }
+        QVERIFY2(reservations <= 1, qPrintable(QString::number(reservations)));
+        QCOMPARE(after.size(), before.size() + std::size_t(reservations));
+        if (reported > 0) {
+            QVERIFY2(undone.exitCode != 0 &&
+                         undone.out.contains("left as they are: " + std::to_string(reported)),
+                     qPrintable(described(undone)));
+        } else {
+            QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+        }
+    }
+
     // Files that have the template's name or one of its "(n)" names already keep them, also
     // when identical; another is renamed into the series, never taken for its own twin.
     void filesNamedByTheTemplateStay() {
