@@ -18,7 +18,7 @@ struct FileSystemTraits {
     // is looked up (the kernel's per loaded inode, FUSE's per node it holds) and give them
     // again to other files once dropped: a recorded number may name another file.
     bool stableInodes = true;
-    // A rename that changes only a name's letter case is safe; fusefat spins forever on some
+    // A rename that changes only a name's letter case does so; fusefat spins forever on some
     // ("img.JPG" to "IMG.JPG").
     bool renamesCase = true;
 };

@@ -63,6 +63,10 @@ Result<std::string> renamedInPlace(const SourceRef& from, int folderFd, const st
     if (::renameat(from.at(), from.name.c_str(), folderFd, name.c_str()) != 0) {
         return Result<std::string>::failure(failureFromError(errno));
     }
+    // A disk that took it for nothing to do still shows the old case: not renamed.
+    if (!onlyItsCaseChanges(folderFd, name, from.name)) {
+        return Result<std::string>::failure(failureFromError(EEXIST));
+    }
     return Result<std::string>::success(name);
 }
 
