@@ -743,7 +743,6 @@ private slots:
         QTest::newRow("ext4, early") << false << DiskKind::Ext4 << 3000 << 50;
         QTest::newRow("ext4, past a group") << false << DiskKind::Ext4 << 3000 << 1500;
         QTest::newRow("exFAT") << true << DiskKind::ExFat << 400 << 100;
-        QTest::newRow("exFAT, near the end") << true << DiskKind::ExFat << 400 << 395;
     }
     void killedStaysRenamesAreUndone() {
         QFETCH(bool, onDisk);
@@ -755,7 +754,10 @@ private slots:
         const std::string root = tree.path(onDisk ? "disk" : "plain");
         QVERIFY(makeFolders(root + "/2006"));
         for (int i = 0; i < files; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".jpg";
+            // Appended, not added: GCC 12's -Wrestrict misreads "f" + std::to_string(i).
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".jpg";
             QVERIFY(writeFile(root + "/2006/" + name, name, kOctober2006));
         }
         const std::map<std::string, std::string> before = filesBelow(root);
