@@ -5,6 +5,7 @@
 #include "core/collision_name.h"
 #include "platform/journal/inode_search.h"
 #include "platform/journal/undo_steps.h"
+#include "platform/posix/case_rename.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/file_system_traits.h"
@@ -155,7 +156,12 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
     if (!homeNow && !folderGone(homeNow.reason())) {
         return keep(homeNow.reason());
     }
-    if (homeNow && homeNow.value().fd >= 0) {
+    // Renamed in its folder in another letter case only, on a disk that doesn't tell case
+    // apart: its old name finds the file itself, which is not back yet.
+    const bool caseOnly = homeNow && homeNow.value().fd >= 0 && home.folder == there.folder &&
+                          onlyItsCaseChanges(homeNow.value().fd, there.name, home.name) &&
+                          fileSystemTraits(homeNow.value().fd).renamesCase;
+    if (homeNow && homeNow.value().fd >= 0 && !caseOnly) {
         if (const std::optional<struct stat> atHome = lookUp(homeNow.value().fd, home.name)) {
             if (!twin && sameInode(*atHome, stamp)) {
                 return {}; // renamed back before the undo's record of it

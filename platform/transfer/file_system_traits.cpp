@@ -87,10 +87,12 @@ FileSystemTraits examine(int folderFd, dev_t device) {
         return {};
     }
     switch (static_cast<long>(info.f_type)) {
+    // The kernel's drivers take a rename onto the same file under another case for one that
+    // has nothing to do.
     case kMsdosMagic:
-        return fat32();
+        return {true, false, kFat32MaxFileSize, false, false};
     case kExfatMagic:
-        return {true, false, FileSystemTraits{}.maxFileSize, false};
+        return {true, false, FileSystemTraits{}.maxFileSize, false, false};
     case kNtfsMagic:
     case kNtfs3Magic:
         return {false, false, FileSystemTraits{}.maxFileSize};
@@ -101,7 +103,9 @@ FileSystemTraits examine(int folderFd, dev_t device) {
     }
     const std::string type = mountType(device);
     if (type == "fuse.fusefat" || type == "fuse.vfat") {
-        return fat32();
+        FileSystemTraits traits = fat32();
+        traits.renamesCase = false;
+        return traits;
     }
     if (type.find("exfat") != std::string::npos) {
         return {true, false, FileSystemTraits{}.maxFileSize, false};

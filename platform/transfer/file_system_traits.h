@@ -18,6 +18,9 @@ struct FileSystemTraits {
     // is looked up (the kernel's per loaded inode, FUSE's per node it holds) and give them
     // again to other files once dropped: a recorded number may name another file.
     bool stableInodes = true;
+    // A rename that changes only a name's letter case does so; fusefat spins forever on some
+    // ("img.JPG" to "IMG.JPG").
+    bool renamesCase = true;
 };
 
 // The traits of the file system that holds the open folder `folderFd`. It costs a few calls

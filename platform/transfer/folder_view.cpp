@@ -47,11 +47,16 @@ int ReadOnlyFolderView::place(const std::string& candidate) {
     }
     // The disk itself answers for its letter case.
     struct stat info {};
-    if (exists_ && cachedStat(fd_.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, info) == 0) {
+    if (exists_ && !released_.contains(given) &&
+        cachedStat(fd_.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, info) == 0) {
         return EEXIST;
     }
     given_.insert(given);
     return 0;
+}
+
+void ReadOnlyFolderView::release(const std::string& name) {
+    released_.insert(traits_.windowsNames ? folded(name) : name);
 }
 
 } // namespace brelk

@@ -27,6 +27,9 @@ public:
     virtual const FileSystemTraits& traits() const = 0;
     // Gives the name `candidate`: 0, EEXIST when it is taken, or another errno.
     virtual int place(const std::string& candidate) = 0;
+    // The name a file renamed within this folder left, free for the rows after it; a live
+    // view's disk knows that itself.
+    virtual void release(const std::string& /*name*/) {}
 };
 
 // A folder the sort writes to: `write` gives the name (a rename, a link, a new link).
@@ -61,6 +64,7 @@ public:
     const struct stat& identity() const override { return identity_; }
     const FileSystemTraits& traits() const override { return traits_; }
     int place(const std::string& candidate) override;
+    void release(const std::string& name) override;
 
     bool isOpen() const { return fd_.valid(); }
     void close() { fd_.reset(); }
@@ -73,6 +77,7 @@ private:
     FileSystemTraits traits_;
     long maxName_ = 0; // looked up with the first name; 0: not yet, -1: none known
     NameSet given_;
+    NameSet released_;
 };
 
 } // namespace brelk

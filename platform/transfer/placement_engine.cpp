@@ -4,6 +4,7 @@
 #include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/posix/cached_stat.h"
+#include "platform/posix/case_rename.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/identical_twin.h"
 #include "platform/transfer/name_placement.h"
@@ -178,6 +179,14 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
         if (inItsFolder && keepsItsName(parts.name, wanted, folder.traits())) {
             return placement(PlacementStep::Stays, parts.name);
         }
+        // Only its letter case asked to change, where the disk doesn't tell case apart.
+        if (inItsFolder && folder.traits().renamesCase &&
+            onlyItsCaseChanges(folder.fd(), parts.name, wanted)) {
+            Placement renamed;
+            renamed.step = PlacementStep::Transfer;
+            renamed.name = wanted;
+            return renamed;
+        }
     }
     const std::string& own = wanted.empty() ? parts.name : wanted;
     // Within one disk a move is a rename: the file's data is neither read nor written again.
@@ -202,6 +211,9 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     const Result<std::string> name = giveFreeName(folder, folderPath, own);
     if (!name) {
         return failed(name.reason());
+    }
+    if (inItsFolder) {
+        folder.release(parts.name);
     }
     return placement(PlacementStep::Transfer, name.value());
 }

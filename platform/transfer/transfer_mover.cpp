@@ -4,6 +4,7 @@
 #include "platform/transfer/transfer_mover.h"
 
 #include "platform/posix/cached_stat.h"
+#include "platform/posix/case_rename.h"
 #include "platform/posix/file_identity.h"
 #include "platform/transfer/group_outcomes.h"
 #include "platform/transfer/group_stop.h"
@@ -91,6 +92,19 @@ Result<std::string> renameInto(int sourceFolder, const std::string& name, int fo
         placed.value() = joinPath(folderPath, placed.value());
     }
     return placed;
+}
+
+// The file renamed in its own folder to another letter case, where the disk takes both for one
+// name: checked in the listing afterwards, since some disks take it for nothing to do.
+Result<std::string> renamedInPlace(const SourceRef& from, int folderFd, const std::string& name) {
+    if (::renameat(from.at(), from.name.c_str(), folderFd, name.c_str()) != 0) {
+        return Result<std::string>::failure(failureFromError(errno));
+    }
+    // A disk that took it for nothing to do still shows the old case: not renamed.
+    if (!onlyItsCaseChanges(folderFd, name, from.name)) {
+        return Result<std::string>::failure(failureFromError(EEXIST));
+    }
+    return Result<std::string>::success(name);
 }
 
 } // namespace
@@ -221,9 +235,16 @@ Status TransferMover::moveWithinDisk(const StageRequest& request, std::size_t fo
     };
     const std::string& name = request.name.empty() ? from.name : request.name;
     LiveFolderView live(folderFd, files_.folders[folder].first.info, disk.traits, place);
+    // In its own folder in another letter case, where the disk doesn't tell case apart: a
+    // plain rename, which can only meet the file itself.
+    const KeptFolder* home = sources_.identity();
+    const bool caseOnly = home != nullptr &&
+                          sameFile(home->info, files_.folders[folder].first.info) &&
+                          disk.traits.renamesCase && onlyItsCaseChanges(folderFd, from.name, name);
     const Result<std::string> placed =
-        request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
-                          : giveFreeName(live, request.folderPath, name);
+        caseOnly            ? renamedInPlace(from, folderFd, name)
+        : request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+                            : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
     }

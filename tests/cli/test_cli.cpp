@@ -230,6 +230,8 @@ void makeSources(const TestTree& tree) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(brelk::testing::DiskKind)
+
 class TestCli : public QObject {
     Q_OBJECT
 
@@ -544,6 +546,267 @@ private slots:
             tree, {"sort", tree.path("dest"), tree.path("dest"), "--move", "--folders", "{year}"});
         QVERIFY2(kept.exitCode == 0, qPrintable(described(kept)));
         QCOMPARE(filesBelow(tree.path("dest")), back);
+    }
+
+    // A name template that changes only the letter case of files in their folder: where the
+    // disk ignores case the file is renamed in place (not "img (2).JPG" beside a name it holds
+    // itself), except through fusefat, whose case renames can hang; the dry run says the same,
+    // and undo gives the old case back.
+    void aCaseOnlyRenameInItsFolder_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<DiskKind>("kind");
+        QTest::addColumn<QString>("renamed"); // what IMG.JPG becomes
+        QTest::addColumn<QString>("second");  // and Two.Jpg
+        QTest::newRow("ext4") << false << DiskKind::Ext4 << "img.JPG"
+                              << "two.Jpg";
+        QTest::newRow("FAT32") << true << DiskKind::Fat32 << "img (2).JPG"
+                               << "two (2).Jpg";
+        QTest::newRow("exFAT") << true << DiskKind::ExFat << "img.JPG"
+                               << "two.Jpg";
+    }
+    void aCaseOnlyRenameInItsFolder() {
+        QFETCH(bool, onDisk);
+        QFETCH(DiskKind, kind);
+        QFETCH(QString, renamed);
+        QFETCH(QString, second);
+        TestTree tree;
+        BRELK_MAKE_DISK_IF(onDisk, disk, kind, tree.path("disk"), 64);
+        const std::string root = onDisk ? "disk/" : "plain/";
+        // Without a mode: fusefat refuses a chmod.
+        QVERIFY(makeFolders(tree.path(root + "2006")));
+        for (const char* name : {"IMG.JPG", "Two.Jpg", "low.jpg"}) {
+            QVERIFY(writeFile(tree.path(root + "2006/" + name), name, kOctober2006));
+        }
+        const std::map<std::string, std::string> before = filesBelow(tree.path(root));
+        const std::vector<std::string> sort = {"sort",    tree.path(root), tree.path(root),
+                                               "--move",  "--folders",     "{year}",
+                                               "--names", "{name:lower}"};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.exitCode == 0, qPrintable(described(preview)));
+        const std::string expected = "2006/" + renamed.toStdString();
+        QVERIFY2(preview.out.contains("-> " + tree.path(root + expected)),
+                 qPrintable(described(preview)));
+        const std::string other = "2006/" + second.toStdString();
+        QVERIFY2(preview.out.contains("-> " + tree.path(root + other)),
+                 qPrintable(described(preview)));
+        QCOMPARE(preview.out.count("(stays where it is)"), 1);
+        const Run run = runBrelk(tree, sort);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const std::map<std::string, std::string> after = {
+            {expected, "IMG.JPG"}, {other, "Two.Jpg"}, {"2006/low.jpg", "low.jpg"}};
+        QCOMPARE(filesBelow(tree.path(root)), after);
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+        QCOMPARE(filesBelow(tree.path(root)), before);
+    }
+
+    // Names a template gives files of one folder that are other files' names there: two
+    // files asked for one name, and a chain where each is asked for the next one's name.
+    // Nothing is overwritten, the dry run names files as the sort does, and undo gives every
+    // old name back.
+    void staysRenamesAmongOneFolder_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::newRow("one name") << QStringList{"a.jpg", "b.jpg", "2006.jpg"} << "{year}"
+                                  << QStringList{"2006 (2).jpg", "2006 (3).jpg", "2006.jpg"};
+        QTest::newRow("chain") << QStringList{"2.jpg", "3.jpg", "4.jpg"} << "{seq}"
+                               << QStringList{"1.jpg", "2.jpg", "3.jpg"};
+        QTest::newRow("onto a name met later")
+            << QStringList{"0.jpg", "1.jpg"} << "{seq}" << QStringList{"1 (2).jpg", "2.jpg"};
+    }
+    void staysRenamesAmongOneFolder() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, names);
+        QFETCH(QStringList, renamed);
+        TestTree tree;
+        for (const QString& file : files) {
+            QVERIFY(tree.file("dest/2006/" + file.toStdString(), file.toStdString(), kOctober2006));
+        }
+        const std::map<std::string, std::string> before = filesBelow(tree.path("dest"));
+        const std::vector<std::string> sort = {"sort",    tree.path("dest"),  tree.path("dest"),
+                                               "--move",  "--folders",        "{year}",
+                                               "--names", names.toStdString()};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.exitCode == 0, qPrintable(described(preview)));
+        const Run run = runBrelk(tree, sort);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const std::map<std::string, std::string> after = filesBelow(tree.path("dest"));
+        QCOMPARE(after.size(), before.size());
+        QStringList made;
+        for (const auto& [path, data] : after) {
+            made << QString::fromStdString(path).mid(5);
+            // Every file the dry run named is where it said, or stays.
+            const std::string source = tree.path("dest/2006/" + data);
+            QVERIFY2(preview.out.contains(source + " -> " + tree.path("dest/" + path)) ||
+                         (source == tree.path("dest/" + path) &&
+                          preview.out.contains(source + " (stays where it is)")),
+                     qPrintable(QString::fromStdString(path) + "\n" + described(preview)));
+        }
+        QCOMPARE(made, renamed);
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+        QCOMPARE(filesBelow(tree.path("dest")), before);
+    }
+
+    // Sorted into itself twice with a name template, identical files among them, then undone
+    // newest first: no twin of the folder's own goes, and every file has its old name back.
+    // "Пропускать одинаковые" finds twins anywhere in the destination: each of the two
+    // identical files is the other's, and both stay as they are.
+    void aFolderSortedIntoItselfTwiceAndUndone() {
+        TestTree tree;
+        QVERIFY(tree.file("dest/2006/a.jpg", "same", kOctober2006));
+        QVERIFY(tree.file("dest/2006/b.jpg", "same", kOctober2006));
+        QVERIFY(tree.file("dest/2006/c.jpg", "other", kOctober2006));
+        const std::map<std::string, std::string> before = filesBelow(tree.path("dest"));
+        for (const char* names : {"x-{name}", "k"}) {
+            const Run run =
+                runBrelk(tree, {"sort", tree.path("dest"), tree.path("dest"), "--move",
+                                "--skip-identical", "--folders", "{year}", "--names", names});
+            QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+            QCOMPARE(filesBelow(tree.path("dest")).size(), before.size());
+        }
+        // In the order the folder lists them.
+        std::set<std::string> named;
+        std::multiset<std::string> data;
+        for (const auto& [path, bytes] : filesBelow(tree.path("dest"))) {
+            named.insert(path);
+            data.insert(bytes);
+        }
+        QCOMPARE(named, (std::set<std::string>{"2006/a.jpg", "2006/b.jpg", "2006/k.jpg"}));
+        QCOMPARE(data, (std::multiset<std::string>{"same", "same", "other"}));
+        for (int undo = 0; undo < 2; ++undo) {
+            const Run undone = runBrelk(tree, {"undo", "--yes"});
+            QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+            QVERIFY2(undone.out.contains("1 file put back"), qPrintable(described(undone)));
+        }
+        QCOMPARE(filesBelow(tree.path("dest")), before);
+    }
+
+    // Between a sort that renamed files in their folder and its undo, the folder is replaced
+    // by a link to it, a renamed file by another, or its old name taken by another: the undo
+    // renames only what the sort renamed, keeps the rest and says so.
+    void staysRenamesTamperedBeforeUndo_data() {
+        QTest::addColumn<QString>("tamper");
+        QTest::newRow("folder replaced by a link") << "link";
+        QTest::newRow("renamed file replaced") << "replaced";
+        QTest::newRow("old name taken") << "taken";
+    }
+    void staysRenamesTamperedBeforeUndo() {
+        QFETCH(QString, tamper);
+        TestTree tree;
+        QVERIFY(tree.file("dest/2006/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("dest/2006/b.jpg", "photo b", kOctober2006));
+        const Run run = runBrelk(tree, {"sort", tree.path("dest"), tree.path("dest"), "--move",
+                                        "--folders", "{year}", "--names", "n-{name}"});
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        std::map<std::string, std::string> expected = {{"2006/a.jpg", "photo a"},
+                                                       {"2006/b.jpg", "photo b"}};
+        std::string below = tree.path("dest");
+        if (tamper == "link") {
+            QVERIFY(makeFolders(tree.path("elsewhere")));
+            QCOMPARE(
+                std::rename(tree.path("dest/2006").c_str(), tree.path("elsewhere/2006").c_str()),
+                0);
+            QVERIFY(makeLink(tree.path("elsewhere/2006"), tree.path("dest/2006")));
+            expected = {{"2006/n-a.jpg", "photo a"}, {"2006/n-b.jpg", "photo b"}};
+            below = tree.path("elsewhere");
+        } else if (tamper == "replaced") {
+            QCOMPARE(::unlink(tree.path("dest/2006/n-a.jpg").c_str()), 0);
+            QVERIFY(tree.file("dest/2006/n-a.jpg", "someone's", kOctober2006));
+            expected = {{"2006/n-a.jpg", "someone's"}, {"2006/b.jpg", "photo b"}};
+        } else {
+            QVERIFY(tree.file("dest/2006/a.jpg", "someone's", kOctober2006));
+            expected = {{"2006/a.jpg", "someone's"},
+                        {"2006/n-a.jpg", "photo a"},
+                        {"2006/b.jpg", "photo b"}};
+        }
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undone.exitCode != 0, qPrintable(described(undone)));
+        QCOMPARE(filesBelow(below), expected);
+        if (tamper != "link") {
+            QVERIFY2(undone.out.contains(tree.path("dest/2006/n-a.jpg")),
+                     qPrintable(described(undone)));
+        }
+    }
+
+    // A sort renaming thousands of files in their own folder by a name template, killed once
+    // a number of them have their new names; then undo: every file is back under its old name
+    // with its bytes, or reported.
+    void killedStaysRenamesAreUndone_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<DiskKind>("kind");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("killAt"); // renamed files seen
+        QTest::newRow("ext4, early") << false << DiskKind::Ext4 << 3000 << 50;
+        QTest::newRow("ext4, past a group") << false << DiskKind::Ext4 << 3000 << 1500;
+        QTest::newRow("exFAT") << true << DiskKind::ExFat << 400 << 100;
+    }
+    void killedStaysRenamesAreUndone() {
+        QFETCH(bool, onDisk);
+        QFETCH(DiskKind, kind);
+        QFETCH(int, files);
+        QFETCH(int, killAt);
+        TestTree tree;
+        BRELK_MAKE_DISK_IF(onDisk, disk, kind, tree.path("disk"), 64);
+        const std::string root = tree.path(onDisk ? "disk" : "plain");
+        QVERIFY(makeFolders(root + "/2006"));
+        for (int i = 0; i < files; ++i) {
+            // Appended, not added: GCC 12's -Wrestrict misreads "f" + std::to_string(i).
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".jpg";
+            QVERIFY(writeFile(root + "/2006/" + name, name, kOctober2006));
+        }
+        const std::map<std::string, std::string> before = filesBelow(root);
+        QProcess program;
+        start(program, tree,
+              {"sort", root, root, "--move", "--folders", "{year}", "--names", "n-{name}"});
+        QVERIFY(program.waitForStarted());
+        int renamed = 0;
+        while (program.state() == QProcess::Running && renamed < killAt) {
+            renamed = 0;
+            for (const auto& [path, data] : filesBelow(root)) {
+                renamed += path.find("/n-") != std::string::npos ? 1 : 0;
+            }
+            QTest::qWait(2);
+        }
+        const bool killed = program.state() == QProcess::Running;
+        if (killed) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(120000));
+        }
+        QVERIFY2(killed, "the sort ended before the kill");
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        const std::map<std::string, std::string> after = filesBelow(root);
+        int reported = 0;
+        for (const auto& [path, data] : before) {
+            const auto now = after.find(path);
+            if (now == after.end()) {
+                ++reported; // still under its new name
+            } else {
+                QCOMPARE(now->second, data);
+            }
+        }
+        // Where a name is an O_EXCL reservation the rename replaces (exFAT through FUSE), a
+        // kill between the two leaves one empty file under the new name.
+        int reservations = 0;
+        for (const auto& [path, data] : after) {
+            reservations += before.count(path) == 0 && data.empty() ? 1 : 0;
+        }
+        QVERIFY2(reservations <= 1, qPrintable(QString::number(reservations)));
+        QCOMPARE(after.size(), before.size() + std::size_t(reservations));
+        if (reported > 0) {
+            QVERIFY2(undone.exitCode != 0 &&
+                         undone.out.contains("left as they are: " + std::to_string(reported)),
+                     qPrintable(described(undone)));
+        } else {
+            QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+        }
     }
 
     // Files that have the template's name or one of its "(n)" names already keep them, also
