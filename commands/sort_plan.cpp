@@ -6,9 +6,11 @@
 #include "commands/row_naming.h"
 
 #include "core/card_clutter.h"
+#include "core/companions.h"
 #include "core/date_source.h"
 #include "platform/transfer/placement_engine.h"
 #include "platform/transfer/preview_folders.h"
+#include "platform/transfer/source_file.h"
 
 #include <map>
 
@@ -20,6 +22,8 @@ struct SortPlanner::State {
     std::optional<PairedDates> paired;
     // The folder and source of each primary planned, for its companions.
     std::map<int, std::pair<std::string, std::string>> primaries;
+    // The name each primary planned to be transferred gets, for its companions' names.
+    std::map<int, std::string> primaryNames;
     SourceFolders sources;
     PreviewFolders folders;
     std::map<std::string, PlannedFolder> shown;
@@ -85,9 +89,12 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         ended_ = true;
         return planned;
     }
+    // A companion takes its name from its primary's, and no number of the name template.
+    const bool led = leader != state_->primaries.end();
     const Result<RowPlace> place =
-        state_->naming->place(base_, folder.value(), list_, row, choices_.rule, levels, dates_,
-                              taken, planned.dateSource);
+        led ? Result<RowPlace>::success(RowPlace{folder.value(), {}})
+            : state_->naming->place(base_, folder.value(), list_, row, choices_.rule, levels,
+                                    dates_, taken, planned.dateSource);
     if (!place) {
         planned.failure = place.reason();
         return planned;
@@ -108,11 +115,22 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         shown.made = !found.value().view->exists();
         shown.firstMade = found.value().firstMissing;
     }
+    std::optional<std::string> like;
+    if (const auto primaryName = state_->primaryNames.find(primary);
+        led && primaryName != state_->primaryNames.end()) {
+        like = companionNameLike(splitPath(leader->second.second).name, primaryName->second,
+                                 splitPath(planned.source).name);
+    }
     Placement placement =
         decidePlacement(state_->sources, planned.source, planned.folder, *found.value().view,
-                        choices_.mode, choices_.skipIdentical, place.value().name);
+                        choices_.mode, choices_.skipIdentical, place.value().name, like);
     planned.name = std::move(placement.name);
     planned.failure = std::move(placement.failure);
+    planned.nameLikeTaken = placement.likeTaken;
+    if (placement.step == PlacementStep::Transfer && choices_.companions &&
+        state_->rows->hasCompanions(row)) {
+        state_->primaryNames[row] = planned.name;
+    }
     switch (placement.step) {
     case PlacementStep::Transfer:
         planned.step = PlannedStep::Transfer;

@@ -951,6 +951,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Примечания:</source>
         <translation>Notes:</translation>
     </message>
+    <message>
+        <source>Имя по снимку у спутника уже занято: дано своё свободное имя</source>
+        <translation>The name after its photo was taken for this companion: given a free name of its own</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TAboutBox</name>

@@ -76,9 +76,26 @@ Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPa
         [&folder](const std::string& candidate) { return folder.place(candidate); });
 }
 
+Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPath,
+                                 const std::string& like, const std::string& own, bool& likeTaken) {
+    // The photo's name is one the disk took already: only the companion's own part may need
+    // making safe.
+    const std::string name = folder.traits().windowsNames ? windowsSafeName(like) : like;
+    Result<std::string> placed =
+        placeUnderExactName(folder.fd(), folderPath, name, [&folder](const std::string& candidate) {
+            return folder.place(candidate);
+        });
+    if (placed || placed.reason().kind != FailureKind::NameTaken) {
+        return placed;
+    }
+    likeTaken = true;
+    return giveFreeName(folder, folderPath, own);
+}
+
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical, const std::string& wanted) {
+                          bool skipIdentical, const std::string& wanted,
+                          const std::optional<std::string>& like) {
     if (source.empty()) {
         return failed(failureOf(FailureKind::NoFileGiven));
     }
@@ -137,13 +154,16 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             }
         }
     }
-    const Result<std::string> name = giveFreeName(folder, folderPath, own);
+    bool likeTaken = false;
+    const Result<std::string> name = like ? giveNameLike(folder, folderPath, *like, own, likeTaken)
+                                          : giveFreeName(folder, folderPath, own);
     if (!name) {
         return failed(name.reason());
     }
     Placement placed;
     placed.step = PlacementStep::Transfer;
     placed.name = name.value();
+    placed.likeTaken = likeTaken;
     return placed;
 }
 

@@ -43,6 +43,11 @@ Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode)
 Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPath,
                                  const std::string& name);
 
+// A companion's name: `like`, the name its photo's makes (companionNameLike()), or where that
+// is taken, as giveFreeName() gives `own`, with `likeTaken` set.
+Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPath,
+                                 const std::string& like, const std::string& own, bool& likeTaken);
+
 // What the sort does with one file.
 enum class PlacementStep {
     Transfer,      // copied or moved under `name`
@@ -54,6 +59,7 @@ struct Placement {
     PlacementStep step = PlacementStep::Fails;
     std::string name;
     std::optional<Failure> failure;
+    bool likeTaken = false; // a companion's `like` was taken (giveNameLike())
 };
 
 // Decides for the file `source` going into `folder` (`folderPath` ends in '/'), in the sort's
@@ -62,9 +68,11 @@ struct Placement {
 // file of its series stands there), then the first free name, given through the view. The
 // source's content is opened only for a twin; everything else is what a stat shows. `wanted`
 // is the name it asks for (its "(n)" series searched for twins and a free name); empty: the
-// source's own. A file that stays keeps its own name.
+// source's own. A file that stays keeps its own name. `like`: a companion's name after its
+// photo's, tried before the free names of `wanted` (giveNameLike()).
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical, const std::string& wanted = {});
+                          bool skipIdentical, const std::string& wanted = {},
+                          const std::optional<std::string>& like = std::nullopt);
 
 } // namespace brelk

@@ -3,6 +3,7 @@
 // sources of moves between disks removed once those names are durable too.
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/placement_engine.h"
 #include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group_parts.h"
@@ -177,6 +178,7 @@ void TransferGroup::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) {
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         outcomes[i].stamp = staged_[i].placed;
         outcomes[i].metadataLoss = staged_[i].metadataLoss;
+        outcomes[i].nameLikeTaken = staged_[i].likeTaken;
     }
     std::optional<Failure> keepSources;
     if (namesGiven_) {
@@ -306,8 +308,10 @@ TransferGroup::giveFinalNames(const std::map<dev_t, int>& dataSynced,
         } else if (stopping()) {
             outcome.result = Result<std::string>::failure(failureOf(FailureKind::Cancelled));
         } else if (jobs_) {
-            const std::size_t key =
-                std::hash<std::string>{}(placementKey(staged.folder, staged.name));
+            const std::size_t key = std::hash<std::string>{}(
+                placementKey(staged.folder,
+                             staged.nameLike ? followedNames_.keyName(*staged.nameLike, staged.name)
+                                             : staged.name));
             lists[key % lists.size()].push_back(i);
         } else {
             outcome.result = giveFinalName(staged);
@@ -392,10 +396,14 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         hook(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
         return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd, candidate.c_str());
     };
+    const std::optional<std::string> like =
+        staged.nameLike ? followedNames_.nameFor(*staged.nameLike, splitPath(staged.source).name)
+                        : std::nullopt;
+    LiveFolderView live(folderFd, folders_[staged.folder].first.info, disk.traits, place);
     Result<std::string> placed =
-        staged.exactName
-            ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
-            : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
+        staged.exactName ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
+        : like ? giveNameLike(live, staged.folderPath, *like, staged.name, staged.likeTaken)
+               : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
     struct stat now {};
     if (placed && !staged.temporary.empty() &&
         !holdsWritten(folderFd, placed.value(), staged, now)) {
@@ -410,6 +418,9 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
         const bool renamed = !staged.temporary.empty();
         staged.temporary.clear();
         staged.finalName = placed.value();
+        if (staged.followed) {
+            followedNames_.given(staged.row, staged.finalName);
+        }
         keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
         // Taken after the link or rename, which moved the ctime, and after the times given
         // again on a FAT disk. The unnamed temporary is still open: its stat needs no look-up;

@@ -172,6 +172,8 @@ Status TransferGroup::stageCopy(const StageRequest& request, std::size_t folder)
     staged.folderPath = request.folderPath;
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
     staged.exactName = request.exactName;
+    staged.nameLike = request.nameLike;
+    staged.followed = request.followed;
     staged.removesSource = move;
     staged.sourceInfo = info;
     staged.sourceId = {info.st_dev, info.st_ino};

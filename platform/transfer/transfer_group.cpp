@@ -254,6 +254,10 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
             commit();
         }
     }
+    if (request.followed) {
+        const std::string own = splitPath(request.source).name;
+        followedNames_.expect(request.row, own, request.name.empty() ? own : request.name);
+    }
     const auto start = std::chrono::steady_clock::now();
     Status staged = request.mode == TransferMode::Copy ? stageCopy(request, index.value())
                                                        : stageMove(request, index.value());

@@ -8,6 +8,7 @@
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/kept_folder.h"
 #include "platform/transfer/file_system_traits.h"
+#include "platform/transfer/followed_names.h"
 #include "platform/transfer/keyed_jobs.h"
 #include "platform/transfer/name_placement.h"
 #include "platform/transfer/source_folders.h"
@@ -60,6 +61,12 @@ struct StageRequest {
     // The caller's index of the file (a sort's row), given back in its Outcome: files done on
     // threads come out of order, and a file may be listed twice.
     std::size_t row = 0;
+    // A photo's companion (a sidecar, a Live Photo's video, a RAW's twin), staged after it into
+    // its folder: the row whose given name it takes, with its own part ("IMG_0003 (2).xmp" after
+    // "IMG_0003 (2).JPG", companionNameLike()); should that be taken, the free name of its own
+    // (Outcome::nameLikeTaken). Without exactName.
+    std::optional<std::size_t> nameLike{};
+    bool followed = false; // a file others are named like: its given name is kept for them
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -105,6 +112,8 @@ public:
         std::size_t row = 0; // StageRequest::row
         // What of the source's metadata a copy of its data did not get: a note, not a failure.
         MetadataLoss metadataLoss{};
+        // A companion's name after its photo's was taken: it has a free name of its own.
+        bool nameLikeTaken = false;
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread
@@ -367,6 +376,7 @@ private:
     // file.
     std::atomic<bool> stopping_ = false;
     SourceFolders sourceFolders_;
+    FollowedNames followedNames_; // StageRequest::followed
     Threads threadUse_ = Threads::WhenSlow;
     std::size_t posted_ = 0;         // moves handed to threads since the last commit
     bool slowThreads_ = false;       // jobs_ has the threads of a slow disk

@@ -90,7 +90,8 @@ bool TransferGroup::movesOnThread(const StageRequest& request, std::size_t folde
            sourceFolder->mount == destination.mount &&
            sourceFolder->info.st_dev == destination.info.st_dev &&
            !sameFile(sourceFolder->info, destination.info) &&
-           request.twins == IdenticalTwins::Write && request.name.empty() && startThreadsIfSlow();
+           request.twins == IdenticalTwins::Write && request.name.empty() && !request.nameLike &&
+           !request.followed && startThreadsIfSlow();
 }
 
 Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder) {
@@ -150,6 +151,9 @@ Status TransferGroup::stageMove(const StageRequest& request, std::size_t folder)
         if (!made) {
             return Status::failure(made.reason());
         }
+        if (request.followed) {
+            followedNames_.given(request.row, splitPath(made.value()).name);
+        }
         addOutcome({request.source, made, false, {}, request.row});
         return succeeded();
     }
@@ -173,8 +177,13 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
     };
     const std::string& name = request.name.empty() ? from.name : request.name;
     LiveFolderView live(folderFd, folders_[folder].first.info, disk.traits, place);
+    // A companion's photo has its name: the names waiting for this folder were given above.
+    const std::optional<std::string> like =
+        request.nameLike ? followedNames_.nameFor(*request.nameLike, from.name) : std::nullopt;
+    bool likeTaken = false;
     const Result<std::string> placed =
         request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+        : like            ? giveNameLike(live, request.folderPath, *like, name, likeTaken)
                           : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
@@ -186,10 +195,14 @@ Status TransferGroup::moveWithinDisk(const StageRequest& request, std::size_t fo
         return Status::failure(placed.reason());
     }
     keepTimesAfterRename(disk.traits, folderFd, placed.value(), moved.fileInfo);
-    addUnconfirmed(folders_[folder].first.info.st_dev,
-                   {request.source,
+    if (request.followed) {
+        followedNames_.given(request.row, placed.value());
+    }
+    Outcome outcome{request.source,
                     Result<std::string>::success(joinPath(request.folderPath, placed.value())),
-                    false, stampAt(folderFd, placed.value()), request.row});
+                    false, stampAt(folderFd, placed.value()), request.row};
+    outcome.nameLikeTaken = likeTaken;
+    addUnconfirmed(folders_[folder].first.info.st_dev, std::move(outcome));
     return succeeded();
 }
 

@@ -45,8 +45,12 @@ bool TransferGroup::overlapsNamedTemporaries() const {
 bool TransferGroup::passesPending(const StageRequest& request) const {
     // A move within a disk takes its name at once, before the pending files would get theirs;
     // a twin is looked for among named files only; an exact name may be one they would take.
+    // A companion waits for its photo's name when the photo is one of them.
     return request.mode == TransferMode::Copy && request.twins == IdenticalTwins::Write &&
-           !request.exactName && request.name.empty();
+           !request.exactName && request.name.empty() &&
+           !(request.nameLike &&
+             std::any_of(pending_->staged.rbegin(), pending_->staged.rend(),
+                         [&](const Staged& staged) { return staged.row == *request.nameLike; }));
 }
 
 bool TransferGroup::pendingSynced() const {
