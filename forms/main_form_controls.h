@@ -62,6 +62,7 @@ struct MainWindowControls {
     QCheckBox* CompanionsChk = nullptr;
     QCheckBox* UndatedChk = nullptr;
     QLineEdit* UndatedEdit = nullptr;
+    QPushButton* ClockBut = nullptr; // opens CameraClockDialog
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;

@@ -77,6 +77,12 @@ void restoreSettings(TForm1& form) {
     if (settings.contains(QStringLiteral("undatedName"))) {
         choices.undatedName = settings.value(QStringLiteral("undatedName")).toString();
     }
+    if (settings.contains(QStringLiteral("clockShift"))) {
+        choices.clockShift = settings.value(QStringLiteral("clockShift")).toString();
+    }
+    if (settings.contains(QStringLiteral("dayStart"))) {
+        choices.dayStart = settings.value(QStringLiteral("dayStart")).toString();
+    }
     form.applyWindowChoices(choices);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
@@ -114,6 +120,8 @@ void saveSettings(const TForm1& form) {
     if (choices.undatedName) {
         settings.setValue(QStringLiteral("undatedName"), *choices.undatedName);
     }
+    settings.setValue(QStringLiteral("clockShift"), choices.clockShift.value_or(QString()));
+    settings.setValue(QStringLiteral("dayStart"), choices.dayStart.value_or(QString()));
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());
 }

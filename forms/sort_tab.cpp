@@ -55,6 +55,7 @@ public:
     bool skipClutter() const override { return choices().skipClutter; }
     bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
+    ClockRules clockRules() const override { return choices().clock; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         tab_.hooks_.transferWindows().reportFailure(source, failureText(failure));

@@ -27,6 +27,9 @@ struct WindowChoices {
     // Files without a date taken into a folder of their own, and its name.
     std::optional<bool> undatedFolder;
     std::optional<QString> undatedName;
+    // "Часы камеры", as the command line's --shift and --day-starts write them.
+    std::optional<QString> clockShift;
+    std::optional<QString> dayStart;
     // The sources' removable disk ejected after a sort.
     std::optional<bool> eject;
 };

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>brelk::CameraClockDialog</name>
+    <message>
+        <source>Часы камеры</source>
+        <translation>Camera clock</translation>
+    </message>
+    <message>
+        <source> дн.</source>
+        <translation> d</translation>
+    </message>
+    <message>
+        <source> ч</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source> мин</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, дни</source>
+        <translation>Clock shift, days</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, часы</source>
+        <translation>Clock shift, hours</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, минуты</source>
+        <translation>Clock shift, minutes</translation>
+    </message>
+    <message>
+        <source>&amp;Сдвиг часов:</source>
+        <translation>Clock &amp;shift:</translation>
+    </message>
+    <message>
+        <source>&amp;День начинается в:</source>
+        <translation>&amp;Day starts at:</translation>
+    </message>
+    <message>
+        <source>Только для сортировки по дате съёмки: камера, чьи часы спешат на час, исправляется сдвигом -1 ч; снимки ночи до начала дня остаются в дне вечера.</source>
+        <translation>For sorting by date taken only: a camera whose clock is an hour fast is put right by a shift of -1 h; photos of a night before the day starts stay on the evening&apos;s day.</translation>
+    </message>
+</context>
+<context>
     <name>brelk::Cli</name>
     <message>
         <source>Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)</source>
@@ -1356,6 +1399,14 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Файлы описания (.xmp, .thm, .aae...), видео живого фото и JPEG рядом с RAW попадут в папку своего снимка, по его дате. Сортируются только файлы, подходящие под шаблон.</source>
         <translation>Sidecars (.xmp, .thm, .aae...), a Live Photo&apos;s video and a JPEG beside its RAW go to their photo&apos;s folder, by its date. Only files that match the pattern are sorted.</translation>
+    </message>
+    <message>
+        <source>Час&amp;ы камеры…</source>
+        <translation>Camera cloc&amp;k…</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов камеры и час, с которого начинается день, для сортировки по дате съёмки.</source>
+        <translation>The camera clock&apos;s shift and the hour a day starts at, for sorting by date taken.</translation>
     </message>
 </context>
 <context>
