@@ -41,6 +41,9 @@ SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
     }
     state_->rows.emplace(list, total, choices.companions);
     if (state_->rowDates) {
+        if (choices.companions) {
+            state_->rowDates->followOrder(state_->rows->order());
+        }
         state_->paired.emplace(*state_->rowDates, *state_->rows);
     }
 }

@@ -243,6 +243,10 @@ public:
         // A stop asked ends the group begun within seconds: its files not named yet are not
         // done.
         group_.setStopAsked([&host] { return host.stopRequested(); });
+        // With companions rows come out of the list's order: dates are read ahead in theirs.
+        if (companions_) {
+            rowDates_.followOrder(rows_.order());
+        }
     }
 
     R run() {

@@ -743,6 +743,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Спутник %1</source>
         <translation>Companion of %1</translation>
     </message>
+    <message>
+        <source>Имя по снимку у спутника уже занято: дано своё свободное имя</source>
+        <translation>The name after its photo was taken for this companion: given a free name of its own</translation>
+    </message>
 </context>
 <context>
     <name>brelk::SortPreviewWindow</name>
