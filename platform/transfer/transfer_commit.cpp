@@ -399,10 +399,13 @@ Result<std::string> TransferGroup::giveFinalName(Staged& staged) {
     const std::optional<std::string> like =
         staged.nameLike ? followedNames_.nameFor(*staged.nameLike, splitPath(staged.source).name)
                         : std::nullopt;
-    LiveFolderView live(folderFd, folders_[staged.folder].first.info, disk.traits, place);
+    const auto nameLike = [&] {
+        LiveFolderView live(folderFd, folders_[staged.folder].first.info, disk.traits, place);
+        return giveNameLike(live, staged.folderPath, *like, staged.name, staged.likeTaken);
+    };
     Result<std::string> placed =
         staged.exactName ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
-        : like ? giveNameLike(live, staged.folderPath, *like, staged.name, staged.likeTaken)
+        : like           ? nameLike()
                : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
     struct stat now {};
     if (placed && !staged.temporary.empty() &&
