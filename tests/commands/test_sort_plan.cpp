@@ -276,7 +276,11 @@ void TestSortPlan::datesAreReadAheadInTheOrderTaken() {
     ResultsList list;
     list.setRowCount(rows + 1);
     for (int row = 1; row <= rows; ++row) {
-        const std::string path = root.path("f" + std::to_string(row) + ".jpg");
+        // Built by appending: GCC 12 at -O3 warns of an overlapping copy in "f" + ... + ".jpg".
+        std::string name = "f";
+        name += std::to_string(row);
+        name += ".jpg";
+        const std::string path = root.path(name);
         QVERIFY(writeFile(path, "no photo"));
         list.setCell(ResultsList::Path, row, path);
     }
