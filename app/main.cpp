@@ -6,6 +6,7 @@
 #include "forms/folder_form.h"
 #include "forms/main_form.h"
 #include "forms/remembered_settings.h"
+#include "platform/desktop/debug_categories.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/desktop/ui_text_translated.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     const brelk::InstalledTranslations translations(language);
+    const brelk::QtDebugLines debugLines;
     QApplication::setApplicationName(QStringLiteral("Brelk"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brelk.Brelk"));
     QApplication::setQuitOnLastWindowClosed(false);

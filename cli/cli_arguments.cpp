@@ -6,6 +6,7 @@
 #include "core/path_template.h"
 #include "core/undated_folder.h"
 #include "platform/desktop/ui_text_translated.h"
+#include "text/template_text.h"
 
 #include <charconv>
 #include <utility>
@@ -13,32 +14,6 @@
 namespace brelk {
 
 namespace {
-
-std::string templateFault(TemplateError error) {
-    switch (error) {
-    case TemplateError::Unclosed:
-        return uiText(BRELK_TR("brelk::Cli", "нет закрывающей «}»"));
-    case TemplateError::StrayBrace:
-        return uiText(BRELK_TR("brelk::Cli", "«}» без открывающей «{»"));
-    case TemplateError::UnknownToken:
-        return uiText(BRELK_TR("brelk::Cli", "неизвестное поле"));
-    case TemplateError::BadWidth:
-        return uiText(BRELK_TR("brelk::Cli", "неверная ширина"));
-    case TemplateError::BadModifier:
-        return uiText(BRELK_TR("brelk::Cli", "после «:» нужны ширина, lower или upper"));
-    case TemplateError::Absolute:
-        return uiText(BRELK_TR("brelk::Cli", "папки не могут начинаться с «/»"));
-    case TemplateError::DotLevel:
-        return uiText(BRELK_TR("brelk::Cli", "папка не может называться «.» или «..»"));
-    case TemplateError::Separator:
-        return uiText(BRELK_TR("brelk::Cli", "в имени файла не может быть «/»"));
-    case TemplateError::MayBeEmpty:
-        return uiText(BRELK_TR("brelk::Cli", "имя может оказаться пустым"));
-    case TemplateError::None:
-        break;
-    }
-    return {};
-}
 
 struct Parser {
     const std::vector<std::string>& arguments;
@@ -73,13 +48,24 @@ struct Parser {
 
     void badTemplate(const std::string& option, const std::string& given,
                      const TemplateParse& parsed) {
-        fail(uiText(BRELK_TR("brelk::Cli", "шаблон «%2» для «%1»: %3 (символ %4)"),
-                    {option, given, templateFault(parsed.error), std::to_string(parsed.at + 1)}));
+        fail(uiText(
+            BRELK_TR("brelk::Cli", "шаблон «%2» для «%1»: %3 (символ %4)"),
+            {option, given, templateFaultText(parsed.error), std::to_string(parsed.at + 1)}));
     }
 
+    // A sort's option: each family of options below takes its own; an option none takes is
+    // unknown.
     void sortOption(const std::string& name, const std::string& argument, std::size_t assign) {
+        if (!listOption(name, argument, assign) && !clockOption(name, argument, assign) &&
+            !templateOption(name, argument, assign) && !choiceOption(name, argument, assign) &&
+            !flag(name, argument, assign)) {
+            unknown(argument);
+        }
+    }
+
+    // What is listed and where the files without a date go; false when `name` is none of them.
+    bool listOption(const std::string& name, const std::string& argument, std::size_t assign) {
         CliRequest& request = out.request;
-        SortChoices& choices = request.choices;
         if (name == "--pattern") {
             if (const auto given = value(argument, assign)) {
                 request.pattern = *given;
@@ -91,59 +77,78 @@ struct Parser {
         } else if (name == "--undated-folder") {
             if (const auto given = value(argument, assign)) {
                 if (checkUndatedFolder(*given)) {
-                    choices.undated = *given;
+                    request.choices.undated = *given;
                 } else {
                     badValue(name, *given);
                 }
             }
-        } else if (name == "--shift") {
-            if (const auto given = value(argument, assign)) {
-                if (const std::optional<int> minutes = parseClockShift(*given)) {
-                    choices.clock.shiftMinutes = *minutes;
-                } else {
-                    badValue(name, *given);
-                }
-            }
-        } else if (name == "--day-starts") {
-            if (const auto given = value(argument, assign)) {
-                if (const std::optional<int> minutes = parseDayStart(*given)) {
-                    choices.clock.dayStartMinutes = *minutes;
-                } else {
-                    badValue(name, *given);
-                }
-            }
-        } else if (name == "--folders" || name == "--names") {
-            if (const auto given = value(argument, assign)) {
-                const bool folders = name == "--folders";
-                TemplateParse parsed =
-                    parseTemplate(*given, folders ? TemplateUse::Folders : TemplateUse::Name);
-                if (!parsed.ok()) {
-                    badTemplate(name, *given, parsed);
-                } else {
-                    (folders ? choices.folders : choices.names) = std::move(parsed.value);
-                }
-            }
-        } else if (name == "--by") {
-            static const std::vector<std::pair<std::string, SortRule>> rules = {
-                {"modified", SortRule::ModificationDate},
-                {"created", SortRule::CreationDate},
-                {"taken", SortRule::DateTaken},
-                {"extension", SortRule::Extension}};
-            if (const auto given = value(argument, assign)) {
-                choose(rules, name, *given, choices.rule);
-            }
-        } else if (name == "--layout") {
-            static const std::vector<std::pair<std::string, FolderLayout>> layouts = {
-                {"month-name", FolderLayout::MonthName},
-                {"month-number", FolderLayout::MonthNumber},
-                {"number-and-name", FolderLayout::NumberAndName},
-                {"one-level", FolderLayout::OneLevel}};
-            if (const auto given = value(argument, assign)) {
-                choose(layouts, name, *given, choices.layout);
-            }
-        } else if (!flag(name, argument, assign)) {
-            unknown(argument);
+        } else {
+            return false;
         }
+        return true;
+    }
+
+    // The camera clock's shift and the hour the day begins; false when `name` is neither.
+    bool clockOption(const std::string& name, const std::string& argument, std::size_t assign) {
+        if (name != "--shift" && name != "--day-starts") {
+            return false;
+        }
+        if (const auto given = value(argument, assign)) {
+            const bool shift = name == "--shift";
+            const std::optional<int> minutes =
+                shift ? parseClockShift(*given) : parseDayStart(*given);
+            if (!minutes) {
+                badValue(name, *given);
+            } else {
+                (shift ? out.request.choices.clock.shiftMinutes
+                       : out.request.choices.clock.dayStartMinutes) = *minutes;
+            }
+        }
+        return true;
+    }
+
+    // The folders' and the names' templates; false when `name` is neither.
+    bool templateOption(const std::string& name, const std::string& argument, std::size_t assign) {
+        if (name != "--folders" && name != "--names") {
+            return false;
+        }
+        if (const auto given = value(argument, assign)) {
+            const bool folders = name == "--folders";
+            TemplateParse parsed =
+                parseTemplate(*given, folders ? TemplateUse::Folders : TemplateUse::Name);
+            if (!parsed.ok()) {
+                badTemplate(name, *given, parsed);
+            } else {
+                SortChoices& choices = out.request.choices;
+                (folders ? choices.folders : choices.names) = std::move(parsed.value);
+            }
+        }
+        return true;
+    }
+
+    // An option whose value is one word of a list; false when `name` is none of them.
+    bool choiceOption(const std::string& name, const std::string& argument, std::size_t assign) {
+        static const std::vector<std::pair<std::string, SortRule>> rules = {
+            {"modified", SortRule::ModificationDate},
+            {"created", SortRule::CreationDate},
+            {"taken", SortRule::DateTaken},
+            {"extension", SortRule::Extension}};
+        static const std::vector<std::pair<std::string, FolderLayout>> layouts = {
+            {"month-name", FolderLayout::MonthName},
+            {"month-number", FolderLayout::MonthNumber},
+            {"number-and-name", FolderLayout::NumberAndName},
+            {"one-level", FolderLayout::OneLevel}};
+        if (name != "--by" && name != "--layout") {
+            return false;
+        }
+        if (const auto given = value(argument, assign)) {
+            if (name == "--by") {
+                choose(rules, name, *given, out.request.choices.rule);
+            } else {
+                choose(layouts, name, *given, out.request.choices.layout);
+            }
+        }
+        return true;
     }
 
     template <class T>

@@ -8,6 +8,7 @@
 #include "platform/desktop/ui_text_translated.h"
 #include "text/failure_text.h"
 #include "text/journal_text.h"
+#include "text/template_text.h"
 #include "text/undo_summary_text.h"
 
 #include <QDateTime>
@@ -110,7 +111,7 @@ std::string cliChoicesText(const SortChoices& choices) {
     if (choices.day) {
         text += ", " + uiText(BRELK_TR("brelk::Cli", "Число"));
     }
-    return text;
+    return text + templatesChoiceText(choices.folders, choices.names);
 }
 
 std::string plannedText(const PlannedRow& row) {

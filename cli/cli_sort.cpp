@@ -244,7 +244,7 @@ void writeOutcomes(SortJournal* journal, std::optional<std::int64_t> sortId,
     // one pass, only when there are any.
     std::map<std::string, DateSource> unseenSources;
     for (int row = 1; !unseen.empty() && row < list.rowCount(); ++row) {
-        const std::string source = list.cell(ResultsList::Path, row);
+        const std::string source(list.path(row));
         if (unseen.count(source) != 0) {
             unseenSources.emplace(source, host.dateSource(row));
         }
@@ -286,97 +286,94 @@ int withEject(const CliRequest& request, int status, bool allOnDisk) {
     return status == kCliDone ? ejected : status;
 }
 
-} // namespace
+// The sources searched one after the other into one list. A folder below a source that could
+// not be read is named at once; the sort goes on with what was found, and its end says that not
+// everything was.
+struct SearchedSources {
+    std::optional<int> stopped; // the status to end with, when the search ended the command
+    bool someUnread = false;
+};
 
-int runCliSort(const CliRequest& request) {
-    const DateSettings dates = currentDateSettings();
-    const SourceWalks sources = sourceWalks(request.sources);
-    if (!sources.refusal.empty()) {
-        tellError(sources.refusal);
-        return kCliCouldNotStart;
-    }
+SearchedSources searchSources(const CliRequest& request, const SourceWalks& sources,
+                              const DateSettings& dates, ResultsList& list,
+                              StreamedPreview* preview) {
     std::vector<WildcardPattern> excludes;
     for (const std::string& exclude : request.excludes) {
         excludes.emplace_back(exclude);
     }
-    ResultsList list;
-    list.reset();
-    const std::string base = normaliseBase(request.destination);
-    std::optional<StreamedPreview> preview;
-    if (request.dryRun) {
-        preview.emplace(request, list, base, dates);
-    }
-    // A folder below a source that could not be read is named at once; the sort goes on with
-    // what was found, and its end says that not everything was.
-    bool someUnread = false;
+    SearchedSources searched;
     for (std::size_t i = 0; i < sources.walks.size(); ++i) {
         const SourceWalk& walk = sources.walks[i];
-        CliScanHost host(i > 0, preview ? &*preview : nullptr);
+        CliScanHost host(i > 0, preview);
         PrefetchingDirectorySearch folders;
         SourceFilter filter(folders, excludes, walk.names.empty() ? nullptr : &walk.names);
         // Files named are taken whatever the pattern says, as cp and mv take them.
-        const Result<SearchSummary> searched = runSearch(
+        const Result<SearchSummary> found = runSearch(
             walk.folder, walk.names.empty() ? request.pattern : "*.*", list, dates, host, &filter);
-        if (!searched) {
-            tellError(quotedName(walk.folder) + ": " + shownFailureText(searched.reason()));
-            return kCliCouldNotStart;
+        if (!found) {
+            tellError(quotedName(walk.folder) + ": " + shownFailureText(found.reason()));
+            searched.stopped = kCliCouldNotStart;
+            return searched;
         }
-        if (!searched.value().completed) {
-            return stoppedStatus();
+        if (!found.value().completed) {
+            searched.stopped = stoppedStatus();
+            return searched;
         }
-        for (const Failure& unread : searched.value().unreadFolders) {
+        for (const Failure& unread : found.value().unreadFolders) {
             tellError(shownFailureText(unread));
-            someUnread = true;
+            searched.someUnread = true;
         }
     }
-    const auto withUnread = [someUnread](int status) {
-        return status == kCliDone && someUnread ? kCliSomeFailed : status;
-    };
-    const int total = list.rowCount();
-    // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
-    // of its one empty row ends with that row's date error, which tells a script nothing.)
-    if (total <= 1 || list.cell(ResultsList::Path, 1).empty()) {
-        SortSummary nothing;
-        nothing.completed = true;
-        nothing.mode = request.choices.mode;
-        writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
-                                             : sortSummaryText(nothing));
-        return withEject(request, withUnread(kCliDone), true);
+    return searched;
+}
+
+// No one can be asked whether to go on without the journal: a sort that could not be taken back
+// starts only when asked for by --no-journal. False when the sort must not start.
+bool openJournalForSort(const CliRequest& request, std::unique_ptr<SortJournal>& journal) {
+    Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
+    if (opened) {
+        journal = std::move(opened.value());
+        return true;
     }
-    if (preview) {
-        return withUnread(preview->finish(total));
+    if (request.noJournal) {
+        return true;
     }
+    tellError(shownFailureText(opened.reason()));
+    tellError(uiText(BRELK_TR("brelk::Cli", "без журнала сортировку нельзя будет отменить; "
+                                            "чтобы сортировать без него, добавьте "
+                                            "--no-journal")));
+    return false;
+}
+
+// A journal that could not begin to record the sort: nothing was done.
+bool journalNotBegun(FailureKind kind) {
+    return kind == FailureKind::JournalUnwritable || kind == FailureKind::JournalBusy ||
+           kind == FailureKind::JournalDamaged;
+}
+
+// The rows found sorted into `base`; the command's status, `someUnread` making a sort that did
+// all it found one that failed in part.
+int sortFound(const CliRequest& request, const ResultsList& list, int total,
+              const std::string& base, const DateSettings& dates, bool someUnread) {
     // As in the window: a destination no file can reach is one answer before the sort.
     if (const Status ready = prepareDestination(base); !ready) {
         tellError(shownFailureText(ready.reason()));
         return kCliCouldNotStart;
     }
-    // No one can be asked whether to go on without the journal: a sort that could not be
-    // taken back starts only when asked for by --no-journal.
-    Result<std::unique_ptr<SortJournal>> opened = openCliJournal();
-    if (!opened && !request.noJournal) {
-        tellError(shownFailureText(opened.reason()));
-        tellError(uiText(BRELK_TR("brelk::Cli", "без журнала сортировку нельзя будет отменить; "
-                                                "чтобы сортировать без него, добавьте "
-                                                "--no-journal")));
+    std::unique_ptr<SortJournal> journal;
+    if (!openJournalForSort(request, journal)) {
         return kCliCouldNotStart;
     }
-    SortJournal* journal = opened ? opened.value().get() : nullptr;
     ProgressLine progress(dates.timeSeparator);
-    CliSortHost host(request.choices, journal, progress, request.verbose);
+    CliSortHost host(request.choices, journal.get(), progress, request.verbose);
     const Result<SortSummary> sorted = runSortRows(list, total, base, dates, host);
     progress.clear();
     if (request.json || request.verbose) {
-        writeOutcomes(journal, host.sortId(), host, list, request.json);
+        writeOutcomes(journal.get(), host.sortId(), host, list, request.json);
     }
     if (!sorted) {
         tellError(shownFailureText(sorted.reason()));
-        // A journal that could not begin to record the sort: nothing was done.
-        return sorted.reason().kind == FailureKind::JournalUnwritable ||
-                       sorted.reason().kind == FailureKind::JournalBusy ||
-                       sorted.reason().kind == FailureKind::JournalDamaged
-                   ? kCliCouldNotStart
-                   : kCliSomeFailed;
+        return journalNotBegun(sorted.reason().kind) ? kCliCouldNotStart : kCliSomeFailed;
     }
     const SortSummary& summary = sorted.value();
     writeSummary(request, sortSummaryText(summary));
@@ -388,7 +385,48 @@ int runCliSort(const CliRequest& request) {
         return stoppedStatus();
     }
     const bool allOnDisk = summary.completed && summary.failures.empty();
-    return withEject(request, withUnread(allOnDisk ? kCliDone : kCliSomeFailed), allOnDisk);
+    return withEject(request, allOnDisk && !someUnread ? kCliDone : kCliSomeFailed, allOnDisk);
+}
+
+} // namespace
+
+int runCliSort(const CliRequest& request) {
+    const DateSettings dates = currentDateSettings();
+    const SourceWalks sources = sourceWalks(request.sources);
+    if (!sources.refusal.empty()) {
+        tellError(sources.refusal);
+        return kCliCouldNotStart;
+    }
+    ResultsList list;
+    list.reset();
+    const std::string base = normaliseBase(request.destination);
+    std::optional<StreamedPreview> preview;
+    if (request.dryRun) {
+        preview.emplace(request, list, base, dates);
+    }
+    const SearchedSources searched =
+        searchSources(request, sources, dates, list, preview ? &*preview : nullptr);
+    if (searched.stopped) {
+        return *searched.stopped;
+    }
+    const auto withUnread = [&searched](int status) {
+        return status == kCliDone && searched.someUnread ? kCliSomeFailed : status;
+    };
+    const int total = list.rowCount();
+    // Nothing found: nothing to do, no folder made and no sort journaled. (The window's sort
+    // of its one empty row ends with that row's date error, which tells a script nothing.)
+    if (total <= 1 || list.path(1).empty()) {
+        SortSummary nothing;
+        nothing.completed = true;
+        nothing.mode = request.choices.mode;
+        writeSummary(request, request.dryRun ? previewSummaryText({}, request.choices.mode)
+                                             : sortSummaryText(nothing));
+        return withEject(request, withUnread(kCliDone), true);
+    }
+    if (preview) {
+        return withUnread(preview->finish(total));
+    }
+    return sortFound(request, list, total, base, dates, searched.someUnread);
 }
 
 } // namespace brelk

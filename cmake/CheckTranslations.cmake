@@ -4,6 +4,7 @@
 # unfinished message, a text gone from the sources as a message dropped; an unfinished message
 # already in the file fails too.
 # -DLUPDATE=<program> -DTS_FILES=<a|b> -DOPTIONS=<lupdate options, | between> -DWORK=<folder>
+# -DOPTIONS_<file's name without .ts>=<that file's own options, | between>
 string(REPLACE "|" ";" ts_files "${TS_FILES}")
 string(REPLACE "|" ";" options "${OPTIONS}")
 file(REMOVE_RECURSE "${WORK}")
@@ -11,12 +12,14 @@ file(MAKE_DIRECTORY "${WORK}")
 set(faults "")
 foreach(ts IN LISTS ts_files)
     get_filename_component(name "${ts}" NAME)
+    get_filename_component(stem "${ts}" NAME_WE)
+    string(REPLACE "|" ";" own "${OPTIONS_${stem}}")
     file(READ "${ts}" committed)
     if(committed MATCHES "type=\"(unfinished|vanished|obsolete)\"")
         string(APPEND faults "${name}: a message is ${CMAKE_MATCH_1}\n")
     endif()
     file(COPY "${ts}" DESTINATION "${WORK}")
-    execute_process(COMMAND "${LUPDATE}" ${options} -ts "${WORK}/${name}"
+    execute_process(COMMAND "${LUPDATE}" ${options} ${own} -ts "${WORK}/${name}"
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0)
         string(APPEND faults "${name}: lupdate failed (${status}): ${output}\n")

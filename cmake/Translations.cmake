@@ -6,19 +6,29 @@
 find_program(BRELK_LUPDATE NAMES lupdate-qt6 lupdate HINTS /usr/lib/qt6/bin REQUIRED)
 find_program(BRELK_LRELEASE NAMES lrelease-qt6 lrelease HINTS /usr/lib/qt6/bin REQUIRED)
 
-set(BRELK_TRANSLATION_FILES ${PROJECT_SOURCE_DIR}/translations/brelk_en.ts)
+# brelk_ru.ts holds only the plural forms of the Russian texts that carry a count (%n): the
+# texts are written in one form, and Qt chooses among forms only in a translation.
+set(BRELK_TRANSLATION_FILES ${PROJECT_SOURCE_DIR}/translations/brelk_en.ts
+                            ${PROJECT_SOURCE_DIR}/translations/brelk_ru.ts)
 # Where the sources' texts are, and the markers of the layers below the windows
 # (core/ui_text.h), spelt as the Qt macros they stand for.
 set(BRELK_LUPDATE_OPTIONS
-    -silent -locations none -no-obsolete -source-language ru -target-language en
+    -silent -locations none -no-obsolete -source-language ru
     -I ${PROJECT_SOURCE_DIR}
     -tr-function-alias
     QT_TRANSLATE_NOOP+=BRELK_TR,QT_TRANSLATE_NOOP+=BRELK_TR_NOOP,QT_TRANSLATE_N_NOOP+=BRELK_TR_N
     ${PROJECT_SOURCE_DIR}/core ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/commands
     ${PROJECT_SOURCE_DIR}/text ${PROJECT_SOURCE_DIR}/forms ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/app)
 
+# Each file's own options, by its name (the translations check runs lupdate with them too).
+set(BRELK_LUPDATE_OPTIONS_brelk_en -target-language en)
+set(BRELK_LUPDATE_OPTIONS_brelk_ru -target-language ru -pluralonly)
+
 add_custom_target(update_translations
-    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} -ts ${BRELK_TRANSLATION_FILES}
+    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} ${BRELK_LUPDATE_OPTIONS_brelk_en}
+            -ts ${PROJECT_SOURCE_DIR}/translations/brelk_en.ts
+    COMMAND ${BRELK_LUPDATE} ${BRELK_LUPDATE_OPTIONS} ${BRELK_LUPDATE_OPTIONS_brelk_ru}
+            -ts ${PROJECT_SOURCE_DIR}/translations/brelk_ru.ts
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Updating the translations from the sources"
     VERBATIM)

@@ -69,17 +69,16 @@ std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& ke
         for (queued_ = std::max(queued_, place - 1);
              queued_ < std::min(last, place + kReadAhead);) {
             const int next = (*order_)[static_cast<std::size_t>(queued_++)];
-            readers_->expect(static_cast<std::uint64_t>(next), list_.cell(ResultsList::Path, next));
+            readers_->expect(static_cast<std::uint64_t>(next), std::string(list_.path(next)));
         }
     } else {
         for (queued_ = std::max(queued_, row - 1);
              queued_ < std::min(total_ - 1, row + kReadAhead);) {
             ++queued_;
-            readers_->expect(static_cast<std::uint64_t>(queued_),
-                             list_.cell(ResultsList::Path, queued_));
+            readers_->expect(static_cast<std::uint64_t>(queued_), std::string(list_.path(queued_)));
         }
     }
-    const std::string path = list_.cell(ResultsList::Path, row);
+    const std::string path(list_.path(row));
     const std::optional<TakenDate> read =
         readers_->take(static_cast<std::uint64_t>(row), path, keepWaiting);
     if (read && !read->dated()) {

@@ -4,9 +4,7 @@
 #include "core/failure.h"
 
 #include <cerrno>
-#include <ctime>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 
 namespace brelk {
@@ -65,6 +63,37 @@ std::optional<Failure> checkLevels(const std::string& base, const std::string& r
 
 } // namespace
 
+Result<RowPlace> placeByTemplates(const std::string& base, std::string folder,
+                                  const std::optional<PathTemplate>& folders,
+                                  const std::optional<PathTemplate>& names,
+                                  const TemplateValues& values, bool byDate,
+                                  const DateSettings& dates) {
+    using R = Result<RowPlace>;
+    RowPlace place{std::move(folder), {}};
+    if (folders && byDate) {
+        const std::string relative = renderTemplate(*folders, values, dates, TemplateUse::Folders);
+        if (const std::optional<Failure> refused = checkLevels(base, relative)) {
+            return R::failure(*refused);
+        }
+        place.folder = base + relative;
+    }
+    if (names) {
+        std::string name = renderTemplate(*names, values, dates, TemplateUse::Name);
+        if (!names->uses(TemplateToken::Ext) && !values.ext.empty()) {
+            name += '.';
+            name += values.ext;
+        }
+        if (name.empty() || name == "." || name == "..") {
+            return R::failure(failureOf(FailureKind::NameRefused, place.folder + name));
+        }
+        if (name.size() > kNameLimit) {
+            return R::failure(Failure{FailureKind::NameRefused, ENAMETOOLONG, place.folder + name});
+        }
+        place.name = std::move(name);
+    }
+    return R::success(std::move(place));
+}
+
 RowNaming::RowNaming(std::optional<PathTemplate> folders, std::optional<PathTemplate> names)
     : folders_(std::move(folders)), names_(std::move(names)),
       wantsTime_(usesTime(folders_) || usesTime(names_)) {}
@@ -72,19 +101,18 @@ RowNaming::RowNaming(std::optional<PathTemplate> folders, std::optional<PathTemp
 TemplateValues RowNaming::valuesOf(const ResultsList& list, int row, const CivilDate& date,
                                    DateSource source, bool dated) {
     TemplateValues values;
-    const std::string& path = list.cell(ResultsList::Path, row);
+    const std::string_view path = list.path(row);
     if (dated) {
         values.date = date;
     }
-    // The time of day is known for a modification date alone: the file's own mtime.
-    struct stat info {};
-    if (wantsTime_ && dated && source == DateSource::Modified &&
-        ::lstat(path.c_str(), &info) == 0) {
-        std::tm local{};
-        if (::localtime_r(&info.st_mtime, &local) != nullptr) {
-            values.hour = local.tm_hour;
-            values.minute = local.tm_min;
-            values.second = local.tm_sec;
+    // The time of day is known for a modification date alone: the file's own mtime, as the
+    // search found it.
+    if (wantsTime_ && dated && source == DateSource::Modified) {
+        if (const ListedDate modified = list.date(ResultsList::Modified, row); modified.time) {
+            const int secondsOfDay = modified.time->secondsOfDay();
+            values.hour = secondsOfDay / 3600;
+            values.minute = secondsOfDay / 60 % 60;
+            values.second = secondsOfDay % 60;
         }
     }
     values.source = std::string(dateSourceName(source));
@@ -113,36 +141,15 @@ Result<RowPlace> RowNaming::place(const std::string& base, std::string folder,
     if (rule == SortRule::DateTaken && taken && isValidDate(*taken)) {
         date = taken;
     } else if (rule != SortRule::DateTaken || levels.undated.empty()) {
-        date = parseDate(
-            list.cell(rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified,
+        date = dateOf(
+            list.date(rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified,
                       row),
             dates);
     }
     const TemplateValues values =
         valuesOf(list, row, date.value_or(CivilDate{}), source, date.has_value());
     const bool byDate = rule != SortRule::Extension && date.has_value();
-    if (folders_ && byDate) {
-        const std::string relative = renderTemplate(*folders_, values, dates, TemplateUse::Folders);
-        if (const std::optional<Failure> refused = checkLevels(base, relative)) {
-            return R::failure(*refused);
-        }
-        place.folder = base + relative;
-    }
-    if (names_) {
-        std::string name = renderTemplate(*names_, values, dates, TemplateUse::Name);
-        if (!names_->uses(TemplateToken::Ext) && !values.ext.empty()) {
-            name += '.';
-            name += values.ext;
-        }
-        if (name.empty() || name == "." || name == "..") {
-            return R::failure(failureOf(FailureKind::NameRefused, place.folder + name));
-        }
-        if (name.size() > kNameLimit) {
-            return R::failure(Failure{FailureKind::NameRefused, ENAMETOOLONG, place.folder + name});
-        }
-        place.name = std::move(name);
-    }
-    return R::success(std::move(place));
+    return placeByTemplates(base, std::move(place.folder), folders_, names_, values, byDate, dates);
 }
 
 } // namespace brelk

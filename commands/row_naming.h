@@ -22,6 +22,15 @@ struct RowPlace {
     std::string name;   // the name it asks for; empty: the source's own
 };
 
+// A file of `values` placed by the templates, with the checks the sort makes (RowNaming::place()):
+// `folder` is the rule's, kept without a folder template or when `byDate` is false (a file
+// sorted by its extension, or into the undated folder).
+Result<RowPlace> placeByTemplates(const std::string& base, std::string folder,
+                                  const std::optional<PathTemplate>& folders,
+                                  const std::optional<PathTemplate>& names,
+                                  const TemplateValues& values, bool byDate,
+                                  const DateSettings& dates);
+
 // Makes each row's folder and name from a sort's templates, the rows taken in list order, so
 // that the sort and its preview number them alike ({seq} within the run, {day-seq} within each
 // day). Without templates, folders are the rule's (destinationFolder()) and names the sources'.

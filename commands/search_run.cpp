@@ -52,7 +52,7 @@ Result<SearchSummary> runSearch(const std::string& folder, const std::string& pa
                                 ResultsList& list, const DateSettings& dates, ScanHost& host,
                                 DirectorySearch* search) {
     // The row being filled: row 1 of a fresh list, else the one after the rows listed.
-    if (host.appendMode() && !list.cell(ResultsList::Path, 1).empty()) {
+    if (host.appendMode() && !list.path(1).empty()) {
         list.setRowCount(list.rowCount() + 1);
     }
     std::unique_ptr<PrefetchingDirectorySearch> ownSearch;

@@ -57,17 +57,32 @@ SortPlanner::~SortPlanner() = default;
 std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>& keepGoing) {
     PlannedRow planned;
     planned.row = row;
-    planned.source = list_.cell(ResultsList::Path, row);
+    planned.source = std::string(list_.path(row));
     if (choices_.skipClutter && isCardClutter(planned.source)) {
         planned.step = PlannedStep::SkipClutter;
         return planned;
     }
     std::optional<CivilDate> taken;
+    if (!readTaken(planned, keepGoing, taken)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> name = placeRow(planned, taken);
+    FolderView* folder = name ? viewFolder(planned) : nullptr;
+    if (folder != nullptr) {
+        decideRow(planned, *folder, *name);
+    }
+    return planned;
+}
+
+// The row's date taken, under that rule; false when the wait for it was stopped.
+bool SortPlanner::readTaken(PlannedRow& planned, const std::function<bool()>& keepGoing,
+                            std::optional<CivilDate>& taken) {
     std::optional<TakenDate> read;
     if (state_->rowDates) {
-        read = state_->paired->take(row, [&keepGoing] { return !keepGoing || keepGoing(); });
+        read =
+            state_->paired->take(planned.row, [&keepGoing] { return !keepGoing || keepGoing(); });
         if (!read) {
-            return std::nullopt;
+            return false;
         }
         planned.taken = read->outcome;
         if (read->dated()) {
@@ -75,42 +90,54 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         }
     }
     planned.dateSource = dateSourceOf(choices_.rule, read, !choices_.undated.empty());
+    return true;
+}
+
+// The row's folder, and the name it asks for there (empty: its own); none where the row fails
+// (a date that is no date ends the sort there).
+std::optional<std::string> SortPlanner::placeRow(PlannedRow& planned,
+                                                 const std::optional<CivilDate>& taken) {
     const DateLevels levels{choices_.month, choices_.day, choices_.layout, choices_.undated};
     // A companion goes where its primary goes, whatever its own dates say.
-    const int primary = choices_.companions ? state_->rows->primaryOf(row) : 0;
+    const int primary = choices_.companions ? state_->rows->primaryOf(planned.row) : 0;
     const auto leader = state_->primaries.find(primary);
-    if (leader != state_->primaries.end()) {
+    const bool follows = leader != state_->primaries.end();
+    if (follows) {
         planned.companionOf = leader->second.second;
     }
     const Result<std::string> folder =
-        leader != state_->primaries.end()
+        follows
             ? Result<std::string>::success(leader->second.first)
-            : destinationFolder(base_, list_, row, choices_.rule, levels, dates_, taken);
+            : destinationFolder(base_, list_, planned.row, choices_.rule, levels, dates_, taken);
     if (!folder) {
-        // The sort ends at this row.
         planned.failure = folder.reason();
         ended_ = true;
-        return planned;
+        return std::nullopt;
     }
     // A companion takes its name from its primary's, and no number of the name template.
-    const bool led = leader != state_->primaries.end();
-    const Result<RowPlace> place =
-        led ? Result<RowPlace>::success(RowPlace{folder.value(), {}})
-            : state_->naming->place(base_, folder.value(), list_, row, choices_.rule, levels,
-                                    dates_, taken, planned.dateSource);
+    Result<RowPlace> place =
+        follows ? Result<RowPlace>::success(RowPlace{folder.value(), {}})
+                : state_->naming->place(base_, folder.value(), list_, planned.row, choices_.rule,
+                                        levels, dates_, taken, planned.dateSource);
     if (!place) {
         planned.failure = place.reason();
-        return planned;
+        return std::nullopt;
     }
     // A companion's folder is its primary's, whatever the folder template says of its own values.
-    planned.folder = leader != state_->primaries.end() ? folder.value() : place.value().folder;
-    if (choices_.companions && state_->rows->hasCompanions(row)) {
-        state_->primaries[row] = {planned.folder, planned.source};
+    planned.folder = follows ? folder.value() : place.value().folder;
+    if (choices_.companions && state_->rows->hasCompanions(planned.row)) {
+        state_->primaries[planned.row] = {planned.folder, planned.source};
     }
+    return std::move(place.value().name);
+}
+
+// The destination folder as the sort would come to it, noted the first time; none where it
+// can't be.
+FolderView* SortPlanner::viewFolder(PlannedRow& planned) {
     const Result<PreviewFolders::Found> found = state_->folders.view(base_, planned.folder);
     if (!found) {
         planned.failure = found.reason();
-        return planned;
+        return nullptr;
     }
     if (found.value().firstTime) {
         PlannedFolder& shown = state_->shown[planned.folder];
@@ -118,21 +145,28 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         shown.made = !found.value().view->exists();
         shown.firstMade = found.value().firstMissing;
     }
+    return found.value().view;
+}
+
+// The sort's own decision for the row in its folder's read-only view.
+void SortPlanner::decideRow(PlannedRow& planned, FolderView& folder, const std::string& name) {
     std::optional<std::string> like;
-    if (const auto primaryName = state_->primaryNames.find(primary);
-        led && primaryName != state_->primaryNames.end()) {
-        like = companionNameLike(splitPath(leader->second.second).name, primaryName->second,
-                                 splitPath(planned.source).name);
+    if (!planned.companionOf.empty()) {
+        const int primary = state_->rows->primaryOf(planned.row);
+        if (const auto primaryName = state_->primaryNames.find(primary);
+            primaryName != state_->primaryNames.end()) {
+            like = companionNameLike(splitPath(planned.companionOf).name, primaryName->second,
+                                     splitPath(planned.source).name);
+        }
     }
-    Placement placement =
-        decidePlacement(state_->sources, planned.source, planned.folder, *found.value().view,
-                        choices_.mode, choices_.skipIdentical, place.value().name, like);
+    Placement placement = decidePlacement(state_->sources, planned.source, planned.folder, folder,
+                                          choices_.mode, choices_.skipIdentical, name, like);
     planned.name = std::move(placement.name);
     planned.failure = std::move(placement.failure);
     planned.nameLikeTaken = placement.likeTaken;
     if (placement.step == PlacementStep::Transfer && choices_.companions &&
-        state_->rows->hasCompanions(row)) {
-        state_->primaryNames[row] = planned.name;
+        state_->rows->hasCompanions(planned.row)) {
+        state_->primaryNames[planned.row] = planned.name;
     }
     switch (placement.step) {
     case PlacementStep::Transfer:
@@ -149,7 +183,6 @@ std::optional<PlannedRow> SortPlanner::plan(int row, const std::function<bool()>
         planned.step = PlannedStep::Fails;
         break;
     }
-    return planned;
 }
 
 std::vector<PlannedFolder> SortPlanner::folders() const {

@@ -21,6 +21,8 @@
 
 namespace brelk {
 
+class FolderView;
+
 // The choices a sort is made with, as the sort tab (or a command line) gives them.
 struct SortChoices {
     SortRule rule = SortRule::ModificationDate;
@@ -106,6 +108,14 @@ public:
 
 private:
     struct State;
+    // The steps of plan(), in its order. Each fills its part of `planned`; the first two say
+    // whether the row goes on to the next.
+    bool readTaken(PlannedRow& planned, const std::function<bool()>& keepGoing,
+                   std::optional<CivilDate>& taken);
+    std::optional<std::string> placeRow(PlannedRow& planned, const std::optional<CivilDate>& taken);
+    FolderView* viewFolder(PlannedRow& planned);
+    void decideRow(PlannedRow& planned, FolderView& folder, const std::string& name);
+
     const ResultsList& list_;
     std::string base_;
     DateSettings dates_;

@@ -111,8 +111,13 @@ Status SortRecorder::beforeStaging(const ResultsList& list, int row, int total, 
     return written;
 }
 
-void SortRecorder::staged(int row, const std::string& source, TransferMode mode) {
-    pending_[source].push_back({row, mode});
+void SortRecorder::staged(int row, TransferMode mode) {
+    pending_[static_cast<std::size_t>(row)] = {row, mode};
+}
+
+const SortRecorder::Pending* SortRecorder::pendingOf(std::size_t row) const {
+    const auto found = pending_.find(row);
+    return found == pending_.end() ? nullptr : &found->second;
 }
 
 JournalFile SortRecorder::settled(const Pending& pending, const TransferGroup::Outcome& outcome,
@@ -148,22 +153,21 @@ Status SortRecorder::namesComing(const std::vector<TransferGroup::NameComing>& c
     if (broken_) {
         return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
     }
-    std::map<std::string, std::size_t> seen;
     std::vector<JournalFile> files;
     for (const TransferGroup::NameComing& file : coming) {
-        const auto found = pending_.find(file.source);
-        const std::size_t index = seen[file.source]++;
-        if (found == pending_.end() || index >= found->second.size()) {
+        const Pending* pending = pendingOf(file.row);
+        if (pending == nullptr) {
             continue;
         }
         JournalFile naming;
-        naming.seq = found->second[index].row;
+        naming.seq = pending->row;
         naming.source = file.source;
-        naming.mode = found->second[index].mode;
+        naming.mode = pending->mode;
         // The name it is to get: on a disk whose inodes change with a rename (FAT, exFAT
         // through FUSE) the copy is found by it, or by its "(n)" series.
         naming.destination = joinedPath(file.folderPath, file.name);
         naming.destinationStamp = file.written;
+        naming.temporary = file.temporary;
         naming.fate = FileFate::Naming;
         levelsOf(file.folderPath);
         files.push_back(std::move(naming));
@@ -180,32 +184,25 @@ Status SortRecorder::namesGiven(const std::vector<TransferGroup::Outcome>& outco
     if (broken_) {
         return Status::failure(failureOf(FailureKind::JournalUnwritable, journal_.path()));
     }
-    // A file listed twice in one group: its outcomes come in its rows' order.
-    std::map<std::string, std::size_t> seen;
     std::vector<JournalFile> files;
     for (const TransferGroup::Outcome& outcome : outcomes) {
-        const auto found = pending_.find(outcome.source);
-        const std::size_t index = seen[outcome.source]++;
+        const Pending* pending = pendingOf(outcome.row);
         // Only a move's source goes after this: a copy is recorded with its group.
-        if (found == pending_.end() || index >= found->second.size() ||
-            found->second[index].mode != TransferMode::Move) {
+        if (pending == nullptr || pending->mode != TransferMode::Move) {
             continue;
         }
-        files.push_back(settled(found->second[index], outcome, true));
+        files.push_back(settled(*pending, outcome, true));
     }
     return keep(journal_.settle(id_, files));
 }
 
 void SortRecorder::finished(const TransferGroup::Outcome& outcome) {
-    const auto found = pending_.find(outcome.source);
+    const auto found = pending_.find(outcome.row);
     if (found == pending_.end()) {
         return;
     }
-    const Pending pending = found->second.front();
-    found->second.pop_front();
-    if (found->second.empty()) {
-        pending_.erase(found);
-    }
+    const Pending pending = found->second;
+    pending_.erase(found);
     if (!broken_) {
         settledNow_.push_back(settled(pending, outcome, false));
     }

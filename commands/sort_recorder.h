@@ -8,7 +8,6 @@
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
 
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,8 +27,8 @@ public:
     // Before row `row` is staged: it and the rows after it, a batch at a time, are recorded
     // as intended with the source as it stands now. A failure: the row must not be staged.
     Status beforeStaging(const ResultsList& list, int row, int total, TransferMode mode);
-    // Row `row` (its file `source`) was staged in `mode`.
-    void staged(int row, const std::string& source, TransferMode mode);
+    // Row `row` was staged in `mode`: its outcome comes back with that row.
+    void staged(int row, TransferMode mode);
     // Files whose names are about to be given: their folder and identity, before any name.
     Status namesComing(const std::vector<TransferGroup::NameComing>& coming);
     // The names of a group are given; moved sources are still to go.
@@ -52,6 +51,8 @@ private:
         int row;
         TransferMode mode;
     };
+    // The staged row of a file the group tells of (by its StageRequest::row), or null.
+    const Pending* pendingOf(std::size_t row) const;
     Status keep(Status written);
     void record(Status written);
     // The levels of `folder` not recorded yet, kept for the next write.
@@ -63,7 +64,9 @@ private:
     SortJournal& journal_;
     std::int64_t id_;
     int intendedUpTo_ = 0;
-    std::map<std::string, std::deque<Pending>> pending_; // staged files by source, in row order
+    // The rows staged, not yet finished: a file listed twice is two rows, so each outcome finds
+    // its own.
+    std::map<std::size_t, Pending> pending_;
     std::vector<JournalFile> settledNow_;
     FolderLevels levels_;
     std::vector<JournalLevel> newLevels_;

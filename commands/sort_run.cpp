@@ -7,6 +7,7 @@
 #include "commands/sort_recorder.h"
 
 #include "core/card_clutter.h"
+#include "core/debug_log.h"
 
 #include "platform/transfer/destination_folders.h"
 #include "platform/transfer/transfer_group.h"
@@ -46,6 +47,9 @@ public:
         if (stopsTheSort(failure)) {
             if (!fatal_) {
                 fatal_ = failure;
+                BRELK_DEBUG(Transfer)
+                    << "the sort stops after this group: " << failureKindName(failure.kind)
+                    << " (errno " << failure.error << ") at " << failure.path;
             }
             if (!shown_.insert({failure.kind, failure.error}).second) {
                 return;
@@ -468,7 +472,7 @@ private:
         if (staged) {
             committer_->staged(row, request.mode);
             if (SortRecorder* recorder = record()) {
-                recorder->staged(row, request.source, request.mode);
+                recorder->staged(row, request.mode);
             }
         } else if (staged.reason().kind != FailureKind::Cancelled) {
             reports_.report(request.source, staged.reason());

@@ -11,9 +11,12 @@
 #include "platform/transfer/source_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <unistd.h>
 
 namespace brelk {
@@ -45,6 +48,24 @@ bool folderGone(const Failure& why) {
 // How far along a name's "(n)" series a copy being named is looked for.
 constexpr unsigned kNamingSeries = 1000;
 
+// How long a name's empty reservation is looked at for the rename onto it: past the second for
+// which the kernel keeps a FUSE disk's answers about a name.
+constexpr std::chrono::milliseconds kReservationWait{3000};
+
+// `name` in the open folder, looked at again every so often for up to kReservationWait while
+// `waiting` says so of what it shows.
+std::optional<struct stat>
+lookedUpAfterWait(int folderFd, const std::string& name,
+                  const std::function<bool(const std::optional<struct stat>&)>& waiting) {
+    std::optional<struct stat> now = lookUp(folderFd, name);
+    const auto poll = kReservationWait / 20;
+    for (auto waited = poll; waiting(now) && waited <= kReservationWait; waited += poll) {
+        std::this_thread::sleep_for(poll);
+        now = lookUp(folderFd, name);
+    }
+    return now;
+}
+
 } // namespace
 
 UndoDecider::UndoDecider(const JournalSort& sort, const UndoContext& context,
@@ -52,13 +73,17 @@ UndoDecider::UndoDecider(const JournalSort& sort, const UndoContext& context,
     : sort_(sort), context_(context), missing_(missing), folders_(context.levels),
       movedFiles_(sort.base) {}
 
+Result<KeptFolder> UndoDecider::sourceFolder(const JournalFile& file,
+                                             CheckedFolders::Missing missing) {
+    return folders_.open(splitPath(file.source).folder, deviceOf(file.sourceStamp), missing);
+}
+
 std::optional<UndoDecider::Original> UndoDecider::originalThere(const JournalFile& file) {
     if (!file.sourceStamp) {
         return std::nullopt;
     }
     const PathParts parts = splitPath(file.source);
-    const Result<KeptFolder> folder =
-        folders_.open(parts.folder, file.sourceStamp->device, CheckedFolders::Missing::Fail);
+    const Result<KeptFolder> folder = sourceFolder(file, CheckedFolders::Missing::Fail);
     if (!folder || folder.value().fd < 0) {
         return std::nullopt;
     }
@@ -126,8 +151,7 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
     const PathParts home = splitPath(file.source);
     const PathParts there = splitPath(path);
     // Back already? An undo cut short may have gone that far.
-    const Result<KeptFolder> homeNow =
-        folders_.open(home.folder, deviceOf(file.sourceStamp), CheckedFolders::Missing::Fail);
+    const Result<KeptFolder> homeNow = sourceFolder(file, CheckedFolders::Missing::Fail);
     if (!homeNow && !folderGone(homeNow.reason())) {
         return keep(homeNow.reason());
     }
@@ -174,7 +198,7 @@ UndoDecision UndoDecider::moveDecision(const JournalFile& file, bool twin) {
         }
         return keep(failureOf(FailureKind::ChangedSinceSort, path));
     }
-    const Result<KeptFolder> to = folders_.open(home.folder, deviceOf(file.sourceStamp), missing_);
+    const Result<KeptFolder> to = sourceFolder(file, missing_);
     if (!to) {
         return keep(to.reason());
     }
@@ -228,9 +252,9 @@ bool UndoDecider::stableInodes(const KeptFolder& folder, std::uint64_t device) {
 
 UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
     // Its data was on disk and its name about to be given when the sort ended: found in its
-    // folder by its inode, or, where a rename gives a new inode (FAT, exFAT through FUSE), under
-    // the name it was to get or that name's "(n)" series, named since the sort began and with the
-    // same bytes as its original. Not found: never named (a temporary the next sort removes).
+    // folder by its inode, or, where a rename gives a new inode (FAT, exFAT through FUSE), still
+    // in its hidden temporary, or under the name it was to get or that name's "(n)" series, named
+    // since the sort began and with the same bytes as its original. Not found: never named.
     if (!file.destinationStamp) {
         return {};
     }
@@ -246,7 +270,8 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
     };
     // Where numbers are handed out again (FAT, exFAT), the recorded one may now be another
     // file's: only the name and the bytes tell there.
-    if (stableInodes(folder.value(), written.device)) {
+    const bool stable = stableInodes(folder.value(), written.device);
+    if (stable) {
         const std::optional<std::string> name =
             nameOfInode(folder.value(), meant.folder, written.inode);
         if (name && lookUp(folder.value().fd, *name)) {
@@ -254,10 +279,31 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
         }
     }
     const std::optional<Original> original = originalThere(file);
-    if (!original) {
-        return {};
+    if (!file.temporary.empty()) {
+        std::optional<struct stat> held = lookUp(folder.value().fd, file.temporary);
+        // Beside an empty reservation at the series' end, the killed sort's rename onto it may
+        // still land through FUSE (fusefat has been seen to land it after the temporary's own
+        // removal): the temporary is looked at for a while; still there, neither is touched and
+        // the name is told as a possible copy.
+        const std::optional<std::string> reserved =
+            held && !stable ? emptySeriesEnd(folder.value(), meant.name) : std::nullopt;
+        if (reserved) {
+            held = lookedUpAfterWait(
+                folder.value().fd, file.temporary,
+                [](const std::optional<struct stat>& now) { return now.has_value(); });
+            if (held) {
+                // Without its original the temporary may hold the only copy: it is told.
+                return original
+                           ? keep(failureOf(FailureKind::PossibleCopy, pathIn(*reserved)))
+                           : keep(failureOf(FailureKind::OriginalGone, pathIn(file.temporary)));
+            }
+        } else if (held) {
+            return temporaryDecision(file, folder.value(), pathIn(file.temporary), *held, original);
+        }
     }
     const std::string originalName = splitPath(file.source).name;
+    std::optional<std::string> last;     // the last name of the series there
+    std::optional<std::string> sameSize; // the last there of the copy's size
     for (unsigned number = 1; number <= kNamingSeries; ++number) {
         const std::optional<std::string> name = collisionName(meant.name, number, 255);
         const std::optional<struct stat> there =
@@ -265,8 +311,12 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
         if (!there) {
             break; // the series a placement follows ends at its first free name
         }
-        if (!S_ISREG(there->st_mode) || there->st_size != written.size ||
-            !sameBytes(folder.value().fd, *name, original->folder.fd, originalName)) {
+        last = *name;
+        if (!S_ISREG(there->st_mode) || there->st_size != written.size) {
+            continue;
+        }
+        sameSize = *name;
+        if (!original || !sameBytes(folder.value().fd, *name, original->folder.fd, originalName)) {
             continue;
         }
         // Named since the sort began (its ctime tells, where the disk keeps one): the sort's.
@@ -276,14 +326,83 @@ UndoDecision UndoDecider::namingDecision(const JournalFile& file) {
         }
         return keep(failureOf(FailureKind::PossibleCopy, pathIn(*name)));
     }
+    if (!original) {
+        // No original to compare with: the last file of the copy's size in the series is told
+        // as the copy, and kept.
+        return sameSize ? keep(failureOf(FailureKind::OriginalGone, pathIn(*sameSize)))
+                        : UndoDecision{};
+    }
+    // Its temporary gone, the data went under a name; on a disk that gives names by an O_EXCL
+    // reservation and a rename onto it, a last name still empty may be the reservation that the
+    // rename is still coming to through FUSE (the kernel finishes it after the killed sort).
+    if (!stable && last && !file.temporary.empty() && written.size != 0) {
+        return reservedDecision(file, folder.value(), *last, pathIn(*last), *original);
+    }
     return {};
+}
+
+std::optional<std::string> UndoDecider::emptySeriesEnd(const KeptFolder& folder,
+                                                       const std::string& name) {
+    std::optional<std::string> last;
+    for (unsigned number = 1; number <= kNamingSeries; ++number) {
+        const std::optional<std::string> candidate = collisionName(name, number, 255);
+        if (!candidate || !lookUp(folder.fd, *candidate)) {
+            break;
+        }
+        last = candidate;
+    }
+    const std::optional<struct stat> end = last ? lookUp(folder.fd, *last) : std::nullopt;
+    if (!end || !S_ISREG(end->st_mode) || end->st_size != 0) {
+        return std::nullopt;
+    }
+    return last;
+}
+
+UndoDecision UndoDecider::temporaryDecision(const JournalFile& file, const KeptFolder& folder,
+                                            const std::string& path, const struct stat& held,
+                                            const std::optional<Original>& original) {
+    // Its name was never given and no rename is on its way (no reservation): the data is still
+    // where it was written, and goes as a copy would.
+    if (!original) {
+        return keep(failureOf(FailureKind::OriginalGone, path)); // perhaps the only copy
+    }
+    if (!S_ISREG(held.st_mode) || held.st_size != file.destinationStamp->size ||
+        !sameBytes(folder.fd, file.temporary, original->folder.fd, splitPath(file.source).name)) {
+        return keep(failureOf(FailureKind::ChangedSinceSort, path));
+    }
+    UndoDecision decision;
+    decision.step = UndoStep::RemoveCopy;
+    decision.from = folder;
+    decision.name = file.temporary;
+    decision.at = path;
+    decision.stamp = stampOf(held);
+    decision.originalCtimeNs = stampOf(original->now).ctimeNs;
+    return decision;
+}
+
+UndoDecision UndoDecider::reservedDecision(const JournalFile& file, const KeptFolder& folder,
+                                           const std::string& name, const std::string& path,
+                                           const Original& original) {
+    const std::optional<struct stat> found = lookUp(folder.fd, name);
+    if (!found || !S_ISREG(found->st_mode) || found->st_size != 0) {
+        return {}; // not a reservation: the series holds no copy of it
+    }
+    const std::optional<struct stat> now =
+        lookedUpAfterWait(folder.fd, name, [](const std::optional<struct stat>& seen) {
+            return seen && seen->st_size == 0;
+        });
+    if (now && S_ISREG(now->st_mode) && now->st_size == file.destinationStamp->size &&
+        sameBytes(folder.fd, name, original.folder.fd, splitPath(file.source).name)) {
+        return copyDecision(file, path, stampOf(*now), true);
+    }
+    // Still empty, or filled with something else: it may yet hold the copy, and is told.
+    return keep(failureOf(FailureKind::PossibleCopy, path));
 }
 
 UndoDecision UndoDecider::foundMove(const JournalFile& file) {
     // A move a crash cut short before the journal knew where it went: found by its inode.
     const PathParts home = splitPath(file.source);
-    const Result<KeptFolder> homeNow =
-        folders_.open(home.folder, deviceOf(file.sourceStamp), CheckedFolders::Missing::Fail);
+    const Result<KeptFolder> homeNow = sourceFolder(file, CheckedFolders::Missing::Fail);
     if (homeNow && homeNow.value().fd >= 0) {
         const std::optional<struct stat> there = lookUp(homeNow.value().fd, home.name);
         if (!file.sourceStamp || (there && sameInode(*there, *file.sourceStamp))) {
@@ -391,8 +510,7 @@ UndoDecision UndoDecider::decideAgain(const JournalFile& file, const PlannedUndo
     if (moveBack) {
         // Its old name is not looked at: a name taken meanwhile fails the exact name, and the
         // file stays.
-        const Result<KeptFolder> to =
-            folders_.open(splitPath(file.source).folder, deviceOf(file.sourceStamp), missing_);
+        const Result<KeptFolder> to = sourceFolder(file, missing_);
         if (!to) {
             return decide(file);
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -79,6 +80,8 @@ private:
         KeptFolder folder;
         struct stat now;
     };
+    // The checked folder of the file's source.
+    Result<KeptFolder> sourceFolder(const JournalFile& file, CheckedFolders::Missing missing);
     // The original of a copy, still where it was and unchanged: its folder, and it as found.
     std::optional<Original> originalThere(const JournalFile& file);
     // The file the sort left at its destination as the plan found it (`ctimeNs`), or nothing.
@@ -88,6 +91,16 @@ private:
                               const FileStamp& stamp, bool timesKnown);
     UndoDecision moveDecision(const JournalFile& file, bool twin);
     UndoDecision namingDecision(const JournalFile& file);
+    // The last name of `name`'s "(n)" series in the folder, if it is an empty file.
+    std::optional<std::string> emptySeriesEnd(const KeptFolder& folder, const std::string& name);
+    // A file being named whose data is still in its hidden temporary (`held`, at `path`).
+    UndoDecision temporaryDecision(const JournalFile& file, const KeptFolder& folder,
+                                   const std::string& path, const struct stat& held,
+                                   const std::optional<Original>& original);
+    // A file being named whose temporary is gone, and whose name's series ends at `name`.
+    UndoDecision reservedDecision(const JournalFile& file, const KeptFolder& folder,
+                                  const std::string& name, const std::string& path,
+                                  const Original& original);
     UndoDecision foundMove(const JournalFile& file);
     // The name of the file of inode `inode` in the open folder, if any (read once per folder).
     std::optional<std::string> nameOfInode(const KeptFolder& folder, const std::string& path,

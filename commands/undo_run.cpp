@@ -3,12 +3,17 @@
 
 #include "platform/journal/undo_steps.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/transfer/file_system_traits.h"
+#include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_group.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 
 namespace brelk {
@@ -71,6 +76,7 @@ public:
             failedAtEnd_ = true;
         }
         takeOutcomes();
+        confirmRenames();
         flush();
         decider_.folders().release();
         group_.forgetSourceFolders();
@@ -124,6 +130,21 @@ private:
     void putBack(const JournalFile& file, const UndoDecision& decision) {
         // A name taken meanwhile fails the exact name as NameTaken: nothing is replaced.
         const PathParts to = splitPath(file.source);
+        if (decision.step == UndoStep::MoveBack && renamesWithin(decision)) {
+            // Between the two checked folders themselves: no path looked up again.
+            const Result<RenamedBack> back =
+                renameBack(decision.from.fd, decision.name, decision.to.fd, to.name, file.source);
+            if (!back) {
+                keep(file, back.reason());
+                return;
+            }
+            if (back.value().renamed) {
+                const auto device = static_cast<dev_t>(decision.to.info.st_dev);
+                renamed_.push_back({file, back.value().stamp, device});
+                renamedOn_.try_emplace(device, decision.to.fd);
+                return;
+            }
+        }
         // The file is handed on through its checked folder's descriptor, held until the commit.
         const std::string from = CheckedFolders::pathOf(decision.from, decision.name);
         StageRequest request{from, to.folder,
@@ -138,6 +159,56 @@ private:
         }
         waiting_.emplace(from, Waiting{file, decision.at, decision.step == UndoStep::MoveBack});
         removesFrom(decision.from);
+    }
+
+    // Whether a move back is a rename between the decision's two folders: one mount, on a disk
+    // that keeps inode numbers (the next undo knows a file renamed back by its inode, also when
+    // the journal could not say so before a kill) and needs nothing done to a renamed file.
+    bool renamesWithin(const UndoDecision& decision) {
+        if (decision.from.mount == 0 || decision.from.mount != decision.to.mount ||
+            decision.from.info.st_dev != decision.to.info.st_dev) {
+            return false;
+        }
+        const auto [known, added] = traits_.try_emplace(decision.to.info.st_dev);
+        if (added) {
+            known->second = fileSystemTraits(decision.to.fd);
+        }
+        return known->second.stableInodes && !known->second.windowsNames;
+    }
+
+    // The group's renames on disk before they count, with one sync of each disk they were
+    // made on (the window serviced meanwhile), as a sort's names are: a rename whose disk
+    // could not say so is kept, as the transfer keeps a name it could not confirm.
+    void confirmRenames() {
+        if (renamed_.empty()) {
+            return;
+        }
+        const auto syncAll = [folders = renamedOn_] {
+            std::map<dev_t, int> errors;
+            for (const auto& [device, fd] : folders) {
+                errors[device] = ::syncfs(fd) == 0 ? 0 : errno;
+            }
+            return errors;
+        };
+        std::map<dev_t, int> errors;
+        try {
+            std::future<std::map<dev_t, int>> synced = std::async(std::launch::async, syncAll);
+            errors =
+                awaitServiced(synced, std::function<void()>([this] { host_.serviceEvents(); }));
+        } catch (const std::system_error&) {
+            errors = syncAll(); // no thread to be had: the sync is done here
+        }
+        for (const Renamed& renamed : renamed_) {
+            if (const int error = errors[renamed.device]; error != 0) {
+                keep(renamed.file,
+                     notDurable(error, renamed.file.source, FailureStep::ConfirmingName));
+                continue;
+            }
+            ++summary_.restored;
+            settle(renamed.file, UndoMark::Undone, std::nullopt, renamed.stamp);
+        }
+        renamed_.clear();
+        renamedOn_.clear();
     }
 
     Status namesComing(const std::vector<TransferGroup::NameComing>& coming) {
@@ -232,8 +303,8 @@ private:
     void flush() {
         // Lazy: an undo cut short is run again, and finds the files already back.
         // A failure is kept in the summary, and the undo stops (journalFailed()).
-        (void)recorded(journal_.settle(undoId_, undoneOwn_, Durability::Lazy));
-        (void)recorded(journal_.mark(sort_.id, marked_, Durability::Lazy));
+        (void)recorded(
+            journal_.settleAndMark(undoId_, undoneOwn_, sort_.id, marked_, Durability::Lazy));
         undoneOwn_.clear();
         marked_.clear();
     }
@@ -256,6 +327,14 @@ private:
     std::vector<JournalFile> marked_;
     std::vector<JournalFile> undoneOwn_;
     std::map<dev_t, FileDescriptor> removedOn_; // a folder of each disk a copy was removed from
+    struct Renamed {
+        JournalFile file;
+        std::optional<FileStamp> stamp; // as it stands back at its old path
+        dev_t device;
+    };
+    std::vector<Renamed> renamed_;   // renamed back since the last commit, not yet synced
+    std::map<dev_t, int> renamedOn_; // a checked folder (held until the commit) of their disks
+    std::map<dev_t, FileSystemTraits> traits_;
     bool journalFailed_ = false;
     bool keptAny_ = false;
     bool failedAtEnd_ = false;

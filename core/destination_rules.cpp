@@ -118,7 +118,7 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
                                       const std::optional<CivilDate>& taken, char separator) {
     if (rule == SortRule::Extension) {
         std::string folder = base;
-        folder += list.cell(ResultsList::Extension, row);
+        folder += list.extension(row);
         if (folder.back() != separator) {
             folder += separator;
         }
@@ -130,12 +130,12 @@ Result<std::string> destinationFolder(const std::string& base, const ResultsList
     if (rule == SortRule::DateTaken && !levels.undated.empty()) {
         return Result<std::string>::success(base + levels.undated + separator);
     }
-    const int column =
-        rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified;
-    const std::string& text = list.cell(column, row);
-    const std::optional<CivilDate> date = parseDate(text, dates);
+    const ListedDate listed = list.date(
+        rule == SortRule::CreationDate ? ResultsList::Created : ResultsList::Modified, row);
+    const std::optional<CivilDate> date = dateOf(listed, dates);
     if (!date) {
-        return Result<std::string>::failure(failureOf(FailureKind::InvalidDate, text));
+        return Result<std::string>::failure(
+            failureOf(FailureKind::InvalidDate, std::string(listed.text)));
     }
     return Result<std::string>::success(base + DateFolder(*date, levels, dates, separator));
 }

@@ -82,6 +82,8 @@ const char* failureKindName(FailureKind kind) {
         return "original gone";
     case FailureKind::FolderReplaced:
         return "folder replaced";
+    case FailureKind::FolderRenamed:
+        return "folder renamed";
     case FailureKind::DiskNotPresent:
         return "disk not present";
     case FailureKind::LaterSortFirst:

@@ -43,6 +43,7 @@ enum class FailureKind {
     UndoRunning,       // another undo of the same sort is running
     OriginalGone,      // a copy's original is gone or changed: the copy is kept (path: the copy)
     FolderReplaced,    // a folder is now a link or another folder (path: the folder)
+    FolderRenamed,     // a destination folder was renamed away (path: where it is now)
     DiskNotPresent,    // the disk that held a folder is not plugged in (path: the folder)
     LaterSortFirst,    // a later sort moved the file on: that one is undone first (path: file)
     PossibleCopy,      // may be a copy named as the sort was killed, or a twin that was there

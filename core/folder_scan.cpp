@@ -10,7 +10,10 @@ namespace brelk {
 
 FolderScan::FolderScan(DirectorySearch& search, ScanHost& host, ResultsList& list,
                        const DateSettings& dates, char separator)
-    : search_(search), host_(host), list_(list), dates_(dates), separator_(separator) {}
+    : search_(search), host_(host), list_(list), separator_(separator) {
+    // The dates' texts the grid shows are written by the search's settings.
+    list_.setDateSettings(dates);
+}
 
 void FolderScan::SearchFiles(std::string_view folder, std::string_view pattern) {
     std::string root = folder.empty() ? search_.currentDirectory() : std::string(folder);
@@ -144,22 +147,10 @@ bool FolderScan::listFile(std::string& path, DirectoryListing& listing, const Di
         // The counter already shows this row: a skipped duplicate shows the next file's number.
         return false;
     }
-    std::string extension(fileExtension(fullPath, separator_));
-    list_.setCell(ResultsList::Number, row, std::to_string(row));
-    list_.setCell(ResultsList::Path, row, std::move(fullPath));
-    list_.setCell(ResultsList::Created, row, FileDateText(facts.created, createdCache_));
-    list_.setCell(ResultsList::Modified, row, FileDateText(facts.modified, modifiedCache_));
-    list_.setCell(ResultsList::Extension, row, std::move(extension));
+    const std::size_t extension = fileExtension(fullPath, separator_).size();
+    list_.setFound(row, fullPath, extension, facts.created, facts.modified);
     list_.setRowCount(list_.rowCount() + 1);
     return true;
-}
-
-const std::string& FolderScan::FileDateText(const CivilDate& date, DateTextCache& cache) {
-    if (cache.text.empty() || !(cache.date == date)) {
-        cache.date = date;
-        cache.text = formatDate(date, dates_);
-    }
-    return cache.text;
 }
 
 } // namespace brelk

@@ -3,6 +3,7 @@
 
 #include "core/date_text.h"
 #include "core/failure.h"
+#include "core/local_time.h"
 #include "core/result.h"
 #include "core/results_list.h"
 #include "core/wildcard.h"
@@ -33,8 +34,8 @@ enum class InspectedKind { RegularFile, Folder, Other, Gone, Unreadable };
 
 struct FileFacts {
     InspectedKind kind = InspectedKind::Gone;
-    CivilDate created;  // local date of the birth time, or of the last write where none is known
-    CivilDate modified; // local date of the last write
+    LocalTime created;  // of the birth time, or of the last write where none is known
+    LocalTime modified; // of the last write
     int error = 0;      // of an Unreadable one
 };
 
@@ -128,19 +129,10 @@ private:
     bool listFile(std::string& path, DirectoryListing& listing, const DirEntry& entry,
                   bool& lookUpFailed);
 
-    struct DateTextCache {
-        CivilDate date;
-        std::string text;
-    };
-    const std::string& FileDateText(const CivilDate& date, DateTextCache& cache);
-
     DirectorySearch& search_;
     ScanHost& host_;
     ResultsList& list_;
-    const DateSettings& dates_;
     char separator_;
-    DateTextCache createdCache_;
-    DateTextCache modifiedCache_;
     std::vector<Level> levels_;
     std::string pendingNames_;
     std::vector<Failure> unread_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/path_template.h"
 
+#include "core/civil_days.h"
 #include "core/letter_case.h"
 
 #include <algorithm>
@@ -303,28 +304,19 @@ std::string joinLevels(const std::string& joined) {
     return out;
 }
 
-int daysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yoe = year - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // 1 for Monday .. 7 for Sunday.
 int isoWeekday(const CivilDate& date) {
-    const int days = daysFromCivil(date.year, date.month, date.day);
-    return ((days % 7) + 7 + 3) % 7 + 1; // 1970-01-01 was a Thursday
+    const std::int64_t days = daysFromCivil(date);
+    return static_cast<int>(((days % 7) + 7 + 3) % 7 + 1); // 1970-01-01 was a Thursday
 }
 
 int weeksInYear(int year) {
     // A year has 53 weeks when it begins on a Thursday, or is a leap year that begins on a
     // Wednesday: then its 28 December is in week 53.
     const CivilDate last{year, 12, 28};
-    const int thursdayDays =
-        daysFromCivil(year, 12, 28) - isoWeekday(last) + 4 - daysFromCivil(year, 1, 1);
-    return thursdayDays / 7 + 1;
+    const std::int64_t thursdayDays =
+        daysFromCivil(last) - isoWeekday(last) + 4 - daysFromCivil(CivilDate{year, 1, 1});
+    return static_cast<int>(thursdayDays / 7 + 1);
 }
 
 } // namespace
@@ -332,6 +324,33 @@ int weeksInYear(int year) {
 bool PathTemplate::uses(TemplateToken token) const {
     return std::any_of(parts.begin(), parts.end(),
                        [&](const TemplatePart& part) { return part.token == token; });
+}
+
+std::string templateText(const PathTemplate& pattern) {
+    std::string text;
+    for (const TemplatePart& part : pattern.parts) {
+        if (!part.token) {
+            for (const char c : part.literal) {
+                text += c;
+                if (c == '{' || c == '}') {
+                    text += c;
+                }
+            }
+            continue;
+        }
+        text += '{';
+        text += tokenSpelling(*part.token);
+        if (part.width > 0) {
+            text += ':' + std::to_string(part.width);
+        } else if (part.letterCase != LetterCase::Keep) {
+            text += part.letterCase == LetterCase::Lower ? ":lower" : ":upper";
+        }
+        if (!part.fallback.empty()) {
+            text += '|' + part.fallback;
+        }
+        text += '}';
+    }
+    return text;
 }
 
 std::string_view tokenSpelling(TemplateToken token) {
@@ -403,7 +422,7 @@ std::string renderTemplate(const PathTemplate& pattern, const TemplateValues& va
 }
 
 int dayOfYear(const CivilDate& date) {
-    return daysFromCivil(date.year, date.month, date.day) - daysFromCivil(date.year, 1, 1) + 1;
+    return static_cast<int>(daysFromCivil(date) - daysFromCivil(CivilDate{date.year, 1, 1}) + 1);
 }
 
 int isoWeek(const CivilDate& date) {

@@ -79,6 +79,9 @@ enum class TemplateUse : std::uint8_t { Folders, Name };
 // Reads `text`, "{{" and "}}" standing for the braces themselves.
 TemplateParse parseTemplate(std::string_view text, TemplateUse use);
 
+// The text that reads back as `pattern` ("{{" for a literal brace): how the journal names it.
+std::string templateText(const PathTemplate& pattern);
+
 // The spelling of each token, as written between the braces.
 std::string_view tokenSpelling(TemplateToken token);
 const std::vector<TemplateToken>& allTemplateTokens();

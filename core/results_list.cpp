@@ -4,7 +4,9 @@
 #include "core/ui_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace brelk {
@@ -13,12 +15,37 @@ namespace {
 
 const std::string kEmpty;
 
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::uint8_t kAllColumns = (1U << ResultsList::kColumns) - 1;
+
+constexpr std::uint8_t bitOf(int column) {
+    return static_cast<std::uint8_t>(1U << column);
+}
+
+std::uint64_t editKey(int column, int row) {
+    return static_cast<std::uint64_t>(row) * ResultsList::kColumns +
+           static_cast<std::uint64_t>(column);
+}
+
 // The low 32 bits of the library's string hash: the index compares paths on a match anyway.
 std::uint32_t pathHash(std::string_view path) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(path));
 }
 
+void checkColumn(int column) {
+    if (column < 0 || column >= ResultsList::kColumns) {
+        throw std::out_of_range("column outside the list");
+    }
+}
+
 } // namespace
+
+std::optional<CivilDate> dateOf(const ListedDate& listed, const DateSettings& dates) {
+    if (listed.time) {
+        return listed.time->date();
+    }
+    return parseDate(listed.text, dates);
+}
 
 const std::array<const char*, ResultsList::kColumns> ResultsList::kHeaderTexts = {
     BRELK_TR_NOOP("brelk::ResultsList", "№"), BRELK_TR_NOOP("brelk::ResultsList", "Файл"),
@@ -46,14 +73,15 @@ void ResultsList::setRowCount(int count) {
     rowCount_ = count;
 }
 
-const std::string& ResultsList::cell(int column, int row) const {
-    if (column < 0 || column >= kColumns || row < 0) {
-        throw std::out_of_range("cell outside the list");
+void ResultsList::setDateSettings(const DateSettings& dates) {
+    dates_ = dates;
+}
+
+const ResultsList::Row* ResultsList::findRow(int row) const {
+    if (row < 0) {
+        throw std::out_of_range("negative row");
     }
-    if (row >= static_cast<int>(rows_.size())) {
-        return kEmpty;
-    }
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
 }
 
 ResultsList::Row& ResultsList::storedRow(int row) {
@@ -67,18 +95,215 @@ ResultsList::Row& ResultsList::storedRow(int row) {
     return rows_[index];
 }
 
-void ResultsList::setCell(int column, int row, std::string text) {
-    if (column < 0 || column >= kColumns) {
-        throw std::out_of_range("column outside the list");
+std::string_view ResultsList::pathOf(const Row& row) const {
+    if ((row.held & bitOf(Path)) == 0) {
+        return {};
     }
-    Row& stored = storedRow(row);
-    if (column == Path && row > 0 && static_cast<std::size_t>(row) < indexedRows_) {
-        unindexPath(row);
-        stored[Path] = std::move(text);
-        indexPath(row);
+    return {blocks_[row.block].bytes.get() + row.offset, row.pathSize};
+}
+
+const std::string& ResultsList::editOf(int column, int row) const {
+    const auto found = edits_.find(editKey(column, row));
+    return found == edits_.end() ? kEmpty : found->second;
+}
+
+std::string_view ResultsList::path(int row) const {
+    const Row* stored = findRow(row);
+    return stored == nullptr ? std::string_view{} : pathOf(*stored);
+}
+
+std::string_view ResultsList::extension(int row) const {
+    const Row* stored = findRow(row);
+    if (stored == nullptr) {
+        return {};
+    }
+    if ((stored->edited & bitOf(Extension)) != 0) {
+        return editOf(Extension, row);
+    }
+    if ((stored->held & bitOf(Extension)) == 0) {
+        return {};
+    }
+    const std::string_view whole = pathOf(*stored);
+    return whole.substr(whole.size() - stored->extensionSize);
+}
+
+ListedDate ResultsList::date(Column column, int row) const {
+    if (column != Created && column != Modified) {
+        throw std::out_of_range("no date column");
+    }
+    const Row* stored = findRow(row);
+    if (stored == nullptr) {
+        return {};
+    }
+    if ((stored->held & bitOf(column)) != 0) {
+        return {LocalTime{column == Created ? stored->created : stored->modified}, {}};
+    }
+    return {std::nullopt, (stored->edited & bitOf(column)) != 0
+                              ? std::string_view(editOf(column, row))
+                              : std::string_view{}};
+}
+
+std::string ResultsList::FileDateText(std::int64_t seconds) const {
+    return formatDate(LocalTime{seconds}.date(), dates_);
+}
+
+std::string ResultsList::cell(int column, int row) const {
+    checkColumn(column);
+    const Row* stored = findRow(row);
+    if (stored == nullptr) {
+        return {};
+    }
+    if ((stored->edited & bitOf(column)) != 0) {
+        return editOf(column, row);
+    }
+    if ((stored->held & bitOf(column)) == 0) {
+        return {};
+    }
+    switch (column) {
+    case Number:
+        return std::to_string(row);
+    case Path:
+        return std::string(pathOf(*stored));
+    case Created:
+        return FileDateText(stored->created);
+    case Modified:
+        return FileDateText(stored->modified);
+    default:
+        return std::string(extension(row));
+    }
+}
+
+void ResultsList::setEdit(Row& stored, int column, int row, std::string_view text) {
+    stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(column));
+    stored.edited = static_cast<std::uint8_t>(stored.edited | bitOf(column));
+    edits_[editKey(column, row)] = std::string(text);
+}
+
+void ResultsList::dropEdit(Row& stored, int column, int row) {
+    if ((stored.edited & bitOf(column)) != 0) {
+        edits_.erase(editKey(column, row));
+        stored.edited = static_cast<std::uint8_t>(stored.edited & ~bitOf(column));
+    }
+}
+
+void ResultsList::releasePath(const Row& stored) {
+    Block& block = blocks_[stored.block];
+    block.live -= stored.pathSize;
+    livePathBytes_ -= stored.pathSize;
+    if (block.live == 0 && stored.block + 1 != blocks_.size()) {
+        pathBytes_ -= block.capacity;
+        block = Block{};
+    }
+}
+
+void ResultsList::storePath(Row& stored, std::string_view path) {
+    if ((stored.held & bitOf(Path)) != 0) {
+        releasePath(stored);
+        stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(Path));
+    }
+    if (path.empty()) {
         return;
     }
-    stored[static_cast<std::size_t>(column)] = std::move(text);
+    if (path.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("path too long for the list");
+    }
+    if (blocks_.empty() || path.size() > blocks_.back().capacity - blocks_.back().used) {
+        Block fresh;
+        fresh.capacity = std::max(kBlockSize, path.size());
+        fresh.bytes = std::make_unique<char[]>(fresh.capacity);
+        pathBytes_ += fresh.capacity;
+        blocks_.push_back(std::move(fresh));
+    }
+    Block& block = blocks_.back();
+    std::memcpy(block.bytes.get() + block.used, path.data(), path.size());
+    stored.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+    stored.offset = static_cast<std::uint32_t>(block.used);
+    stored.pathSize = static_cast<std::uint32_t>(path.size());
+    stored.held = static_cast<std::uint8_t>(stored.held | bitOf(Path));
+    block.used += path.size();
+    block.live += path.size();
+    livePathBytes_ += path.size();
+    if (pathBytes_ > 4 * kBlockSize && pathBytes_ - livePathBytes_ > livePathBytes_) {
+        compactPaths();
+    }
+}
+
+void ResultsList::compactPaths() {
+    std::vector<Block> old;
+    old.swap(blocks_);
+    pathBytes_ = 0;
+    livePathBytes_ = 0;
+    for (Row& row : rows_) {
+        if ((row.held & bitOf(Path)) == 0) {
+            continue;
+        }
+        const std::string_view path(old[row.block].bytes.get() + row.offset, row.pathSize);
+        row.held = static_cast<std::uint8_t>(row.held & ~bitOf(Path));
+        storePath(row, path);
+    }
+}
+
+void ResultsList::setFound(int row, std::string_view path, std::size_t extensionSize,
+                           LocalTime created, LocalTime modified) {
+    if (extensionSize > path.size() || extensionSize > std::numeric_limits<std::uint16_t>::max()) {
+        throw std::out_of_range("extension longer than its path");
+    }
+    Row& stored = storedRow(row);
+    const bool indexed = row > 0 && static_cast<std::size_t>(row) < indexedRows_;
+    if (indexed) {
+        unindexPath(row);
+    }
+    for (int column = 0; stored.edited != 0 && column < kColumns; ++column) {
+        dropEdit(stored, column, row);
+    }
+    storePath(stored, path);
+    stored.extensionSize = static_cast<std::uint16_t>(extensionSize);
+    stored.created = created.seconds;
+    stored.modified = modified.seconds;
+    stored.held =
+        path.empty() ? static_cast<std::uint8_t>(kAllColumns & ~bitOf(Path)) : kAllColumns;
+    if (indexed) {
+        indexPath(row);
+    }
+}
+
+void ResultsList::setCell(int column, int row, std::string_view text) {
+    checkColumn(column);
+    Row& stored = storedRow(row);
+    dropEdit(stored, column, row);
+    switch (column) {
+    case Path: {
+        // The extension the path gave keeps its text.
+        if ((stored.held & bitOf(Extension)) != 0) {
+            const std::string ext(extension(row));
+            stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(Extension));
+            if (!ext.empty()) {
+                setEdit(stored, Extension, row, ext);
+            }
+        }
+        const bool indexed = row > 0 && static_cast<std::size_t>(row) < indexedRows_;
+        if (indexed) {
+            unindexPath(row);
+        }
+        storePath(stored, text);
+        if (indexed) {
+            indexPath(row);
+        }
+        return;
+    }
+    case Number:
+        if (text == std::to_string(row)) {
+            stored.held = static_cast<std::uint8_t>(stored.held | bitOf(Number));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    stored.held = static_cast<std::uint8_t>(stored.held & ~bitOf(column));
+    if (!text.empty()) {
+        setEdit(stored, column, row, text);
+    }
 }
 
 void ResultsList::emptyRow(int row) {
@@ -86,7 +311,7 @@ void ResultsList::emptyRow(int row) {
         return; // never written, already empty
     }
     for (int column = 0; column < kColumns; ++column) {
-        setCell(column, row, std::string());
+        setCell(column, row, {});
     }
 }
 
@@ -101,7 +326,7 @@ bool ResultsList::containsPath(std::string_view path, int firstRow, int lastRow)
         const IndexSlot slot = pathIndex_[i];
         const auto row = static_cast<int>(slot.row);
         if (slot.hash == hash && row >= firstRow && row <= lastRow &&
-            rows_[slot.row][Path] == path) {
+            pathOf(rows_[slot.row]) == path) {
             return true;
         }
     }
@@ -109,7 +334,7 @@ bool ResultsList::containsPath(std::string_view path, int firstRow, int lastRow)
 }
 
 void ResultsList::unindexPath(int row) {
-    const std::string& old = rows_[static_cast<std::size_t>(row)][Path];
+    const std::string_view old = pathOf(rows_[static_cast<std::size_t>(row)]);
     if (old.empty() || pathIndex_.empty()) {
         return;
     }
@@ -145,7 +370,7 @@ void ResultsList::catchUpIndex() const {
 }
 
 void ResultsList::indexPath(int row) const {
-    const std::string& path = rows_[static_cast<std::size_t>(row)][Path];
+    const std::string_view path = pathOf(rows_[static_cast<std::size_t>(row)]);
     if (path.empty()) {
         return;
     }

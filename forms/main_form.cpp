@@ -394,7 +394,7 @@ void TForm1::buildSortChoices(QWidget* rest) {
     ui_->LayoutLabel = label(tr("Вид п&апок:"), rest, "LayoutLabel", 262, 36, 200);
     ui_->LayoutBox = named(new QComboBox(rest), "LayoutBox");
     ui_->LayoutBox->addItems({tr("Названия месяцев"), tr("Номера месяцев"), tr("Номер и название"),
-                              tr("Одним уровнем")});
+                              tr("Одним уровнем"), tr("Свой шаблон…")});
     ui_->LayoutBox->setGeometry(262, 52, 200, 21);
     ui_->LayoutLabel->setBuddy(ui_->LayoutBox);
     // One line: the longest example, a day alone in its words, takes two thirds of it.
@@ -579,6 +579,7 @@ void TForm1::connectHandlers() {
         connect(box, &QCheckBox::toggled, this, &TForm1::showLayoutExample);
     }
     connect(ui_->LayoutBox, &QComboBox::currentIndexChanged, this, &TForm1::showLayoutExample);
+    connectTemplates();
     connect(ui_->RadioGroup2->item(1), &QRadioButton::toggled, sortTab_, &SortTab::showMoveNotice);
     // The camera's pattern is for a card: what the card's system and desktops leave on it stays
     // out with it. Another pattern leaves the box as it is.

@@ -153,6 +153,15 @@ private:
     std::string undatedFolder() const;
     // Shows where a file of today would go with the levels and the layout chosen now.
     void showLayoutExample();
+    // "Свой шаблон…", the last item of "Вид папок": the template dialog, and the choices it
+    // leaves (main_form_templates.cpp).
+    void connectTemplates();
+    void chooseTemplates();
+    void followLayoutChoice();
+    // Whether the folders and names go by the templates the dialog gave.
+    bool templatesChosen() const;
+    // The templates into `choices` when they are chosen; throws their refusal.
+    void applyTemplates(SortChoices& choices) const;
     // The controls that could rewrite the list: off while a sort reads it.
     void setListEditable(bool editable);
     // The report ReportBut opens from now on, shown at once where its window is open.
@@ -190,6 +199,10 @@ private:
     ChosenFolder sortFolder_;
     // "Часы камеры": the clock shift and the day's start of a sort by date taken.
     ClockRules clock_;
+    // The templates the dialog last gave; none before its first OK.
+    std::optional<TemplateTexts> templates_;
+    // The layout item chosen last before "Свой шаблон…": the dialog's first text.
+    int presetLayout_ = 0;
     // Buttons whose command has been asked for and has not started yet.
     QSet<const QAbstractButton*> queuedCommands_;
 };

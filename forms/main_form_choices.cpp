@@ -9,6 +9,7 @@
 #include "forms/camera_clock_dialog.h"
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
+#include "forms/template_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,14 @@ SortChoices TForm1::sortChoices() const {
     choices.rule = static_cast<SortRule>(ui_->RadioGroup1->itemIndex());
     choices.month = ui_->MonthChk->isChecked();
     choices.day = ui_->DayChk->isChecked();
-    choices.layout = static_cast<FolderLayout>(ui_->LayoutBox->currentIndex());
+    choices.layout = static_cast<FolderLayout>(presetLayout_);
     choices.mode = ui_->RadioGroup2->itemIndex() == 1 ? TransferMode::Move : TransferMode::Copy;
     choices.skipIdentical = ui_->SkipIdenticalChk->isChecked();
     choices.skipClutter = ui_->SkipClutterChk->isChecked();
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undated = undatedFolder();
     choices.clock = clock_;
+    applyTemplates(choices);
     return choices;
 }
 
@@ -100,6 +102,7 @@ WindowChoices TForm1::windowChoices() const {
     choices.clockShift = QString::fromStdString(clockShiftText(clock_.shiftMinutes));
     choices.dayStart = QString::fromStdString(dayStartText(clock_.dayStartMinutes));
     choices.eject = ui_->EjectChk->isChecked();
+    choices.templates = templates_;
     return choices;
 }
 
@@ -133,8 +136,16 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
                [this](int index) { ui_->RadioGroup1->setItemIndex(index); });
     applyIndex(choices.mode, ui_->RadioGroup2->count(),
                [this](int index) { ui_->RadioGroup2->setItemIndex(index); });
+    if (choices.templates) {
+        templates_ = choices.templates;
+    }
     applyIndex(choices.layout, ui_->LayoutBox->count(),
                [this](int index) { ui_->LayoutBox->setCurrentIndex(index); });
+    // Templates that can't be used (none kept, or a text edited by hand) leave the first layout.
+    if (ui_->LayoutBox->currentIndex() == kFolderLayouts &&
+        (!templates_ || !templateRefusal(*templates_, dates_).isEmpty())) {
+        ui_->LayoutBox->setCurrentIndex(0);
+    }
     applyCheck(choices.month, ui_->MonthChk);
     applyCheck(choices.day, ui_->DayChk);
     applyCheck(choices.skipIdentical, ui_->SkipIdenticalChk);

@@ -6,6 +6,7 @@
 #include "core/clock_shift.h"
 #include "core/destination_rules.h"
 #include "forms/radio_group.h"
+#include "forms/template_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,10 +33,25 @@ void TForm1::connectKeyboard() {
 }
 
 void TForm1::showLayoutExample() {
+    if (templatesChosen()) {
+        // The folder and the name a photo of today gets by the templates, as the dialog shows.
+        const Result<RowPlace> place = todaysExample(readTemplates(*templates_), dates_);
+        const QString shown =
+            place ? tr("Пример: %1")
+                        .arg(QString::fromStdString(place.value().folder +
+                                                    (place.value().name.empty()
+                                                         ? std::string("IMG_0001.JPG")
+                                                         : place.value().name)))
+                  : templateRefusal(*templates_, dates_);
+        ui_->LayoutExample->setText(shown);
+        ui_->LayoutExample->setToolTip(shown);
+        return;
+    }
+    ui_->LayoutExample->setToolTip(QString());
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
     const DateLevels levels{ui_->MonthChk->isChecked(), ui_->DayChk->isChecked(),
-                            static_cast<FolderLayout>(ui_->LayoutBox->currentIndex())};
+                            static_cast<FolderLayout>(presetLayout_)};
     CivilDate shown{today.year(), today.month(), today.day()};
     // By date taken, a photo taken now goes by the camera's clock as "Часы камеры" set it.
     if (static_cast<SortRule>(ui_->RadioGroup1->itemIndex()) == SortRule::DateTaken) {

@@ -83,6 +83,12 @@ void restoreSettings(TForm1& form) {
     if (settings.contains(QStringLiteral("dayStart"))) {
         choices.dayStart = settings.value(QStringLiteral("dayStart")).toString();
     }
+    if (settings.contains(QStringLiteral("folderTemplate")) &&
+        settings.contains(QStringLiteral("nameTemplate"))) {
+        choices.templates =
+            TemplateTexts{settings.value(QStringLiteral("folderTemplate")).toString(),
+                          settings.value(QStringLiteral("nameTemplate")).toString()};
+    }
     form.applyWindowChoices(choices);
     const QSize size = settings.value(QStringLiteral("size")).toSize();
     if (size.isValid()) {
@@ -122,6 +128,11 @@ void saveSettings(const TForm1& form) {
     }
     settings.setValue(QStringLiteral("clockShift"), choices.clockShift.value_or(QString()));
     settings.setValue(QStringLiteral("dayStart"), choices.dayStart.value_or(QString()));
+    // Kept also while a preset is chosen: the dialog opens with them again.
+    if (choices.templates) {
+        settings.setValue(QStringLiteral("folderTemplate"), choices.templates->folders);
+        settings.setValue(QStringLiteral("nameTemplate"), choices.templates->names);
+    }
     settings.setValue(QStringLiteral("position"), form.pos());
     settings.setValue(QStringLiteral("size"), form.size());
 }

@@ -21,6 +21,7 @@
 #include "platform/transfer/writable_destination.h"
 #include "text/failure_text.h"
 #include "text/sort_summary_text.h"
+#include "text/template_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,8 @@ public:
     bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
     ClockRules clockRules() const override { return choices().clock; }
+    std::optional<PathTemplate> folderTemplate() const override { return choices().folders; }
+    std::optional<PathTemplate> nameTemplate() const override { return choices().names; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }
     void reportFailure(const std::string& source, const Failure& failure) override {
         tab_.hooks_.transferWindows().reportFailure(source, failureText(failure));
@@ -111,7 +114,7 @@ void SortTab::sort() {
     hooks_.setDestination(base);
     // A destination no file can reach is one answer before the sort, not one box per file. An
     // empty list makes no folder, as it always has.
-    if (total > 1 && !list_.cell(ResultsList::Path, 1).empty()) {
+    if (total > 1 && !list_.path(1).empty()) {
         if (const Status ready = prepareDestination(base); !ready) {
             notStarted();
             throw BrelkError(failureText(ready.reason()));
@@ -214,12 +217,14 @@ void SortTab::ejectSources(const std::vector<std::string>& sources, const QStrin
 QString SortTab::choicesText() const {
     const QRadioButton* rule = ui_.RadioGroup1->item(ui_.RadioGroup1->itemIndex());
     QString text = rule != nullptr ? rule->text().remove(QLatin1Char('&')) : QString();
+    const SortChoices chosen = hooks_.choices();
+    // A folder template says the levels itself.
     for (const QCheckBox* level : {ui_.MonthChk, ui_.DayChk}) {
-        if (level->isChecked()) {
+        if (level->isChecked() && !chosen.folders) {
             text += QStringLiteral(", ") + level->text().remove(QLatin1Char('&'));
         }
     }
-    return text;
+    return text + QString::fromStdString(templatesChoiceText(chosen.folders, chosen.names));
 }
 
 void SortTab::showPace(const SortPace& pace) {
@@ -246,7 +251,7 @@ QString SortTab::moveNoticeText() const {
     const Place* named = nullptr;
     int files = 0;
     for (int row = 1; row < list_.rowCount() && !disks.empty(); ++row) {
-        const std::string& path = list_.cell(ResultsList::Path, row);
+        const std::string_view path = list_.path(row);
         for (const Place& disk : disks) {
             if (path.size() > disk.path.size() &&
                 path.compare(0, disk.path.size(), disk.path) == 0 &&

@@ -8,6 +8,13 @@
 
 namespace brelk {
 
+// The folder and name templates as the person writes them; the same text in every language.
+struct TemplateTexts {
+    QString folders;
+    QString names;
+    friend bool operator==(const TemplateTexts&, const TemplateTexts&) = default;
+};
+
 // The main window's choices as values, as they are kept between starts. Put back into the
 // window, an empty field changes nothing, and neither does an index the window has no item for.
 struct WindowChoices {
@@ -30,6 +37,8 @@ struct WindowChoices {
     // "Часы камеры", as the command line's --shift and --day-starts write them.
     std::optional<QString> clockShift;
     std::optional<QString> dayStart;
+    // The templates of "Свой шаблон…", the last item of "Вид папок".
+    std::optional<TemplateTexts> templates;
     // The sources' removable disk ejected after a sort.
     std::optional<bool> eject;
 };

@@ -199,6 +199,9 @@ std::optional<std::string> kindText(const Failure& f) {
         return uiText(BRELK_TR("brelk::Undo", "Папка «%1» заменена ссылкой, файлом или другой "
                                               "папкой после сортировки: файл оставлен как есть"),
                       {f.path});
+    case FailureKind::FolderRenamed:
+        return uiText(BRELK_TR("brelk::Transfer", "Папка назначения была переименована в «%1»"),
+                      {f.path});
     case FailureKind::DiskNotPresent:
         return uiText(BRELK_TR("brelk::Undo", "Диска с папкой «%1» нет на месте: вставьте его и "
                                               "запустите отмену снова"),

@@ -9,55 +9,27 @@ namespace brelk {
 
 namespace {
 
-// Russian puts a noun after a number in one of three forms: "1 файл", "21 файл"; "2 файла",
-// "24 файла"; "5 файлов", "11 файлов", "12 файла" never. Qt picks plural forms by the
-// translation's language only, so the Russian texts choose among their own forms here, and each
-// is translated with the plural forms of the user's language.
-const UiText& russianForm(int n, const UiText& one, const UiText& few, const UiText& many) {
-    const int tens = n % 100;
-    if (n % 10 == 1 && tens != 11) {
-        return one;
-    }
-    if (n % 10 >= 2 && n % 10 <= 4 && (tens < 12 || tens > 14)) {
-        return few;
-    }
-    return many;
-}
-
+// Russian's three forms after a number ("1 файл", "2 файла", "5 файлов") are the plural forms of
+// translations/brelk_ru.ts, which uiText takes when no other translation has the text.
 std::string copiedText(int n) {
-    return uiText(russianForm(n, BRELK_TR_N("brelk::SortRun", "Скопировано %n файл"),
-                              BRELK_TR_N("brelk::SortRun", "Скопировано %n файла"),
-                              BRELK_TR_N("brelk::SortRun", "Скопировано %n файлов")),
-                  n);
+    return uiText(BRELK_TR_N("brelk::SortRun", "Скопировано %n файлов"), n);
 }
 
 std::string movedText(int n) {
-    return uiText(russianForm(n, BRELK_TR_N("brelk::SortRun", "Перемещено %n файл"),
-                              BRELK_TR_N("brelk::SortRun", "Перемещено %n файла"),
-                              BRELK_TR_N("brelk::SortRun", "Перемещено %n файлов")),
-                  n);
+    return uiText(BRELK_TR_N("brelk::SortRun", "Перемещено %n файлов"), n);
 }
 
 // "у 1 файла", "у 21 файла", "у 5 файлов": after "у" Russian has two forms.
 std::string undatedText(int n) {
-    const UiText many =
-        BRELK_TR_N("brelk::SortRun", "Дата съёмки не найдена у %n файлов: взята дата изменения");
-    return uiText(russianForm(n,
-                              BRELK_TR_N("brelk::SortRun",
-                                         "Дата съёмки не найдена у %n файла: взята дата изменения"),
-                              many, many),
-                  n);
+    return uiText(
+        BRELK_TR_N("brelk::SortRun", "Дата съёмки не найдена у %n файлов: взята дата изменения"),
+        n);
 }
 
 std::string unreadableText(int n) {
-    const UiText many = BRELK_TR_N(
-        "brelk::SortRun", "Дату съёмки не удалось прочитать у %n файлов: взята дата изменения");
-    return uiText(
-        russianForm(n,
-                    BRELK_TR_N("brelk::SortRun",
-                               "Дату съёмки не удалось прочитать у %n файла: взята дата изменения"),
-                    many, many),
-        n);
+    return uiText(BRELK_TR_N("brelk::SortRun",
+                             "Дату съёмки не удалось прочитать у %n файлов: взята дата изменения"),
+                  n);
 }
 
 // Why the sort stopped before its last row, when no one asked it to.

@@ -215,42 +215,6 @@
         <translation>“--shift” and “--day-starts” work only with “--by taken”</translation>
     </message>
     <message>
-        <source>нет закрывающей «}»</source>
-        <translation>no closing “}”</translation>
-    </message>
-    <message>
-        <source>«}» без открывающей «{»</source>
-        <translation>a “}” without its “{”</translation>
-    </message>
-    <message>
-        <source>неизвестное поле</source>
-        <translation>unknown field</translation>
-    </message>
-    <message>
-        <source>неверная ширина</source>
-        <translation>invalid width</translation>
-    </message>
-    <message>
-        <source>после «:» нужны ширина, lower или upper</source>
-        <translation>“:” needs a width, lower or upper after it</translation>
-    </message>
-    <message>
-        <source>папки не могут начинаться с «/»</source>
-        <translation>folders can&apos;t begin with “/”</translation>
-    </message>
-    <message>
-        <source>папка не может называться «.» или «..»</source>
-        <translation>a folder can&apos;t be named “.” or “..”</translation>
-    </message>
-    <message>
-        <source>в имени файла не может быть «/»</source>
-        <translation>a file name can&apos;t hold “/”</translation>
-    </message>
-    <message>
-        <source>имя может оказаться пустым</source>
-        <translation>the name may come out empty</translation>
-    </message>
-    <message>
         <source>шаблон «%2» для «%1»: %3 (символ %4)</source>
         <translation>template “%2” for “%1”: %3 (character %4)</translation>
     </message>
@@ -854,24 +818,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
-        <source>Дата съёмки не найдена у %n файла: взята дата изменения</source>
-        <translation>
-            <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
-            <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Дата съёмки не найдена у %n файлов: взята дата изменения</source>
         <translation>
             <numerusform>Date taken not found for %n file: its modification date was used</numerusform>
             <numerusform>Date taken not found for %n files: their modification dates were used</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Дату съёмки не удалось прочитать у %n файла: взята дата изменения</source>
-        <translation>
-            <numerusform>Date taken could not be read for %n file: its modification date was used</numerusform>
-            <numerusform>Date taken could not be read for %n files: their modification dates were used</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -882,38 +832,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         </translation>
     </message>
     <message numerus="yes">
-        <source>Скопировано %n файл</source>
-        <translation>
-            <numerusform>%n file copied</numerusform>
-            <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Скопировано %n файла</source>
-        <translation>
-            <numerusform>%n file copied</numerusform>
-            <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Скопировано %n файлов</source>
         <translation>
             <numerusform>%n file copied</numerusform>
             <numerusform>%n files copied</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Перемещено %n файл</source>
-        <translation>
-            <numerusform>%n file moved</numerusform>
-            <numerusform>%n files moved</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Перемещено %n файла</source>
-        <translation>
-            <numerusform>%n file moved</numerusform>
-            <numerusform>%n files moved</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1412,6 +1334,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <source>Сдвиг часов камеры и час, с которого начинается день, для сортировки по дате съёмки.</source>
         <translation>The camera clock&apos;s shift and the hour a day starts at, for sorting by date taken.</translation>
     </message>
+    <message>
+        <source>Свой шаблон…</source>
+        <translation>Own template…</translation>
+    </message>
 </context>
 <context>
     <name>brelk::TForm2</name>
@@ -1458,6 +1384,188 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Не удалось создать папку в «%1»</source>
         <translation>Could not make a folder in “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TemplateDialog</name>
+    <message>
+        <source>Шаблон папок: %1 (символ %2)</source>
+        <translation>Folder template: %1 (character %2)</translation>
+    </message>
+    <message>
+        <source>Шаблон имён: %1 (символ %2)</source>
+        <translation>Name template: %1 (character %2)</translation>
+    </message>
+    <message>
+        <source>Шаблон папок: карты и флешки (FAT, exFAT) не примут в имени папки символы : * ? &quot; &lt; &gt; | \</source>
+        <translation>Folder template: cards and sticks (FAT, exFAT) take none of : * ? &quot; &lt; &gt; | \ in a folder&apos;s name</translation>
+    </message>
+    <message>
+        <source>Шаблоны папок и имён</source>
+        <translation>Folder and name templates</translation>
+    </message>
+    <message>
+        <source>&amp;Папки:</source>
+        <translation>&amp;Folders:</translation>
+    </message>
+    <message>
+        <source>&amp;Имена:</source>
+        <translation>&amp;Names:</translation>
+    </message>
+    <message>
+        <source>Расширение добавляется само, если в шаблоне имён нет {ext}. {seq:4} — не меньше 4 цифр, {name:lower} — строчными, {model|Без камеры} — текст на случай пустого значения.</source>
+        <translation>The extension follows unless the name template has {ext}. {seq:4} gives at least 4 digits, {name:lower} small letters, {model|No camera} a text for an empty value.</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Вставить поле…</source>
+        <translation>Insert a field…</translation>
+    </message>
+    <message>
+        <source>Год</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>Месяц, число</source>
+        <translation>Month, number</translation>
+    </message>
+    <message>
+        <source>Месяц, название</source>
+        <translation>Month, name</translation>
+    </message>
+    <message>
+        <source>Число</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>Час</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>Минута</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>Секунда</source>
+        <translation>Second</translation>
+    </message>
+    <message>
+        <source>День года</source>
+        <translation>Day of the year</translation>
+    </message>
+    <message>
+        <source>Неделя (ISO)</source>
+        <translation>Week (ISO)</translation>
+    </message>
+    <message>
+        <source>Откуда дата</source>
+        <translation>Where the date came from</translation>
+    </message>
+    <message>
+        <source>Имя файла без расширения</source>
+        <translation>File name without extension</translation>
+    </message>
+    <message>
+        <source>Расширение</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>Папка файла</source>
+        <translation>The file&apos;s folder</translation>
+    </message>
+    <message>
+        <source>Папка над ней</source>
+        <translation>The folder above it</translation>
+    </message>
+    <message>
+        <source>Производитель камеры</source>
+        <translation>Camera maker</translation>
+    </message>
+    <message>
+        <source>Модель камеры</source>
+        <translation>Camera model</translation>
+    </message>
+    <message>
+        <source>Номер в сортировке</source>
+        <translation>Number in the sort</translation>
+    </message>
+    <message>
+        <source>Номер за день</source>
+        <translation>Number in the day</translation>
+    </message>
+    <message>
+        <source>(сама папка назначения)</source>
+        <translation>(the destination folder itself)</translation>
+    </message>
+    <message>
+        <source>Снимок сегодня, %1: %2</source>
+        <translation>A photo of today, %1: %2</translation>
+    </message>
+    <message>
+        <source>Снимок сегодня: %1 → %2</source>
+        <translation>A photo of today: %1 → %2</translation>
+    </message>
+    <message>
+        <source>Первый файл списка, %1: %2</source>
+        <translation>The first listed file, %1: %2</translation>
+    </message>
+    <message>
+        <source>Первый файл списка: %1 → %2</source>
+        <translation>The first listed file: %1 → %2</translation>
+    </message>
+</context>
+<context>
+    <name>brelk::TemplateText</name>
+    <message>
+        <source>нет закрывающей «}»</source>
+        <translation>no closing “}”</translation>
+    </message>
+    <message>
+        <source>«}» без открывающей «{»</source>
+        <translation>a “}” without its “{”</translation>
+    </message>
+    <message>
+        <source>неизвестное поле</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>неверная ширина</source>
+        <translation>invalid width</translation>
+    </message>
+    <message>
+        <source>после «:» нужны ширина, lower или upper</source>
+        <translation>“:” needs a width, lower or upper after it</translation>
+    </message>
+    <message>
+        <source>папки не могут начинаться с «/»</source>
+        <translation>folders can&apos;t begin with “/”</translation>
+    </message>
+    <message>
+        <source>папка не может называться «.» или «..»</source>
+        <translation>a folder can&apos;t be named “.” or “..”</translation>
+    </message>
+    <message>
+        <source>в имени файла не может быть «/»</source>
+        <translation>a file name can&apos;t hold “/”</translation>
+    </message>
+    <message>
+        <source>имя может оказаться пустым</source>
+        <translation>the name may come out empty</translation>
+    </message>
+    <message>
+        <source>папки «%1»</source>
+        <translation>folders “%1”</translation>
+    </message>
+    <message>
+        <source>имена «%1»</source>
+        <translation>names “%1”</translation>
     </message>
 </context>
 <context>
@@ -1533,6 +1641,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>Не подтверждено, что файл «%1» записан на диск (исходный файл на месте): %2</source>
         <translation>It is not confirmed that “%1” was written to the disk (the original is kept): %2</translation>
+    </message>
+    <message>
+        <source>Папка назначения была переименована в «%1»</source>
+        <translation>Destination folder was renamed to “%1”</translation>
     </message>
 </context>
 <context>

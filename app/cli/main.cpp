@@ -3,6 +3,7 @@
 // of Qt exists. A core application: no widgets are loaded and no display is needed.
 #include "cli/cli_commands_run.h"
 #include "core/ui_language.h"
+#include "platform/desktop/debug_categories.h"
 #include "platform/desktop/ui_language_environment.h"
 #include "platform/desktop/ui_language_translators.h"
 #include "platform/posix/current_folder.h"
@@ -19,5 +20,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Brelk"));
     const brelk::InstalledTranslations translations(
         brelk::chooseUiLanguage(brelk::userUiLanguages()));
+    const brelk::QtDebugLines debugLines;
     return brelk::runCommandLine(arguments, currentFolder ? currentFolder.value() : std::string());
 }

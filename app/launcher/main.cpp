@@ -20,11 +20,15 @@ constexpr int kNotStarted = 126;
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc > 1 && brelk::isCliCommand(argv[1])) {
-        const std::string cli = brelk::companionProgram(
+    const bool command = argc > 1 && brelk::isCliCommand(argv[1]);
+    std::string cli;
+    int cliError = ENOENT;
+    if (command) {
+        cli = brelk::companionProgram(
             {"brelk-cli", BRELK_CLI_FROM_BINDIR, BRELK_BUILD_TREE, BRELK_BUILT_CLI});
         if (!cli.empty()) {
             brelk::replaceProcess(cli, argv);
+            cliError = errno;
         }
         // The window program tries again and says why not, in the user's language.
     }
@@ -34,10 +38,14 @@ int main(int argc, char* argv[]) {
         brelk::replaceProcess(window, argv);
     }
     // Nothing of ours can word this without Qt: the C library's words for the error, in the
-    // user's locale, as a shell gives them.
-    const int error = window.empty() ? ENOENT : errno;
+    // user's locale, as a shell gives them. A command names the program that would have run it.
+    const std::string& program = command ? cli : window;
+    const int error = program.empty() ? ENOENT : command ? cliError : errno;
     std::setlocale(LC_ALL, "");
-    std::fprintf(stderr, "brelk: %s: %s\n", window.empty() ? "brelk-window" : window.c_str(),
+    std::fprintf(stderr, "brelk: %s: %s\n",
+                 !program.empty() ? program.c_str()
+                 : command        ? "brelk-cli"
+                                  : "brelk-window",
                  std::strerror(error));
-    return window.empty() ? kNotFound : kNotStarted;
+    return program.empty() ? kNotFound : kNotStarted;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dates/date_readers.h"
 
+#include "core/debug_log.h"
 #include "core/slow_disk.h"
 #include "platform/dates/date_protocol.h"
 #include "platform/posix/file_descriptor.h"
@@ -109,6 +110,7 @@ public:
     ReaderProcess& operator=(const ReaderProcess&) = delete;
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     int socket() const { return socket_.get(); }
     std::uint32_t nextSerial() { return ++serial_; }
 
@@ -156,6 +158,8 @@ public:
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attributes);
         if (spawned != 0) {
+            BRELK_DEBUG(Dates) << "date reader " << options.program
+                               << " could not be started (errno " << spawned << ")";
             return false;
         }
         pid_ = pid;
@@ -173,9 +177,11 @@ public:
         if (::clock_getcpuclockid(pid, &cpuClock_) != 0 ||
             !answerArrives(Clock::now() + options.wallPerFile, std::nullopt) ||
             !receiveReaderReady(socket_.get()) || !markCpuTime()) {
+            BRELK_DEBUG(Dates) << "date reader " << pid << " did not get ready; stopped";
             stop();
             return false;
         }
+        BRELK_DEBUG(Dates) << "date reader " << pid << " started and locked down";
         return true;
     }
 
@@ -263,12 +269,20 @@ TakenDate DateReaders::State::readOne(ReaderProcess& reader, const std::string& 
         return TakenDate::unreadable();
     }
     file.reset();
-    const std::optional<TakenDate> date =
-        reader.answerArrives(Clock::now() + options.wallPerFile, options.cpuPerFile)
-            ? receiveDateReply(reader.socket(), serial)
-            : std::nullopt;
+    if (!reader.answerArrives(Clock::now() + options.wallPerFile, options.cpuPerFile)) {
+        BRELK_DEBUG(Dates) << "date reader " << reader.pid()
+                           << " killed: no answer within its time limits (CPU "
+                           << options.cpuPerFile.count() << " ms, wall "
+                           << options.wallPerFile.count()
+                           << " ms) or its socket failed; unreadable: " << path;
+        reader.stop(); // crashed, hung or spun
+        return TakenDate::unreadable();
+    }
+    const std::optional<TakenDate> date = receiveDateReply(reader.socket(), serial);
     if (!date) {
-        reader.stop(); // crashed, hung, spun, or said something it shouldn't
+        BRELK_DEBUG(Dates) << "date reader " << reader.pid()
+                           << " killed: its answer was none a reader gives; unreadable: " << path;
+        reader.stop(); // crashed, or said something it shouldn't
         return TakenDate::unreadable();
     }
     if (!reader.markCpuTime()) {

@@ -32,21 +32,6 @@ bool offsetAt(std::int64_t seconds, std::int64_t& offset) {
 
 } // namespace
 
-// Howard Hinnant's days-to-civil algorithm.
-CivilDate civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = floorDiv(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = yoe + era * 400;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    return CivilDate{static_cast<int>(m <= 2 ? y + 1 : y), static_cast<int>(m),
-                     static_cast<int>(d)};
-}
-
 CivilDate LocalDates::dateOf(std::int64_t givenSeconds) {
     return nearestRepresentableDate(civilFromDays(floorDiv(localSeconds(givenSeconds), 86400)));
 }

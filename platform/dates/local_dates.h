@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/civil_days.h"
 #include "core/date_text.h"
 
 #include <array>
@@ -30,7 +31,6 @@ private:
     std::array<Slot, 64> slots_{};
 };
 
-CivilDate civilFromDays(std::int64_t daysSinceEpoch);
 // The time of day (0..86399) of a localSeconds() value.
 int secondsOfDayOf(std::int64_t localSeconds);
 

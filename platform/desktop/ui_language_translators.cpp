@@ -34,6 +34,21 @@ InstalledTranslations::~InstalledTranslations() {
     }
 }
 
+const QTranslator& russianPluralForms() {
+    static const std::unique_ptr<QTranslator> forms = [] {
+        initTranslationResources();
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QStringLiteral("brelk_ru"),
+                              QString::fromLatin1(kProgramTranslations))) {
+            qWarning("brelk: the Russian plural forms were not found in %s; a count's noun "
+                     "stays in one form",
+                     kProgramTranslations);
+        }
+        return translator;
+    }();
+    return *forms;
+}
+
 void InstalledTranslations::install(const QString& name, const QString& folder) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(name, folder) || !QCoreApplication::installTranslator(translator.get())) {

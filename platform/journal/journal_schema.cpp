@@ -7,7 +7,7 @@ namespace brelk {
 
 namespace {
 
-// Version 3. The numbers stored for fates, marks, states, kinds and modes are those written
+// Version 4. The numbers stored for fates, marks, states, kinds and modes are those written
 // out in sort_journal.h; failures are stored by the names core/failure.h gives them. A file's
 // paths are its folder's number in the sort (file_folders) and its name: a folder's path is
 // stored once per sort. A sort's counts are kept in its row by the triggers below, so that the
@@ -43,7 +43,7 @@ CREATE TABLE levels(
 CREATE INDEX sorts_by_undoes ON sorts(undoes);
 )";
 
-// The files of version 3, and what keeps the sorts' counts. A file leaves only with its sort.
+// The files of version 4 and on. A file leaves only with its sort.
 constexpr const char* kFiles = R"(
 CREATE TABLE file_folders(
     sort INTEGER NOT NULL,
@@ -63,13 +63,20 @@ CREATE TABLE files(
     fate INTEGER NOT NULL,
     fail_kind TEXT, fail_step TEXT, fail_errno INTEGER, fail_path BLOB,
     undo INTEGER NOT NULL DEFAULT 0,
+    dst_temp BLOB,
     PRIMARY KEY(sort, seq)) WITHOUT ROWID;
 CREATE INDEX files_by_inode ON files(src_ino);
 CREATE INDEX folders_by_sort ON folders(sort);
+)";
+
+// What keeps the sorts' counts (version 4). A list of more than two values after IN makes
+// SQLite build a temporary index each time the trigger runs, for every file written: the
+// fates are compared one by one instead.
+constexpr const char* kCounting = R"(
 CREATE TRIGGER files_counted AFTER INSERT ON files BEGIN
     UPDATE sorts SET
         sorted = sorted + (NEW.fate IN (1, 2) OR (NEW.fate = 3 AND NEW.mode = 1)),
-        undoable = undoable + (NEW.fate IN (0, 1, 2, 3, 7) AND NEW.undo != 1),
+        undoable = undoable + ((NEW.fate BETWEEN 0 AND 3 OR NEW.fate = 7) AND NEW.undo != 1),
         undone = undone + (NEW.undo = 1)
     WHERE id = NEW.sort;
 END;
@@ -77,8 +84,8 @@ CREATE TRIGGER files_recounted AFTER UPDATE OF fate, mode, undo ON files BEGIN
     UPDATE sorts SET
         sorted = sorted + (NEW.fate IN (1, 2) OR (NEW.fate = 3 AND NEW.mode = 1))
                         - (OLD.fate IN (1, 2) OR (OLD.fate = 3 AND OLD.mode = 1)),
-        undoable = undoable + (NEW.fate IN (0, 1, 2, 3, 7) AND NEW.undo != 1)
-                            - (OLD.fate IN (0, 1, 2, 3, 7) AND OLD.undo != 1),
+        undoable = undoable + ((NEW.fate BETWEEN 0 AND 3 OR NEW.fate = 7) AND NEW.undo != 1)
+                            - ((OLD.fate BETWEEN 0 AND 3 OR OLD.fate = 7) AND OLD.undo != 1),
         undone = undone + (NEW.undo = 1) - (OLD.undo = 1)
     WHERE id = NEW.sort;
 END;
@@ -142,6 +149,18 @@ DROP TABLE paths_2;
 DROP TABLE folder_ids_2;
 )";
 
+// Version 3 to 4: a file being named keeps the name of the hidden temporary that holds its data
+// (in its destination's folder), so that an undo can tell a name still to come from one given.
+constexpr const char* kFrom3 = R"(
+ALTER TABLE files ADD COLUMN dst_temp BLOB;
+)";
+
+// Version 4 to 5: the counting triggers rewritten (kCounting).
+constexpr const char* kFrom4 = R"(
+DROP TRIGGER files_counted;
+DROP TRIGGER files_recounted;
+)";
+
 // The folder part of a path, up to and with its last '/' (empty for a bare name), and the name
 // after it: the two together are the path's bytes again.
 void pathPart(sqlite3_context* context, int, sqlite3_value** values, bool folder) {
@@ -199,10 +218,16 @@ int exec(sqlite3* db, const std::string& sql) {
 // The steps from `version` (tables: whether there are any) to this version.
 std::string stepsFrom(int version, bool tables) {
     if (!tables) {
-        return std::string(kTables) + kFiles;
+        return std::string(kTables) + kFiles + kCounting;
+    }
+    if (version == 3) {
+        return std::string(kFrom3) + kFrom4 + kCounting;
+    }
+    if (version == 4) {
+        return std::string(kFrom4) + kCounting;
     }
     std::string steps = version < 2 ? kFrom0 : "";
-    steps += std::string(kFrom2) + kFiles + kFrom2Rows;
+    steps += std::string(kFrom2) + kFiles + kCounting + kFrom2Rows;
     // Counted once here; the triggers keep them from now on.
     steps += "UPDATE sorts SET "
              "sorted = (SELECT COUNT(*) FROM files WHERE sort = id AND (fate IN (1, 2) OR "
@@ -246,7 +271,8 @@ int bringUpJournal(sqlite3* db) {
     if (code == SQLITE_OK && version > kJournalVersion) {
         code = SQLITE_MISMATCH;
     }
-    const bool migrated = code == SQLITE_OK && version < kJournalVersion && tables;
+    // Rows rewritten (before version 3); a column added or triggers replaced free no page.
+    const bool rewritten = code == SQLITE_OK && version < 3 && tables;
     if (code == SQLITE_OK && version < kJournalVersion) {
         code = exec(db, stepsFrom(version, tables) +
                             "PRAGMA user_version = " + std::to_string(kJournalVersion) + ";");
@@ -257,7 +283,7 @@ int bringUpJournal(sqlite3* db) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return failed;
     }
-    if (code = exec(db, "COMMIT"); code != SQLITE_OK || !migrated) {
+    if (code = exec(db, "COMMIT"); code != SQLITE_OK || !rewritten) {
         return code;
     }
     // The old rows' pages are given back once. A VACUUM that can't run (no room for its copy)

@@ -9,7 +9,7 @@
 namespace brelk {
 
 // The journal's layout now; PRAGMA user_version holds it.
-inline constexpr int kJournalVersion = 3;
+inline constexpr int kJournalVersion = 5;
 
 // Makes the tables of a new journal, or brings one of an earlier version up to this one, in one
 // transaction: SQLITE_OK, or the code of the call that failed. A journal of a later version is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/journal/journal_statement.h"
 
+#include "core/debug_log.h"
 #include "platform/transfer/destination_folders.h"
 
 #include <cerrno>
@@ -41,6 +42,9 @@ Failure journalFailure(int code, int system, const std::string& path) {
         return Failure{FailureKind::JournalNewer, 0, path, {}};
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        // SQLite's own busy handler has waited its time (sqlite3_busy_timeout) by now.
+        BRELK_DEBUG(Journal) << "database still busy after its wait (SQLite " << code
+                             << "): " << path;
         return Failure{FailureKind::JournalBusy, 0, path, {}};
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:

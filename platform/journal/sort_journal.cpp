@@ -64,7 +64,7 @@ constexpr const char* kSortsList =
 constexpr const char* kFileColumns =
     "seq, src_folder, src_name, mode, src_dev, src_ino, src_size, src_mtime, src_ctime, "
     "dst_folder, dst_name, dst_dev, dst_ino, dst_size, dst_mtime, dst_ctime, fate, undo, "
-    "fail_kind, fail_step, fail_errno, fail_path";
+    "fail_kind, fail_step, fail_errno, fail_path, dst_temp";
 
 JournalSort sortOfRow(const Statement& select, std::string& owner) {
     JournalSort sort;
@@ -402,7 +402,8 @@ Status SortJournal::intend(std::int64_t id, const std::vector<JournalFile>& file
             "src_mtime = excluded.src_mtime, src_ctime = excluded.src_ctime, "
             "dst_folder = NULL, dst_name = NULL, dst_dev = NULL, dst_ino = NULL, "
             "dst_size = NULL, dst_mtime = NULL, dst_ctime = NULL, fate = excluded.fate, "
-            "fail_kind = NULL, fail_step = NULL, fail_errno = NULL, fail_path = NULL, undo = 0");
+            "fail_kind = NULL, fail_step = NULL, fail_errno = NULL, fail_path = NULL, undo = 0, "
+            "dst_temp = NULL");
         bool ok = insert.valid();
         std::int64_t folder = 0;
         std::string name;
@@ -437,45 +438,70 @@ template <class Write> Status SortJournal::written(Durability durability, Write&
     return done;
 }
 
+bool SortJournal::settleRows(std::int64_t id, const std::vector<JournalFile>& files) {
+    Statement& update =
+        prepared(settleFile_, "UPDATE files SET mode = ?, dst_folder = ?, dst_name = ?, "
+                              "dst_dev = ?, dst_ino = ?, dst_size = ?, dst_mtime = ?, "
+                              "dst_ctime = ?, fate = ?, fail_kind = ?, fail_step = ?, "
+                              "fail_errno = ?, fail_path = ?, dst_temp = ? "
+                              "WHERE sort = ? AND seq = ?");
+    bool ok = update.valid();
+    std::int64_t folder = 0;
+    std::string name;
+    for (const JournalFile& file : files) {
+        if (!ok) {
+            break;
+        }
+        update.bind(1, modeColumn(file.mode));
+        if (file.destination.empty()) {
+            update.bindNull(2);
+            update.bindNull(3);
+        } else if ((ok = folderOf(id, file.destination, folder, name))) {
+            update.bind(2, folder);
+            update.bind(3, name);
+        } else {
+            break;
+        }
+        update.bindStamp(4, file.destinationStamp);
+        update.bind(9, static_cast<std::int64_t>(file.fate));
+        update.bindFailure(10, file.failure);
+        if (file.temporary.empty()) {
+            update.bindNull(14);
+        } else {
+            update.bind(14, file.temporary);
+        }
+        update.bind(15, id);
+        update.bind(16, file.seq);
+        ok = update.run();
+    }
+    return ok;
+}
+
+bool SortJournal::markRows(std::int64_t id, const std::vector<JournalFile>& files) {
+    Statement& update =
+        prepared(markFile_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
+                            "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
+    bool ok = update.valid();
+    for (const JournalFile& file : files) {
+        if (!ok) {
+            break;
+        }
+        update.bind(1, static_cast<std::int64_t>(file.undo));
+        update.bindFailure(2, file.failure);
+        update.bind(6, id);
+        update.bind(7, file.seq);
+        ok = update.run();
+    }
+    return ok;
+}
+
 Status SortJournal::settle(std::int64_t id, const std::vector<JournalFile>& files,
                            Durability durability) {
     if (files.empty()) {
         return succeeded();
     }
-    return written(durability, [&] {
-        return inTransaction([&] {
-            Statement& update =
-                prepared(settleFile_, "UPDATE files SET mode = ?, dst_folder = ?, dst_name = ?, "
-                                      "dst_dev = ?, dst_ino = ?, dst_size = ?, dst_mtime = ?, "
-                                      "dst_ctime = ?, fate = ?, fail_kind = ?, fail_step = ?, "
-                                      "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
-            bool ok = update.valid();
-            std::int64_t folder = 0;
-            std::string name;
-            for (const JournalFile& file : files) {
-                if (!ok) {
-                    break;
-                }
-                update.bind(1, modeColumn(file.mode));
-                if (file.destination.empty()) {
-                    update.bindNull(2);
-                    update.bindNull(3);
-                } else if ((ok = folderOf(id, file.destination, folder, name))) {
-                    update.bind(2, folder);
-                    update.bind(3, name);
-                } else {
-                    break;
-                }
-                update.bindStamp(4, file.destinationStamp);
-                update.bind(9, static_cast<std::int64_t>(file.fate));
-                update.bindFailure(10, file.failure);
-                update.bind(14, id);
-                update.bind(15, file.seq);
-                ok = update.run();
-            }
-            return ok;
-        });
-    });
+    return written(durability,
+                   [&] { return inTransaction([&] { return settleRows(id, files); }); });
 }
 
 Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
@@ -483,24 +509,17 @@ Status SortJournal::mark(std::int64_t id, const std::vector<JournalFile>& files,
     if (files.empty()) {
         return succeeded();
     }
+    return written(durability, [&] { return inTransaction([&] { return markRows(id, files); }); });
+}
+
+Status SortJournal::settleAndMark(std::int64_t undoId, const std::vector<JournalFile>& own,
+                                  std::int64_t sortId, const std::vector<JournalFile>& marked,
+                                  Durability durability) {
+    if (own.empty() && marked.empty()) {
+        return succeeded();
+    }
     return written(durability, [&] {
-        return inTransaction([&] {
-            Statement& update =
-                prepared(markFile_, "UPDATE files SET undo = ?, fail_kind = ?, fail_step = ?, "
-                                    "fail_errno = ?, fail_path = ? WHERE sort = ? AND seq = ?");
-            bool ok = update.valid();
-            for (const JournalFile& file : files) {
-                if (!ok) {
-                    break;
-                }
-                update.bind(1, static_cast<std::int64_t>(file.undo));
-                update.bindFailure(2, file.failure);
-                update.bind(6, id);
-                update.bind(7, file.seq);
-                ok = update.run();
-            }
-            return ok;
-        });
+        return inTransaction([&] { return settleRows(undoId, own) && markRows(sortId, marked); });
     });
 }
 
@@ -638,6 +657,7 @@ SortJournal::fileOfRow(const Statement& select,
     file.fate = fateOfColumn(select.integer(16));
     file.undo = markOfColumn(select.integer(17));
     file.failure = select.failure(18);
+    file.temporary = select.isNull(22) ? std::string() : select.bytes(22);
     return file;
 }
 
@@ -732,8 +752,8 @@ namespace {
 constexpr const char* kFilesToUndo =
     "SELECT f.seq, sf.path, f.src_name, f.mode, f.src_dev, f.src_ino, f.src_size, f.src_mtime, "
     "f.src_ctime, df.path, f.dst_name, f.dst_dev, f.dst_ino, f.dst_size, f.dst_mtime, "
-    "f.dst_ctime, f.fate, f.undo, f.fail_kind, f.fail_step, f.fail_errno, f.fail_path "
-    "FROM files f JOIN file_folders sf ON sf.sort = f.sort AND sf.id = f.src_folder "
+    "f.dst_ctime, f.fate, f.undo, f.fail_kind, f.fail_step, f.fail_errno, f.fail_path, "
+    "f.dst_temp FROM files f JOIN file_folders sf ON sf.sort = f.sort AND sf.id = f.src_folder "
     "LEFT JOIN file_folders df ON df.sort = f.sort AND df.id = f.dst_folder "
     "WHERE f.sort = ?1 AND f.seq < ?2 AND f.fate != ?3 AND f.undo != ?4 "
     "ORDER BY f.seq DESC LIMIT ?5";
@@ -751,6 +771,7 @@ JournalFile fileToUndoOfRow(const Statement& select) {
     file.fate = fateOfColumn(select.integer(16));
     file.undo = markOfColumn(select.integer(17));
     file.failure = select.failure(18);
+    file.temporary = select.isNull(22) ? std::string() : select.bytes(22);
     return file;
 }
 

@@ -81,6 +81,9 @@ struct JournalFile {
     std::optional<FileStamp> sourceStamp; // the source as the sort found it
     std::string destination;
     std::optional<FileStamp> destinationStamp; // what the sort left there
+    // Naming: the hidden temporary in `destination`'s folder that holds its data until the name
+    // is given (empty for an unnamed one, and in journals before version 4).
+    std::string temporary;
     FileFate fate = FileFate::Intended;
     UndoMark undo = UndoMark::None;
     // Why it failed, or why an undo kept it.
@@ -178,6 +181,11 @@ public:
     // What an undo made of files of sort `id` (their `undo` and `failure`), by seq.
     Status mark(std::int64_t id, const std::vector<JournalFile>& files,
                 Durability durability = Durability::Lazy);
+    // An undo's files settled (settle) and the files of the sort it takes back marked (mark),
+    // in one transaction: the one write of an undo's group.
+    Status settleAndMark(std::int64_t undoId, const std::vector<JournalFile>& own,
+                         std::int64_t sortId, const std::vector<JournalFile>& marked,
+                         Durability durability = Durability::Lazy);
     // Folders a sort made.
     Status addFolders(std::int64_t id, const std::vector<JournalFolder>& folders,
                       Durability durability = Durability::Synced);
@@ -223,6 +231,9 @@ private:
     // for the transaction to report: false.
     bool fails();
     template <class T, class Row> Result<T> readFailing(Statement& select, Row&& row);
+    // The rows of settle() and mark(), inside a write's transaction: false once one fails.
+    bool settleRows(std::int64_t id, const std::vector<JournalFile>& files);
+    bool markRows(std::int64_t id, const std::vector<JournalFile>& files);
     // `kept`, prepared once and reset for another run.
     Statement& prepared(std::unique_ptr<Statement>& kept, const char* sql);
     // The folder number in sort `sort` of `path`'s folder (given a new one if it has none yet),

@@ -2,10 +2,12 @@
 #include "platform/journal/undo_steps.h"
 
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/file_identity.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +91,26 @@ Status removeIfUnchanged(int folderFd, const std::string& name, const FileStamp&
         return Status::failure(failureFromError(errno, path));
     }
     return succeeded();
+}
+
+Result<RenamedBack> renameBack(int fromFd, const std::string& name, int toFd,
+                               const std::string& toName, const std::string& path) {
+    using R = Result<RenamedBack>;
+    if (::renameat2(fromFd, name.c_str(), toFd, toName.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        if (error == EXDEV || error == EINVAL || error == ENOSYS) {
+            return R::success({});
+        }
+        return R::failure(error == EEXIST ? failureOf(FailureKind::NameTaken, path)
+                                          : failureFromError(error));
+    }
+    RenamedBack back;
+    back.renamed = true;
+    // After the rename, which moved its ctime: the file as an undo run again would find it.
+    if (const std::optional<struct stat> now = lookUp(toFd, toName)) {
+        back.stamp = stampOf(*now);
+    }
+    return R::success(back);
 }
 
 bool removeFolderIfEmpty(int folderFd, const std::string& name, std::uint64_t device,

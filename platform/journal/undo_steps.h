@@ -27,6 +27,19 @@ bool sameBytes(int folderA, const std::string& a, int folderB, const std::string
 Status removeIfUnchanged(int folderFd, const std::string& name, const FileStamp& expected,
                          const std::string& path);
 
+// What renameBack did.
+struct RenamedBack {
+    // False: this rename can't be made so between the two folders (another mount, a disk
+    // without an exclusive rename); nothing moved, and the caller takes another way.
+    bool renamed = false;
+    std::optional<FileStamp> stamp; // the file under its new name, if it could be looked at
+};
+
+// Renames `name` in the open folder `fromFd` to `toName` in the open folder `toFd`, never over
+// a file: a name taken fails as NameTaken for `path` (the file's old path), and nothing moves.
+Result<RenamedBack> renameBack(int fromFd, const std::string& name, int toFd,
+                               const std::string& toName, const std::string& path);
+
 // Removes the empty folder `name` of the open folder `folderFd` if it is still the one made
 // (device, inode); whether it was removed. A folder that holds anything stays, as does one that
 // is not the folder made.

@@ -8,10 +8,22 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace brelk {
+
+namespace {
+
+std::string_view pathWithoutSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+} // namespace
 
 int identifyFolder(KeptFolder& folder) {
     struct statx info {};
@@ -39,6 +51,29 @@ bool folderIsAt(const KeptFolder& folder, const std::string& path) {
     // Past the limit of one call: the levels are walked one at a time.
     const FileDescriptor opened(openFolder(path, O_PATH));
     return opened.valid() && ::fstat(opened.get(), &now) == 0 && sameFile(now, folder.info);
+}
+
+std::string folderRenamedTo(int fd, const std::string& path) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string now(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), now.data(), now.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= now.size() || now.front() != '/') {
+        return {};
+    }
+    now.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (now.ends_with(kDeleted) || now == pathWithoutSlash(path)) {
+        return {};
+    }
+    // Still there under its path (the path may pass through a link, and differ from the
+    // kernel's): not renamed. A disk that no longer answers for the open folder may still hold
+    // it at its path; then only another folder at the path says it moved.
+    struct stat here {};
+    struct stat there {};
+    if (::stat(path.c_str(), &there) == 0 && (::fstat(fd, &here) != 0 || sameFile(here, there))) {
+        return {};
+    }
+    return now + "/";
 }
 
 std::string folderPathNow(int fd) {

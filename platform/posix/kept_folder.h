@@ -31,4 +31,10 @@ std::string folderPathNow(int fd);
 // Whether the open folder `fd` was removed: a name can't be given in it any more.
 bool folderRemoved(int fd);
 
+// Where the open folder `fd`, opened as `path`, went when it was renamed away, with a '/' at the
+// end; empty when it is still at `path`, was removed, or the system can't say. The kernel
+// follows a rename made on this machine even where the disk's own program (FUSE) knows folders
+// only by their path and answers for the old one as for a removed folder.
+std::string folderRenamedTo(int fd, const std::string& path);
+
 } // namespace brelk

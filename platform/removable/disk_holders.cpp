@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace brelk {
@@ -32,9 +33,11 @@ bool isNumber(const char* name) {
 }
 
 bool onDevice(int folder, const char* name, std::uint64_t device) {
-    struct stat info {};
-    return fstatat(folder, name, &info, 0) == 0 &&
-           static_cast<std::uint64_t>(info.st_dev) == device;
+    // The device is the file system's, known to the kernel: a FUSE disk's program is not asked
+    // (its files' attributes as cached), so that a slow or hung one can't hold up the scan.
+    struct statx info {};
+    return statx(folder, name, AT_STATX_DONT_SYNC, STATX_TYPE, &info) == 0 &&
+           makedev(info.stx_dev_major, info.stx_dev_minor) == device;
 }
 
 bool holds(int process, std::uint64_t device) {

@@ -67,9 +67,10 @@ FileFacts lookUpFile(int folderFd, const char* name, LocalDates& dates) {
         return facts;
     }
     facts.kind = InspectedKind::RegularFile;
-    facts.modified = dates.dateOf(info.stx_mtime.tv_sec);
+    facts.modified = LocalTime{dates.localSeconds(info.stx_mtime.tv_sec)};
     const std::int64_t created = creationTime(info);
-    facts.created = created == info.stx_mtime.tv_sec ? facts.modified : dates.dateOf(created);
+    facts.created =
+        created == info.stx_mtime.tv_sec ? facts.modified : LocalTime{dates.localSeconds(created)};
     return facts;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/search/prefetching_directory_search.h"
 
+#include "core/debug_log.h"
 #include "core/slow_disk.h"
 #include "platform/dates/local_dates.h"
 #include "platform/posix/current_folder.h"
@@ -295,6 +296,12 @@ void PrefetchingDirectorySearch::stopWalk() {
         thread.join();
     }
     const std::lock_guard lock(mutex_);
+    if (!threads.empty()) {
+        BRELK_DEBUG(Search) << "walk ended: " << counts_.foldersListed << " folders listed, "
+                            << counts_.filesLookedUp << " files looked up, " << counts_.openedByPath
+                            << " opened by path, " << counts_.threadsStarted << " threads, at most "
+                            << counts_.mostOpenFolders << " folders open";
+    }
     for (const FolderPtr& folder : openFolders_) {
         folder->fd.reset();
     }
@@ -317,6 +324,7 @@ OpenedListing PrefetchingDirectorySearch::enter(std::unique_lock<std::mutex>& lo
     }
     awaitScan(lock, [&] { return folder->opened() || folder->state == Folder::State::Failed; });
     if (folder->state == Folder::State::Failed) {
+        BRELK_DEBUG(Search) << "folder left unread (errno " << folder->error << "): " << folderPath;
         return unreadFolder(folder->error, folderPath);
     }
     return OpenedListing::success(std::make_unique<Listing>(*this, folder));
@@ -731,6 +739,9 @@ void PrefetchingDirectorySearch::noteCallTime(const Job& job) {
     if (slowJobsInARow_ >= kSlowJobsToWiden && !stopping_) {
         slow_ = true;
         const auto all = static_cast<std::size_t>(std::max(1, limits_.threads));
+        BRELK_DEBUG(Search) << "slow disk: " << kSlowJobsToWiden
+                            << " slow jobs in a row, the read-ahead widens to " << all
+                            << " threads";
         startThreads(all - std::min(all, threads_.size()));
     }
 }

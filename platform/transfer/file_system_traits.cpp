@@ -3,6 +3,7 @@
 
 #include "platform/posix/file_descriptor.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace brelk {
 
@@ -56,22 +58,26 @@ std::string mountType(dev_t device) {
 // Whether the folder's file system finds a name under another letter case: exFAT and FAT do,
 // and their FUSE drivers don't say which file system they serve.
 bool ignoresCase(int folderFd) {
-    static constexpr const char* kProbe = ".brelk-case-probe";
-    static constexpr const char* kProbeUpper = ".BRELK-CASE-PROBE";
+    // A name of this process and call: the kernel keeps a FUSE disk's "no such name" for a
+    // while, and an earlier probe's would hide this one under the other case.
+    static std::atomic<unsigned> probes{0};
+    const std::string number = std::to_string(::getpid()) + "-" + std::to_string(probes++);
+    const std::string probeName = ".brelk-case-probe-" + number;
+    const std::string probeUpper = ".BRELK-CASE-PROBE-" + number;
     struct stat found {};
     // A file of that name already there would say nothing.
-    if (::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folderFd, probeUpper.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
         return false;
     }
-    FileDescriptor probe(
-        ::openat(folderFd, kProbe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor probe(::openat(folderFd, probeName.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!probe.valid()) {
         return false;
     }
     // Found under the other case, it is the probe: exfat-fuse (libfuse's path interface) gives
     // each name it is asked for an inode number of its own, so the numbers can't be compared.
-    const bool same = ::fstatat(folderFd, kProbeUpper, &found, AT_SYMLINK_NOFOLLOW) == 0;
-    ::unlinkat(folderFd, kProbe, 0);
+    const bool same = ::fstatat(folderFd, probeUpper.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(folderFd, probeName.c_str(), 0);
     return same;
 }
 

@@ -106,9 +106,12 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPa
             ++number;
             continue;
         }
-        // The file is there but its folder is not: the user must be told which one is missing.
-        if (error == ENOENT && folderRemoved(folderFd)) {
-            return R::failure(failureFromError(error, folderPath, FailureStep::PlacingInFolder));
+        // The file is there but its folder is not: the user must be told which one went, and
+        // where.
+        if (error == ENOENT) {
+            if (std::optional<Failure> gone = folderGoneFailure(error, folderFd, folderPath)) {
+                return R::failure(std::move(*gone));
+            }
         }
         if (error == ENAMETOOLONG && !limitKnown) {
             limitKnown = true;
@@ -134,6 +137,19 @@ Result<std::string> placeUnderFreeName(int folderFd, const std::string& folderPa
     return R::failure(failureOf(FailureKind::NoFreeName));
 }
 
+std::optional<Failure> folderGoneFailure(int error, int folderFd, const std::string& folderPath) {
+    if (error != ENOENT) {
+        // A disk may answer a call in a removed folder with another errno (ext4 gave EPERM for
+        // a temporary made there); a renamed folder on such a disk still takes its files.
+    } else if (std::string renamed = folderRenamedTo(folderFd, folderPath); !renamed.empty()) {
+        return failureOf(FailureKind::FolderRenamed, std::move(renamed));
+    }
+    if (folderRemoved(folderFd)) {
+        return failureFromError(ENOENT, folderPath, FailureStep::PlacingInFolder);
+    }
+    return std::nullopt;
+}
+
 Result<std::string> placeUnderExactName(int folderFd, const std::string& folderPath,
                                         const std::string& name,
                                         const std::function<int(const std::string&)>& place) {
@@ -148,8 +164,10 @@ Result<std::string> placeUnderExactName(int folderFd, const std::string& folderP
     if (error == EEXIST) {
         return R::failure(failureOf(FailureKind::NameTaken, path));
     }
-    if (error == ENOENT && folderRemoved(folderFd)) {
-        return R::failure(failureFromError(error, folderPath, FailureStep::PlacingInFolder));
+    if (error == ENOENT) {
+        if (std::optional<Failure> gone = folderGoneFailure(error, folderFd, folderPath)) {
+            return R::failure(std::move(*gone));
+        }
     }
     return R::failure(failureFromError(error));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace brelk {
@@ -28,6 +29,11 @@ private:
     // Threads placing names on one disk share it.
     std::atomic<Method> method_ = Method::RenameNoReplace;
 };
+
+// Why a name could not be given in the open folder `folderFd` (`folderPath`) when the disk
+// answered `error`: the folder was removed, or (ENOENT) renamed away, with where to;
+// std::nullopt when it is neither and the error is the file's own.
+std::optional<Failure> folderGoneFailure(int error, int folderFd, const std::string& folderPath);
 
 // Calls place(candidate) with "name", "name (2)", ... until one is not taken: place returns 0
 // for success, EEXIST for a taken name, any other errno to give up. A name too long for the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/transfer/placement_engine.h"
 
+#include "core/collision_name.h"
 #include "core/windows_names.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
@@ -8,6 +9,7 @@
 #include "platform/transfer/name_placement.h"
 #include "platform/transfer/source_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +49,31 @@ Status fitsOnDisk(std::uint64_t bytes, const FileSystemTraits& traits) {
 
 std::string twinSeriesName(const std::string& name, const FileSystemTraits& traits) {
     return traits.windowsNames ? windowsSafeName(name) : name;
+}
+
+bool keepsItsName(const std::string& own, const std::string& wanted,
+                  const FileSystemTraits& traits) {
+    if (wanted.empty()) {
+        return true;
+    }
+    const std::string series = twinSeriesName(wanted, traits);
+    if (own == series) {
+        return true;
+    }
+    // "name (n).ext": the number read back, and its name made again to compare.
+    const std::size_t open = own.rfind(" (");
+    if (open == std::string::npos) {
+        return false;
+    }
+    unsigned number = 0;
+    std::size_t at = open + 2;
+    for (; at < own.size() && own[at] >= '0' && own[at] <= '9' && number < 1'000'000; ++at) {
+        number = number * 10 + static_cast<unsigned>(own[at] - '0');
+    }
+    if (number < 2 || at >= own.size() || own[at] != ')') {
+        return false;
+    }
+    return collisionName(series, number, std::max(own.size(), series.size())) == own;
 }
 
 Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode) {
@@ -92,6 +119,55 @@ Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPa
     return giveFreeName(folder, folderPath, own);
 }
 
+namespace {
+
+// A placement of `step` under `name`.
+Placement placement(PlacementStep step, std::string name) {
+    Placement decided;
+    decided.step = step;
+    decided.name = std::move(name);
+    return decided;
+}
+
+// Whether the source's data goes to the folder (not a rename, not a link moved): it must fit
+// there and be readable.
+Status checkDataGoes(const SourceRef& ref, const LookedUpSource& found, FolderView& folder) {
+    if (const Status fits =
+            fitsOnDisk(static_cast<std::uint64_t>(found.fileInfo.st_size), folder.traits());
+        !fits) {
+        return fits;
+    }
+    if (const int error = readable(ref)) {
+        return Status::failure(failureFromError(error));
+    }
+    return succeeded();
+}
+
+// The name of the source's identical twin in the folder, under `own` or its "(n)" series; none
+// if no twin stands there.
+Result<std::optional<std::string>> identicalTwinName(const SourceRef& ref, FolderView& folder,
+                                                     const std::string& own, bool move) {
+    using R = Result<std::optional<std::string>>;
+    const std::string name = twinSeriesName(own, folder.traits());
+    struct stat first {};
+    // The series begins with the name itself: where it is free there is no twin, and the
+    // source is not opened.
+    if (cachedStat(folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, first) != 0) {
+        return R::success(std::nullopt);
+    }
+    const Result<OpenedSource> opened = openSource(ref, !move);
+    if (!opened) {
+        return R::failure(opened.reason());
+    }
+    if (const std::optional<Twin> twin = findIdenticalTwin(
+            folder.fd(), name, opened.value().fd.get(), opened.value().info.st_size)) {
+        return R::success(twin->name);
+    }
+    return R::success(std::nullopt);
+}
+
+} // namespace
+
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
                           bool skipIdentical, const std::string& wanted,
@@ -111,13 +187,16 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     }
     const LookedUpSource& found = looked.value();
     const bool move = mode == TransferMode::Move;
+    bool inItsFolder = false;
     if (move && folder.exists()) {
         const KeptFolder* here = sources.identity();
-        if (here != nullptr && staysInItsFolder(here->info, folder.identity())) {
-            Placement stays;
-            stays.step = PlacementStep::Stays;
-            stays.name = parts.name;
-            return stays;
+        inItsFolder = here != nullptr && staysInItsFolder(here->info, folder.identity());
+        // Asked for another name (a name template), it is renamed in its folder instead.
+        // A companion keeps its name only where it is already the one after its photo's.
+        const bool keeps =
+            like ? parts.name == *like : keepsItsName(parts.name, wanted, folder.traits());
+        if (inItsFolder && keeps) {
+            return placement(PlacementStep::Stays, parts.name);
         }
     }
     const std::string& own = wanted.empty() ? parts.name : wanted;
@@ -125,33 +204,19 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     const bool link = S_ISLNK(found.linkInfo.st_mode);
     const bool rename = move && found.linkInfo.st_dev == folder.identity().st_dev;
     if (!rename && !(move && link)) {
-        if (const Status fits =
-                fitsOnDisk(static_cast<std::uint64_t>(found.fileInfo.st_size), folder.traits());
-            !fits) {
-            return failed(fits.reason());
-        }
-        if (const int error = readable(ref)) {
-            return failed(failureFromError(error));
+        if (const Status goes = checkDataGoes(ref, found, folder); !goes) {
+            return failed(goes.reason());
         }
     }
-    // A link moved is made anew, never compared.
-    if (skipIdentical && folder.exists() && !(move && link)) {
-        const std::string name = twinSeriesName(own, folder.traits());
-        struct stat first {};
-        // The series begins with the name itself: where it is free there is no twin, and the
-        // source is not opened.
-        if (cachedStat(folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, first) == 0) {
-            const Result<OpenedSource> opened = openSource(ref, !move);
-            if (!opened) {
-                return failed(opened.reason());
-            }
-            if (const std::optional<Twin> twin = findIdenticalTwin(
-                    folder.fd(), name, opened.value().fd.get(), opened.value().info.st_size)) {
-                Placement skipped;
-                skipped.step = PlacementStep::SkipIdentical;
-                skipped.name = twin->name;
-                return skipped;
-            }
+    // A link moved is made anew, never compared; in its own folder the twin found could be the
+    // file itself.
+    if (skipIdentical && folder.exists() && !(move && link) && !inItsFolder) {
+        const Result<std::optional<std::string>> twin = identicalTwinName(ref, folder, own, move);
+        if (!twin) {
+            return failed(twin.reason());
+        }
+        if (twin.value()) {
+            return placement(PlacementStep::SkipIdentical, *twin.value());
         }
     }
     bool likeTaken = false;
@@ -160,9 +225,7 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
     if (!name) {
         return failed(name.reason());
     }
-    Placement placed;
-    placed.step = PlacementStep::Transfer;
-    placed.name = name.value();
+    Placement placed = placement(PlacementStep::Transfer, name.value());
     placed.likeTaken = likeTaken;
     return placed;
 }

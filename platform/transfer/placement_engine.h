@@ -22,6 +22,11 @@ namespace brelk {
 // A move into the folder that holds the file already (also reached through another path: a
 // bind mount, a link): the file stays where it is.
 bool staysInItsFolder(const struct stat& sourceFolder, const struct stat& destination);
+// Whether a file named `own`, moved into the folder that holds it and asked for `wanted`
+// (empty: its own name), keeps its name: it is `wanted` as the disk writes it, or one of its
+// "(n)" names, as an earlier sort by the same template gave it.
+bool keepsItsName(const std::string& own, const std::string& wanted,
+                  const FileSystemTraits& traits);
 // A file of `bytes` the destination disk can hold (FAT: under 4 GiB); else TooLargeForDisk.
 Status fitsOnDisk(std::uint64_t bytes, const FileSystemTraits& traits);
 // The name whose "(n)" series is searched for an identical twin: the name the file would get
@@ -52,7 +57,7 @@ Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPa
 enum class PlacementStep {
     Transfer,      // copied or moved under `name`
     SkipIdentical, // its identical twin stands under `name` already
-    Stays,         // moved into the folder that holds it: it keeps `name`
+    Stays,         // moved into the folder that holds it under the name asked: it keeps `name`
     Fails          // `failure` says why
 };
 struct Placement {
@@ -68,8 +73,9 @@ struct Placement {
 // file of its series stands there), then the first free name, given through the view. The
 // source's content is opened only for a twin; everything else is what a stat shows. `wanted`
 // is the name it asks for (its "(n)" series searched for twins and a free name); empty: the
-// source's own. A file that stays keeps its own name. `like`: a companion's name after its
-// photo's, tried before the free names of `wanted` (giveNameLike()).
+// source's own. A file that stays keeps its own name; one asked for another is renamed there.
+// `like`: a companion's name after its photo's, tried before the free names of `wanted`
+// (giveNameLike()); in its own folder it stays only under that name.
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
                           bool skipIdentical, const std::string& wanted = {},

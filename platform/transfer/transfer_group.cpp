@@ -1,50 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The group as a facade: it owns the parts and what they share, and hands each request to the
+// stager (copies) or the mover (moves); the commit pipeline does the rest.
 #include "platform/transfer/transfer_group.h"
 
 #include "platform/posix/file_identity.h"
-#include "platform/posix/kept_folder.h"
 #include "platform/posix/open_file_limit.h"
-#include "platform/transfer/serviced_wait.h"
-#include "platform/transfer/transfer_group_parts.h"
+#include "platform/transfer/followed_names.h"
+#include "platform/transfer/group_files.h"
+#include "platform/transfer/group_outcomes.h"
+#include "platform/transfer/group_stop.h"
+#include "platform/transfer/source_folders.h"
+#include "platform/transfer/transfer_commit.h"
+#include "platform/transfer/transfer_mover.h"
+#include "platform/transfer/transfer_pool.h"
+#include "platform/transfer/transfer_stager.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace brelk {
 
-PathParts splitPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
+// Declared so that each goes after what uses it: the pool first (its threads finish before
+// anything they use goes), then the parts, then what they share.
+struct TransferGroup::Parts {
+    GroupFiles files;
+    GroupDisks disks;
+    GroupOutcomes outcomes;
+    GroupStop stop;
+    SourceFolders sources;
+    GroupHook hook;
+    FollowedNames followed; // StageRequest::followed
+    TransferStager stager{files, disks, outcomes, stop, pool, sources, hook};
+    CommitPipeline commit{files, disks, outcomes, stop, pool, sources, hook, stager, followed};
+    TransferMover mover{files, disks, outcomes, stop, pool, sources, stager, commit, followed};
+    TransferPool pool;
+};
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
-}
-
-void keepTimesAfterRename(const FileSystemTraits& traits, int folderFd, const std::string& name,
-                          const struct stat& info) {
-    if (traits.windowsNames) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
-}
-
-Failure whenFolderRemoved(Failure why, int folderFd, const std::string& folderPath) {
-    // A disk may answer a call in a removed folder with another errno than ENOENT (ext4 gave
-    // EPERM for a temporary made there); the removed folder is the cause the user can act on.
-    if (why.error != 0 && why.kind != FailureKind::Cancelled && why.step == FailureStep::None &&
-        folderRemoved(folderFd)) {
-        return failureFromError(ENOENT, folderPath, FailureStep::PlacingInFolder);
-    }
-    return why;
-}
-
-TransferGroup::TransferGroup() {
+TransferGroup::TransferGroup() : parts_(std::make_unique<Parts>()) {
     // A group holds up to a thousand temporaries open, with threads running.
     reserveDescriptorTable();
 }
@@ -52,168 +43,36 @@ TransferGroup::TransferGroup() {
 TransferGroup::~TransferGroup() {
     // Files committed by commitSoon() get their names; those staged since are discarded. Only
     // copies wait so, which the callbacks are not for: whoever set them may be gone already.
-    namesGiven_ = nullptr;
-    whileWaiting_ = nullptr;
-    stopAsked_ = nullptr;
-    finishPending();
-    if (jobs_) {
-        flushData();
-        jobs_->wait();
+    Parts& parts = *parts_;
+    parts.commit.forgetNamesGiven();
+    parts.stop.forgetCallbacks();
+    parts.commit.finishPending();
+    if (parts.pool.running()) {
+        parts.stager.flushData();
+        parts.pool.wait();
     }
-    discard();
+    parts.files.discard(parts.pool);
 }
 
-std::function<void()> TransferGroup::whileWaiting() {
-    if (!whileWaiting_ && !stopAsked_) {
-        return {};
-    }
-    return [this] {
-        if (whileWaiting_) {
-            whileWaiting_();
-        }
-        stopping();
-    };
-}
-
-std::function<void()> TransferGroup::pollStop() {
-    if (!stopAsked_) {
-        return {};
-    }
-    return [this] { stopping(); };
-}
-
-bool TransferGroup::stopping() {
-    if (stopping_ || !stopAsked_ || !stopAsked_()) {
-        return stopping_;
-    }
-    // The files staged before the stop are still done while that takes no longer than a person
-    // waits for a button: on a local disk, all of them.
-    const auto now = std::chrono::steady_clock::now();
-    if (!stopSeen_) {
-        stopSeen_ = now;
-    }
-    if (!syncing_ && now - *stopSeen_ >= stopGrace_) {
-        stopping_ = true;
-    }
-    return stopping_;
-}
-
-std::map<dev_t, int> TransferGroup::awaitSync(std::future<std::map<dev_t, int>>& synced) {
-    const auto start = std::chrono::steady_clock::now();
-    syncing_ = true;
-    std::map<dev_t, int> result = awaitServiced(synced, whileWaiting());
-    syncing_ = false;
-    if (stopSeen_) {
-        const auto now = std::chrono::steady_clock::now();
-        *stopSeen_ += now - std::max(start, *stopSeen_);
-    }
-    return result;
-}
-
-void TransferGroup::leaveUnnamed() {
-    for (const Staged& staged : staged_) {
-        if (staged.holds != Staged::Holds::Failed) {
-            addOutcome({staged.source,
-                        Result<std::string>::failure(failureOf(FailureKind::Cancelled)),
-                        false,
-                        {},
-                        staged.row});
-        }
-    }
-    discard();
-}
-
-void TransferGroup::addOutcome(Outcome outcome) {
-    const std::lock_guard lock(finishedMutex_);
-    finished_.push_back(std::move(outcome));
-}
-
-std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
-    const std::lock_guard lock(finishedMutex_);
-    return std::exchange(finished_, {});
-}
-
-void TransferGroup::discard() {
-    // The copies' descriptors are closed on a thread where one runs: a thousand closes a group
-    // are the calling thread's time otherwise. Only while a second group's worth of descriptors
-    // fits the budget, since the next group opens its own meanwhile.
-    const bool closeOnThread = jobs_ && openFileBudget() >= 2 * kGroupFiles;
-    auto closing = std::make_shared<std::vector<FileDescriptor>>();
-    for (Staged& staged : staged_) {
-        if (closeOnThread && staged.data.valid()) {
-            closing->push_back(std::move(staged.data));
-        }
-        if (!staged.temporary.empty()) {
-            struct stat now {};
-            const int folder = folders_[staged.folder].second.get();
-            // Only our own temporary is removed, never a file put in its place.
-            if (::fstatat(folder, staged.temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                sameFile(now, staged.written)) {
-                ::unlinkat(folder, staged.temporary.c_str(), 0);
-            }
-        }
-    }
-    staged_.clear();
-    stagedBytes_ = 0;
-    if (!closing->empty()) {
-        jobs_->post("close", [closing] { closing->clear(); });
-    }
-}
-
-Result<SourceRef> TransferGroup::locateSource(const std::string& path) {
-    const PathParts parts = splitPath(path);
-    const Result<int> folder = sourceFolders_.open(parts.folder);
-    if (!folder) {
-        return Result<SourceRef>::failure(folder.reason());
-    }
-    return Result<SourceRef>::success(SourceRef{folder.value(), parts.name});
-}
-
-TransferGroup::Disk& TransferGroup::diskOf(std::size_t folder) {
-    const auto& [identity, fd] = folders_[folder];
-    const auto [it, added] = disks_.try_emplace(identity.info.st_dev);
-    if (added) {
-        it->second.traits = fileSystemTraits(fd.get());
-        it->second.folder.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-        it->second.unnamedTemporaries = holdsUnnamedTemporaries(fd.get());
-    }
-    return it->second;
-}
-
-Result<std::size_t> TransferGroup::folderIndex(const KeptFolder& folder) {
-    for (std::size_t i = 0; i < folders_.size(); ++i) {
-        if (sameFile(folders_[i].first.info, folder.info)) {
-            return Result<std::size_t>::success(i);
-        }
-    }
-    FileDescriptor kept(::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0));
-    if (!kept.valid()) {
-        return Result<std::size_t>::failure(failureFromError(errno));
-    }
-    KeptFolder identity = folder;
-    identity.fd = kept.get();
-    folders_.emplace_back(identity, std::move(kept));
-    return Result<std::size_t>::success(folders_.size() - 1);
-}
-
-bool TransferGroup::waitsFor(std::size_t folder) const {
-    return std::any_of(staged_.begin(), staged_.end(),
-                       [&](const Staged& staged) { return staged.folder == folder; });
-}
-
-std::size_t keptGroupFolders() {
-    return std::min(kKeptGroupFolders, std::max<std::size_t>(1, openFileBudget() / 4));
+bool TransferGroup::empty() const {
+    return parts_->files.staged.empty() && parts_->pool.moves() == 0 && !parts_->commit.pending();
 }
 
 bool TransferGroup::due() const {
+    const Parts& parts = *parts_;
     // Unnamed temporaries live as open descriptors until their commit, and so do the folders
     // they go to: under a low limit, a group spread over many day folders holds both.
-    const std::size_t held = staged_.size() + posted_;
+    const std::size_t held = parts.files.staged.size() + parts.pool.moves();
     // Where the group that waits for its sync holds named temporaries, each group is half of
     // one: a kill leaves those of both, and the promise is of one group at most.
-    const std::size_t files = overlapsNamedTemporaries() ? kGroupFiles / 2 : kGroupFiles;
+    const std::size_t files =
+        parts.commit.overlapsNamedTemporaries() ? kGroupFiles / 2 : kGroupFiles;
+    // Moves within a disk stage nothing: their names wait for a sync as a group's do, and are
+    // counted only then. Without one they would all wait for the end, in memory.
     return held >= std::min(files, openFileBudget()) ||
-           held + folders_.size() >= openFileBudget() || stagedBytes_ >= kGroupBytes;
+           held + parts.files.folders.size() >= openFileBudget() ||
+           parts.files.stagedBytes >= kGroupBytes ||
+           parts.outcomes.unconfirmedCount() >= kGroupFiles;
 }
 
 Status TransferGroup::stage(const StageRequest& request, int folderFd) {
@@ -229,17 +88,20 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     if (request.source.empty()) {
         return Status::failure(failureOf(FailureKind::NoFileGiven));
     }
+    Parts& parts = *parts_;
     // The pending group's names come first: a file that could take one of them waits for them.
-    if (pending_ && (!passesPending(request) || pendingSynced())) {
-        finishPending();
+    if (parts.commit.pending() &&
+        (!parts.commit.passesPending(request) || parts.commit.pendingSynced())) {
+        parts.commit.finishPending();
     }
     // No staged file refers to them any more; kept until there are many, since a move within
     // a disk stages nothing and would open its folder again for every row.
-    if (staged_.empty() && posted_ == 0 && folders_.size() >= keptGroupFolders()) {
-        folders_.clear();
-        pathFolders_.clear();
+    if (parts.files.staged.empty() && parts.pool.moves() == 0 &&
+        parts.files.folders.size() >= keptGroupFolders()) {
+        parts.files.folders.clear();
+        parts.files.pathFolders.clear();
     }
-    const Result<std::size_t> index = folderIndex(kept);
+    const Result<std::size_t> index = parts.files.folderIndex(kept);
     if (!index) {
         return Status::failure(index.reason());
     }
@@ -247,7 +109,8 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     // names are ordered by folder, yet on a disk that names files by their paths (a NAS, FUSE)
     // both folders may be one there. The files waiting get their names first, so that names
     // still come in list order; this happens once per replaced folder.
-    const auto [known, added] = pathFolders_.try_emplace(request.folderPath, index.value());
+    const auto [known, added] =
+        parts.files.pathFolders.try_emplace(request.folderPath, index.value());
     if (!added && known->second != index.value()) {
         known->second = index.value();
         if (!empty()) {
@@ -256,35 +119,67 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     }
     if (request.followed) {
         const std::string own = splitPath(request.source).name;
-        followedNames_.expect(request.row, own, request.name.empty() ? own : request.name);
+        parts.followed.expect(request.row, own, request.name.empty() ? own : request.name);
     }
+    return stageAt(request, index.value());
+}
+
+Status TransferGroup::stageAt(const StageRequest& request, std::size_t index) {
+    Parts& parts = *parts_;
     const auto start = std::chrono::steady_clock::now();
-    Status staged = request.mode == TransferMode::Copy ? stageCopy(request, index.value())
-                                                       : stageMove(request, index.value());
-    timeStage(std::chrono::steady_clock::now() - start);
+    Status staged = request.mode == TransferMode::Copy ? parts.stager.stageCopy(request, index)
+                                                       : parts.mover.stageMove(request, index);
+    parts.pool.timeStage(std::chrono::steady_clock::now() - start);
     if (!staged) {
-        return Status::failure(whenFolderRemoved(
-            staged.reason(), folders_[index.value()].second.get(), request.folderPath));
+        return Status::failure(
+            whenFolderRemoved(staged.reason(), parts.files.folderFd(index), request.folderPath));
     }
     return staged;
 }
 
-void TransferGroup::followMovedFolders() {
-    // One look-up per folder and commit: a folder renamed away while files waited for it holds
-    // them there, so they are reported where they are. A removed folder keeps its path: its
-    // files fail, naming it.
-    std::map<std::size_t, std::string> now;
-    for (Staged& staged : staged_) {
-        auto [found, added] = now.try_emplace(staged.folder, staged.folderPath);
-        if (added) {
-            const auto& [identity, fd] = folders_[staged.folder];
-            if (!folderIsAt(identity, staged.folderPath)) {
-                const std::string moved = folderPathNow(fd.get());
-                found->second = moved.empty() ? staged.folderPath : moved;
-            }
-        }
-        staged.folderPath = found->second;
-    }
+void TransferGroup::commit() {
+    parts_->commit.commit();
+}
+
+void TransferGroup::commitSoon() {
+    parts_->commit.commitSoon();
+}
+
+Status TransferGroup::syncDestinationsAtEnd() {
+    return parts_->commit.syncDestinationsAtEnd();
+}
+
+std::vector<TransferGroup::Outcome> TransferGroup::takeFinished() {
+    return parts_->outcomes.takeFinished();
+}
+
+void TransferGroup::setThreads(Threads use) {
+    parts_->pool.setUse(use);
+}
+
+void TransferGroup::forgetSourceFolders() {
+    parts_->sources = SourceFolders();
+}
+
+void TransferGroup::setNamesGiven(std::function<Status(const std::vector<Outcome>&)> told) {
+    parts_->commit.setNamesGiven(std::move(told));
+}
+
+void TransferGroup::setNamesComing(std::function<Status(const std::vector<NameComing>&)> told) {
+    parts_->commit.setNamesComing(std::move(told));
+}
+
+void TransferGroup::setWhileWaiting(std::function<void()> service) {
+    parts_->stop.setWhileWaiting(std::move(service));
+}
+
+void TransferGroup::setStopAsked(std::function<bool()> asked, std::chrono::milliseconds grace) {
+    parts_->stop.setStopAsked(std::move(asked), grace);
+}
+
+void TransferGroup::setHook(std::function<void(TransferStep, const std::string& path)> hook) {
+    parts_->hook.act = std::move(hook);
+    parts_->pool.setInOrder(parts_->hook.set());
 }
 
 } // namespace brelk

@@ -503,6 +503,105 @@ private slots:
         QCOMPARE(back.at("sub/c.JPG"), std::string("photo c"));
     }
 
+    // A file moved into the folder that holds it already gets the name template's name there,
+    // as the dry run says; the journal names the templates, and undo gives the old name back.
+    // Without a name template it stays as it is.
+    void aFileThatStaysGetsItsTemplateName() {
+        TestTree tree;
+        QVERIFY(tree.file("dest/2006/a.jpg", "photo a", kOctober2006));
+        QVERIFY(tree.file("dest/2006/b.txt", "text b", kOctober2006));
+        const std::vector<std::string> sort = {
+            "sort",      tree.path("dest"), tree.path("dest"), "--move",
+            "--folders", "{year}",          "--names",         "{year}{month}{day}-{name}"};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.exitCode == 0, qPrintable(described(preview)));
+        QVERIFY2(preview.out.contains("2006/20061024-a.jpg"), qPrintable(described(preview)));
+        QVERIFY2(!preview.out.contains("stays"), qPrintable(described(preview)));
+        const Run run = runBrelk(tree, sort);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const std::map<std::string, std::string> renamed = {{"2006/20061024-a.jpg", "photo a"},
+                                                            {"2006/20061024-b.txt", "text b"}};
+        QCOMPARE(filesBelow(tree.path("dest")), renamed);
+
+        const Run listed = runBrelk(tree, {"journal", "--json"});
+        QVERIFY2(listed.exitCode == 0, qPrintable(described(listed)));
+        const std::vector<QJsonObject> sorts = jsonLines(listed.out);
+        QCOMPARE(sorts.size(), std::size_t(1));
+        const QString choices = sorts[0]["choices"].toString();
+        QVERIFY2(choices.contains(QStringLiteral("folders “{year}”")), qPrintable(choices));
+        QVERIFY2(choices.contains(QStringLiteral("names “{year}{month}{day}-{name}”")),
+                 qPrintable(choices));
+
+        const Run undone = runBrelk(tree, {"undo", "--yes"});
+        QVERIFY2(undone.exitCode == 0, qPrintable(described(undone)));
+        const std::map<std::string, std::string> back = {{"2006/a.jpg", "photo a"},
+                                                         {"2006/b.txt", "text b"}};
+        QCOMPARE(filesBelow(tree.path("dest")), back);
+
+        const Run kept = runBrelk(
+            tree, {"sort", tree.path("dest"), tree.path("dest"), "--move", "--folders", "{year}"});
+        QVERIFY2(kept.exitCode == 0, qPrintable(described(kept)));
+        QCOMPARE(filesBelow(tree.path("dest")), back);
+    }
+
+    // Files that have the template's name or one of its "(n)" names already keep them, also
+    // when identical; another is renamed into the series, never taken for its own twin.
+    void filesNamedByTheTemplateStay() {
+        TestTree tree;
+        QVERIFY(tree.file("dest/2006/a.jpg", "same", kOctober2006));
+        QVERIFY(tree.file("dest/2006/a (2).jpg", "same", kOctober2006));
+        QVERIFY(tree.file("dest/2006/a (3).jpg", "other", kOctober2006));
+        std::map<std::string, std::string> expected = filesBelow(tree.path("dest"));
+        QVERIFY(tree.file("dest/2006/b.jpg", "bee", kOctober2006));
+        expected["2006/a (4).jpg"] = "bee";
+        const std::vector<std::string> sort = {"sort",   tree.path("dest"),  tree.path("dest"),
+                                               "--move", "--skip-identical", "--folders",
+                                               "{year}", "--names",          "a"};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.exitCode == 0, qPrintable(described(preview)));
+        QCOMPARE(preview.out.count("(stays where it is)"), 3);
+        QVERIFY2(preview.out.contains("b.jpg -> " + tree.path("dest/2006/a (4).jpg")),
+                 qPrintable(described(preview)));
+        const Run run = runBrelk(tree, sort);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        QCOMPARE(filesBelow(tree.path("dest")), expected);
+    }
+
+    // An identical twin under the name template's name is skipped by a move as by a copy, as
+    // the dry run says.
+    void aTwinUnderTheTemplatesNameIsSkipped_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("copy") << "--copy";
+        QTest::newRow("move") << "--move";
+    }
+    void aTwinUnderTheTemplatesNameIsSkipped() {
+        QFETCH(QString, mode);
+        TestTree tree;
+        QVERIFY(tree.file("src/a.jpg", "same", kOctober2006));
+        QVERIFY(tree.file("dest/2006/N.jpg", "same", kOctober2006));
+        const std::vector<std::string> sort = {"sort",
+                                               tree.path("src"),
+                                               tree.path("dest"),
+                                               mode.toStdString(),
+                                               "--skip-identical",
+                                               "--folders",
+                                               "{year}",
+                                               "--names",
+                                               "N"};
+        std::vector<std::string> dry = sort;
+        dry.push_back("-n");
+        const Run preview = runBrelk(tree, dry);
+        QVERIFY2(preview.out.contains("identical"), qPrintable(described(preview)));
+        const Run run = runBrelk(tree, sort);
+        QVERIFY2(run.exitCode == 0, qPrintable(described(run)));
+        const std::map<std::string, std::string> one = {{"2006/N.jpg", "same"}};
+        QCOMPARE(filesBelow(tree.path("dest")), one);
+    }
+
     // Files and folders both as sources, a file listed as itself whatever the pattern, and
     // names left out by --exclude (files and whole folders), also among the files named.
     void sourcesAndExcludes_data() {
@@ -1584,6 +1683,31 @@ private slots:
         const QByteArray closed = QByteArray::fromStdString(tree.path("src/closed/"));
         QCOMPARE(run.err.count(closed), qsizetype(1));
         QCOMPARE(run.err.count('\n'), qsizetype(1));
+    }
+
+    // The launcher alone, without the programs it hands over to: a command names brelk-cli,
+    // anything else the window's program, each as a shell reports a program not found.
+    void launcherAloneNamesTheMissingProgram_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("named");
+        QTest::newRow("a command") << QStringList{"journal"} << QByteArray("brelk: brelk-cli: ");
+        QTest::newRow("the window") << QStringList{} << QByteArray("brelk: brelk-window: ");
+    }
+    void launcherAloneNamesTheMissingProgram() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, named);
+        TestTree tree;
+        const QString launcher = QString::fromStdString(tree.folder("bin")) + "/brelk";
+        QVERIFY(QFile::copy(QStringLiteral(BRELK_PROGRAM), launcher));
+        QProcess program;
+        QProcessEnvironment environment = environmentFor(tree);
+        environment.insert("LC_ALL", "C");
+        program.setProcessEnvironment(environment);
+        program.start(launcher, arguments);
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 127);
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.startsWith(named) && said.contains("No such file"), said.constData());
     }
 
     // The dynamic loader names each library it loads (LD_DEBUG=libs), in the launcher and in

@@ -2,6 +2,7 @@
 // The preview of a sort against the sort that follows it, row for row: names taken on the disk
 // and by earlier rows, twins, rows without a date taken, rows that fail, a FAT destination.
 #include "commands/row_dates.h"
+#include "commands/search_run.h"
 #include "commands/sort_plan.h"
 #include "commands/sort_run.h"
 #include "tests/support/files.h"
@@ -11,11 +12,20 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace brelk;
 using namespace brelk::testing;
 
 namespace {
+
+class QuietScan : public ScanHost {
+public:
+    void serviceEvents() override {}
+    bool stopRequested() const override { return false; }
+    bool appendMode() const override { return false; }
+    void showCounter(int) override {}
+};
 
 class PlainHost : public SortHost {
 public:
@@ -67,6 +77,7 @@ private slots:
     void previewAgreesWithTheSort_data();
     void previewAgreesWithTheSort();
     void datesAreReadAheadInTheOrderTaken();
+    void timeOfDayIsTheSearchs();
 };
 
 void TestSortPlan::previewAgreesWithTheSort_data() {
@@ -297,6 +308,35 @@ void TestSortPlan::datesAreReadAheadInTheOrderTaken() {
         QVERIFY(dates.take(order[at], [] { return true; }));
     }
     QCOMPARE(readers.pending(), std::size_t{0});
+}
+
+// A name's time of day under the modification date is the one the search found with that date,
+// not a second look at the file: touched after the search, it is still named by that time.
+void TestSortPlan::timeOfDayIsTheSearchs() {
+    const TestTree root;
+    const std::string from = root.folder("from");
+    const std::string base = root.folder("to") + "/";
+    const std::time_t found = 1161698709; // 2006-10-24 14:05:09 UTC
+    QVERIFY(writeFile(from + "/shot.jpg", "x", found));
+    ResultsList list;
+    list.reset();
+    QuietScan scan;
+    QVERIFY(runSearch(from, "*.*", list, DateSettings{}, scan).ok());
+    QCOMPARE(list.rowCount(), 2);
+    QVERIFY(setMtime(from + "/shot.jpg", found + 3 * 3600 + 61));
+    std::tm local{};
+    QVERIFY(::localtime_r(&found, &local) != nullptr);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%02d-%02d-%02d.jpg", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    SortChoices choices;
+    choices.rule = SortRule::ModificationDate;
+    const TemplateParse names = parseTemplate("{hour}-{minute}-{second}", TemplateUse::Name);
+    QVERIFY(names.ok());
+    choices.names = names.value;
+    const SortPlan plan = planSort(list, list.rowCount(), base, DateSettings{}, choices);
+    QCOMPARE(plan.rows.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(plan.rows[0].name), QString::fromLatin1(expected));
 }
 
 QTEST_GUILESS_MAIN(TestSortPlan)

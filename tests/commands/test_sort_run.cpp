@@ -82,12 +82,14 @@ ResultsList jpegRows(const std::string& from, int count) {
 
 Q_DECLARE_METATYPE(brelk::TransferMode)
 Q_DECLARE_METATYPE(brelk::StopReason)
+Q_DECLARE_METATYPE(brelk::testing::DiskKind)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestSortRun : public QObject {
     Q_OBJECT
 private slots:
     void cancelInTheProgressWindowSkipsThatFileWithoutABox();
+    void folderRenamedAwayIsOpenedAgainAtItsPath_data();
     void folderRenamedAwayIsOpenedAgainAtItsPath();
     void removedFolderIsNamedAsTheMissingOne_data();
     void removedFolderIsNamedAsTheMissingOne();
@@ -105,16 +107,35 @@ private slots:
     void reportText();
 };
 
+void TestSortRun::folderRenamedAwayIsOpenedAgainAtItsPath_data() {
+    QTest::addColumn<testing::DiskKind>("kind");
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<bool>("onDisk"); // on a disk of its own (the kind), else the test's folder
+    QTest::newRow("copy") << testing::DiskKind::Ext4 << TransferMode::Copy << false;
+    // Through FUSE the disk's program knows folders by their path: a folder renamed away is
+    // still renamed, not removed.
+    QTest::newRow("copy onto FAT32") << testing::DiskKind::Fat32 << TransferMode::Copy << true;
+    QTest::newRow("copy onto exFAT") << testing::DiskKind::ExFat << TransferMode::Copy << true;
+    QTest::newRow("move onto FAT32") << testing::DiskKind::Fat32 << TransferMode::Move << true;
+}
+
 // The day folder is renamed away by someone at row 2: the files of that group still go into it
-// (its kept descriptor), but the rows of the next group go where the path leads now.
+// (its kept descriptor) or fail saying where it went, but the rows of the next group go where
+// the path leads now.
 void TestSortRun::folderRenamedAwayIsOpenedAgainAtItsPath() {
+    QFETCH(testing::DiskKind, kind);
+    QFETCH(TransferMode, mode);
+    QFETCH(bool, onDisk);
     const testing::TestTree root;
     const std::string from = root.folder("from");
-    const std::string to = root.path("to/");
-    constexpr int kRows = 1010; // past one group of 1,000 files
+    BRELK_MAKE_DISK_IF(onDisk, disk, kind, root.path("disk"), 64);
+    const std::string to = onDisk ? root.path("disk/to/") : root.path("to/");
+    // Past one group of 1,000 files; through FUSE, within one.
+    const int kRows = onDisk ? 40 : 1010;
     const ResultsList list = jpegRows(from, kRows);
     RecordingHost host;
     host.cancelled = "/none";
+    host.transferMode = mode;
     host.atRow = [&](int row) {
         if (row == 2) {
             QCOMPARE(std::rename((to + "jpg").c_str(), (to + "old").c_str()), 0);
@@ -122,24 +143,36 @@ void TestSortRun::folderRenamedAwayIsOpenedAgainAtItsPath() {
     };
     const Result<SortSummary> sorted = runSortRows(list, kRows + 1, to, DateSettings{}, host);
     QVERIFY(sorted.ok() && sorted.value().completed);
-    QCOMPARE(host.failures, std::vector<std::string>{});
+    // A file that could not follow its folder is told as such, with where the folder went.
+    const Failure renamed = failureOf(FailureKind::FolderRenamed, to + "old/");
+    for (const std::string& failure : host.failures) {
+        QVERIFY2(failure.find(renamed.describe()) != std::string::npos, failure.c_str());
+    }
     QCOMPARE(testing::readFile(to + "old/1.jpg"), std::string("row 1"));
-    QCOMPARE(testing::readFile(to + "old/2.jpg"), std::string("row 2"));
-    QCOMPARE(testing::readFile(to + "jpg/" + std::to_string(kRows) + ".jpg"),
-             "row " + std::to_string(kRows));
+    if (kRows > 1000) {
+        QCOMPARE(testing::readFile(to + "jpg/" + std::to_string(kRows) + ".jpg"),
+                 "row " + std::to_string(kRows));
+    }
     int inOld = 0;
     int atPath = 0;
+    int kept = 0;
     for (int row = 1; row <= kRows; ++row) {
         const std::string name = std::to_string(row) + ".jpg";
         const bool old = testing::exists(to + "old/" + name);
         const bool path = testing::exists(to + "jpg/" + name);
-        QVERIFY2(old != path, name.c_str()); // each file once
+        const bool source = testing::exists(from + "/" + name);
+        QVERIFY2(int(old) + int(path) <= 1, name.c_str()); // never twice
+        QVERIFY2(old || path || source, name.c_str());     // never lost
+        QVERIFY2(mode == TransferMode::Copy || !source || !(old || path), name.c_str());
         inOld += old ? 1 : 0;
         atPath += path ? 1 : 0;
+        kept += old || path ? 0 : 1;
     }
-    // At most one group went on into the renamed folder.
+    // Each file not in either folder is reported, and at most one group went on into the
+    // renamed folder.
+    QCOMPARE(kept, int(host.failures.size()));
     QVERIFY2(atPath >= kRows - 1000, qPrintable(QString::number(atPath)));
-    QCOMPARE(inOld + atPath, kRows);
+    QCOMPARE(inOld + atPath + kept, kRows);
 }
 
 void TestSortRun::removedFolderIsNamedAsTheMissingOne_data() {

@@ -46,7 +46,8 @@ public:
     FileFacts inspect(const DirEntry& entry) override {
         for (const FakeEntry& e : entries_) {
             if (e.name == entry.name) {
-                return FileFacts{e.target, CivilDate{2006, 10, 24}, CivilDate{2007, 1, 2}, e.error};
+                return FileFacts{e.target, LocalTime::at(CivilDate{2006, 10, 24}),
+                                 LocalTime::at(CivilDate{2007, 1, 2}), e.error};
             }
         }
         return {};

@@ -187,6 +187,31 @@ private slots:
         QVERIFY(parsed.value.parts.empty());
     }
 
+    // A template written back (as the journal names it) reads as the same template.
+    void textReadsBack_data() {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("text");
+        const int folders = int(TemplateUse::Folders);
+        const int name = int(TemplateUse::Name);
+        QTest::newRow("levels") << folders << "{year}/{month}/{day}";
+        QTest::newRow("literal braces") << name << "{{x}}-{name}";
+        QTest::newRow("width, case, fallback")
+            << name << "{seq:4}_{name:lower}_{model|Без камеры}_{make:upper|?}";
+        QTest::newRow("a fallback with a colon and bars") << folders << "{model|a:b|c}/{year}";
+        QTest::newRow("Cyrillic literal") << folders << "Фото {year}/{month-name}";
+    }
+    void textReadsBack() {
+        QFETCH(int, use);
+        QFETCH(QString, text);
+        const TemplateParse parsed = parseTemplate(text.toStdString(), TemplateUse(use));
+        QVERIFY(parsed.ok());
+        const std::string written = templateText(parsed.value);
+        QCOMPARE(QString::fromStdString(written), text);
+        const TemplateParse again = parseTemplate(written, TemplateUse(use));
+        QVERIFY(again.ok());
+        QVERIFY(again.value.parts == parsed.value.parts);
+    }
+
     // The described folders and the four layouts, as presets of the folder template, make the
     // same folders byte for byte, on every day of a leap year.
     void presetsMakeTodaysFolders() {

@@ -6,6 +6,7 @@
 // anywhere but back to its own path, none is lost, and a sort is marked undone only when
 // nothing of it is left.
 #include "commands/sort_run.h"
+#include "commands/undo_plan.h"
 #include "commands/undo_run.h"
 #include "fault_fixture.h"
 #include "tests/support/journaled_sort.h"
@@ -30,6 +31,7 @@ using brelk::testing::JournaledHost;
 using brelk::testing::QuietUndoHost;
 using brelk::testing::rowsOf;
 using brelk::testing::TestDisk;
+using brelk::testing::writeFile;
 
 namespace {
 
@@ -254,6 +256,26 @@ Q_DECLARE_METATYPE(Plant)
 Q_DECLARE_METATYPE(Killer)
 Q_DECLARE_METATYPE(brelk::testing::DiskKind)
 
+namespace {
+
+// What a kill while a copy's name is given on a disk without links or RENAME_NOREPLACE (FAT,
+// exFAT through FUSE) leaves in the destination: the name's empty O_EXCL reservation, the hidden
+// temporary holding the data, both, or the copy renamed onto the name.
+enum class NamingLeft { Reservation, Temporary, Both, Renamed };
+
+// What happened to it afterwards.
+enum class NamingAfter { Nothing, OriginalGone, TemporaryChanged };
+
+// How the undo is to end: -1 nothing kept; -2 the copy removed or kept as a possible copy (a
+// disk that shows no ctime can't tell it from a twin that was there); else the kind kept.
+constexpr int kNothingKept = -1;
+constexpr int kRemovedOrPossible = -2;
+
+} // namespace
+
+Q_DECLARE_METATYPE(NamingLeft)
+Q_DECLARE_METATYPE(NamingAfter)
+
 class TestUndoAttacks : public QObject {
     Q_OBJECT
 private slots:
@@ -264,6 +286,8 @@ private slots:
     void killedUndoIsFinishedByTheNext();
     void killedCopyLeavesNoCopyAfterUndo_data();
     void killedCopyLeavesNoCopyAfterUndo();
+    void copyCutWhileNamedOnFuse_data();
+    void copyCutWhileNamedOnFuse();
     void twoUndosAtOnceShareNothing();
     void journalFullStopsTheSortWithEveryMoveKnown_data();
     void journalFullStopsTheSortWithEveryMoveKnown();
@@ -467,30 +491,38 @@ void TestUndoAttacks::cardPulledOutKeepsItsFiles() {
     QVERIFY(filesBelow(base).named.empty());
 }
 
-// A move of 3,000 files from a card to another disk, so that its undo copies them back; the
-// undo killed part way (SIGKILL, nothing more written), at a file or while files come back or
-// leave the destination. The next undo finishes it: every file once, at its path, byte for
+// A move of 3,000 files from a card to another disk, so that its undo copies them back, or
+// within the card, so that it renames them back and records a group's renames after its sync;
+// the undo killed part way (SIGKILL, nothing more written), at a file or while files come back
+// or leave the destination. The next undo finishes it: every file once, at its path, byte for
 // byte, nothing left in the destination, and the sort marked undone.
 void TestUndoAttacks::killedUndoIsFinishedByTheNext_data() {
     QTest::addColumn<Killer>("killer");
     QTest::addColumn<int>("at");
-    QTest::newRow("at its first file") << Killer::AtFile << 1;
-    QTest::newRow("at file 1001") << Killer::AtFile << 1001;
-    QTest::newRow("at file 2999") << Killer::AtFile << 2999;
-    QTest::newRow("once files are back") << Killer::WhenBack << 1;
-    QTest::newRow("once 1500 are back") << Killer::WhenBack << 1500;
-    QTest::newRow("as files leave the destination") << Killer::WhenLeaving << 0;
+    QTest::addColumn<bool>("oneDisk");
+    QTest::newRow("at its first file") << Killer::AtFile << 1 << false;
+    QTest::newRow("at file 1001") << Killer::AtFile << 1001 << false;
+    QTest::newRow("at file 2999") << Killer::AtFile << 2999 << false;
+    QTest::newRow("once files are back") << Killer::WhenBack << 1 << false;
+    QTest::newRow("once 1500 are back") << Killer::WhenBack << 1500 << false;
+    QTest::newRow("as files leave the destination") << Killer::WhenLeaving << 0 << false;
+    QTest::newRow("renamed back, at its first file") << Killer::AtFile << 1 << true;
+    QTest::newRow("renamed back, at file 1001") << Killer::AtFile << 1001 << true;
+    QTest::newRow("renamed back, at file 2999") << Killer::AtFile << 2999 << true;
+    QTest::newRow("renamed back, once 1500 are back") << Killer::WhenBack << 1500 << true;
+    QTest::newRow("renamed back, as files leave") << Killer::WhenLeaving << 0 << true;
 }
 
 void TestUndoAttacks::killedUndoIsFinishedByTheNext() {
     QFETCH(Killer, killer);
     QFETCH(int, at);
+    QFETCH(bool, oneDisk);
     FaultTree tree;
     QVERIFY(tree.valid());
     BRELK_MAKE_DISK(card, DiskKind::Tmpfs, tree.path("card"), 64);
     const std::vector<std::string> names = photoNames(3000, "DCIM");
     const ResultsList list = rowsOf(card->path(), names);
-    const std::string base = tree.folder("to") + "/";
+    const std::string base = oneDisk ? card->path() + "/to/" : tree.folder("to") + "/";
     const std::string journalPath = tree.path("state/journal.sqlite");
     const SortDone sorted = sortRecorded(journalPath, list, base, TransferMode::Move);
     QVERIFY2(sorted.id != 0, sorted.problem.c_str());
@@ -558,12 +590,6 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
     QFETCH(bool, card);
     QFETCH(DiskKind, kind);
     QFETCH(int, files);
-    if (card && kind == DiskKind::ExFat) {
-        // Through FUSE the last copy named at the kill is now and then seen by the undo as its
-        // empty reservation, and afterwards holds the copy, neither removed nor named (4 of 10
-        // runs here; FAT32 fails so less often). Known, in docs/reliability.md.
-        QSKIP("exFAT through FUSE: a copy named at the kill may go unreported (known)");
-    }
     FaultTree tree;
     QVERIFY(tree.valid());
     BRELK_MAKE_DISK_IF(card, disk, kind, tree.path("card"), 128);
@@ -609,17 +635,23 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
         // sort is not called undone. Nothing else may stay unnamed.
         QVERIFY(!undone.value().sortUndone);
         // An empty name may stand where a kill came between a name's O_EXCL reservation and
-        // the rename onto it (docs/reliability.md): it holds no copy, and no data is lost.
-        std::size_t copies = 0;
-        for (const auto& [name, data] : left.named) {
-            copies += data.isEmpty() ? 0 : 1;
-        }
-        QVERIFY2(left.named.size() - copies <= 1,
-                 (std::to_string(left.named.size() - copies) + " empty names").c_str());
-        QCOMPARE(undone.value().kept.size(), copies);
+        // the rename onto it (docs/reliability.md); the rename may still land on it after the
+        // undo looked, so it is named too. Every name that holds a copy is named.
+        std::set<std::string> reported;
         for (const FailedFile& kept : undone.value().kept) {
             QCOMPARE(kept.failure.kind, FailureKind::PossibleCopy);
+            reported.insert(kept.failure.path);
         }
+        std::size_t empties = 0;
+        for (const auto& [path, entry] : takeSnapshot(disk->path())) {
+            if (entry.type != 'f' || isTemporary(lastComponent(path))) {
+                continue;
+            }
+            empties += entry.size == 0 ? 1 : 0;
+            QVERIFY2(entry.size == 0 || reported.count(path) == 1,
+                     (path + " holds a copy and was not named").c_str());
+        }
+        QVERIFY2(empties <= 1, (std::to_string(empties) + " empty names").c_str());
         COMPARE_FILES(sources, filesBelow(from).named);
         return;
     }
@@ -635,6 +667,138 @@ void TestUndoAttacks::killedCopyLeavesNoCopyAfterUndo() {
                  .c_str());
     QVERIFY(undone.value().sortUndone);
     COMPARE_FILES(sources, filesBelow(from).named);
+}
+
+// Each state a kill can leave a copy in while its name is given on FAT32 and exFAT through FUSE,
+// made on the disk directly, with the journal's row as the kill leaves it: the data is found
+// where it is and removed only while it is the original's bytes and no rename can still land on
+// it, and whatever stays that holds data is reported.
+void TestUndoAttacks::copyCutWhileNamedOnFuse_data() {
+    QTest::addColumn<DiskKind>("kind");
+    QTest::addColumn<NamingLeft>("left");
+    QTest::addColumn<NamingAfter>("after");
+    QTest::addColumn<int>("kept");    // the kind kept, or kNothingKept, kRemovedOrPossible
+    QTest::addColumn<int>("removed"); // when nothing is kept
+    QTest::addColumn<bool>("emptyName");
+    const int possible = static_cast<int>(FailureKind::PossibleCopy);
+    const int gone = static_cast<int>(FailureKind::OriginalGone);
+    const int changed = static_cast<int>(FailureKind::ChangedSinceSort);
+    for (const auto& [kind, disk] :
+         {std::pair{DiskKind::Fat32, "FAT32"}, std::pair{DiskKind::ExFat, "exFAT"}}) {
+        const auto row = [&disk = disk](const char* name) -> QTestData& {
+            return QTest::newRow((std::string(disk) + ": " + name).c_str());
+        };
+        row("reservation only") << kind << NamingLeft::Reservation << NamingAfter::Nothing
+                                << possible << 0 << true;
+        row("temporary only") << kind << NamingLeft::Temporary << NamingAfter::Nothing
+                              << kNothingKept << 1 << false;
+        row("reservation and temporary")
+            << kind << NamingLeft::Both << NamingAfter::Nothing << possible << 0 << true;
+        row("renamed") << kind << NamingLeft::Renamed << NamingAfter::Nothing << kRemovedOrPossible
+                       << 1 << false;
+        row("temporary, original gone")
+            << kind << NamingLeft::Temporary << NamingAfter::OriginalGone << gone << 0 << false;
+        row("both, original gone")
+            << kind << NamingLeft::Both << NamingAfter::OriginalGone << gone << 0 << true;
+        row("renamed, original gone")
+            << kind << NamingLeft::Renamed << NamingAfter::OriginalGone << gone << 0 << false;
+        row("temporary changed") << kind << NamingLeft::Temporary << NamingAfter::TemporaryChanged
+                                 << changed << 0 << false;
+    }
+}
+
+void TestUndoAttacks::copyCutWhileNamedOnFuse() {
+    QFETCH(DiskKind, kind);
+    QFETCH(NamingLeft, left);
+    QFETCH(NamingAfter, after);
+    QFETCH(int, kept);
+    QFETCH(int, removed);
+    QFETCH(bool, emptyName);
+    FaultTree tree;
+    QVERIFY(tree.valid());
+    BRELK_MAKE_DISK(disk, kind, tree.path("card"), 64);
+    const std::string from = tree.folder("from");
+    const ResultsList list = rowsOf(from, {"IMG_0001.JPG"});
+    const std::map<std::string, QByteArray> sources = madeFiles(from, {"IMG_0001.JPG"});
+    const std::string base = disk->path() + "/";
+    const std::string journalPath = tree.path("state/journal.sqlite");
+    const SortDone sorted = sortRecorded(journalPath, list, base, TransferMode::Copy);
+    QVERIFY2(sorted.id != 0, sorted.problem.c_str());
+
+    // The row as a kill while names are given leaves it: being named, from its temporary.
+    const std::string temporary = std::string(kTemporaryPrefix) + "cut-0001.part";
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(journalPath.c_str(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE files SET fate = 7, dst_temp = CAST('" + temporary +
+                                "' AS BLOB) WHERE sort = " + std::to_string(sorted.id);
+        const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(code, SQLITE_OK);
+    }
+    std::unique_ptr<SortJournal> journal = openJournal(journalPath);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> rows = journal->files(sorted.id);
+    QVERIFY(rows && rows.value().size() == 1);
+    QCOMPARE(rows.value()[0].temporary, temporary);
+    const std::string copy = rows.value()[0].destination;
+    const std::string held = parentOf(copy) + "/" + temporary;
+    if (left != NamingLeft::Renamed) {
+        QVERIFY(::rename(copy.c_str(), held.c_str()) == 0);
+    }
+    if (left == NamingLeft::Reservation) {
+        QVERIFY(::unlink(held.c_str()) == 0);
+    }
+    if (left == NamingLeft::Reservation || left == NamingLeft::Both) {
+        QVERIFY(writeFile(copy, ""));
+    }
+    if (after == NamingAfter::OriginalGone) {
+        QVERIFY(::unlink(list.cell(ResultsList::Path, 1).c_str()) == 0);
+    }
+    if (after == NamingAfter::TemporaryChanged) {
+        std::string other = dataOf("IMG_0001.JPG");
+        other.back() = other.back() == 'x' ? 'y' : 'x'; // the same size, other bytes
+        QVERIFY(writeFile(held, other));
+    }
+    const std::map<std::string, QByteArray> sourcesNow = filesBelow(from).named;
+
+    const Result<UndoPlan> plan = planUndo(*journal, sorted.id);
+    QVERIFY2(plan, plan ? "" : plan.reason().describe().c_str());
+    QuietUndoHost undoHost;
+    const Result<UndoSummary> undone = runUndo(*journal, sorted.id, undoHost);
+    QVERIFY2(undone, undone ? "" : undone.reason().describe().c_str());
+    const UndoSummary& summary = undone.value();
+    QCOMPARE(plan.value().copiesRemoved, summary.removed);
+    QCOMPARE(plan.value().kept.size(), summary.kept.size());
+
+    // Whatever holds data in the destination afterwards is reported, under its own path.
+    std::set<std::string> reported;
+    for (const FailedFile& file : summary.kept) {
+        reported.insert(file.failure.path);
+    }
+    std::size_t empties = 0;
+    for (const auto& [path, entry] : takeSnapshot(disk->path())) {
+        // A temporary beside its kept original holds nothing that would be lost.
+        const bool spare = isTemporary(lastComponent(path)) && after != NamingAfter::OriginalGone;
+        if (entry.type == 'f' && entry.size == 0) {
+            ++empties;
+        } else if (entry.type == 'f' && !spare) {
+            QVERIFY2(reported.count(path) == 1, (path + " left and not reported").c_str());
+        }
+    }
+    QCOMPARE(empties, std::size_t(emptyName ? 1 : 0));
+    QCOMPARE(summary.sortUndone, summary.kept.empty());
+    if (kept == kNothingKept || (kept == kRemovedOrPossible && summary.kept.empty())) {
+        QVERIFY2(summary.kept.empty(), keptText(summary).c_str());
+        QCOMPARE(summary.removed, removed);
+    } else {
+        QCOMPARE(summary.kept.size(), std::size_t(1));
+        QCOMPARE(static_cast<int>(summary.kept[0].failure.kind),
+                 kept == kRemovedOrPossible ? static_cast<int>(FailureKind::PossibleCopy) : kept);
+        QCOMPARE(summary.removed, 0);
+    }
+    // The originals are as they were (one may have been removed above, by the test).
+    COMPARE_FILES(sourcesNow, filesBelow(from).named);
 }
 
 // Two undos of one sort begun at the same moment, each in a process of its own: one takes the

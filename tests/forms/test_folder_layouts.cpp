@@ -3,6 +3,8 @@
 // line the sort tab shows for the choices as they stand.
 #include "tests/support/gui_test.h"
 
+#include "core/destination_rules.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -52,7 +54,8 @@ void TestFolderLayouts::cleanup() {
 void TestFolderLayouts::defaultIsMonthNames() {
     QCOMPARE(control<QComboBox>("LayoutBox")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("LayoutBox")->currentText(), QStringLiteral("Названия месяцев"));
-    QCOMPARE(control<QComboBox>("LayoutBox")->count(), 4);
+    // The four layouts, then "Свой шаблон…" (test_template_dialog.cpp).
+    QCOMPARE(control<QComboBox>("LayoutBox")->count(), 5);
     // A screen reader names the box by its label.
     QCOMPARE(control<QLabel>("LayoutLabel")->buddy(), control<QComboBox>("LayoutBox"));
 }
@@ -124,7 +127,7 @@ void TestFolderLayouts::exampleFollowsTheChoices() {
 void TestFolderLayouts::exampleOfADayAloneSaysWhatItHolds() {
     const QDate today = QDate::currentDate();
     control<QCheckBox>("DayChk")->setChecked(true);
-    for (int layout = 0; layout < control<QComboBox>("LayoutBox")->count(); ++layout) {
+    for (int layout = 0; layout < kFolderLayouts; ++layout) {
         control<QComboBox>("LayoutBox")->setCurrentIndex(layout);
         const QString separator = layout == 3 ? "-" : "/";
         QCOMPARE(control<QLabel>("LayoutExample")->text(),

@@ -239,6 +239,7 @@ private slots:
     void noRussianLeftInEnglish();
     void qtStandardButtonsFollow();
     void everyMessageIsFinishedAndEmbedded();
+    void everyRussianPluralFormIsFilled();
     void everyButtonHasItsOwnLetter_data();
     void everyButtonHasItsOwnLetter();
     void captionsFitTheirControls_data();
@@ -514,6 +515,47 @@ void TestTranslations::everyMessageIsFinishedAndEmbedded() {
             }
         }
     }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// brelk_ru.ts holds Russian's three forms (one, few, many: 1, 2, 5) for every text with a count,
+// and they are the ones shown, in either language's run when no other translation has the text.
+void TestTranslations::everyRussianPluralFormIsFilled() {
+    const std::vector<Message> messages = readTsFile(QStringLiteral(BRELK_RU_TS_FILE));
+    QStringList counted;
+    for (const Message& message : readTsFile(QStringLiteral(BRELK_TS_FILE))) {
+        if (message.numerus) {
+            counted << message.context + " \"" + message.source + "\"";
+        }
+    }
+    QVERIFY(!counted.isEmpty());
+    QStringList faults;
+    QStringList listed;
+    for (const Message& message : messages) {
+        const QString where = message.context + " \"" + message.source + "\"";
+        listed << where;
+        if (!message.numerus || !message.finished || message.translations.size() != 3 ||
+            message.translations.contains(QString())) {
+            faults << where + ": not three finished plural forms";
+            continue;
+        }
+        const QByteArray context = message.context.toUtf8();
+        const QByteArray source = message.source.toUtf8();
+        for (qsizetype form = 0; form < 3; ++form) {
+            const QString& translation = message.translations[form];
+            if (placeholdersOf(translation) != placeholdersOf(message.source)) {
+                faults << where + ": placeholders differ in \"" + translation + "\"";
+            }
+            const int count = QList<int>{1, 2, 5}[form];
+            const QString got = russianPluralForms().translate(context, source, nullptr, count);
+            if (got != translation) {
+                faults << where + ": " + QString::number(count) + " answered \"" + got + "\"";
+            }
+        }
+    }
+    listed.sort();
+    counted.sort();
+    QCOMPARE(listed, counted);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 

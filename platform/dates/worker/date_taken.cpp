@@ -204,17 +204,6 @@ Container containerOf(std::span<const std::uint8_t> head, ByteSource& bytes) {
     return isMpegTs(head, bytes) ? Container::MpegTs : Container::Other;
 }
 
-// Days since 1970-01-01 of a civil date (the inverse of civilFromDays()).
-std::int64_t daysFromCivil(const CivilDate& date) {
-    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t mp = date.month > 2 ? date.month - 3 : date.month + 9;
-    const std::int64_t doy = (153 * mp + 2) / 5 + date.day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // Whether a date-time text ends with the offset of its zone ("+09:00", "-0400"): a zone named
 // "Z" says UTC, not where the file was made.
 bool hasOffset(std::string_view text) {

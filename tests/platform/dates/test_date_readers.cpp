@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keeper of the date readers: a reader that crashes, hangs, lies or runs out of memory costs
 // its file's date and nothing more, and the sort can always stop while one hangs.
+#include "core/debug_log.h"
 #include "platform/dates/date_readers.h"
 #include "platform/posix/usable_cores.h"
 #include "tests/support/files.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <mutex>
 #include <sched.h>
 
 using namespace brelk;
@@ -17,6 +19,32 @@ using brelk::testing::writeFile;
 Q_DECLARE_METATYPE(brelk::TakenOutcome)
 
 namespace {
+
+// The debug lines of one area, kept while it is set; the readers write them from their threads.
+class KeptDebugLines final : public DebugSink {
+public:
+    KeptDebugLines(DebugArea area, bool on) : area_(area), on_(on) { setDebugSink(this); }
+    ~KeptDebugLines() override { setDebugSink(nullptr); }
+    KeptDebugLines(const KeptDebugLines&) = delete;
+    KeptDebugLines& operator=(const KeptDebugLines&) = delete;
+
+    bool enabled(DebugArea area) const override { return on_ && area == area_; }
+    void write(DebugArea area, std::string_view line) override {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(QString::number(static_cast<int>(area)) + ": " +
+                         QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    QStringList lines() const {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    DebugArea area_;
+    bool on_;
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
 
 DateReaderOptions misbehavingReaders() {
     DateReaderOptions options;
@@ -71,6 +99,8 @@ private slots:
     void aFailingReaderCostsOneFile();
     void workPastItsCpuTime_data();
     void workPastItsCpuTime();
+    void aKilledReaderIsToldWhenAsked_data();
+    void aKilledReaderIsToldWhenAsked();
     void oneReaderPerCoreItMayUse();
     void stopWhileAReaderHangs();
     void noReaderProgram();
@@ -137,6 +167,39 @@ void TestDateReaders::workPastItsCpuTime() {
     QCOMPARE(readers.take(2, tree.path("after"), always),
              TakenDate::of({2024, 2, 29}, TakenFrom::Exif));
     QCOMPARE(readers.readersStarted(), 2);
+}
+
+void TestDateReaders::aKilledReaderIsToldWhenAsked_data() {
+    QTest::addColumn<bool>("on");
+    QTest::newRow("by default") << false;
+    QTest::newRow("the dates' lines on") << true;
+}
+
+// A developer who turns the dates' lines on sees a reader started and one killed past its CPU
+// time, with the file it cost; with them off, nothing is written.
+void TestDateReaders::aKilledReaderIsToldWhenAsked() {
+    QFETCH(bool, on);
+    const TestTree tree;
+    QVERIFY(writeFile(tree.path("spins"), "SPIN"));
+    const KeptDebugLines kept(DebugArea::Dates, on);
+    {
+        DateReaders readers(misbehavingReaders());
+        QCOMPARE(readers.take(1, tree.path("spins"), always), TakenDate::unreadable());
+    }
+    const QStringList lines = kept.lines();
+    if (!on) {
+        QCOMPARE(lines, QStringList());
+        return;
+    }
+    const QString dates = QString::number(static_cast<int>(DebugArea::Dates)) + ": ";
+    QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n')));
+    QVERIFY2(lines[0].startsWith(dates + "date reader ") &&
+                 lines[0].endsWith(" started and locked down"),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(" killed: no answer within its time limits (CPU 300 ms, wall 2000 "
+                               "ms)") &&
+                 lines[1].endsWith("unreadable: " + QString::fromStdString(tree.path("spins"))),
+             qPrintable(lines[1]));
 }
 
 // Kept to one CPU (taskset, a cpuset), the sort starts one reader, not one per core of the

@@ -86,6 +86,44 @@ INSERT INTO files VALUES(2, 1, '/dst/2023/a.jpg', 1, 1, 10, 3, 5, 7, '/dst2/a.jp
 PRAGMA user_version = 2;
 )";
 
+// Version 4's counting triggers (those of version 3 too), as that release made them.
+constexpr const char* kVersion4Triggers = R"(
+DROP TRIGGER files_counted;
+DROP TRIGGER files_recounted;
+CREATE TRIGGER files_counted AFTER INSERT ON files BEGIN
+    UPDATE sorts SET
+        sorted = sorted + (NEW.fate IN (1, 2) OR (NEW.fate = 3 AND NEW.mode = 1)),
+        undoable = undoable + (NEW.fate IN (0, 1, 2, 3, 7) AND NEW.undo != 1),
+        undone = undone + (NEW.undo = 1)
+    WHERE id = NEW.sort;
+END;
+CREATE TRIGGER files_recounted AFTER UPDATE OF fate, mode, undo ON files BEGIN
+    UPDATE sorts SET
+        sorted = sorted + (NEW.fate IN (1, 2) OR (NEW.fate = 3 AND NEW.mode = 1))
+                        - (OLD.fate IN (1, 2) OR (OLD.fate = 3 AND OLD.mode = 1)),
+        undoable = undoable + (NEW.fate IN (0, 1, 2, 3, 7) AND NEW.undo != 1)
+                            - (OLD.fate IN (0, 1, 2, 3, 7) AND OLD.undo != 1),
+        undone = undone + (NEW.undo = 1) - (OLD.undo = 1)
+    WHERE id = NEW.sort;
+END;
+PRAGMA user_version = 4;
+)";
+
+// The journal's user_version, or -1.
+int versionOf(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        version = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return version;
+}
+
 std::unique_ptr<SortJournal> opened(const std::string& path) {
     Result<std::unique_ptr<SortJournal>> journal = SortJournal::open(path);
     return journal ? std::move(journal.value()) : nullptr;
@@ -99,6 +137,8 @@ private slots:
     void failuresComeBackAsTheyWere();
     void aJournalOfTheLastReleaseIsBroughtUp();
     void aJournalOfVersion2IsBroughtUp();
+    void aJournalOfVersion3IsBroughtUp();
+    void aJournalOfVersion4IsBroughtUp();
     void aNewerJournalIsRefused();
     void damagedJournalsAreToldAndSetAside_data();
     void damagedJournalsAreToldAndSetAside();
@@ -228,6 +268,91 @@ void TestSortJournal::aJournalOfVersion2IsBroughtUp() {
     QVERIFY(journal->intend(id, more));
     QCOMPARE(journal->sort(id).value().undoable, 1);
     QCOMPARE(journal->files(id).value()[0].source, std::string("/src/new.jpg"));
+}
+
+// Version 3 kept no temporary with a file being named: its rows open as they were, with none,
+// and a file being named from now on keeps its temporary's name.
+void TestSortJournal::aJournalOfVersion3IsBroughtUp() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    std::int64_t id = 0;
+    std::vector<JournalFile> files(1);
+    files[0].seq = 1;
+    files[0].source = "/src/a.jpg";
+    {
+        const std::unique_ptr<SortJournal> journal = opened(path);
+        QVERIFY(journal);
+        id = journal->beginSort("/dst/", "/src", "", TransferMode::Copy).value();
+        QVERIFY(journal->intend(id, files));
+        files[0].fate = FileFate::Naming;
+        files[0].destination = "/dst/a.jpg";
+        files[0].destinationStamp = FileStamp{1, 2, 3, 4, 5};
+        QVERIFY(journal->settle(id, files));
+    }
+    // As version 3 wrote it.
+    QVERIFY(runSql(path, "ALTER TABLE files DROP COLUMN dst_temp; PRAGMA user_version = 3;"));
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    const Result<std::vector<JournalFile>> old = journal->files(id);
+    QVERIFY(old);
+    QCOMPARE(old.value().size(), std::size_t(1));
+    QCOMPARE(old.value()[0].fate, FileFate::Naming);
+    QCOMPARE(old.value()[0].destination, std::string("/dst/a.jpg"));
+    QCOMPARE(old.value()[0].temporary, std::string());
+    QCOMPARE(journal->sort(id).value().undoable, 1);
+    files[0].temporary = std::string(".brelk-a\xff") + ".part"; // a name that is no UTF-8
+    QVERIFY(journal->settle(id, files));
+    const Result<std::vector<JournalFile>> batch = journal->filesToUndo(id, 2, 10);
+    QVERIFY(batch);
+    QCOMPARE(batch.value().size(), std::size_t(1));
+    QCOMPARE(batch.value()[0].temporary, files[0].temporary);
+    // Its name given, the row keeps no temporary.
+    files[0].fate = FileFate::Done;
+    files[0].temporary.clear();
+    QVERIFY(journal->settle(id, files));
+    QCOMPARE(journal->files(id).value()[0].temporary, std::string());
+}
+
+// Version 4 differs in its counting triggers only: brought up, its stored counts stay as they
+// were, and the new triggers count every later write (an undo's settle and marks) the same.
+void TestSortJournal::aJournalOfVersion4IsBroughtUp() {
+    const testing::TestTree tree;
+    const std::string path = tree.path("journal.sqlite");
+    std::int64_t id = 0;
+    std::vector<JournalFile> files(3);
+    {
+        const std::unique_ptr<SortJournal> journal = opened(path);
+        QVERIFY(journal);
+        id = journal->beginSort("/dst/", "/src", "", TransferMode::Move).value();
+        for (int i = 0; i < 3; ++i) {
+            files[i].seq = i + 1;
+            files[i].source = "/src/" + std::to_string(i);
+            files[i].mode = TransferMode::Move;
+        }
+        QVERIFY(journal->intend(id, files));
+    }
+    QVERIFY(runSql(path, kVersion4Triggers));
+    const std::unique_ptr<SortJournal> journal = opened(path);
+    QVERIFY(journal);
+    QCOMPARE(versionOf(path), 5);
+    QCOMPARE(journal->sort(id).value().undoable, 3);
+    files[0].fate = FileFate::Done;
+    files[0].destination = "/dst/0";
+    files[0].destinationStamp = FileStamp{1, 2, 3, 4, 5};
+    files[1].fate = FileFate::Naming;
+    files[1].destination = "/dst/1";
+    files[2].fate = FileFate::Failed;
+    QVERIFY(journal->settle(id, files));
+    JournalSort sort = journal->sort(id).value();
+    QCOMPARE(sort.files, 1);
+    QCOMPARE(sort.undoable, 2);
+    files[0].undo = UndoMark::Undone;
+    files[1].undo = UndoMark::Kept;
+    QVERIFY(journal->settleAndMark(id, {}, id, {files[0], files[1]}));
+    sort = journal->sort(id).value();
+    QCOMPARE(sort.files, 1);
+    QCOMPARE(sort.undoable, 1);
+    QCOMPARE(sort.undone, 1);
 }
 
 void TestSortJournal::aNewerJournalIsRefused() {

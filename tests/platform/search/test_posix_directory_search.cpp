@@ -182,6 +182,8 @@ private slots:
     void listingReadOnAfterTheWalkMoves();
     void timesBeyondTheYearsOfADateText_data();
     void timesBeyondTheYearsOfADateText();
+    void timesAcrossTheClockChanges_data();
+    void timesAcrossTheClockChanges();
 
 private:
     QTemporaryDir dir_;
@@ -516,6 +518,46 @@ void TestPosixDirectorySearch::timesBeyondTheYearsOfADateText() {
     DateSettings dates;
     dates.shortDatePattern = "yyyy-MM-dd";
     QVERIFY(parseDate(text, dates).has_value());
+}
+
+void TestPosixDirectorySearch::timesAcrossTheClockChanges_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("secondsOfDay");
+    // Berlin: 2021-03-28 02:00 CET became 03:00 CEST; 2021-10-31 03:00 CEST became 02:00 CET.
+    QTest::newRow("before going forward") << qint64(1616893199) << "2021-03-28" << 1 * 3600 + 3599;
+    QTest::newRow("after going forward") << qint64(1616893200) << "2021-03-28" << 3 * 3600;
+    QTest::newRow("before going back") << qint64(1635641999) << "2021-10-31" << 2 * 3600 + 3599;
+    QTest::newRow("after going back") << qint64(1635642000) << "2021-10-31" << 2 * 3600;
+    QTest::newRow("the day before, late")
+        << qint64(1616885999) << "2021-03-27" << 23 * 3600 + 59 * 60 + 59;
+    QTest::newRow("before 1970") << qint64(-1) << "1970-01-01" << 3599;
+    QTest::newRow("long before") << qint64(-629899200) << "1950-01-15" << 13 * 3600;
+}
+
+// The search keeps the time its stat gave, to the second, on the zone's clock at that instant:
+// the list's date text is the one it always wrote, and its time of day needs no second look.
+void TestPosixDirectorySearch::timesAcrossTheClockChanges() {
+    QFETCH(qint64, seconds);
+    QFETCH(QString, expected);
+    QFETCH(int, secondsOfDay);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const std::string top = root_ + "/clock-" + QTest::currentDataTag();
+    QVERIFY(makeFolder(top));
+    QVERIFY(createFile(top + "/shot.jpg", "x"));
+    QVERIFY(setMtime(top + "/shot.jpg", static_cast<std::time_t>(seconds)));
+    ResultsList list;
+    const Paths found = scan(top, "*", &list);
+    hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
+    ::tzset();
+    QCOMPARE(found, (Paths{top + "/shot.jpg"}));
+    QCOMPARE(QString::fromStdString(list.cell(ResultsList::Modified, 1)), expected);
+    const ListedDate modified = list.date(ResultsList::Modified, 1);
+    QVERIFY(modified.time.has_value());
+    QCOMPARE(modified.time->secondsOfDay(), secondsOfDay);
 }
 
 QTEST_GUILESS_MAIN(TestPosixDirectorySearch)

@@ -79,6 +79,7 @@ private slots:
     void namesAndRemovalsWaitForTheCommit();
     void changedOrReplacedSourcesStay();
     void sameFileSystemMovesAtOnce();
+    void movesWithinADiskAreConfirmedGroupByGroup();
     void destructionWithoutCommitKeepsSources();
     void oneFileListedTwiceIsMovedOnce();
     void namesFollowTheOrderStaged();
@@ -224,6 +225,31 @@ void TestTransferGroup::sameFileSystemMovesAtOnce() {
     const std::vector<TransferGroup::Outcome> finished = group.takeFinished();
     QCOMPARE(finished.size(), std::size_t(1));
     QCOMPARE(finished[0].result.value(), source_ + "/inner/x");
+}
+
+// Renames stage nothing, yet each thousand of them is a group: synced and counted then, not all
+// kept in memory until the end of a sort of a million files.
+void TestTransferGroup::movesWithinADiskAreConfirmedGroupByGroup() {
+    QCOMPARE(::mkdir((source_ + "/inner").c_str(), 0755), 0);
+    const FileDescriptor inner(openFolder(source_ + "/inner"));
+    constexpr int kFiles = 1200;
+    TransferGroup group;
+    int due = 0;
+    std::size_t before = 0; // outcomes out before the end
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string source = source_ + "/" + std::to_string(i);
+        QVERIFY(writeFile(source, "x"));
+        QVERIFY(group.stage({source, source_ + "/inner", TransferMode::Move}, inner.get()).ok());
+        if (group.due()) {
+            ++due;
+            group.commitSoon();
+        }
+        before += group.takeFinished().size();
+    }
+    QCOMPARE(due, 1);
+    QCOMPARE(before, std::size_t(1000));
+    QVERIFY(group.syncDestinationsAtEnd());
+    QCOMPARE(before + group.takeFinished().size(), std::size_t(kFiles));
 }
 
 void TestTransferGroup::destructionWithoutCommitKeepsSources() {
