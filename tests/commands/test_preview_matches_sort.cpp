@@ -119,6 +119,9 @@ private slots:
     // or a free name of their own when the name after the photo's is taken.
     void companionsAsPreviewed_data();
     void companionsAsPreviewed();
+    // Moved into the folder that holds them under a name template: a companion follows its
+    // photo's new name rather than staying under its own.
+    void companionsRenamedInTheirFolder();
 };
 
 void TestPreviewMatchesSort::eachRowAsPreviewed_data() {
@@ -241,6 +244,18 @@ void TestPreviewMatchesSort::companionsAsPreviewed() {
     QFETCH(QString, names);
     QFETCH(QStringList, expected);
     checkAsPreviewed({sources, existing, move, false, disk, false, expected, true, names});
+}
+
+void TestPreviewMatchesSort::companionsRenamedInTheirFolder() {
+    checkAsPreviewed({QStringList{"jpg/IMG_0003.JPG=p", "jpg/IMG_0003.xmp=x"},
+                      {},
+                      true,
+                      false,
+                      DiskKind::Ext4,
+                      true,
+                      QStringList{"jpg/2006_IMG_0003.JPG", "jpg/2006_IMG_0003.xmp"},
+                      true,
+                      "{year}_{name}"});
 }
 
 namespace {
