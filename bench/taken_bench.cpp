@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sort by date taken, before it is wired into the sort command:
-//   brelk_bench_taken make ROOT FILES BYTES
+//   brelk_bench_taken make ROOT FILES BYTES [companions]
 //     FILES JPEGs of about BYTES bytes in one folder below ROOT, each with an EXIF
-//     DateTimeOriginal spread over 40 days and a modification date of other days;
+//     DateTimeOriginal spread over 40 days and a modification date of other days; with
+//     "companions", each also has an .xmp sidecar without a date, and every fourth holds no
+//     date but its name does (IMG_YYYYMMDD_HHMMSS.jpg);
 //   brelk_bench_taken damaged ROOT FILES
 //     FILES damaged photos and videos of every format the date readers read (cut, bytes
 //     flipped, sizes made huge, pieces copied), as the tests' fuzzing makes them;
-//   brelk_bench_taken sort SRC DEST taken|modified [copy|move]
+//   brelk_bench_taken sort SRC DEST taken|modified|companions [copy|move]
 //     lists every file below SRC (not timed), then copies (or moves) each into
 //     DEST/year/month/day, the folder from the file's date taken (read by the sandboxed
-//     readers) or from its listed modification date, as the sort command files a row; prints
-//     the wall time.
+//     readers) or from its listed modification date, as the sort command files a row;
+//     "companions" by date taken, sidecars and twins with their photo; prints the wall time.
 #include "commands/sort_run.h"
 #include "core/destination_rules.h"
 #include "core/results_list.h"
@@ -90,7 +92,28 @@ std::string templatePhoto(long bytes, const std::string& scratch) {
     return bytesRead;
 }
 
-int make(const std::string& root, long files, long bytes) {
+// A small sidecar as photo editors write it, without a date of its own.
+const char* const kSidecar =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/></rdf:RDF></x:xmpmeta>\n";
+
+bool writeWhole(const std::string& path, const char* data, std::size_t size, std::time_t modified) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) {
+        std::fprintf(stderr, "brelk_bench_taken: can't write %s\n", path.c_str());
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    ::futimens(fd, times);
+    ::close(fd);
+    return true;
+}
+
+int make(const std::string& root, long files, long bytes, bool companions) {
     const std::string folder = root + "/photos";
     if (!ensureFolder(folder)) {
         std::fprintf(stderr, "brelk_bench_taken: can't make %s\n", folder.c_str());
@@ -110,20 +133,29 @@ int make(const std::string& root, long files, long bytes) {
         gmtime_r(&taken, &when);
         char date[32];
         std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &when);
-        photo.replace(dateAt, std::strlen(kTemplateDate), date);
         char name[64];
-        std::snprintf(name, sizeof name, "/IMG_%05ld.jpg", i);
+        // A fourth dated by its name alone: the EXIF date spoilt, the name a phone's.
+        const bool named = companions && i % 4 == 3;
+        if (named) {
+            photo.replace(dateAt, std::strlen(kTemplateDate), "0000:00:00 00:00:00");
+            std::tm at = when;
+            at.tm_hour = static_cast<int>(i / 3600 % 24);
+            at.tm_min = static_cast<int>(i / 60 % 60);
+            at.tm_sec = static_cast<int>(i % 60);
+            std::strftime(name, sizeof name, "/IMG_%Y%m%d_%H%M%S.jpg", &at);
+        } else {
+            photo.replace(dateAt, std::strlen(kTemplateDate), date);
+            std::snprintf(name, sizeof name, "/IMG_%05ld.jpg", i);
+        }
         const std::string path = folder + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 ||
-            ::write(fd, photo.data(), photo.size()) != static_cast<ssize_t>(photo.size())) {
-            std::fprintf(stderr, "brelk_bench_taken: can't write %s\n", path.c_str());
+        const std::time_t modified = base + 365 * 86400 + ((i + 7) % 40) * 86400 + 3600 * 12;
+        if (!writeWhole(path, photo.data(), photo.size(), modified)) {
             return 1;
         }
-        const std::time_t modified = base + 365 * 86400 + ((i + 7) % 40) * 86400 + 3600 * 12;
-        const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-        ::futimens(fd, times);
-        ::close(fd);
+        if (companions && !writeWhole(path.substr(0, path.size() - 4) + ".xmp", kSidecar,
+                                      std::strlen(kSidecar), modified)) {
+            return 1;
+        }
     }
     std::printf("bytes per file: %zu\n", photo.size());
     return 0;
@@ -132,7 +164,8 @@ int make(const std::string& root, long files, long bytes) {
 // The sort's rows as the window runs them, without a window: year/month/day folders, copies.
 class BenchHost : public SortHost {
 public:
-    BenchHost(SortRule rule, TransferMode mode) : rule_(rule), mode_(mode) {}
+    BenchHost(SortRule rule, TransferMode mode, bool companions)
+        : rule_(rule), mode_(mode), companions_(companions) {}
     void serviceEvents() override {}
     bool stopRequested() const override { return false; }
     void showProgress(int) override {}
@@ -142,6 +175,7 @@ public:
     bool dayLevel() const override { return true; }
     TransferMode mode() const override { return mode_; }
     bool skipIdentical() const override { return false; }
+    bool companions() const override { return companions_; }
     TransferObserver* observer() override { return nullptr; }
     void reportFailure(const std::string& source, const Failure& failure) override {
         std::fprintf(stderr, "%s: %s\n", source.c_str(), failure.describe().c_str());
@@ -153,6 +187,7 @@ public:
 private:
     SortRule rule_;
     TransferMode mode_;
+    bool companions_;
 };
 
 int damaged(const std::string& root, long files) {
@@ -184,7 +219,7 @@ int damaged(const std::string& root, long files) {
 }
 
 int sort(const std::string& source, const std::string& destination, bool byDateTaken,
-         TransferMode mode) {
+         bool companions, TransferMode mode) {
     const DateSettings dates = currentDateSettings();
     // The list as a search fills it: the path and the modification date's text.
     ResultsList list;
@@ -207,7 +242,8 @@ int sort(const std::string& source, const std::string& destination, bool byDateT
 
     const auto start = Clock::now();
     const std::string base = normaliseBase(destination);
-    BenchHost host(byDateTaken ? SortRule::DateTaken : SortRule::ModificationDate, mode);
+    BenchHost host(byDateTaken ? SortRule::DateTaken : SortRule::ModificationDate, mode,
+                   companions);
     const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, dates, host);
     const long failures = sorted ? host.failures : 1;
     const long undated = sorted ? sorted.value().undated : 0;
@@ -222,8 +258,9 @@ int sort(const std::string& source, const std::string& destination, bool byDateT
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], "make") == 0) {
-        return make(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if ((argc == 5 || (argc == 6 && std::strcmp(argv[5], "companions") == 0)) &&
+        std::strcmp(argv[1], "make") == 0) {
+        return make(argv[2], std::atol(argv[3]), std::atol(argv[4]), argc == 6);
     }
     if (argc == 4 && std::strcmp(argv[1], "damaged") == 0) {
         return damaged(argv[2], std::atol(argv[3]));
@@ -231,13 +268,15 @@ int main(int argc, char** argv) {
     const bool move = argc == 6 && std::strcmp(argv[5], "move") == 0;
     if ((argc == 5 || (argc == 6 && (move || std::strcmp(argv[5], "copy") == 0))) &&
         std::strcmp(argv[1], "sort") == 0 &&
-        (std::strcmp(argv[4], "taken") == 0 || std::strcmp(argv[4], "modified") == 0)) {
-        return sort(argv[2], argv[3], std::strcmp(argv[4], "taken") == 0,
+        (std::strcmp(argv[4], "taken") == 0 || std::strcmp(argv[4], "modified") == 0 ||
+         std::strcmp(argv[4], "companions") == 0)) {
+        const bool companions = std::strcmp(argv[4], "companions") == 0;
+        return sort(argv[2], argv[3], companions || std::strcmp(argv[4], "taken") == 0, companions,
                     move ? TransferMode::Move : TransferMode::Copy);
     }
     std::fprintf(stderr,
-                 "usage: %s make ROOT FILES BYTES\n       %s damaged ROOT FILES\n"
-                 "       %s sort SRC DEST taken|modified [copy|move]\n",
+                 "usage: %s make ROOT FILES BYTES [companions]\n       %s damaged ROOT FILES\n"
+                 "       %s sort SRC DEST taken|modified|companions [copy|move]\n",
                  argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -99,7 +99,7 @@ public:
     // Metadata not kept is told on its file's line, as cp and mv tell it; a date that is not
     // the date taken is in --json's date_source and the summary's counts.
     void reportNote(const FileNote& note) override {
-        if (note.kind != NoteKind::MetadataNotKept) {
+        if (note.kind != NoteKind::MetadataNotKept && note.kind != NoteKind::CompanionNameTaken) {
             return;
         }
         progress_.clear();

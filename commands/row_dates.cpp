@@ -45,6 +45,14 @@ std::optional<TakenDate> RowDates::nameDate(const std::string& path) {
     return named;
 }
 
+void RowDates::followOrder(const std::vector<int>& order) {
+    order_ = &order;
+    placeOf_.assign(static_cast<std::size_t>(std::max(total_, 1)), 0);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        placeOf_[static_cast<std::size_t>(order[at])] = static_cast<int>(at) + 1;
+    }
+}
+
 std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& keepWaiting) {
     if (readers_ == nullptr) {
         own_ = std::make_unique<DateReaders>();
@@ -52,9 +60,23 @@ std::optional<TakenDate> RowDates::take(int row, const std::function<bool()>& ke
     }
     // The row asked for is queued before the ones after it: a reader that takes the next row
     // first could keep this one waiting for as long as that file takes.
-    for (queued_ = std::max(queued_, row - 1); queued_ < std::min(total_ - 1, row + kReadAhead);) {
-        ++queued_;
-        readers_->expect(static_cast<std::uint64_t>(queued_), std::string(list_.path(queued_)));
+    const bool ordered = order_ != nullptr && row > 0 &&
+                         static_cast<std::size_t>(row) < placeOf_.size() &&
+                         placeOf_[static_cast<std::size_t>(row)] != 0;
+    if (ordered) {
+        const int place = placeOf_[static_cast<std::size_t>(row)];
+        const int last = static_cast<int>(order_->size());
+        for (queued_ = std::max(queued_, place - 1);
+             queued_ < std::min(last, place + kReadAhead);) {
+            const int next = (*order_)[static_cast<std::size_t>(queued_++)];
+            readers_->expect(static_cast<std::uint64_t>(next), std::string(list_.path(next)));
+        }
+    } else {
+        for (queued_ = std::max(queued_, row - 1);
+             queued_ < std::min(total_ - 1, row + kReadAhead);) {
+            ++queued_;
+            readers_->expect(static_cast<std::uint64_t>(queued_), std::string(list_.path(queued_)));
+        }
     }
     const std::string path(list_.path(row));
     const std::optional<TakenDate> read =

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brelk {
 
@@ -24,6 +25,10 @@ public:
     // Row `row`'s date; while waiting, `keepWaiting` is asked (and may service the window);
     // none when it says no.
     std::optional<TakenDate> take(int row, const std::function<bool()>& keepWaiting);
+    // Rows are taken in `order` (rows 1 to total - 1, each once; CompanionRows::order()), not
+    // the list's: they are read ahead in it. `order` outlives this; a row it doesn't hold is
+    // read ahead as in the list's order.
+    void followOrder(const std::vector<int>& order);
 
 private:
     // The date `path`'s name holds, if any.
@@ -33,7 +38,10 @@ private:
     int total_;
     DateReaders* readers_;
     std::unique_ptr<DateReaders> own_;
-    int queued_ = 0; // the rows up to this one are queued to have their dates read
+    // The rows up to this place of the order are queued to have their dates read.
+    int queued_ = 0;
+    const std::vector<int>* order_ = nullptr; // none: the list's order
+    std::vector<int> placeOf_;                // each row's place in order_, from 1
     LocalDates localDates_;
     int latestYear_; // a name's date may be of next year at the latest
 };

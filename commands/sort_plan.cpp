@@ -7,9 +7,11 @@
 #include "commands/sort_twins.h"
 
 #include "core/card_clutter.h"
+#include "core/companions.h"
 #include "core/date_source.h"
 #include "platform/transfer/placement_engine.h"
 #include "platform/transfer/preview_folders.h"
+#include "platform/transfer/source_file.h"
 
 #include <map>
 
@@ -21,6 +23,8 @@ struct SortPlanner::State {
     std::optional<PairedDates> paired;
     // The folder and source of each primary planned, for its companions.
     std::map<int, std::pair<std::string, std::string>> primaries;
+    // The name each primary planned to be transferred gets, for its companions' names.
+    std::map<int, std::string> primaryNames;
     SourceFolders sources;
     PreviewFolders folders;
     std::map<std::string, PlannedFolder> shown;
@@ -41,6 +45,9 @@ SortPlanner::SortPlanner(const ResultsList& list, const std::string& base,
     }
     state_->rows.emplace(list, total, choices.companions);
     if (state_->rowDates) {
+        if (choices.companions) {
+            state_->rowDates->followOrder(state_->rows->order());
+        }
         state_->paired.emplace(*state_->rowDates, *state_->rows);
     }
 }
@@ -121,9 +128,11 @@ std::optional<std::string> SortPlanner::placeRow(PlannedRow& planned,
         ended_ = true;
         return std::nullopt;
     }
+    // A companion takes its name from its primary's, and no number of the name template.
     Result<RowPlace> place =
-        state_->naming->place(base_, folder.value(), list_, planned.row, choices_.rule, levels,
-                              dates_, taken, planned.dateSource);
+        follows ? Result<RowPlace>::success(RowPlace{folder.value(), {}})
+                : state_->naming->place(base_, folder.value(), list_, planned.row, choices_.rule,
+                                        levels, dates_, taken, planned.dateSource);
     if (!place) {
         planned.failure = place.reason();
         return std::nullopt;
@@ -155,10 +164,24 @@ FolderView* SortPlanner::viewFolder(PlannedRow& planned) {
 
 // The sort's own decision for the row in its folder's read-only view.
 void SortPlanner::decideRow(PlannedRow& planned, FolderView& folder, const std::string& name) {
+    std::optional<std::string> like;
+    if (!planned.companionOf.empty()) {
+        const int primary = state_->rows->primaryOf(planned.row);
+        if (const auto primaryName = state_->primaryNames.find(primary);
+            primaryName != state_->primaryNames.end()) {
+            like = companionNameLike(splitPath(planned.companionOf).name, primaryName->second,
+                                     splitPath(planned.source).name);
+        }
+    }
     Placement placement = decidePlacement(state_->sources, planned.source, planned.folder, folder,
-                                          choices_.mode, choices_.skipIdentical, name);
+                                          choices_.mode, choices_.skipIdentical, name, like);
     planned.name = std::move(placement.name);
     planned.failure = std::move(placement.failure);
+    planned.nameLikeTaken = placement.likeTaken;
+    if (placement.step == PlacementStep::Transfer && choices_.companions &&
+        state_->rows->hasCompanions(planned.row)) {
+        state_->primaryNames[planned.row] = planned.name;
+    }
     switch (placement.step) {
     case PlacementStep::Transfer:
         planned.step = PlannedStep::Transfer;

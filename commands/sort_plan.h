@@ -63,6 +63,8 @@ struct PlannedRow {
     DateSource dateSource = DateSource::None; // where the date it is sorted by came from
     // The source of the photo it goes with, as a companion; empty: it goes on its own.
     std::string companionOf;
+    // As a companion: the name after its photo's was taken, it has a free one of its own.
+    bool nameLikeTaken = false;
     std::optional<Failure> failure;
     std::string twin; // SkipSorted
 };

@@ -147,6 +147,9 @@ public:
                 ++summary_.identical;
             } else {
                 ++(mode == TransferMode::Move ? summary_.moved : summary_.copied);
+                if (outcome.nameLikeTaken) {
+                    reports_.note({outcome.source, NoteKind::CompanionNameTaken});
+                }
                 if (outcome.metadataLoss.any()) {
                     reports_.note(
                         {outcome.source, NoteKind::MetadataNotKept, outcome.metadataLoss});
@@ -268,6 +271,10 @@ public:
         // A stop asked ends the group begun within seconds: its files not named yet are not
         // done.
         group_.setStopAsked([&host] { return host.stopRequested(); });
+        // With companions rows come out of the list's order: dates are read ahead in theirs.
+        if (companions_) {
+            rowDates_.followOrder(rows_.order());
+        }
     }
 
     R run() {
@@ -483,8 +490,11 @@ private:
         const std::string source = list_.cell(ResultsList::Path, row);
         host_.showSource(source);
         const DateSource dateSource = summary_.dateSources[static_cast<std::size_t>(row)];
-        const Result<RowPlace> place = naming_.place(base_, folder.value(), list_, row, rule,
-                                                     levels, dates_, taken, dateSource);
+        // A companion takes its name from its primary's when that is given (nameLike), and no
+        // number of the name template.
+        const Result<RowPlace> place = led ? Result<RowPlace>::success(RowPlace{folder.value(), {}})
+                                           : naming_.place(base_, folder.value(), list_, row, rule,
+                                                           levels, dates_, taken, dateSource);
         if (!place) {
             return rowFailed(at, source, place.reason());
         }
@@ -516,16 +526,19 @@ private:
             recorder != nullptr && !recorder->beforeStaging(list_, row, total_, host_.mode())) {
             return finish(StopReason::Journal, at);
         }
-        const StageRequest request{source,
-                                   path,
-                                   host_.mode(),
-                                   nullptr,
-                                   host_.skipIdentical() ? IdenticalTwins::Skip
-                                                         : IdenticalTwins::Write,
-                                   place.value().name,
-                                   false,
-                                   static_cast<std::size_t>(row),
-                                   twins_ && twins_->digestsCopies()};
+        StageRequest request{source,
+                             path,
+                             host_.mode(),
+                             nullptr,
+                             host_.skipIdentical() ? IdenticalTwins::Skip : IdenticalTwins::Write,
+                             place.value().name,
+                             false,
+                             static_cast<std::size_t>(row),
+                             twins_ && twins_->digestsCopies()};
+        if (led) {
+            request.nameLike = static_cast<std::size_t>(rows_.primaryOf(row));
+        }
+        request.followed = companions_ && rows_.hasCompanions(row);
         return stageRow(at, row, request, opened.value());
     }
 

@@ -23,9 +23,10 @@ struct FailedFile {
 // What the person should know of a file the sort did not fail: the date it was sorted by is not
 // its date taken, or its copy did not get all of its metadata.
 enum class NoteKind {
-    NoDateTaken,    // sorted by date taken, it had none: its modification date was used
-    DateUnreadable, // ... its date couldn't be read (a damaged file, a reader that failed)
-    MetadataNotKept // copied or moved, whole, but some of its metadata not kept (`lost`)
+    NoDateTaken,       // sorted by date taken, it had none: its modification date was used
+    DateUnreadable,    // ... its date couldn't be read (a damaged file, a reader that failed)
+    MetadataNotKept,   // copied or moved, whole, but some of its metadata not kept (`lost`)
+    CompanionNameTaken // a companion's name after its photo's was taken: it has one of its own
 };
 
 struct FileNote {

@@ -84,6 +84,36 @@ std::optional<int> parseDayStart(std::string_view text) {
     return *h * 60 + *m;
 }
 
+std::string clockShiftText(int minutes) {
+    std::string text(1, minutes < 0 ? '-' : '+');
+    const long long left = minutes < 0 ? -static_cast<long long>(minutes) : minutes;
+    const long long days = left / (24 * 60);
+    const long long hours = left / 60 % 24;
+    const long long rest = left % 60;
+    if (days != 0) {
+        text += std::to_string(days) + 'd';
+    }
+    if (hours != 0) {
+        text += std::to_string(hours) + 'h';
+    }
+    if (rest != 0 || (days == 0 && hours == 0)) {
+        text += std::to_string(rest) + 'm';
+    }
+    return text;
+}
+
+std::string dayStartText(int minutes) {
+    const int hours = minutes / 60;
+    const int rest = minutes % 60;
+    std::string text;
+    text += static_cast<char>('0' + hours / 10);
+    text += static_cast<char>('0' + hours % 10);
+    text += ':';
+    text += static_cast<char>('0' + rest / 10);
+    text += static_cast<char>('0' + rest % 10);
+    return text;
+}
+
 FilingDate filingDate(const CivilDate& date, std::optional<int> secondsOfDay,
                       const ClockRules& rules) {
     constexpr std::int64_t kDay = 86400;

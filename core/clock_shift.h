@@ -4,6 +4,7 @@
 #include "core/date_text.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brelk {
@@ -27,6 +28,10 @@ std::optional<int> parseClockShift(std::string_view text);
 
 // "HH:MM" (or "H:MM"), 00:00 to 23:59. Nothing for anything else.
 std::optional<int> parseDayStart(std::string_view text);
+
+// The texts the two parsers read back: "+1d2h30m", "-45m", "+0m"; "03:00".
+std::string clockShiftText(int minutes);
+std::string dayStartText(int minutes);
 
 // The date to file by of a file taken on `date` at `secondsOfDay` (0..86399) of its local clock.
 // Without a time of day known, only a shift of whole days moves the date (the hours of another

@@ -64,6 +64,12 @@ int rankOf(std::string_view ext) {
     return 2;
 }
 
+// A name without its last extension; a name that begins with its only dot has none.
+std::string_view stemOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 } // namespace
 
 std::vector<CompanionOf> findCompanions(const std::vector<std::string>& paths) {
@@ -135,6 +141,21 @@ std::vector<CompanionOf> findCompanions(const std::vector<std::string>& paths) {
         }
     }
     return out;
+}
+
+std::optional<std::string> companionNameLike(std::string_view primary, std::string_view given,
+                                             std::string_view companion) {
+    const std::string_view stem = stemOf(primary);
+    if (companion.size() <= stem.size() || companion[stem.size()] != '.' ||
+        asciiLower(companion.substr(0, stem.size())) != asciiLower(stem)) {
+        return std::nullopt;
+    }
+    if (given == primary) {
+        return std::string(companion);
+    }
+    std::string like(stemOf(given));
+    like += companion.substr(stem.size());
+    return like;
 }
 
 } // namespace brelk

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brelk {
@@ -23,5 +25,14 @@ struct CompanionOf {
 // that is itself a companion is never a primary (NAME.xmp beside NAME.CR2 and NAME.JPG goes
 // with the RAW), and where several files share a stem the RAW comes first, then a photo.
 std::vector<CompanionOf> findCompanions(const std::vector<std::string>& paths);
+
+// The name a companion asks for to stay its primary's pair, once the primary, whose own name is
+// `primary`, was given `given` (a taken name's "IMG_0003 (2).JPG", a name template's): the given
+// name's stem, then what follows the primary's stem in the companion's own name `companion`.
+// "IMG_0003.JPG" given "IMG_0003 (2).JPG" takes "IMG_0003.xmp" to "IMG_0003 (2).xmp" and
+// "IMG_0003.JPG.xmp" to "IMG_0003 (2).JPG.xmp". Where the primary kept its own name, the
+// companion's own name, letter case and all. None when the names don't pair.
+std::optional<std::string> companionNameLike(std::string_view primary, std::string_view given,
+                                             std::string_view companion);
 
 } // namespace brelk

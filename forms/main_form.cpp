@@ -406,7 +406,8 @@ void TForm1::buildSortChoices(QWidget* rest) {
     // sorted, as described.
     ui_->SkipClutterChk =
         named(new QCheckBox(tr("Пропускать служебные &файлы"), rest), "SkipClutterChk");
-    ui_->SkipClutterChk->setGeometry(262, 97, 355, 17);
+    // As wide as its caption: the right column holds "Часы камеры".
+    ui_->SkipClutterChk->setGeometry(262, 97, 200, 17);
     // Beside "Пропускать одинаковые", where the design has nothing; unchecked, every file goes
     // by its own date, as described.
     ui_->CompanionsChk = named(new QCheckBox(tr("Сп&утники со снимком"), rest), "CompanionsChk");
@@ -429,6 +430,12 @@ void TForm1::buildUndatedFolder(QWidget* rest) {
     ui_->UndatedEdit = named(new QLineEdit(tr("Без даты"), rest), "UndatedEdit");
     ui_->UndatedEdit->setGeometry(470, 52, 147, 21);
     ui_->UndatedEdit->setAccessibleName(tr("Папка для файлов без даты съёмки"));
+    // Below them, beside "Пропускать служебные файлы"; unchanged, dates go as the camera
+    // wrote them and a day begins at midnight, as described.
+    ui_->ClockBut = named(new QPushButton(tr("Час&ы камеры…"), rest), "ClockBut");
+    ui_->ClockBut->setGeometry(470, 95, 147, 21);
+    ui_->ClockBut->setToolTip(tr("Сдвиг часов камеры и час, с которого начинается день, для "
+                                 "сортировки по дате съёмки."));
 }
 
 void TForm1::buildSortStatus(QWidget* rest) {
@@ -493,10 +500,7 @@ void TForm1::anchorSortTab(QWidget* rest) {
     sortAnchors_ =
         new DesignAnchors(rest, [this] { return (size() - kDesignSize).expandedTo(QSize(0, 0)); });
     using Edge = DesignAnchors::Edge;
-    for (QWidget* widget :
-         {static_cast<QWidget*>(ui_->LayoutExample), static_cast<QWidget*>(ui_->SkipClutterChk)}) {
-        sortAnchors_->add(widget, Edge::StretchRight);
-    }
+    sortAnchors_->add(ui_->LayoutExample, Edge::StretchRight);
     for (QWidget* widget :
          {static_cast<QWidget*>(ui_->GroupBox5), static_cast<QWidget*>(ui_->Label4)}) {
         sortAnchors_->add(widget, Edge::StretchRight | Edge::StretchDown);

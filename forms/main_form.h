@@ -3,6 +3,7 @@
 
 #include "commands/sort_plan.h"
 #include "commands/sort_summary.h"
+#include "core/clock_shift.h"
 #include "core/date_text.h"
 #include "core/results_list.h"
 #include "core/sort_pace.h"
@@ -146,6 +147,8 @@ private:
     void connectKeyboard();
     void connectUndatedFolder();
     void followUndatedChoice();
+    // "Часы камеры…": the dialog, opened without waiting for it; its OK sets clock_.
+    void ClockButClick();
     // The folder chosen for files without a date taken, checked; empty when none is chosen.
     std::string undatedFolder() const;
     // Shows where a file of today would go with the levels and the layout chosen now.
@@ -194,6 +197,8 @@ private:
     int pathGrowth_ = 0; // what the path column gained with the window's width
     ChosenFolder searchFolder_;
     ChosenFolder sortFolder_;
+    // "Часы камеры": the clock shift and the day's start of a sort by date taken.
+    ClockRules clock_;
     // The templates the dialog last gave; none before its first OK.
     std::optional<TemplateTexts> templates_;
     // The layout item chosen last before "Свой шаблон…": the dialog's first text.

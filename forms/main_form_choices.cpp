@@ -4,7 +4,9 @@
 #include "forms/main_form.h"
 #include "forms/main_form_controls.h"
 
+#include "core/clock_shift.h"
 #include "core/undated_folder.h"
+#include "forms/camera_clock_dialog.h"
 #include "forms/error_guard.h"
 #include "forms/radio_group.h"
 #include "forms/template_dialog.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
@@ -30,6 +33,7 @@ SortChoices TForm1::sortChoices() const {
     choices.skipSorted = ui_->SkipSortedChk->isChecked();
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undated = undatedFolder();
+    choices.clock = clock_;
     applyTemplates(choices);
     return choices;
 }
@@ -55,13 +59,27 @@ void TForm1::connectUndatedFolder() {
                 &TForm1::followUndatedChoice);
     }
     connect(ui_->UndatedChk, &QCheckBox::toggled, this, &TForm1::followUndatedChoice);
+    connect(ui_->ClockBut, &QPushButton::clicked, this, &TForm1::ClockButClick);
     followUndatedChoice();
+}
+
+void TForm1::ClockButClick() {
+    auto* dialog = new CameraClockDialog(clock_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        clock_ = dialog->rules();
+        showLayoutExample();
+    });
+    dialog->open();
 }
 
 void TForm1::followUndatedChoice() {
     const bool taken = static_cast<SortRule>(ui_->RadioGroup1->itemIndex()) == SortRule::DateTaken;
     ui_->UndatedChk->setEnabled(taken);
     ui_->UndatedEdit->setEnabled(taken && ui_->UndatedChk->isChecked());
+    ui_->ClockBut->setEnabled(taken);
+    // The clock's rules show in the example under this rule only.
+    showLayoutExample();
 }
 
 WindowChoices TForm1::windowChoices() const {
@@ -83,6 +101,8 @@ WindowChoices TForm1::windowChoices() const {
     choices.companions = ui_->CompanionsChk->isChecked();
     choices.undatedFolder = ui_->UndatedChk->isChecked();
     choices.undatedName = ui_->UndatedEdit->text();
+    choices.clockShift = QString::fromStdString(clockShiftText(clock_.shiftMinutes));
+    choices.dayStart = QString::fromStdString(dayStartText(clock_.dayStartMinutes));
     choices.eject = ui_->EjectChk->isChecked();
     choices.templates = templates_;
     return choices;
@@ -139,6 +159,18 @@ void TForm1::applyWindowChoices(const WindowChoices& choices) {
     if (choices.undatedName && !choices.undatedName->isEmpty()) {
         ui_->UndatedEdit->setText(*choices.undatedName);
     }
+    // Read as the command line reads them; a text that is none is passed by.
+    if (choices.clockShift) {
+        if (const std::optional<int> shift = parseClockShift(choices.clockShift->toStdString())) {
+            clock_.shiftMinutes = *shift;
+        }
+    }
+    if (choices.dayStart) {
+        if (const std::optional<int> start = parseDayStart(choices.dayStart->toStdString())) {
+            clock_.dayStartMinutes = *start;
+        }
+    }
+    showLayoutExample();
 }
 
 } // namespace brelk

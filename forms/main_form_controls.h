@@ -64,6 +64,7 @@ struct MainWindowControls {
     QCheckBox* SkipSortedChk = nullptr;
     QCheckBox* UndatedChk = nullptr;
     QLineEdit* UndatedEdit = nullptr;
+    QPushButton* ClockBut = nullptr; // opens CameraClockDialog
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
     QToolButton* SortBut = nullptr;

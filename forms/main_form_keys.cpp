@@ -3,12 +3,15 @@
 #include "forms/main_form.h"
 #include "forms/main_form_controls.h"
 
+#include "core/clock_shift.h"
 #include "core/destination_rules.h"
+#include "forms/radio_group.h"
 #include "forms/template_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,18 +48,23 @@ void TForm1::showLayoutExample() {
         return;
     }
     ui_->LayoutExample->setToolTip(QString());
-    const QDate today = QDate::currentDate();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
     const DateLevels levels{ui_->MonthChk->isChecked(), ui_->DayChk->isChecked(),
                             static_cast<FolderLayout>(presetLayout_)};
-    std::string path =
-        DateFolder(CivilDate{today.year(), today.month(), today.day()}, levels, dates_);
+    CivilDate shown{today.year(), today.month(), today.day()};
+    // By date taken, a photo taken now goes by the camera's clock as "Часы камеры" set it.
+    if (static_cast<SortRule>(ui_->RadioGroup1->itemIndex()) == SortRule::DateTaken) {
+        shown = filingDate(shown, now.time().msecsSinceStartOfDay() / 1000, clock_).date;
+    }
+    std::string path = DateFolder(shown, levels, dates_);
     path.pop_back(); // the last level's separator
-    const QString shown = QString::fromStdString(path);
+    const QString text = QString::fromStdString(path);
     // A day under the year alone ("2015/03") reads as a month: say what it holds.
     ui_->LayoutExample->setText(
         levels.day && !levels.month
-            ? tr("Пример: %1 (число %2 любого месяца)").arg(shown).arg(today.day())
-            : tr("Пример: %1").arg(shown));
+            ? tr("Пример: %1 (число %2 любого месяца)").arg(text).arg(shown.day)
+            : tr("Пример: %1").arg(text));
 }
 
 } // namespace brelk

@@ -78,6 +78,12 @@ void restoreSettings(TForm1& form) {
     if (settings.contains(QStringLiteral("undatedName"))) {
         choices.undatedName = settings.value(QStringLiteral("undatedName")).toString();
     }
+    if (settings.contains(QStringLiteral("clockShift"))) {
+        choices.clockShift = settings.value(QStringLiteral("clockShift")).toString();
+    }
+    if (settings.contains(QStringLiteral("dayStart"))) {
+        choices.dayStart = settings.value(QStringLiteral("dayStart")).toString();
+    }
     if (settings.contains(QStringLiteral("folderTemplate")) &&
         settings.contains(QStringLiteral("nameTemplate"))) {
         choices.templates =
@@ -122,6 +128,8 @@ void saveSettings(const TForm1& form) {
     if (choices.undatedName) {
         settings.setValue(QStringLiteral("undatedName"), *choices.undatedName);
     }
+    settings.setValue(QStringLiteral("clockShift"), choices.clockShift.value_or(QString()));
+    settings.setValue(QStringLiteral("dayStart"), choices.dayStart.value_or(QString()));
     // Kept also while a preset is chosen: the dialog opens with them again.
     if (choices.templates) {
         settings.setValue(QStringLiteral("folderTemplate"), choices.templates->folders);

@@ -83,6 +83,9 @@ QString SortPlanModel::note(const PlannedRow& row) const {
                      .arg(QString::fromStdString(
                          row.companionOf.substr(row.companionOf.rfind('/') + 1)));
     }
+    if (row.nameLikeTaken) {
+        notes << tr("Имя по снимку у спутника уже занято: дано своё свободное имя");
+    }
     if (row.taken == TakenOutcome::None) {
         notes << tr("Дата съёмки не найдена: взята дата изменения");
     } else if (row.taken == TakenOutcome::Unreadable) {

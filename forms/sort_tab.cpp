@@ -62,6 +62,7 @@ public:
     }
     bool companions() const override { return choices().companions; }
     std::string undatedFolder() const override { return choices().undated; }
+    ClockRules clockRules() const override { return choices().clock; }
     std::optional<PathTemplate> folderTemplate() const override { return choices().folders; }
     std::optional<PathTemplate> nameTemplate() const override { return choices().names; }
     TransferObserver* observer() override { return &tab_.hooks_.transferWindows(); }

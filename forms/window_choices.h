@@ -35,6 +35,9 @@ struct WindowChoices {
     // Files without a date taken into a folder of their own, and its name.
     std::optional<bool> undatedFolder;
     std::optional<QString> undatedName;
+    // "Часы камеры", as the command line's --shift and --day-starts write them.
+    std::optional<QString> clockShift;
+    std::optional<QString> dayStart;
     // The templates of "Свой шаблон…", the last item of "Вид папок".
     std::optional<TemplateTexts> templates;
     // The sources' removable disk ejected after a sort.

@@ -113,6 +113,9 @@ std::string noteText(const FileNote& note) {
     case NoteKind::DateUnreadable:
         return uiText(
             BRELK_TR("brelk::SortRun", "Дату съёмки не удалось прочитать: взята дата изменения"));
+    case NoteKind::CompanionNameTaken:
+        return uiText(BRELK_TR("brelk::SortRun",
+                               "Имя по снимку у спутника уже занято: дано своё свободное имя"));
     case NoteKind::MetadataNotKept:
         break;
     }

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>brelk::CameraClockDialog</name>
+    <message>
+        <source>Часы камеры</source>
+        <translation>Camera clock</translation>
+    </message>
+    <message>
+        <source> дн.</source>
+        <translation> d</translation>
+    </message>
+    <message>
+        <source> ч</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source> мин</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, дни</source>
+        <translation>Clock shift, days</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, часы</source>
+        <translation>Clock shift, hours</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов, минуты</source>
+        <translation>Clock shift, minutes</translation>
+    </message>
+    <message>
+        <source>&amp;Сдвиг часов:</source>
+        <translation>Clock &amp;shift:</translation>
+    </message>
+    <message>
+        <source>&amp;День начинается в:</source>
+        <translation>&amp;Day starts at:</translation>
+    </message>
+    <message>
+        <source>Только для сортировки по дате съёмки: камера, чьи часы спешат на час, исправляется сдвигом -1 ч; снимки ночи до начала дня остаются в дне вечера.</source>
+        <translation>For sorting by date taken only: a camera whose clock is an hour fast is put right by a shift of -1 h; photos of a night before the day starts stay on the evening&apos;s day.</translation>
+    </message>
+</context>
+<context>
     <name>brelk::Cli</name>
     <message>
         <source>Удалено из журнала: %1; его размер: %2 КиБ (было %3 КиБ)</source>
@@ -679,6 +722,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>Companion of %1</translation>
     </message>
     <message>
+        <source>Имя по снимку у спутника уже занято: дано своё свободное имя</source>
+        <translation>The name after its photo was taken for this companion: given a free name of its own</translation>
+    </message>
+    <message>
         <source>уже в архиве: %1</source>
         <translation>already in the archive: %1</translation>
     </message>
@@ -905,6 +952,10 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
     <message>
         <source>уже в архиве: %1</source>
         <translation>already in the archive: %1</translation>
+    </message>
+    <message>
+        <source>Имя по снимку у спутника уже занято: дано своё свободное имя</source>
+        <translation>The name after its photo was taken for this companion: given a free name of its own</translation>
     </message>
 </context>
 <context>
@@ -1319,12 +1370,20 @@ Sorting without a window: brelk sort|undo|journal (more: brelk sort --help).
         <translation>Files sorted into this destination before (wherever they are now) stay where they are; the report says where their copy is.</translation>
     </message>
     <message>
-        <source>Просмотр папки назначения: файлов %1</source>
-        <translation>Looking through the destination: %1 files</translation>
+        <source>Час&amp;ы камеры…</source>
+        <translation>Camera cloc&amp;k…</translation>
+    </message>
+    <message>
+        <source>Сдвиг часов камеры и час, с которого начинается день, для сортировки по дате съёмки.</source>
+        <translation>The camera clock&apos;s shift and the hour a day starts at, for sorting by date taken.</translation>
     </message>
     <message>
         <source>Свой шаблон…</source>
         <translation>Own template…</translation>
+    </message>
+    <message>
+        <source>Просмотр папки назначения: файлов %1</source>
+        <translation>Looking through the destination: %1 files</translation>
     </message>
 </context>
 <context>

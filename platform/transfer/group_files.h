@@ -81,8 +81,11 @@ struct StagedFile {
     std::size_t row = 0;    // StageRequest::row
     std::size_t folder = 0; // index into GroupFiles::folders
     std::string folderPath;
-    std::string name;       // the name it should get
-    bool exactName = false; // that name or none
+    std::string name;                    // the name it should get
+    bool exactName = false;              // that name or none
+    std::optional<std::size_t> nameLike; // StageRequest::nameLike
+    bool followed = false;               // StageRequest::followed
+    bool likeTaken = false;              // Outcome::nameLikeTaken
     Holds holds = Holds::Data;
     // A move whose source goes after the commit: between disks, or onto an identical twin.
     bool removesSource = false;

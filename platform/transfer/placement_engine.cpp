@@ -104,6 +104,22 @@ Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPa
         [&folder](const std::string& candidate) { return folder.place(candidate); });
 }
 
+Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPath,
+                                 const std::string& like, const std::string& own, bool& likeTaken) {
+    // The photo's name is one the disk took already: only the companion's own part may need
+    // making safe.
+    const std::string name = folder.traits().windowsNames ? windowsSafeName(like) : like;
+    Result<std::string> placed =
+        placeUnderExactName(folder.fd(), folderPath, name, [&folder](const std::string& candidate) {
+            return folder.place(candidate);
+        });
+    if (placed || placed.reason().kind != FailureKind::NameTaken) {
+        return placed;
+    }
+    likeTaken = true;
+    return giveFreeName(folder, folderPath, own);
+}
+
 namespace {
 
 // A placement of `step` under `name`.
@@ -155,7 +171,8 @@ Result<std::optional<std::string>> identicalTwinName(const SourceRef& ref, Folde
 
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical, const std::string& wanted) {
+                          bool skipIdentical, const std::string& wanted,
+                          const std::optional<std::string>& like) {
     if (source.empty()) {
         return failed(failureOf(FailureKind::NoFileGiven));
     }
@@ -176,7 +193,10 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
         const KeptFolder* here = sources.identity();
         inItsFolder = here != nullptr && staysInItsFolder(here->info, folder.identity());
         // Asked for another name (a name template), it is renamed in its folder instead.
-        if (inItsFolder && keepsItsName(parts.name, wanted, folder.traits())) {
+        // A companion keeps its name only where it is already the one after its photo's.
+        const bool keeps =
+            like ? parts.name == *like : keepsItsName(parts.name, wanted, folder.traits());
+        if (inItsFolder && keeps) {
             return placement(PlacementStep::Stays, parts.name);
         }
         // Only its letter case asked to change, where the disk doesn't tell case apart.
@@ -208,14 +228,18 @@ Placement decidePlacement(SourceFolders& sources, const std::string& source,
             return placement(PlacementStep::SkipIdentical, *twin.value());
         }
     }
-    const Result<std::string> name = giveFreeName(folder, folderPath, own);
+    bool likeTaken = false;
+    const Result<std::string> name = like ? giveNameLike(folder, folderPath, *like, own, likeTaken)
+                                          : giveFreeName(folder, folderPath, own);
     if (!name) {
         return failed(name.reason());
     }
     if (inItsFolder) {
         folder.release(parts.name);
     }
-    return placement(PlacementStep::Transfer, name.value());
+    Placement placed = placement(PlacementStep::Transfer, name.value());
+    placed.likeTaken = likeTaken;
+    return placed;
 }
 
 } // namespace brelk

@@ -48,6 +48,11 @@ Result<LookedUpSource> lookUpToPlace(const SourceRef& source, TransferMode mode)
 Result<std::string> giveFreeName(FolderView& folder, const std::string& folderPath,
                                  const std::string& name);
 
+// A companion's name: `like`, the name its photo's makes (companionNameLike()), or where that
+// is taken, as giveFreeName() gives `own`, with `likeTaken` set.
+Result<std::string> giveNameLike(FolderView& folder, const std::string& folderPath,
+                                 const std::string& like, const std::string& own, bool& likeTaken);
+
 // What the sort does with one file.
 enum class PlacementStep {
     Transfer,      // copied or moved under `name`
@@ -59,6 +64,7 @@ struct Placement {
     PlacementStep step = PlacementStep::Fails;
     std::string name;
     std::optional<Failure> failure;
+    bool likeTaken = false; // a companion's `like` was taken (giveNameLike())
 };
 
 // Decides for the file `source` going into `folder` (`folderPath` ends in '/'), in the sort's
@@ -68,8 +74,11 @@ struct Placement {
 // source's content is opened only for a twin; everything else is what a stat shows. `wanted`
 // is the name it asks for (its "(n)" series searched for twins and a free name); empty: the
 // source's own. A file that stays keeps its own name; one asked for another is renamed there.
+// `like`: a companion's name after its photo's, tried before the free names of `wanted`
+// (giveNameLike()); in its own folder it stays only under that name.
 Placement decidePlacement(SourceFolders& sources, const std::string& source,
                           const std::string& folderPath, FolderView& folder, TransferMode mode,
-                          bool skipIdentical, const std::string& wanted = {});
+                          bool skipIdentical, const std::string& wanted = {},
+                          const std::optional<std::string>& like = std::nullopt);
 
 } // namespace brelk

@@ -6,7 +6,9 @@
 #include "core/debug_log.h"
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/followed_names.h"
 #include "platform/transfer/group_stop.h"
+#include "platform/transfer/placement_engine.h"
 #include "platform/transfer/serviced_wait.h"
 #include "platform/transfer/source_file.h"
 #include "platform/transfer/transfer_pool.h"
@@ -164,6 +166,7 @@ void CommitPipeline::giveNamesAndFinish(const std::map<dev_t, int>& dataSynced) 
         outcomes[i].stamp = files_.staged[i].placed;
         outcomes[i].metadataLoss = files_.staged[i].metadataLoss;
         outcomes[i].digest = files_.staged[i].contentDigest;
+        outcomes[i].nameLikeTaken = files_.staged[i].likeTaken;
     }
     const std::optional<Failure> keepSources = tellNamesGiven(outcomes);
     confirmAndRemoveSources(outcomes, keepSources);
@@ -301,8 +304,10 @@ CommitPipeline::outcomeBeforeName(std::size_t i, const std::map<dev_t, int>& dat
     } else if (stop_.stopping()) {
         outcome.result = Result<std::string>::failure(failureOf(FailureKind::Cancelled));
     } else if (pool_.running()) {
-        const std::size_t key =
-            std::hash<std::string>{}(placementKey(disks_, files_, staged.folder, staged.name));
+        // A companion goes on its photo's list: its name waits for the photo's.
+        const std::size_t key = std::hash<std::string>{}(placementKey(
+            disks_, files_, staged.folder,
+            staged.nameLike ? followed_.keyName(*staged.nameLike, staged.name) : staged.name));
         lists[key % lists.size()].push_back(i);
     } else {
         outcome.result = giveFinalName(staged);
@@ -392,10 +397,17 @@ Result<std::string> CommitPipeline::giveFinalName(StagedFile& staged) {
         hook_(TransferStep::BeforeRenaming, joinPath(staged.folderPath, staged.temporary));
         return disk.placer.rename(folderFd, staged.temporary.c_str(), folderFd, candidate.c_str());
     };
+    const std::optional<std::string> like =
+        staged.nameLike ? followed_.nameFor(*staged.nameLike, splitPath(staged.source).name)
+                        : std::nullopt;
+    const auto nameLike = [&] {
+        LiveFolderView live(folderFd, files_.folders[staged.folder].first.info, disk.traits, place);
+        return giveNameLike(live, staged.folderPath, *like, staged.name, staged.likeTaken);
+    };
     Result<std::string> placed =
-        staged.exactName
-            ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
-            : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
+        staged.exactName ? placeUnderExactName(folderFd, staged.folderPath, staged.name, place)
+        : like           ? nameLike()
+               : placeUnderFreeName(folderFd, staged.folderPath, staged.name, disk.traits, place);
     struct stat now {};
     if (placed && !staged.temporary.empty() &&
         !holdsWritten(folderFd, placed.value(), staged, now)) {
@@ -410,6 +422,9 @@ Result<std::string> CommitPipeline::giveFinalName(StagedFile& staged) {
         const bool renamed = !staged.temporary.empty();
         staged.temporary.clear();
         staged.finalName = placed.value();
+        if (staged.followed) {
+            followed_.given(staged.row, staged.finalName);
+        }
         keepTimesAfterRename(disk.traits, folderFd, staged.finalName, staged.sourceInfo);
         stampPlaced(staged, disk, folderFd, renamed, now);
         placed.value() = joinPath(staged.folderPath, placed.value());

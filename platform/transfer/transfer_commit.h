@@ -17,6 +17,7 @@
 
 namespace brelk {
 
+class FollowedNames;
 class GroupStop;
 class TransferPool;
 class TransferStager;
@@ -43,7 +44,7 @@ public:
 
     CommitPipeline(GroupFiles& files, GroupDisks& disks, GroupOutcomes& outcomes, GroupStop& stop,
                    TransferPool& pool, SourceFolders& sources, const GroupHook& hook,
-                   TransferStager& stager);
+                   TransferStager& stager, FollowedNames& followed);
     ~CommitPipeline();
     CommitPipeline(const CommitPipeline&) = delete;
     CommitPipeline& operator=(const CommitPipeline&) = delete;
@@ -69,7 +70,7 @@ public:
     bool pending() const { return pending_ != nullptr; }
     // Whether `request` may be staged while the pending group waits: a copy whose name and
     // twin can't depend on the pending files'.
-    static bool passesPending(const StageRequest& request);
+    bool passesPending(const StageRequest& request) const;
     bool pendingSynced() const;
     // Waits for the pending group's sync and gives its names; the files staged since stay.
     void finishPending();
@@ -139,6 +140,7 @@ private:
     SourceFolders& sources_;
     const GroupHook& hook_;
     TransferStager& stager_;
+    FollowedNames& followed_; // StageRequest::followed, kept from group to group
     // The pipeline's own: calling thread only.
     std::function<Status(const std::vector<Outcome>&)> namesGiven_;
     std::function<Status(const std::vector<NameComing>&)> namesComing_;

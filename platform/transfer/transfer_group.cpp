@@ -5,6 +5,7 @@
 
 #include "platform/posix/file_identity.h"
 #include "platform/posix/open_file_limit.h"
+#include "platform/transfer/followed_names.h"
 #include "platform/transfer/group_files.h"
 #include "platform/transfer/group_outcomes.h"
 #include "platform/transfer/group_stop.h"
@@ -27,9 +28,10 @@ struct TransferGroup::Parts {
     GroupStop stop;
     SourceFolders sources;
     GroupHook hook;
+    FollowedNames followed; // StageRequest::followed
     TransferStager stager{files, disks, outcomes, stop, pool, sources, hook};
-    CommitPipeline commit{files, disks, outcomes, stop, pool, sources, hook, stager};
-    TransferMover mover{files, disks, outcomes, stop, pool, sources, stager, commit};
+    CommitPipeline commit{files, disks, outcomes, stop, pool, sources, hook, stager, followed};
+    TransferMover mover{files, disks, outcomes, stop, pool, sources, stager, commit, followed};
     TransferPool pool;
 };
 
@@ -89,7 +91,7 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
     Parts& parts = *parts_;
     // The pending group's names come first: a file that could take one of them waits for them.
     if (parts.commit.pending() &&
-        (!CommitPipeline::passesPending(request) || parts.commit.pendingSynced())) {
+        (!parts.commit.passesPending(request) || parts.commit.pendingSynced())) {
         parts.commit.finishPending();
     }
     // No staged file refers to them any more; kept until there are many, since a move within
@@ -114,6 +116,10 @@ Status TransferGroup::stage(const StageRequest& request, const KeptFolder& kept)
         if (!empty()) {
             commit();
         }
+    }
+    if (request.followed) {
+        const std::string own = splitPath(request.source).name;
+        parts.followed.expect(request.row, own, request.name.empty() ? own : request.name);
     }
     return stageAt(request, index.value());
 }

@@ -52,6 +52,12 @@ struct StageRequest {
     std::size_t row = 0;
     // A copy's data passes through memory and its digest is taken on the way (Outcome::digest).
     bool digest = false;
+    // A photo's companion (a sidecar, a Live Photo's video, a RAW's twin), staged after it into
+    // its folder: the row whose given name it takes, with its own part ("IMG_0003 (2).xmp" after
+    // "IMG_0003 (2).JPG", companionNameLike()); should that be taken, the free name of its own
+    // (Outcome::nameLikeTaken). Without exactName.
+    std::optional<std::size_t> nameLike{};
+    bool followed = false; // a file others are named like: its given name is kept for them
 };
 
 // Copies and moves files into folders as a group that is made durable at once, so that a
@@ -105,6 +111,8 @@ public:
         // The digest of the bytes written, when asked for (StageRequest::digest) and the file
         // was copied; none for a rename, a link, a twin.
         std::optional<ContentDigest> digest{};
+        // A companion's name after its photo's was taken: it has a free name of its own.
+        bool nameLikeTaken = false;
     };
 
     // When threads are used: once files are seen to take long, and for small copies a thread

@@ -6,6 +6,7 @@
 #include "platform/posix/cached_stat.h"
 #include "platform/posix/case_rename.h"
 #include "platform/posix/file_identity.h"
+#include "platform/transfer/followed_names.h"
 #include "platform/transfer/group_outcomes.h"
 #include "platform/transfer/group_stop.h"
 #include "platform/transfer/placement_engine.h"
@@ -139,7 +140,8 @@ bool TransferMover::movesOnThread(const StageRequest& request, std::size_t folde
            sourceFolder->mount == destination.mount &&
            sourceFolder->info.st_dev == destination.info.st_dev &&
            !sameFile(sourceFolder->info, destination.info) &&
-           request.twins == IdenticalTwins::Write && request.name.empty() && pool_.startIfSlow();
+           request.twins == IdenticalTwins::Write && request.name.empty() && !request.nameLike &&
+           !request.followed && pool_.startIfSlow();
 }
 
 Status TransferMover::stageMove(const StageRequest& request, std::size_t folder) {
@@ -166,7 +168,13 @@ Status TransferMover::stageMove(const StageRequest& request, std::size_t folder)
     // a link): it stays, unless asked for another name (a name template) to be renamed there.
     const bool inItsFolder =
         sourceFolder != nullptr && staysInItsFolder(sourceFolder->info, destination.info);
-    if (inItsFolder && keepsItsName(from.name, request.name, disks_.of(files_, folder).traits)) {
+    // A companion keeps its name there only where it is already the one after its photo's.
+    const std::optional<std::string> like =
+        request.nameLike ? followed_.nameFor(*request.nameLike, from.name) : std::nullopt;
+    const bool keeps =
+        like ? from.name == *like
+             : keepsItsName(from.name, request.name, disks_.of(files_, folder).traits);
+    if (inItsFolder && keeps) {
         outcomes_.add(
             {request.source, Result<std::string>::success(request.source), false, {}, request.row});
         return succeeded();
@@ -214,6 +222,9 @@ Status TransferMover::moveLinkBetweenDisks(const StageRequest& request, std::siz
     if (!made) {
         return Status::failure(made.reason());
     }
+    if (request.followed) {
+        followed_.given(request.row, splitPath(made.value()).name);
+    }
     outcomes_.add({request.source, made, false, {}, request.row});
     return succeeded();
 }
@@ -241,9 +252,14 @@ Status TransferMover::moveWithinDisk(const StageRequest& request, std::size_t fo
     const bool caseOnly = home != nullptr &&
                           sameFile(home->info, files_.folders[folder].first.info) &&
                           disk.traits.renamesCase && onlyItsCaseChanges(folderFd, from.name, name);
+    // A companion's photo has its name: the names waiting for this folder were given above.
+    const std::optional<std::string> like =
+        request.nameLike ? followed_.nameFor(*request.nameLike, from.name) : std::nullopt;
+    bool likeTaken = false;
     const Result<std::string> placed =
         caseOnly            ? renamedInPlace(from, folderFd, name)
         : request.exactName ? placeUnderExactName(folderFd, request.folderPath, name, place)
+        : like              ? giveNameLike(live, request.folderPath, *like, name, likeTaken)
                             : giveFreeName(live, request.folderPath, name);
     if (request.observer != nullptr) {
         request.observer->end();
@@ -255,10 +271,14 @@ Status TransferMover::moveWithinDisk(const StageRequest& request, std::size_t fo
         return Status::failure(placed.reason());
     }
     keepTimesAfterRename(disk.traits, folderFd, placed.value(), moved.fileInfo);
-    outcomes_.addUnconfirmed(
-        files_.device(folder),
-        {request.source, Result<std::string>::success(joinPath(request.folderPath, placed.value())),
-         false, stampAt(folderFd, placed.value()), request.row});
+    if (request.followed) {
+        followed_.given(request.row, placed.value());
+    }
+    TransferGroup::Outcome outcome{
+        request.source, Result<std::string>::success(joinPath(request.folderPath, placed.value())),
+        false, stampAt(folderFd, placed.value()), request.row};
+    outcome.nameLikeTaken = likeTaken;
+    outcomes_.addUnconfirmed(files_.device(folder), std::move(outcome));
     return succeeded();
 }
 

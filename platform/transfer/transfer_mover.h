@@ -10,6 +10,7 @@
 namespace brelk {
 
 class CommitPipeline;
+class FollowedNames;
 class GroupOutcomes;
 class GroupStop;
 class TransferPool;
@@ -28,9 +29,9 @@ class TransferMover {
 public:
     TransferMover(GroupFiles& files, GroupDisks& disks, GroupOutcomes& outcomes, GroupStop& stop,
                   TransferPool& pool, SourceFolders& sources, TransferStager& stager,
-                  CommitPipeline& commit)
+                  CommitPipeline& commit, FollowedNames& followed)
         : files_(files), disks_(disks), outcomes_(outcomes), stop_(stop), pool_(pool),
-          sources_(sources), stager_(stager), commit_(commit) {}
+          sources_(sources), stager_(stager), commit_(commit), followed_(followed) {}
 
     // Stages the request's move for files_.folders[folder].
     Status stageMove(const StageRequest& request, std::size_t folder);
@@ -65,6 +66,7 @@ private:
     SourceFolders& sources_;
     TransferStager& stager_;
     CommitPipeline& commit_;
+    FollowedNames& followed_; // StageRequest::followed
 };
 
 } // namespace brelk

@@ -26,9 +26,10 @@ struct CommitPipeline::PendingGroup {
 
 CommitPipeline::CommitPipeline(GroupFiles& files, GroupDisks& disks, GroupOutcomes& outcomes,
                                GroupStop& stop, TransferPool& pool, SourceFolders& sources,
-                               const GroupHook& hook, TransferStager& stager)
+                               const GroupHook& hook, TransferStager& stager,
+                               FollowedNames& followed)
     : files_(files), disks_(disks), outcomes_(outcomes), stop_(stop), pool_(pool),
-      sources_(sources), hook_(hook), stager_(stager) {}
+      sources_(sources), hook_(hook), stager_(stager), followed_(followed) {}
 
 CommitPipeline::~CommitPipeline() = default;
 
@@ -57,11 +58,16 @@ bool CommitPipeline::overlapsNamedTemporaries() const {
     return pool_.slow() && disks_.namedTemporaries();
 }
 
-bool CommitPipeline::passesPending(const StageRequest& request) {
+bool CommitPipeline::passesPending(const StageRequest& request) const {
     // A move within a disk takes its name at once, before the pending files would get theirs;
     // a twin is looked for among named files only; an exact name may be one they would take.
+    // A companion waits for its photo's name when the photo is one of them.
     return request.mode == TransferMode::Copy && request.twins == IdenticalTwins::Write &&
-           !request.exactName && request.name.empty();
+           !request.exactName && request.name.empty() &&
+           !(request.nameLike && pending_ != nullptr &&
+             std::any_of(
+                 pending_->files.staged.rbegin(), pending_->files.staged.rend(),
+                 [&](const StagedFile& staged) { return staged.row == *request.nameLike; }));
 }
 
 bool CommitPipeline::pendingSynced() const {

@@ -212,6 +212,8 @@ StagedFile TransferStager::newStaged(const StageRequest& request, std::size_t fo
     staged.name = request.name.empty() ? splitPath(request.source).name : request.name;
     staged.exactName = request.exactName;
     staged.digest = request.digest;
+    staged.nameLike = request.nameLike;
+    staged.followed = request.followed;
     staged.removesSource = request.mode == TransferMode::Move;
     staged.sourceInfo = info;
     staged.sourceId = {info.st_dev, info.st_ino};

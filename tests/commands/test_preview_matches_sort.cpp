@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 using namespace brelk;
@@ -37,8 +38,16 @@ public:
         failures[source] = failure;
     }
     SortJournal* journal() override { return journal_; }
+    bool companions() const override { return choices_.companions; }
+    std::optional<PathTemplate> nameTemplate() const override { return choices_.names; }
+    void reportNote(const FileNote& note) override {
+        if (note.kind == NoteKind::CompanionNameTaken) {
+            likeTaken.insert(note.source);
+        }
+    }
 
     std::map<std::string, Failure> failures;
+    std::set<std::string> likeTaken; // companions whose name after their photo's was taken
 
 private:
     SortJournal* journal_;
@@ -83,6 +92,20 @@ std::string extensionOf(const std::string& path) {
     return QString::fromStdString(path.substr(dot + 1)).toLower().toStdString();
 }
 
+struct Case {
+    QStringList sources;
+    QStringList existing;
+    bool move = false;
+    bool skipIdentical = false;
+    DiskKind disk = DiskKind::Ext4;
+    bool sourcesInBase = false;
+    QStringList expected;
+    bool companions = false;
+    QString names; // a name template; empty: none
+};
+
+void checkAsPreviewed(const Case& c);
+
 } // namespace
 
 Q_DECLARE_METATYPE(brelk::testing::DiskKind)
@@ -92,6 +115,13 @@ class TestPreviewMatchesSort : public QObject {
 private slots:
     void eachRowAsPreviewed_data();
     void eachRowAsPreviewed();
+    // Companions after their photo: its "(n)" when its name is taken, a name template's name,
+    // or a free name of their own when the name after the photo's is taken.
+    void companionsAsPreviewed_data();
+    void companionsAsPreviewed();
+    // Moved into the folder that holds them under a name template: a companion follows its
+    // photo's new name rather than staying under its own.
+    void companionsRenamedInTheirFolder();
 };
 
 void TestPreviewMatchesSort::eachRowAsPreviewed_data() {
@@ -149,15 +179,99 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
     QFETCH(DiskKind, disk);
     QFETCH(bool, sourcesInBase);
     QFETCH(QStringList, expected);
+    checkAsPreviewed(
+        {sources, existing, move, skipIdentical, disk, sourcesInBase, expected, false, {}});
+}
+
+void TestPreviewMatchesSort::companionsAsPreviewed_data() {
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<DiskKind>("disk");
+    QTest::addColumn<QString>("names");
+    // As above; " *" after a companion whose name after its photo's was taken (a note).
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList pair{"a/IMG_0003.JPG=p", "a/IMG_0003.xmp=x", "a/IMG_0003.JPG.xmp=y"};
+    for (const DiskKind disk : {DiskKind::Ext4, DiskKind::Fat32}) {
+        const QByteArray on = disk == DiskKind::Ext4 ? " (ext4)" : " (FAT32)";
+        QTest::newRow("the photo's name taken" + on)
+            << pair << QStringList{"jpg/IMG_0003.JPG=0"} << false << disk << QString()
+            << QStringList{"jpg/IMG_0003 (2).JPG", "jpg/IMG_0003 (2).xmp",
+                           "jpg/IMG_0003 (2).JPG.xmp"};
+        QTest::newRow("the photo's name taken, moved" + on)
+            << pair << QStringList{"jpg/IMG_0003.JPG=0", "jpg/IMG_0003 (2).JPG=0"} << true << disk
+            << QString()
+            << QStringList{"jpg/IMG_0003 (3).JPG", "jpg/IMG_0003 (3).xmp",
+                           "jpg/IMG_0003 (3).JPG.xmp"};
+        QTest::newRow("only the companion's name taken" + on)
+            << pair << QStringList{"jpg/IMG_0003.xmp=0"} << false << disk << QString()
+            << QStringList{"jpg/IMG_0003.JPG", "jpg/IMG_0003 (2).xmp *", "jpg/IMG_0003.JPG.xmp"};
+        QTest::newRow("both taken" + on)
+            << pair << QStringList{"jpg/IMG_0003.JPG=0", "jpg/IMG_0003 (2).xmp=0"} << false << disk
+            << QString()
+            << QStringList{"jpg/IMG_0003 (2).JPG", "jpg/IMG_0003.xmp *",
+                           "jpg/IMG_0003 (2).JPG.xmp"};
+        QTest::newRow("two photos of one name from two folders" + on)
+            << QStringList{"a/IMG_0003.JPG=1", "a/IMG_0003.xmp=2", "b/IMG_0003.JPG=3",
+                           "b/IMG_0003.JPG.xmp=4", "b/IMG_0003.xmp=5"}
+            << QStringList{} << false << disk << QString()
+            << QStringList{"jpg/IMG_0003.JPG", "jpg/IMG_0003.xmp", "jpg/IMG_0003 (2).JPG",
+                           "jpg/IMG_0003 (2).JPG.xmp", "jpg/IMG_0003 (2).xmp"};
+        QTest::newRow("a Live Photo and a RAW's twin" + on)
+            << QStringList{"c/IMG_1.HEIC=h", "c/IMG_1.MOV=m", "c/L1.DNG=d", "c/L1.JPG=j"}
+            << QStringList{"heic/IMG_1.HEIC=0", "dng/L1.DNG=0"} << false << disk << QString()
+            << QStringList{"heic/IMG_1 (2).HEIC", "heic/IMG_1 (2).MOV", "dng/L1 (2).DNG",
+                           "dng/L1 (2).JPG"};
+        QTest::newRow("a name template" + on)
+            << pair << QStringList{"jpg/2006_IMG_0003.JPG=0"} << false << disk << "{year}_{name}"
+            << QStringList{"jpg/2006_IMG_0003 (2).JPG", "jpg/2006_IMG_0003 (2).xmp",
+                           "jpg/2006_IMG_0003 (2).JPG.xmp"};
+    }
+    QTest::newRow("FAT32: letter case and names made safe")
+        << QStringList{"a/img_0003.jpg=p", "a/IMG_0003.XMP=x", "b/a:b.jpg=q", "b/a:b.xmp=r"}
+        << QStringList{"jpg/IMG_0003.JPG=0", "jpg/a_b.jpg=0"} << false << DiskKind::Fat32
+        << QString()
+        << QStringList{"jpg/img_0003 (2).jpg", "jpg/img_0003 (2).XMP", "jpg/a_b (2).jpg",
+                       "jpg/a_b (2).xmp"};
+}
+
+void TestPreviewMatchesSort::companionsAsPreviewed() {
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, existing);
+    QFETCH(bool, move);
+    QFETCH(DiskKind, disk);
+    QFETCH(QString, names);
+    QFETCH(QStringList, expected);
+    checkAsPreviewed({sources, existing, move, false, disk, false, expected, true, names});
+}
+
+void TestPreviewMatchesSort::companionsRenamedInTheirFolder() {
+    checkAsPreviewed({QStringList{"jpg/IMG_0003.JPG=p", "jpg/IMG_0003.xmp=x"},
+                      {},
+                      true,
+                      false,
+                      DiskKind::Ext4,
+                      true,
+                      QStringList{"jpg/2006_IMG_0003.JPG", "jpg/2006_IMG_0003.xmp"},
+                      true,
+                      "{year}_{name}"});
+}
+
+namespace {
+
+void checkAsPreviewed(const Case& c) {
+    const QStringList& sources = c.sources;
+    const DiskKind disk = c.disk;
     const TestTree root;
     BRELK_MAKE_DISK_IF(disk != DiskKind::Ext4, card, disk, root.path("card"));
     const std::string base = (card ? card->path() : root.folder("to")) + "/";
-    for (const QString& entry : existing) {
+    for (const QString& entry : c.existing) {
         const std::string path = base + entry.section('=', 0, 0).toStdString();
         QVERIFY(makeFolders(parentOf(path)));
         QVERIFY(writeFile(path, entry.section('=', 1).toStdString()));
     }
-    const std::string from = sourcesInBase ? base : root.folder("from") + "/";
+    const std::string from = c.sourcesInBase ? base : root.folder("from") + "/";
     ResultsList list;
     list.setRowCount(static_cast<int>(sources.size()) + 1);
     for (int row = 1; row <= sources.size(); ++row) {
@@ -169,8 +283,14 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
     }
     SortChoices choices;
     choices.rule = SortRule::Extension;
-    choices.mode = move ? TransferMode::Move : TransferMode::Copy;
-    choices.skipIdentical = skipIdentical;
+    choices.mode = c.move ? TransferMode::Move : TransferMode::Copy;
+    choices.skipIdentical = c.skipIdentical;
+    choices.companions = c.companions;
+    if (!c.names.isEmpty()) {
+        const TemplateParse parsed = parseTemplate(c.names.toStdString(), TemplateUse::Name);
+        QVERIFY(parsed.ok());
+        choices.names = parsed.value;
+    }
 
     const SortPlan plan = planSort(list, list.rowCount(), base, DateSettings{}, choices);
     QVERIFY(plan.completed);
@@ -180,7 +300,7 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
         const std::string below = row.folder.substr(std::min(base.size(), row.folder.size()));
         switch (row.step) {
         case PlannedStep::Transfer:
-            said << QString::fromStdString(below + row.name);
+            said << QString::fromStdString(below + row.name + (row.nameLikeTaken ? " *" : ""));
             break;
         case PlannedStep::SkipIdentical:
             said << QString::fromStdString("=" + below + row.name);
@@ -199,7 +319,7 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
             break;
         }
     }
-    QCOMPARE(said, expected);
+    QCOMPARE(said, c.expected);
 
     Result<std::unique_ptr<SortJournal>> journal =
         SortJournal::open(root.path("state/journal.sqlite"));
@@ -238,8 +358,11 @@ void TestPreviewMatchesSort::eachRowAsPreviewed() {
         QCOMPARE(recorded->second.fate,
                  row.step == PlannedStep::SkipIdentical ? FileFate::Identical : FileFate::Done);
         QVERIFY2(exists(row.folder + row.name), where);
+        QCOMPARE(host.likeTaken.count(row.source) != 0, row.nameLikeTaken);
     }
 }
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestPreviewMatchesSort)
 #include "test_preview_matches_sort.moc"

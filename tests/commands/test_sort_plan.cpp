@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview of a sort against the sort that follows it, row for row: names taken on the disk
 // and by earlier rows, twins, rows without a date taken, rows that fail, a FAT destination.
+#include "commands/row_dates.h"
 #include "commands/search_run.h"
 #include "commands/sort_plan.h"
 #include "commands/sort_run.h"
@@ -75,6 +76,7 @@ class TestSortPlan : public QObject {
 private slots:
     void previewAgreesWithTheSort_data();
     void previewAgreesWithTheSort();
+    void datesAreReadAheadInTheOrderTaken();
     void timeOfDayIsTheSearchs();
 };
 
@@ -278,6 +280,38 @@ void TestSortPlan::previewAgreesWithTheSort() {
     }
     // No file the preview did not name.
     QCOMPARE(filesBelow(base), static_cast<int>(existing.size()) + transferred);
+}
+
+// With companions rows come out of the list's order: the rows after the one taken, in that
+// order, are queued for their dates, so every reader has work (before, a row far down the list
+// queued nothing ahead of it and the rest were read one by one).
+void TestSortPlan::datesAreReadAheadInTheOrderTaken() {
+    const TestTree root;
+    const int rows = 300;
+    ResultsList list;
+    list.setRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row) {
+        // Built by appending: GCC 12 at -O3 warns of an overlapping copy in "f" + ... + ".jpg".
+        std::string name = "f";
+        name += std::to_string(row);
+        name += ".jpg";
+        const std::string path = root.path(name);
+        QVERIFY(writeFile(path, "no photo"));
+        list.setCell(ResultsList::Path, row, path);
+    }
+    std::vector<int> order;
+    for (int row = rows; row >= 1; --row) {
+        order.push_back(row);
+    }
+    DateReaders readers;
+    RowDates dates(list, rows + 1, &readers);
+    dates.followOrder(order);
+    QVERIFY(dates.take(order[0], [] { return true; }));
+    QVERIFY2(readers.pending() >= 32, std::to_string(readers.pending()).c_str());
+    for (std::size_t at = 1; at < order.size(); ++at) {
+        QVERIFY(dates.take(order[at], [] { return true; }));
+    }
+    QCOMPARE(readers.pending(), std::size_t{0});
 }
 
 // A name's time of day under the modification date is the one the search found with that date,

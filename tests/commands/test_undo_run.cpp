@@ -65,6 +65,8 @@ class TestUndoRun : public QObject {
 private slots:
     void undoPutsEverythingBack_data();
     void undoPutsEverythingBack();
+    void companionsComeBackUnderTheirOwnNames_data();
+    void companionsComeBackUnderTheirOwnNames();
     void changedFilesAreKept_data();
     void changedFilesAreKept();
     void undoTwiceTakesNothingBackTwice();
@@ -136,6 +138,51 @@ void TestUndoRun::undoPutsEverythingBack() {
     QVERIFY(!testing::exists(base + "mov"));
     QVERIFY(testing::exists(base + "jpg"));
     QCOMPARE(undone.value().foldersRemoved, 1);
+}
+
+// A photo whose name was taken takes its companions to its "(n)"; undone, each is back under
+// its own name (a move) or gone (a copy), and the file that was there is kept.
+void TestUndoRun::companionsComeBackUnderTheirOwnNames_data() {
+    undoPutsEverythingBack_data();
+}
+
+void TestUndoRun::companionsComeBackUnderTheirOwnNames() {
+    QFETCH(TransferMode, mode);
+    QFETCH(bool, fat);
+    struct CompanionsHost : JournaledHost {
+        using JournaledHost::JournaledHost;
+        bool companions() const override { return true; }
+    };
+    const testing::TestTree tree;
+    const std::string from = tree.folder("from");
+    BRELK_MAKE_DISK_IF(fat, card, testing::DiskKind::Fat32, tree.path("card"));
+    const std::string base = (fat ? tree.path("card") : tree.folder("to")) + "/";
+    QVERIFY(testing::makeFolders(base + "jpg"));
+    QVERIFY(testing::writeFile(base + "jpg/IMG_0003.jpg", "there before"));
+    const std::vector<std::string> names = {"IMG_0003.jpg", "IMG_0003.xmp", "IMG_0003.jpg.xmp"};
+    const ResultsList list = rowsOf(from, names);
+    const std::unique_ptr<SortJournal> journal = openJournal(tree);
+    QVERIFY(journal);
+    CompanionsHost host(journal.get(), mode);
+    const std::vector<std::string> numbered = {"IMG_0003 (2).jpg", "IMG_0003 (2).xmp",
+                                               "IMG_0003 (2).jpg.xmp"};
+    const Result<SortSummary> sorted = runSortRows(list, list.rowCount(), base, {}, host);
+    QVERIFY(sorted && host.failures.empty());
+    for (const std::string& name : numbered) {
+        QVERIFY2(testing::exists(base + "jpg/" + name), name.c_str());
+    }
+    QCOMPARE(testing::readFile(base + "jpg/IMG_0003 (2).xmp"), std::string("data of IMG_0003.xmp"));
+
+    const Result<UndoSummary> undone = undoSort(*journal, *sorted.value().sortId);
+    QVERIFY(undone && undone.value().completed);
+    QVERIFY2(undone.value().kept.empty(), undoReportText(undone.value()).c_str());
+    for (const std::string& name : names) {
+        QCOMPARE(testing::readFile(from + "/" + name), "data of " + name);
+    }
+    QCOMPARE(testing::readFile(base + "jpg/IMG_0003.jpg"), std::string("there before"));
+    for (const std::string& name : numbered) {
+        QVERIFY2(!testing::exists(base + "jpg/" + name), name.c_str());
+    }
 }
 
 // What changed after the sort stays as it is and is named: a copy edited, a moved file whose

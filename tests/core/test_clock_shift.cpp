@@ -15,6 +15,8 @@ private slots:
     void dayStart();
     void filing_data();
     void filing();
+    void textsReadBack_data();
+    void textsReadBack();
 };
 
 void TestClockShift::shift_data() {
@@ -139,6 +141,30 @@ void TestClockShift::filing() {
                    seconds < 0 ? std::nullopt : std::optional<int>(seconds), {shift, dayStart});
     QCOMPARE(QDate(filed.date.year, filed.date.month, filed.date.day), expected);
     QCOMPARE(filed.exact, exact);
+}
+
+// What the window keeps of its choices is the command line's text, and reads back the same.
+void TestClockShift::textsReadBack_data() {
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QString>("shiftText");
+    QTest::addColumn<int>("dayStart");
+    QTest::addColumn<QString>("dayStartText");
+    QTest::newRow("nothing") << 0 << "+0m" << 0 << "00:00";
+    QTest::newRow("an hour back, a night") << -60 << "-1h" << 180 << "03:00";
+    QTest::newRow("all parts") << 2 * 1440 + 210 << "+2d3h30m" << 23 * 60 + 59 << "23:59";
+    QTest::newRow("days and minutes back") << -(1440 + 5) << "-1d5m" << 9 * 60 + 5 << "09:05";
+    QTest::newRow("the longest shift") << -kMaxShiftMinutes << "-3660d" << 60 << "01:00";
+}
+
+void TestClockShift::textsReadBack() {
+    QFETCH(int, shift);
+    QFETCH(QString, shiftText);
+    QFETCH(int, dayStart);
+    QFETCH(QString, dayStartText);
+    QCOMPARE(QString::fromStdString(clockShiftText(shift)), shiftText);
+    QCOMPARE(parseClockShift(clockShiftText(shift)), std::optional<int>(shift));
+    QCOMPARE(QString::fromStdString(brelk::dayStartText(dayStart)), dayStartText);
+    QCOMPARE(parseDayStart(brelk::dayStartText(dayStart)), std::optional<int>(dayStart));
 }
 
 QTEST_GUILESS_MAIN(TestClockShift)

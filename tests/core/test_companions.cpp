@@ -10,6 +10,8 @@ class TestCompanions : public QObject {
 private slots:
     void companions_data();
     void companions();
+    void nameLike_data();
+    void nameLike();
 };
 
 // `files`: paths listed; `expected`: for each, "-" (on its own) or the index of its primary and
@@ -85,6 +87,67 @@ void TestCompanions::companions() {
         got << QString::number(of.primary) + QChar::fromLatin1(kind);
     }
     QCOMPARE(got, expected);
+}
+
+void TestCompanions::nameLike_data() {
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("companion");
+    QTest::addColumn<QString>("expected"); // "-": none, the names don't pair
+    QTest::newRow("sidecar by stem") << "IMG_0003.JPG"
+                                     << "IMG_0003 (2).JPG"
+                                     << "IMG_0003.xmp"
+                                     << "IMG_0003 (2).xmp";
+    QTest::newRow("sidecar by the whole name") << "IMG_0003.JPG"
+                                               << "IMG_0003 (2).JPG"
+                                               << "IMG_0003.JPG.xmp"
+                                               << "IMG_0003 (2).JPG.xmp";
+    QTest::newRow("Live Photo video") << "IMG_1.HEIC"
+                                      << "IMG_1 (3).HEIC"
+                                      << "IMG_1.MOV"
+                                      << "IMG_1 (3).MOV";
+    QTest::newRow("RAW's JPEG twin") << "L1.DNG"
+                                     << "L1 (2).DNG"
+                                     << "L1.JPG"
+                                     << "L1 (2).JPG";
+    QTest::newRow("the primary kept its name") << "IMG_0003.JPG"
+                                               << "IMG_0003.JPG"
+                                               << "img_0003.xmp"
+                                               << "img_0003.xmp";
+    QTest::newRow("letter case of the companion's own part kept") << "IMG_0003.JPG"
+                                                                  << "IMG_0003 (2).JPG"
+                                                                  << "img_0003.XMP"
+                                                                  << "IMG_0003 (2).XMP";
+    QTest::newRow("a name template's name") << "IMG_0003.JPG"
+                                            << "2019-07-14 IMG_0003.JPG"
+                                            << "IMG_0003.JPG.xmp"
+                                            << "2019-07-14 IMG_0003.JPG.xmp";
+    QTest::newRow("a photo without an extension") << "NAME"
+                                                  << "NAME (2)"
+                                                  << "NAME.xmp"
+                                                  << "NAME (2).xmp";
+    QTest::newRow("names made safe for the disk") << "a:b.jpg"
+                                                  << "a_b (2).jpg"
+                                                  << "a:b.xmp"
+                                                  << "a_b (2).xmp";
+    QTest::newRow("names that don't pair") << "IMG_1.JPG"
+                                           << "IMG_1 (2).JPG"
+                                           << "IMG_10.xmp"
+                                           << "-";
+    QTest::newRow("a companion as short as the stem") << "IMG.JPG"
+                                                      << "IMG (2).JPG"
+                                                      << "IMG"
+                                                      << "-";
+}
+
+void TestCompanions::nameLike() {
+    QFETCH(QString, primary);
+    QFETCH(QString, given);
+    QFETCH(QString, companion);
+    QFETCH(QString, expected);
+    const std::optional<std::string> like =
+        companionNameLike(primary.toStdString(), given.toStdString(), companion.toStdString());
+    QCOMPARE(like ? QString::fromStdString(*like) : QStringLiteral("-"), expected);
 }
 
 QTEST_APPLESS_MAIN(TestCompanions)

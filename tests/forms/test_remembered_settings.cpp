@@ -8,12 +8,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace brelk;
 using namespace brelk::testing;
@@ -33,6 +38,37 @@ QStringList choicesOf(const TForm1& form) {
             QString::number(control<QCheckBox>(form, "SkipIdenticalChk")->isChecked()),
             QString::number(control<QCheckBox>(form, "SkipClutterChk")->isChecked()),
             QString::number(control<QCheckBox>(form, "EjectChk")->isChecked())};
+}
+
+// "Часы камеры" as its dialog shows them: days, hours, minutes, the day's start. `set`: typed
+// there first and taken with OK. The dialog opens under the date-taken rule only.
+QStringList cameraClock(TForm1& form, const QStringList& set = {}) {
+    auto* rule = control<RadioGroup>(form, "RadioGroup1");
+    const int was = rule->itemIndex();
+    rule->setItemIndex(3);
+    control<QPushButton>(form, "ClockBut")->click();
+    auto* dialog = form.findChild<QDialog*>(QStringLiteral("CameraClockDialog"));
+    if (dialog == nullptr) {
+        return {QStringLiteral("no dialog")};
+    }
+    auto* days = control<QSpinBox>(*dialog, "ShiftDaysSpin");
+    auto* hours = control<QSpinBox>(*dialog, "ShiftHoursSpin");
+    auto* minutes = control<QSpinBox>(*dialog, "ShiftMinutesSpin");
+    auto* start = control<QTimeEdit>(*dialog, "DayStartEdit");
+    if (!set.isEmpty()) {
+        days->setValue(set[0].toInt());
+        hours->setValue(set[1].toInt());
+        minutes->setValue(set[2].toInt());
+        start->setTime(QTime::fromString(set[3], QStringLiteral("HH:mm")));
+    }
+    const QStringList shown{QString::number(days->value()), QString::number(hours->value()),
+                            QString::number(minutes->value()),
+                            start->time().toString(QStringLiteral("HH:mm"))};
+    auto* buttons = control<QDialogButtonBox>(*dialog, "ClockButtons");
+    buttons->button(set.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rule->setItemIndex(was);
+    return shown;
 }
 
 } // namespace
@@ -82,7 +118,9 @@ void TestRememberedSettings::firstStartIsTheProgramsOwn() {
     QVERIFY(!control<QCheckBox>(*remembered, "SkipClutterChk")
                  ->isChecked()); // every file sorted, as described
     QVERIFY(!control<QCheckBox>(*remembered, "EjectChk")->isChecked()); // no disk ejected
-    QVERIFY(!QFile::exists(configFile()));                              // reading made no file
+    // Dates taken as the camera wrote them, a day from midnight.
+    QCOMPARE(cameraClock(*remembered), (QStringList{"0", "0", "0", "00:00"}));
+    QVERIFY(!QFile::exists(configFile())); // reading made no file
 }
 
 void TestRememberedSettings::choicesComeBackOnTheNextStart() {
@@ -105,6 +143,8 @@ void TestRememberedSettings::choicesComeBackOnTheNextStart() {
         control<QCheckBox>(*form, "SkipIdenticalChk")->setChecked(true);
         control<QCheckBox>(*form, "SkipClutterChk")->setChecked(true);
         control<QCheckBox>(*form, "EjectChk")->setChecked(true);
+        QCOMPARE(cameraClock(*form, {"-2", "-3", "-30", "03:15"}),
+                 (QStringList{"-2", "-3", "-30", "03:15"}));
         form->resize(800, 600);
         form->move(40, 30);
         chosen = choicesOf(*form);
@@ -116,6 +156,9 @@ void TestRememberedSettings::choicesComeBackOnTheNextStart() {
     QCOMPARE(choicesOf(*again), chosen);
     QCOMPARE(again->searchFolderBytes(), search);
     QCOMPARE(again->sortFolderBytes(), sort);
+    QCOMPARE(cameraClock(*again), (QStringList{"-2", "-3", "-30", "03:15"}));
+    QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("clockShift").toString(),
+             QStringLiteral("-2d3h30m")); // as --shift writes it
     QCOMPARE(QRect(again->pos(), again->size()), place);
 }
 
@@ -149,12 +192,15 @@ void TestRememberedSettings::valuesTheWindowCannotShowAreLeftAside() {
         settings.setValue(QStringLiteral("layout"), -1);
         settings.setValue(QStringLiteral("mode"), QStringLiteral("sideways"));
         settings.setValue(QStringLiteral("size"), QSize(10, 10));
+        settings.setValue(QStringLiteral("clockShift"), QStringLiteral("an hour"));
+        settings.setValue(QStringLiteral("dayStart"), QStringLiteral("25:00"));
     }
     const auto form = start();
     QCOMPARE(control<RadioGroup>(*form, "RadioGroup1")->itemIndex(), 0);
     QCOMPARE(control<QComboBox>(*form, "LayoutBox")->currentIndex(), 0);
     QCOMPARE(control<RadioGroup>(*form, "RadioGroup2")->itemIndex(), 0);
     QVERIFY(form->width() >= form->minimumWidth());
+    QCOMPARE(cameraClock(*form), (QStringList{"0", "0", "0", "00:00"}));
 }
 
 QTEST_MAIN(TestRememberedSettings)

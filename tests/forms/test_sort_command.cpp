@@ -10,6 +10,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -17,8 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -72,6 +76,7 @@ private slots:
     void byDateTakenReadsTheDateInTheName();
     void undatedFilesIntoAFolderOfTheirOwn();
     void undatedFolderNameRefusedBeforeTheSort();
+    void cameraClockShiftsDatesTaken();
     void pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort();
     void ruleReadForEveryRow();
     void folderThatCannotBeMadeIsReported();
@@ -264,6 +269,63 @@ void TestSortCommand::cancelDuringSort() {
         copied += exists(dst_ + "/2006/" + numbered("f", i, ".jpg")) ? 1 : 0;
     }
     QCOMPARE(copied, 2);
+}
+
+// "Часы камеры…": in free room of the tab, its caption whole, usable under "Дате съёмки" only;
+// its dialog, opened without waiting, shifts the camera's clock and moves the day's start, in
+// the example and in the sort. Dates not taken are left alone.
+void TestSortCommand::cameraClockShiftsDatesTaken() {
+    // A day later 2020-01-01 12:00; a day later 2021-01-01 01:30, before the day's start.
+    makeSource("IMG_20191231_120000.jpg", "noon", kMarch2007);
+    makeSource("IMG_20201231_013000.jpg", "night", kMarch2007);
+    makeSource("notes.txt", "no date taken", kMarch2007);
+    auto* button = control<QPushButton>("ClockBut");
+    QVERIFY(!button->isEnabled());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QVERIFY(button->isVisible());
+    QVERIFY(button->sizeHint().width() <= button->width());
+    QVERIFY(button->parentWidget()->rect().contains(button->geometry()));
+    for (QWidget* other : control<QWidget>("TabSheet2")->findChildren<QWidget*>()) {
+        if (other != button && other->isVisible() &&
+            other->parentWidget() == button->parentWidget()) {
+            QVERIFY2(!other->geometry().intersects(button->geometry()),
+                     qPrintable(other->objectName()));
+        }
+    }
+    auto* clutter = control<QCheckBox>("SkipClutterChk");
+    QVERIFY(clutter->sizeHint().width() <= clutter->width());
+    control<QCheckBox>("MonthChk")->setChecked(true);
+    control<QCheckBox>("DayChk")->setChecked(true);
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+    QVERIFY(button->isEnabled());
+    const QString before = control<QLabel>("LayoutExample")->text();
+
+    button->click();
+    auto* dialog = form_->findChild<QDialog*>(QStringLiteral("CameraClockDialog"));
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    control<QSpinBox>(*dialog, "ShiftDaysSpin")->setValue(1);
+    control<QTimeEdit>(*dialog, "DayStartEdit")->setTime(QTime(3, 0));
+    control<QDialogButtonBox>(*dialog, "ClockButtons")->button(QDialogButtonBox::Ok)->click();
+    // The example: a photo taken now, a day later, before 03:00 still the day before.
+    const QDate filed = QDateTime::currentDateTime().addDays(1).addSecs(-3 * 3600).date();
+    const QString example = control<QLabel>("LayoutExample")->text();
+    QVERIFY2(example.endsWith(QStringLiteral("/%1").arg(filed.day(), 2, 10, QLatin1Char('0'))),
+             qPrintable(before + " → " + example));
+    // Under another rule the clock is not asked, nor shown.
+    control<RadioGroup>("RadioGroup1")->setItemIndex(0);
+    QVERIFY(!button->isEnabled());
+    control<RadioGroup>("RadioGroup1")->setItemIndex(3);
+
+    searchAll();
+    sortInto(dst_);
+    QCOMPARE(recorded_.failures, QStringList{});
+    QCOMPARE(readFile(dst_ + "/2020/Январь/01/IMG_20191231_120000.jpg"), std::string("noon"));
+    QCOMPARE(readFile(dst_ + "/2020/Декабрь/31/IMG_20201231_013000.jpg"), std::string("night"));
+    // By its modification date: no shift.
+    QCOMPARE(readFile(dst_ + "/2007/Март/05/notes.txt"), std::string("no date taken"));
 }
 
 void TestSortCommand::pressByScreenReaderReturnsAtOnceAndCancelStopsTheSort() {

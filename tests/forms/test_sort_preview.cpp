@@ -34,6 +34,7 @@ private slots:
     void opensWideWithOneLineRowsAndCounts();
     void showsCardClutterAsSkipped();
     void showsCompanionsUnderTheirPhoto();
+    void companionTakesItsPhotosNumber();
     void showsWhereEachDateCameFrom();
 
 private:
@@ -225,6 +226,38 @@ void TestSortPreview::showsCompanionsUnderTheirPhoto() {
     QVERIFY(rows->index(1, 0).data().toString().endsWith("/P1.JPG"));
     QVERIFY(rows->index(1, SortPlanModel::Destination).data().toString().endsWith("2006/P1.JPG"));
     QCOMPARE(rows->index(1, SortPlanModel::Note).data().toString(), "Спутник P1.RW2");
+}
+
+// A photo whose name is taken takes its companion to its "(n)"; where that name is taken too,
+// the companion gets a free name of its own, and the note says so.
+void TestSortPreview::companionTakesItsPhotosNumber() {
+    QVERIFY(dir_->file("src/P1.JPG", "twin", 1167739200)); // 2007
+    QVERIFY(dir_->file("src/P1.RW2", "raw", 1161691200));  // 2006
+    QVERIFY(dir_->file("dst/2006/P1.RW2", "another raw"));
+    searchAll();
+    control<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    control<QLineEdit>("Edit1")->setText(QString::fromStdString(dir_->path("dst")));
+    control<QCheckBox>("CompanionsChk")->setChecked(true);
+    const auto shown = [this] {
+        QTest::mouseClick(control<QPushButton>(form_.get(), "PreviewBut"), Qt::LeftButton);
+        auto* window = form_->findChild<SortPreviewWindow*>();
+        QStringList rows;
+        if (window == nullptr || !window->isVisible()) {
+            return rows;
+        }
+        QAbstractItemModel* plan = control<QTableView>(window, "PlanTable")->model();
+        for (int row = 0; row < plan->rowCount(); ++row) {
+            rows << plan->index(row, SortPlanModel::Destination).data().toString().section('/', -2)
+                 << plan->index(row, SortPlanModel::Note).data().toString();
+        }
+        window->close();
+        return rows;
+    };
+    QCOMPARE(shown(), (QStringList{"2006/P1 (2).RW2", "", "2006/P1 (2).JPG", "Спутник P1.RW2"}));
+    QVERIFY(dir_->file("dst/2006/P1 (2).JPG", "another twin"));
+    QCOMPARE(shown(), (QStringList{"2006/P1 (2).RW2", "", "2006/P1.JPG",
+                                   "Спутник P1.RW2; Имя по снимку у спутника уже занято: дано "
+                                   "своё свободное имя"}));
 }
 
 // A column says where each row's date came from, by the sort's rule.

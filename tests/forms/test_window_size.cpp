@@ -119,7 +119,8 @@ void TestWindowSize::sortTabUsesTheRoom() {
                             "SortHint",
                             "LayoutExample",
                             "SkipClutterChk",
-                            "RadioGroup1"};
+                            "RadioGroup1",
+                            "ClockBut"};
     const auto measure = [&] {
         QCoreApplication::processEvents();
         QList<QRect> places;
@@ -150,10 +151,12 @@ void TestWindowSize::sortTabUsesTheRoom() {
     for (int i = 7; i <= 8; ++i) {
         QCOMPARE(enlarged[i], design[i].translated(0, taller).adjusted(0, 0, wider, 0));
     }
-    for (int i = 9; i <= 10; ++i) {
-        QCOMPARE(enlarged[i], design[i].adjusted(0, 0, wider, 0));
+    QCOMPARE(enlarged[9], design[9].adjusted(0, 0, wider, 0));
+    // The choices stay where they are read first; "Пропускать служебные файлы" keeps its width
+    // beside "Часы камеры", whose room it would take.
+    for (int i = 10; i <= 12; ++i) {
+        QCOMPARE(enlarged[i], design[i]);
     }
-    QCOMPARE(enlarged[11], design[11]); // the choices stay where they are read first
     // The buttons keep to the corner: as far from the tab's bottom right as designed.
     QCOMPARE(rest->width() - enlarged[3].right(), designRight);
     QCOMPARE(rest->height() - enlarged[3].bottom(), designBottom);
