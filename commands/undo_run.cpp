@@ -402,6 +402,93 @@ private:
     std::size_t next_ = 0;
 };
 
+// What the undo is about to take back of `files`, recorded before it does.
+std::vector<JournalFile> intentsOf(const std::vector<JournalFile>& files) {
+    std::vector<JournalFile> intents;
+    intents.reserve(files.size());
+    for (const JournalFile& file : files) {
+        JournalFile intent;
+        intent.seq = file.seq;
+        intent.source = file.destination.empty() ? file.source : file.destination;
+        intent.mode = file.mode;
+        intent.sourceStamp = file.destinationStamp;
+        intents.push_back(std::move(intent));
+    }
+    return intents;
+}
+
+// How far the undo's walk over the sort's files came.
+struct UndoWalk {
+    bool stopped = false; // by the user, or by the journal failing on the way
+    bool begun = false;   // a batch's intents were recorded: files may have been put back
+    int done = 0;
+    std::optional<Failure> unread; // the journal failed to give or take a batch
+};
+
+// Takes back the sort's files, batch by batch, each batch's intents recorded first.
+UndoWalk walkBatches(SortJournal& journal, std::int64_t sortId, std::int64_t undoId, Undoer& undoer,
+                     const UndoPlan* plan, UndoHost& host, int total) {
+    UndoWalk walk;
+    PlannedUndoSteps planned(plan);
+    const Status read = forEachBatchToUndo(journal, sortId, [&](const auto& files) {
+        if (const Status written = journal.intend(undoId, intentsOf(files)); !written) {
+            walk.unread = written.reason();
+            return false;
+        }
+        walk.begun = true;
+        for (const JournalFile& file : files) {
+            host.serviceEvents();
+            if (host.stopRequested() || undoer.journalFailed()) {
+                walk.stopped = true;
+                return false;
+            }
+            host.showProgress(walk.done, total);
+            undoer.undo(file, planned.of(file.seq));
+            ++walk.done;
+            if (undoer.due()) {
+                undoer.commit();
+            }
+        }
+        return true;
+    });
+    if (!read) {
+        walk.unread = read.reason();
+    }
+    return walk;
+}
+
+// The summary of an undo that walked as `walk` says, its entry ended and the sort marked undone
+// when nothing of it is left.
+UndoSummary endUndo(SortJournal& journal, std::int64_t sortId, std::int64_t undoId, Undoer& undoer,
+                    const UndoWalk& walk, const std::vector<JournalFolder>& made, UndoHost& host,
+                    int total) {
+    undoer.finish();
+    UndoSummary summary = std::move(undoer.summary());
+    summary.completed = !walk.stopped;
+    // A journal that could not give the rest of the sort leaves it to a later undo.
+    const bool left = undoer.leftSomething() || walk.unread.has_value();
+    if (walk.unread) {
+        summary.kept.push_back({journal.path(), *walk.unread});
+    }
+    // The folders the sort made go only with the last of its files: a later sort's undo may
+    // still put files back into them, and would find a new folder where the sort's was.
+    if (!walk.stopped && !left) {
+        summary.foldersRemoved = removeMadeFolders(made, undoer.folders());
+    }
+    host.showProgress(walk.done, total);
+    const Status ended = journal.endSort(undoId, walk.stopped || walk.unread ? SortState::Cancelled
+                                                                             : SortState::Done);
+    // Marked undone only with nothing of it left: otherwise it can be undone again.
+    summary.sortUndone = !walk.stopped && !left;
+    const Status marked =
+        summary.sortUndone ? journal.endSort(sortId, SortState::Undone) : succeeded();
+    if (!ended || !marked) {
+        summary.sortUndone = false;
+        summary.kept.push_back({journal.path(), !ended ? ended.reason() : marked.reason()});
+    }
+    return summary;
+}
+
 Result<UndoSummary> undoSort(SortJournal& journal, std::int64_t sortId, UndoHost& host,
                              const UndoPlan* plan) {
     using R = Result<UndoSummary>;
@@ -420,79 +507,17 @@ Result<UndoSummary> undoSort(SortJournal& journal, std::int64_t sortId, UndoHost
         return R::failure(undoId.reason());
     }
     Undoer undoer(journal, sort, load.value().context, undoId.value(), host);
-    PlannedUndoSteps planned(plan);
     const int total = sort.undoable;
-    bool stopped = false;
-    bool begun = false;
-    int done = 0;
-    std::optional<Failure> unread; // the journal failed to give or take a batch
-    const Status read = forEachBatchToUndo(journal, sortId, [&](const auto& files) {
-        // What the undo is about to take back, recorded before it does.
-        std::vector<JournalFile> intents;
-        intents.reserve(files.size());
-        for (const JournalFile& file : files) {
-            JournalFile intent;
-            intent.seq = file.seq;
-            intent.source = file.destination.empty() ? file.source : file.destination;
-            intent.mode = file.mode;
-            intent.sourceStamp = file.destinationStamp;
-            intents.push_back(std::move(intent));
-        }
-        if (const Status written = journal.intend(undoId.value(), intents); !written) {
-            unread = written.reason();
-            return false;
-        }
-        begun = true;
-        for (const JournalFile& file : files) {
-            host.serviceEvents();
-            if (host.stopRequested() || undoer.journalFailed()) {
-                stopped = true;
-                return false;
-            }
-            host.showProgress(done, total);
-            undoer.undo(file, planned.of(file.seq));
-            ++done;
-            if (undoer.due()) {
-                undoer.commit();
-            }
-        }
-        return true;
-    });
-    if (!read) {
-        unread = read.reason();
-    }
-    if (unread && !begun) {
+    const UndoWalk walk = walkBatches(journal, sortId, undoId.value(), undoer, plan, host, total);
+    if (walk.unread && !walk.begun) {
         // Nothing was done: the undo's entry ends with the failure that is told; its own end
         // may fail as well.
         undoer.finish();
         (void)journal.endSort(undoId.value(), SortState::Cancelled);
-        return R::failure(*unread);
+        return R::failure(*walk.unread);
     }
-    undoer.finish();
-    UndoSummary summary = std::move(undoer.summary());
-    summary.completed = !stopped;
-    // A journal that could not give the rest of the sort leaves it to a later undo.
-    const bool left = undoer.leftSomething() || unread.has_value();
-    if (unread) {
-        summary.kept.push_back({journal.path(), *unread});
-    }
-    // The folders the sort made go only with the last of its files: a later sort's undo may
-    // still put files back into them, and would find a new folder where the sort's was.
-    if (!stopped && !left) {
-        summary.foldersRemoved = removeMadeFolders(made.value(), undoer.folders());
-    }
-    host.showProgress(done, total);
-    const Status ended =
-        journal.endSort(undoId.value(), stopped || unread ? SortState::Cancelled : SortState::Done);
-    // Marked undone only with nothing of it left: otherwise it can be undone again.
-    summary.sortUndone = !stopped && !left;
-    const Status marked =
-        summary.sortUndone ? journal.endSort(sortId, SortState::Undone) : succeeded();
-    if (!ended || !marked) {
-        summary.sortUndone = false;
-        summary.kept.push_back({journal.path(), !ended ? ended.reason() : marked.reason()});
-    }
-    return R::success(std::move(summary));
+    return R::success(
+        endUndo(journal, sortId, undoId.value(), undoer, walk, made.value(), host, total));
 }
 
 } // namespace
